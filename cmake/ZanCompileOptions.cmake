@@ -1,0 +1,30 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(zan_options INTERFACE)
+target_compile_options(zan_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(zan_options INTERFACE $<$<BOOL:${ZAN_TEST_HOOKS}>:ZAN_TEST_HOOKS=1>)
+
+if(ZAN_SANITIZE)
+  set(ZAN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${ZAN_SANITIZER_FLAGS})
+  add_link_options(${ZAN_SANITIZER_FLAGS})
+endif()
+
+# Adds one static library per layer from the listed sources.
+function(zan_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC zan_options ${ARG_DEPENDS})
+endfunction()
+
+# A layer without sources yet is an interface library, so the layers above can already link it.
+function(zan_add_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;INCLUDES" ${ARGN})
+  if(ARG_SOURCES)
+    zan_add_library(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS})
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE zan_options ${ARG_DEPENDS})
+    target_include_directories(${name} INTERFACE ${ARG_INCLUDES})
+  endif()
+endfunction()

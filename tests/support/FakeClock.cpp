@@ -1,0 +1,51 @@
+#include "FakeClock.h"
+
+namespace Corvane::Testing {
+
+IClock::TimePoint FakeClock::now()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return TimePoint{} + std::chrono::hours(1) + _elapsed;
+}
+
+void FakeClock::sleepFor(std::chrono::milliseconds duration)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _sleeps.push_back(duration);
+    if (duration.count() > 0) {
+        _elapsed += duration;
+    }
+}
+
+void FakeClock::advance(std::chrono::milliseconds duration)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _elapsed += duration;
+}
+
+std::vector<std::chrono::milliseconds> FakeClock::sleeps() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _sleeps;
+}
+
+std::chrono::milliseconds FakeClock::totalSlept() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::chrono::milliseconds total{0};
+    for (auto s : _sleeps) {
+        total += s;
+    }
+    return total;
+}
+
+ScopedFakeClock::ScopedFakeClock() : _previous(setProcessClock(&_clock))
+{
+}
+
+ScopedFakeClock::~ScopedFakeClock()
+{
+    setProcessClock(_previous);
+}
+
+} // namespace Corvane::Testing

@@ -1,0 +1,44 @@
+// Virtual time for tests: sleeping advances the clock at once, so waits of seconds cost nothing.
+#pragma once
+
+#include "Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace Corvane::Testing {
+
+class FakeClock final : public IClock {
+public:
+    TimePoint now() override;
+    void sleepFor(std::chrono::milliseconds duration) override;
+
+    void advance(std::chrono::milliseconds duration);
+    // Every sleep requested so far, in order.
+    std::vector<std::chrono::milliseconds> sleeps() const;
+    std::chrono::milliseconds totalSlept() const;
+
+private:
+    mutable std::mutex _mutex;
+    Duration _elapsed{};
+    std::vector<std::chrono::milliseconds> _sleeps;
+};
+
+// Installs a FakeClock as the process clock for the lifetime of the object.
+class ScopedFakeClock {
+public:
+    ScopedFakeClock();
+    ~ScopedFakeClock();
+    ScopedFakeClock(const ScopedFakeClock &) = delete;
+    ScopedFakeClock &operator=(const ScopedFakeClock &) = delete;
+
+    FakeClock &clock() { return _clock; }
+
+private:
+    FakeClock _clock;
+    IClock *_previous = nullptr;
+};
+
+} // namespace Corvane::Testing
