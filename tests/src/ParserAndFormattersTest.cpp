@@ -13,6 +13,7 @@
 #include <functional>
 #include <locale>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -831,6 +832,13 @@ TEST(ParserAndFormattersOther, TemperatureStackAndTexts)
     {
         ScopedRevision below(false);
         EXPECT_DOUBLE_EQ(convertTemperature(0x80000000u | 3000u), 2147486.648);
+    }
+    {
+        // The comma locale of these tests is really in force for the program's streams.
+        ScopedLocale comma(true);
+        std::ostringstream stream;
+        stream << 1234.5;
+        EXPECT_EQ(stream.str(), "1.234,5");
     }
     inBothLocales([] {
         EXPECT_EQ(formatFieldbusStack(0x50524F46u), "PNS1");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale>
+
 #include <string>
 #include <vector>
 
@@ -253,6 +256,27 @@ TEST_F(StatusHelperTest, RawCodeDetailTexts)
         EXPECT_TRUE(StatusHelper::formatStatusDetail(c.family, c.raw, c.detail, c.withCode, text));
         EXPECT_EQ(text, c.text) << c.family << " " << c.raw << " " << c.detail;
     }
+}
+
+class CommaNumpunct : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(StatusHelperTest, NumbersIgnoreTheProcessLocale)
+{
+    const std::locale previous;
+    const std::string previousC = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
+    EXPECT_EQ(sensorDetail(SensorFamilyJup, 10, 0xF5F7, true), "(Code: 0xf5f7)\t TILT=30deg | ROLL=10deg | PAN=30deg");
+    std::string text;
+    EXPECT_TRUE(StatusHelper::formatStatusCodeDetail(std::uint8_t{1}, 0x1234, text));
+    EXPECT_EQ(text, "(Code: 0x1234)\t");
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, previousC.c_str());
 }
 
 TEST_F(StatusHelperTest, SensorConfigurationErrors)
