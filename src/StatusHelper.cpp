@@ -3,6 +3,7 @@
 #include "CapabilityFlags.h"
 #include "Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
