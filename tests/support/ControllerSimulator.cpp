@@ -485,7 +485,9 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
     std::memset(&reply, 0, sizeof reply);
     const auto setPayload = [&reply](const std::vector<u8> &payload) {
         const std::size_t n = std::min<std::size_t>(payload.size(), reply.capacity);
-        std::memcpy(reply.payload, payload.data(), n);
+        if (n != 0) {
+            std::memcpy(reply.payload, payload.data(), n);
+        }
         reply.length = static_cast<u16>(n);
     };
     switch (step.kind) {
