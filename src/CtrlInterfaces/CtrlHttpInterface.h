@@ -58,25 +58,6 @@ public:
     // The Park-Miller step of the loopback numbers.
     static u32 nextLoopbackNumber(u32 state);
 
-#ifdef ZAN_TEST_HOOKS
-    // Tests shorten the wait for a silent server and fix the loopback seed.
-    void setRequestTimeoutForTests(const Poco::Timespan &timeout) { _requestTimeout = timeout; }
-    void setRandomStateForTests(u32 state) { _randomState = state == 0 ? 1 : state; }
-#endif
-
-protected:
-    // Reads the idle period from a "Keep-Alive" header value; exposed for the transport's own use.
-    void applyKeepAliveHeader(const std::string &value);
-
-    Poco::Timespan _keepAliveTimeout;
-    Poco::Timespan _sessionTimeout;
-    Poco::Timespan _requestTimeout;
-    std::unique_ptr<Poco::Net::HTTPClientSession> _session;
-    u32 _randomState = 1;
-    std::string _host;
-    std::string _defaultPath;
-    u16 _port = 0;
-
     // A session whose socket sends small writes at once: a PUT header and its body must not wait for the
     // peer's delayed ACK.
     template <class Session>
@@ -92,8 +73,27 @@ protected:
         }
     };
 
+#ifdef ZAN_TEST_HOOKS
+    // Tests shorten the wait for a silent server and fix the loopback seed.
+    void setRequestTimeoutForTests(const Poco::Timespan &timeout) { _requestTimeout = timeout; }
+    void setRandomStateForTests(u32 state) { _randomState = state == 0 ? 1 : state; }
+#endif
+
+protected:
+    // Sets the idle period to half the "timeout" of a "Keep-Alive" header value.
+    void applyKeepAliveHeader(const std::string &value);
+
+    Poco::Timespan _keepAliveTimeout;
+    Poco::Timespan _sessionTimeout;
+    Poco::Timespan _requestTimeout;
+    std::unique_ptr<Poco::Net::HTTPClientSession> _session;
+    u32 _randomState = 1;
+    std::string _host;
+    std::string _defaultPath;
+    u16 _port = 0;
+
 private:
-    // Sends one loopback number: the number text on success, empty after a failed PUT.
+    // Draws the next loopback number and PUTs it; false when the PUT failed.
     bool putLoopback(std::string &numberText);
     void dropSession();
 };
