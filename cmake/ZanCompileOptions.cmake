@@ -9,11 +9,6 @@ if(ZAN_SANITIZE)
   add_link_options(${ZAN_SANITIZER_FLAGS})
 endif()
 
-# Coverage instrumentation for every library, so libFuzzer sees inside the code it drives.
-if(ZAN_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
-
 # Adds one static library per layer from the listed sources.
 function(zan_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
