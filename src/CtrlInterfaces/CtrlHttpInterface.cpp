@@ -76,6 +76,8 @@ bool CtrlHttpInterface::connect(const std::string &host)
 bool CtrlHttpInterface::connect(const std::string &host, u16 port)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex());
+    // A session left from an earlier address must not carry the test.
+    dropSession();
     _host = host;
     _port = port;
     _defaultPath = kDefaultPath;
@@ -218,7 +220,8 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         throwIfBroken(body, *_session, "Cannot write request body");
         _session->socket().setSendTimeout(timeout);
         _session->socket().setReceiveTimeout(timeout);
-        _session->setTimeout(timeout);
+        // A reconnect inside the session still gives up after the session time-out.
+        _session->setTimeout(_sessionTimeout, timeout, timeout);
     } catch (const Poco::Exception &e) {
         ZAN_LOG_ERROR("HTTP Exception 3: %s", e.displayText());
         dropSession();
