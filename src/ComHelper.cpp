@@ -245,7 +245,6 @@ std::string ComHelper::getCommandName(u8 id)
     return "??";
 }
 
-
 ComHelper::ComHelper(KeepAliveSessionCallback keepAliveSessionCallback, void *owner)
     : _keepAliveSessionCallback(keepAliveSessionCallback), _owner(owner)
 {
