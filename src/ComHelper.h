@@ -1,16 +1,86 @@
-// Request and response engine over one transport.
+// Request and response engine over one transport: retries, sequence and mirroring checks, reply verification,
+// delayed-response polling, re-authentication and the keep-alive task.
 #pragma once
 
+#include "IComHelperResponseCallback.h"
+#include "ZANPacket.h"
 #include "ZANTypes.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+
+class ICtrlInterface;
 
 namespace Corvane {
 
 class ComHelper {
 public:
+    // Logs in again for `owner`; true when a new session is in place. It may write the new token into `request`.
+    using KeepAliveSessionCallback = bool (*)(void *owner, ZANPacket *request);
+
+    static constexpr u8 kDefaultChannel = 255;
+    // A device that refuses every new session must not keep one command going for ever.
+    static constexpr int kMaxReauthenticationsPerCommand = 3;
+    static constexpr std::chrono::seconds kDelayedResponseDeadline{180};
+    static constexpr std::chrono::milliseconds kKeepAliveCheckInterval{100};
+
+    ComHelper(KeepAliveSessionCallback keepAliveSessionCallback, void *owner);
+    ~ComHelper();
+    ComHelper(const ComHelper &) = delete;
+    ComHelper &operator=(const ComHelper &) = delete;
+
+    // Types "usb", "http" and "https"; the address is a USB serial number or a host with an optional ":port".
+    bool open(const std::string &deviceType, const std::string &address);
+    void close();
+
+    u8 nextSequence();
+    ICtrlInterface *getCtrlInterface() const { return _transport.get(); }
+    bool isHttpOrBulkUsb() const;
+
+    // 0 when a verified reply is in `response`, -1 otherwise.
+    int sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttempts, u32 preSendDelayMs,
+                    u32 preReadDelayMs, u32 readTimeoutMs, IComHelperResponseCallback *callback,
+                    u8 channel = kDefaultChannel);
+    // One exchange: 0 ACK, 1 NACK that asks for a new login, -2 other NACK, -3 other sequence, -1 otherwise.
+    int sendCommandOnce(ZANPacket *request, ZANPacket *response);
+
     // Name of a message id for log lines; "??" for an id without a name.
     static std::string getCommandName(u8 id);
+    // Host before the first colon and the decimal port after it (0 without a colon); false for a bad port.
+    static bool splitHostPort(const std::string &address, std::string &host, u16 &port);
+
+private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    bool sendRequest(ZANPacket *request, u8 channel);
+    bool readResponse(u32 timeoutMs, ZANPacket *response, u8 channel);
+    bool readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel);
+    // One exchange with retries under the transport mutex; `deadline` (may be null) ends the retries early.
+    bool sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &attempts, u32 maxAttempts,
+                        u32 preSendDelayMs, u32 preReadDelayMs, u32 readTimeoutMs, u8 channel,
+                        const TimePoint *deadline);
+    bool pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 channel);
+    bool reauthenticate(ZANPacket *request, int &reauthentications);
+    void keepAliveLoop();
+    void stopTransport();
+
+    u8 _sequence = 0;
+    std::unique_ptr<ICtrlInterface> _transport;
+    KeepAliveSessionCallback _keepAliveSessionCallback;
+    void *_owner;
+    std::future<void> _keepAliveTask;
+    std::atomic<bool> _running{true};
+
+    // Wakes the keep-alive task out of its pause when the connection closes.
+    std::mutex _wakeMutex;
+    std::condition_variable _wake;
+    // The callback's own logins run through this engine; a refusal there must not start another login.
+    bool _reauthenticating = false;
 };
 
 } // namespace Corvane

@@ -1,0 +1,24 @@
+// The HTTP transport over TLS that trusts exactly the program's two certificate authorities.
+#pragma once
+
+#include "CtrlHttpInterface.h"
+
+#include <Poco/Net/Context.h>
+
+#include <string>
+#include <vector>
+
+class CtrlHttpsInterface : public CtrlHttpInterface {
+public:
+    using CtrlHttpInterface::CtrlHttpInterface;
+
+    bool open() override;
+
+    // A new client context: strict verification, TLS 1.2 or later, no host-name check, the two trust anchors.
+    static Poco::Net::Context::Ptr createClientContext();
+
+#ifdef ZAN_TEST_HOOKS
+    // Extra certificate authorities (PEM) that tests trust beside the two of the program; empty removes them.
+    static void setTestCertificateAuthorities(std::vector<std::string> pemTexts);
+#endif
+};
