@@ -55,9 +55,23 @@ void commitRead(ZANConfigStreamCtx *ctx, u32 count)
 }
 
 // The reader lacks bytes: keep the unread tail at the start so the next block is appended behind it.
-int readerNeedsMore(ZANConfigStreamCtx *ctx, bool *needMore)
+// An item larger than the whole buffer could never complete, so it fails instead of asking for more forever.
+int readerNeedsMore(ZANConfigStreamCtx *ctx, u32 itemSize, bool *needMore)
 {
+    if (itemSize > ctx->capacity) {
+        return -1;
+    }
     ZANConfigStream_compact(ctx);
+    *needMore = true;
+    return 0;
+}
+
+// The same for a writer: an item larger than an empty buffer would never fit.
+int writerNeedsMore(const ZANConfigStreamCtx *ctx, u32 itemSize, bool *needMore)
+{
+    if (itemSize > ctx->capacity) {
+        return -1;
+    }
     *needMore = true;
     return 0;
 }
@@ -150,8 +164,7 @@ int writeRange(ZANConfigStreamCtx *ctx, u32 first, u32 last, const u32 *values, 
     for (; index <= last; ++index) {
         if (freeBytes(ctx) < ZAN_CONFIG_STREAM_ITEM_SIZE) {
             ctx->itemIndex = static_cast<u16>(index);
-            *needMore = true;
-            return 0;
+            return writerNeedsMore(ctx, ZAN_CONFIG_STREAM_ITEM_SIZE, needMore);
         }
         u8 *out = ctx->buf + ctx->pos;
         out[0] = static_cast<u8>(index);
@@ -241,8 +254,7 @@ int ZANConfigStream_writeOpenSection(ZANConfigStreamCtx *ctx, u8 id, u32 count, 
         return -1;
     }
     if (freeBytes(ctx) < ZAN_CONFIG_STREAM_ITEM_SIZE) {
-        *needMore = true;
-        return 0;
+        return writerNeedsMore(ctx, ZAN_CONFIG_STREAM_ITEM_SIZE, needMore);
     }
     u8 *out = ctx->buf + ctx->pos;
     out[0] = id;
@@ -262,8 +274,7 @@ int ZANConfigStream_writeCloseSection(ZANConfigStreamCtx *ctx, bool *needMore, b
         return -1;
     }
     if (freeBytes(ctx) < ZAN_CONFIG_STREAM_ITEM_SIZE) {
-        *needMore = true;
-        return 0;
+        return writerNeedsMore(ctx, ZAN_CONFIG_STREAM_ITEM_SIZE, needMore);
     }
     u8 *out = ctx->buf + ctx->pos;
     out[0] = static_cast<u8>(ctx->sectionId);
@@ -311,8 +322,7 @@ int ZANConfigStream_writeSensorRev(ZANConfigStreamCtx *ctx, u8 sensor, const u32
         return -1;
     }
     if (freeBytes(ctx) < ZAN_CONFIG_STREAM_SENSOR_REV_SIZE) {
-        *needMore = true;
-        return 0;
+        return writerNeedsMore(ctx, ZAN_CONFIG_STREAM_SENSOR_REV_SIZE, needMore);
     }
     u8 *out = ctx->buf + ctx->pos;
     out[0] = sensor;
@@ -341,8 +351,7 @@ int ZANConfigStream_writeBytes(ZANConfigStreamCtx *ctx, const u8 *src, u16 size,
     }
     if (index < size) {
         ctx->itemIndex = static_cast<u16>(index);
-        *needMore = true;
-        return 0;
+        return writerNeedsMore(ctx, 1, needMore);
     }
     ctx->itemIndex = 0;
     *done = true;
@@ -368,8 +377,7 @@ int ZANConfigStream_writeFieldset(ZANConfigStreamCtx *ctx, u8 fieldType, u8 conf
     const bool withBlock = hasHeaderBlock(fieldType) && fieldset->hasSensorBlock != 0;
     const u32 size = ZANConfigStream_fieldsetSize(fieldType, withBlock);
     if (freeBytes(ctx) < size) {
-        *needMore = true;
-        return 0;
+        return writerNeedsMore(ctx, size, needMore);
     }
     u8 *out = ctx->buf + ctx->pos;
     std::memset(out, 0, size);
@@ -417,7 +425,7 @@ int ZANConfigStream_readOpenSection(ZANConfigStreamCtx *ctx, u8 *id, u32 *count,
         return -1;
     }
     if (availableBytes(ctx) < ZAN_CONFIG_STREAM_ITEM_SIZE) {
-        return readerNeedsMore(ctx, needMore);
+        return readerNeedsMore(ctx, ZAN_CONFIG_STREAM_ITEM_SIZE, needMore);
     }
     const u8 *in = ctx->buf + ctx->pos;
     *id = in[0];
@@ -438,7 +446,7 @@ int ZANConfigStream_readCloseSection(ZANConfigStreamCtx *ctx, bool *ok, bool *ne
     }
     *ok = false;
     if (availableBytes(ctx) < ZAN_CONFIG_STREAM_ITEM_SIZE) {
-        return readerNeedsMore(ctx, needMore);
+        return readerNeedsMore(ctx, ZAN_CONFIG_STREAM_ITEM_SIZE, needMore);
     }
     const u8 *in = ctx->buf + ctx->pos;
     *ok = in[0] == ctx->sectionId && ZANUtils_readU32BE(in + 1) == ctx->runningCrc;
@@ -454,7 +462,7 @@ int ZANConfigStream_readValues(ZANConfigStreamCtx *ctx, u32 *values, u8 tableSiz
     }
     while (ctx->itemIndex < ctx->expectedCount) {
         if (availableBytes(ctx) < ZAN_CONFIG_STREAM_ITEM_SIZE) {
-            return readerNeedsMore(ctx, needMore);
+            return readerNeedsMore(ctx, ZAN_CONFIG_STREAM_ITEM_SIZE, needMore);
         }
         const u8 *in = ctx->buf + ctx->pos;
         if (in[0] < tableSize) {
@@ -495,7 +503,7 @@ int ZANConfigStream_readBytes(ZANConfigStreamCtx *ctx, u8 *dst, u16 dstSize, boo
         commitRead(ctx, count);
         ctx->itemIndex = static_cast<u16>(ctx->itemIndex + count);
         if (ctx->itemIndex < ctx->expectedCount) {
-            return readerNeedsMore(ctx, needMore);
+            return readerNeedsMore(ctx, 1, needMore);
         }
     }
     *done = true;
@@ -525,7 +533,7 @@ int ZANConfigStream_readSensorRev(ZANConfigStreamCtx *ctx, u8 *sensor, u32 *valu
         return -1;
     }
     if (availableBytes(ctx) < ZAN_CONFIG_STREAM_SENSOR_REV_SIZE) {
-        return readerNeedsMore(ctx, needMore);
+        return readerNeedsMore(ctx, ZAN_CONFIG_STREAM_SENSOR_REV_SIZE, needMore);
     }
     *sensor = ctx->buf[ctx->pos];
     commitRead(ctx, 1);
@@ -552,18 +560,18 @@ int ZANConfigStream_readFieldset(ZANConfigStreamCtx *ctx, u8 *fieldType, u8 *con
     }
     const u32 have = availableBytes(ctx);
     if (have < 1) {
-        return readerNeedsMore(ctx, needMore);
+        return readerNeedsMore(ctx, 1, needMore);
     }
     const u8 *in = ctx->buf + ctx->pos;
     const u8 type = in[0];
     const u32 head = headerSize(type);
     if (have < head) {
-        return readerNeedsMore(ctx, needMore);
+        return readerNeedsMore(ctx, head, needMore);
     }
     const bool withBlock = hasHeaderBlock(type) && in[4] != 0;
     const u32 size = ZANConfigStream_fieldsetSize(type, withBlock);
     if (have < size) {
-        return readerNeedsMore(ctx, needMore);
+        return readerNeedsMore(ctx, size, needMore);
     }
     *fieldType = type;
     *configIndex = in[1];
