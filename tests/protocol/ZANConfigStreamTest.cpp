@@ -554,6 +554,63 @@ TEST(ZANConfigStreamSections, RawItemsAndSensorRevisions)
     EXPECT_EQ(std::memcmp(usersIn, users, sizeof(users)), 0);
 }
 
+TEST(ZANConfigStreamSections, ValueListsRoundTrip)
+{
+    // CRC list, CU revisions and CIP values, each through a buffer that forces the writer to resume.
+    u32 source[46];
+    for (u32 i = 0; i < 46; ++i) {
+        source[i] = 0x9E3779B9u * (i + 1);
+    }
+    struct Case {
+        u8 id;
+        u8 count;
+        int (*read)(ZANConfigStreamCtx *, u32 *, u8, bool *, bool *);
+    };
+    const Case cases[] = {
+        {ZANP_SECTION_FIELDSETS_CRC32, 32, ZANConfigStream_readCrcList},
+        {ZANP_SECTION_GLOBAL_CRC32, 1, ZANConfigStream_readCrcList},
+        {ZANP_SECTION_CU_REV, 16, ZANConfigStream_readCuRev},
+        {ZANP_SECTION_CIP_SAFETY, 46, ZANConfigStream_readParameters},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.id));
+        u8 small[23];
+        ZANConfigStreamCtx w;
+        ZANConfigStream_init(&w, small, sizeof(small));
+        Bytes sent;
+        Flags f;
+        ZANConfigStream_writeOpenSection(&w, c.id, c.count, &f.needMore, &f.done);
+        do {
+            const int r = c.id == ZANP_SECTION_CU_REV ? ZANConfigStream_writeCuRev(&w, source, &f.needMore, &f.done)
+                                                      : ZANConfigStream_writeValueCount(&w, source, c.count,
+                                                                                        &f.needMore, &f.done);
+            ASSERT_EQ(r, 0);
+            const Bytes block = contents(w);
+            sent.insert(sent.end(), block.begin(), block.end());
+            ZANConfigStream_setLength(&w, 0);
+        } while (f.needMore);
+        ZANConfigStream_writeCloseSection(&w, &f.needMore, &f.done);
+        const Bytes last = contents(w);
+        sent.insert(sent.end(), last.begin(), last.end());
+        ASSERT_EQ(sent.size(), 10u + 5u * c.count);
+
+        ZANConfigStreamCtx r;
+        ZANConfigStream_init(&r, sent.data(), static_cast<u32>(sent.size()));
+        ZANConfigStream_setLength(&r, static_cast<u32>(sent.size()));
+        u8 id = 0;
+        u32 count = 0;
+        ZANConfigStream_readOpenSection(&r, &id, &count, &f.needMore, &f.done);
+        EXPECT_EQ(id, c.id);
+        u32 table[46] = {};
+        ASSERT_EQ(c.read(&r, table, c.count, &f.needMore, &f.done), 0);
+        EXPECT_TRUE(f.done);
+        bool ok = false;
+        ZANConfigStream_readCloseSection(&r, &ok, &f.needMore, &f.done);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(std::vector<u32>(table, table + c.count), std::vector<u32>(source, source + c.count));
+    }
+}
+
 // ---- The whole configuration, through buffers of every size ----
 
 struct Configuration {

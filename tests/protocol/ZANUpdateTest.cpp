@@ -465,6 +465,36 @@ TEST(ZANUpdateCommand, TlvBoundsNeverWrap)
     EXPECT_EQ(ZANUpdate_putBytesField(3, nullptr, 5, buf, 0, &position), 0);
 }
 
+TEST(ZANUpdateCommand, FieldHelpersRoundTrip)
+{
+    u8 buf[32];
+    u32 position = 0;
+    const u8 text[] = {'a', 'b', 'c'};
+    ASSERT_EQ(ZANUpdate_putU32Field(6, 0xA1B2C3D4u, buf, sizeof(buf), &position), 0);
+    ASSERT_EQ(ZANUpdate_putU8Field(7, 0x42, buf, sizeof(buf), &position), 0);
+    ASSERT_EQ(ZANUpdate_putBytesField(3, text, 3, buf, sizeof(buf), &position), 0);
+    EXPECT_EQ(Bytes(buf, buf + 9), (Bytes{6, 4, 0, 0, 0, 0xD4, 0xC3, 0xB2, 0xA1}));
+
+    u32 at = 0;
+    u8 tag = 0;
+    u32 length = 0;
+    u8 value[4] = {};
+    ASSERT_EQ(ZANUpdate_getTlvHeader(&tag, &length, buf, position, &at), 0);
+    EXPECT_EQ(tag, 6);
+    ASSERT_EQ(ZANUpdate_copyValue(value, length, buf, position, &at), 0);
+    EXPECT_EQ(Bytes(value, value + 4), (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
+    ASSERT_EQ(ZANUpdate_getTlvHeader(&tag, &length, buf, position, &at), 0);
+    ASSERT_EQ(ZANUpdate_copyValue(value, length, buf, position, &at), 0);
+    EXPECT_EQ(tag, 7);
+    EXPECT_EQ(value[0], 0x42);
+    const u8 *ref = nullptr;
+    ASSERT_EQ(ZANUpdate_getTlvHeader(&tag, &length, buf, position, &at), 0);
+    ASSERT_EQ(ZANUpdate_refValue(&ref, length, buf, position, &at), 0);
+    EXPECT_EQ(tag, 3);
+    EXPECT_EQ(Bytes(ref, ref + length), Bytes(text, text + 3));
+    EXPECT_EQ(at, position);
+}
+
 // The system's extension: a sensor mask under tag 255 unless the mask is -1.
 int encodeSensorMask(const ZANSecureUpdateCmd *record, u8 *buffer, u32 capacity, u32 *written)
 {
