@@ -5,8 +5,6 @@
 
 #include "ZANTypes.h"
 
-using i16 = std::int16_t;
-
 enum ZANP_SECTION : u8 {
     ZANP_SECTION_GLOBAL = 0,
     ZANP_SECTION_HASH = 1,

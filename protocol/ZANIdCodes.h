@@ -4,8 +4,6 @@
 
 #include "ZANTypes.h"
 
-using i32 = std::int32_t;
-
 enum : u32 {
     ZAN_ID_CODES_TEXT_SIZE = 32, // smallest out buffer the name lookups accept
 };

@@ -4,8 +4,6 @@
 
 #include "ZANTypes.h"
 
-using i32 = std::int32_t;
-
 enum : u32 {
     ZAN_MANIFEST_SHORT_TEXT_SIZE = 32,
     ZAN_MANIFEST_BLOCK_SIZE = 128,

@@ -10,10 +10,7 @@
 #include <limits>
 #include <span>
 
-#if __has_include("ZANIdCodes.h")
 #include "ZANIdCodes.h"
-#define ZAN_HAVE_ID_CODES 1
-#endif
 
 namespace Corvane {
 
@@ -174,49 +171,6 @@ bool isR620Line(std::uint32_t model)
     return model == 8 || (model >= 19 && model <= 31);
 }
 
-#ifndef ZAN_HAVE_ID_CODES
-// Stand-in for the protocol library's model-code lookup while that module is not part of the build.
-struct ControllerCodeRow {
-    const char *plain;
-    int plainRange; // 0 none, 1 any revision, 2 up to 2.0.1, 3 exactly 2.0.0 or 2.0.1
-    const char *x1;
-};
-constexpr ControllerCodeRow kControllerCodes[] = {
-    {"ULVAR-K22", 1, nullptr},   {"K410A-PNS", 2, "K410A-PX1"}, {nullptr, 0, "K410A-C"},
-    {"K410A-F", 2, "K410A-FX1"}, {"K420A", 2, "K420A-X1"},      {"K430A", 2, "K430A-X1"},
-    {"K410B-P", 3, "K410B-PX1"}, {nullptr, 0, "K410B-C"},       {"K410B-F", 3, "K410B-FX1"},
-    {"K420B", 3, "K420B-X1"},    {"K430B", 3, "K430B-X1"},      {"K480A", 1, nullptr},
-};
-
-std::string controllerModelName(std::uint32_t type, std::uint32_t revision)
-{
-    if (type >= std::size(kControllerCodes)) {
-        return "UNK";
-    }
-    const ControllerCodeRow &row = kControllerCodes[type];
-    const bool plain = (row.plainRange == 1) || (row.plainRange == 2 && revision <= 0x02000001u) ||
-                       (row.plainRange == 3 && (revision == 0x02000000u || revision == 0x02000001u));
-    if (plain && row.plain != nullptr) {
-        return row.plain;
-    }
-    if (row.x1 != nullptr && (revision == 0x02010000u || revision == 0x02010001u)) {
-        return row.x1;
-    }
-    return "UNK";
-}
-
-bool controllerModelType(const std::string &code, std::int32_t *type)
-{
-    for (std::size_t i = 0; i < std::size(kControllerCodes); ++i) {
-        const ControllerCodeRow &row = kControllerCodes[i];
-        if ((row.plain != nullptr && code == row.plain) || (row.x1 != nullptr && code == row.x1)) {
-            *type = static_cast<std::int32_t>(i);
-            return true;
-        }
-    }
-    return false;
-}
-#endif
 
 int hexDigit(char c)
 {
@@ -517,27 +471,19 @@ bool parseControllerModel(std::string text, std::int32_t *modelType)
     if (text.empty() || modelType == nullptr) {
         return false;
     }
-#ifdef ZAN_HAVE_ID_CODES
     std::int32_t type = 0;
     if (ZANIdCodes_getControllerModelType(text.c_str(), &type) != 0) {
         return false;
     }
     *modelType = type;
     return true;
-#else
-    return controllerModelType(text, modelType);
-#endif
 }
 
 std::string formatControllerModel(std::uint32_t modelType, std::uint32_t revision, std::uint32_t spare)
 {
-#ifdef ZAN_HAVE_ID_CODES
-    char buffer[32] = {};
+    char buffer[ZAN_ID_CODES_TEXT_SIZE] = {};
     ZANIdCodes_getControllerModelName(modelType, revision, spare, buffer, sizeof buffer);
     return std::string(buffer, strnlen(buffer, sizeof buffer));
-#else
-    return controllerModelName(modelType, revision);
-#endif
 }
 
 // ---- Serial numbers -----------------------------------------------------------------------------------------
