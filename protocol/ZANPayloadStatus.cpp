@@ -15,7 +15,6 @@ constexpr u32 kRevisionFieldCorridors = 29; // corridors and the field-of-view e
 constexpr u32 kRevisionPackedTargets = 33;  // validation and alarm targets as packed 20-bit values
 
 constexpr u32 kPackedTargetSize = 10; // four 20-bit values
-constexpr u32 kLegacyTargetSize = 12; // four times distance and angle
 constexpr u32 kInfoRevUsed = 21;      // bytes of a revision record that carry data
 
 u32 fieldSize(u32 paramRev)
