@@ -20,6 +20,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -126,6 +127,16 @@ std::string formatLocalTime(std::time_t seconds)
     char buffer[64];
     const std::size_t length = std::strftime(buffer, sizeof(buffer), "%Y/%m/%d %H:%M:%S", &parts);
     return std::string(buffer, length);
+}
+
+// "~" as a shell expands it: the HOME variable first, then the account's home folder.
+std::filesystem::path homeFolder()
+{
+    const char *home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        return home;
+    }
+    return Poco::Path::home();
 }
 
 std::int64_t systemSecondsNow()
@@ -768,7 +779,8 @@ std::string ZanLog::buildBody(std::int32_t sensorCount, std::span<const std::uin
         _report << "\n[Section 3 - " << toLowerCase(getUnitKindName(_customerCode)) << " statistics]\n";
         writeStatistics(statistics, statisticsPages);
     }
-    if (sensorCount != 0 && !sensorWords.empty()) {
+    // A negative count is no sensor.
+    if (sensorCount > 0 && !sensorWords.empty()) {
         _report << "\n[Section 4 - sensor statistics]\n\n";
         writeSensorStatistics(sensorCount, sensorWords);
     }
@@ -800,7 +812,7 @@ void ZanLog::writeFile(const std::string &fileName, const std::string &path, con
         if (!target.has_filename() || fileName != "eventLog.txt") {
             throw std::runtime_error("Cannot open file for writing");
         }
-        target = std::filesystem::path(Poco::Path::home()) / target.filename();
+        target = homeFolder() / target.filename();
         ZAN_LOG_INFO("Writing data to: %s", target.string());
         temporary = openTemporary(target);
         if (temporary.empty()) {
