@@ -767,6 +767,8 @@ TEST_F(ZanLogTest, SameLogGivesSameReportTwice)
     auto sectionOne = [this](const char *name) {
         ZanLog log;
         log.init("N", 0, false, "WW00");
+        // Written only while no boot CAN error of sensor 3 is pending from an earlier report.
+        log.addEventRecord(rec(12, 0x43, 6, 16));
         log.addEventRecord(rec(10, 0x43, 6, 0));
         log.addEventRecord(rec(9, 0x41, 49, 0x0010));
         const fs::path path = _dir / name;
@@ -776,7 +778,10 @@ TEST_F(ZanLogTest, SameLogGivesSameReportTwice)
     };
     const std::string first = sectionOne("a.txt");
     EXPECT_EQ(sectionOne("b.txt"), first);
-    EXPECT_NE(first.find("[Section 1 - Events log]\n\n[Section 2"), std::string::npos) << first;
+    EXPECT_NE(first.find("[Section 1 - Events log]\n        12\tRel.   0 d 00:00:12\t[ERROR]\tSENSOR #3\t\t"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 6) << first;
 
     // A second report from one object starts a fresh body.
     ZanLog log;
