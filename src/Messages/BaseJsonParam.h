@@ -59,13 +59,14 @@ public:
     void setString(const char *key, const char *text);
     void setString(const char *key, const std::string &text) { setString(key, text.c_str()); }
 
-protected:
     // Child-array trace texts; a null text is not logged.
     struct ChildTexts {
         const char *scanning;
         const char *parsing;
         const char *adding;
     };
+
+protected:
 
     const nlohmann::json *find(const char *key) const;
     void setValue(const char *key, nlohmann::json value);
