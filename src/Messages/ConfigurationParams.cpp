@@ -1181,11 +1181,11 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     const RawParams &params = record.params;
     // Counts come from the device: loops stay within the record, the keys keep what the device said.
     if (params[16] > kRawSensorSlots) {
-        ZAN_LOG_ERROR("Number of sensors %?i out of range, using %?i", params[16], kRawSensorSlots);
+        ZAN_LOG_ERROR("Number of sensors %?i out of range, using %?i", params[16], unsigned{kRawSensorSlots});
     }
     if (params[17] > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configurations %?i out of range, using %?i", params[17],
-                      kRawDynamicConfigs);
+                      unsigned{kRawDynamicConfigs});
     }
     const std::uint32_t sensorCount = boundedCount(params[16], kRawSensorSlots);
     const std::uint32_t configCount = boundedCount(params[17], kRawDynamicConfigs);

@@ -4,6 +4,7 @@
 // to and from the configuration bag.
 #pragma once
 
+#include "CipFieldbusRecord.h"
 #include "ZANConfigStream.h"
 #include "ZANTypes.h"
 
@@ -67,6 +68,8 @@ struct RawSystemConfiguration {
     u32 sensorInternalFirmware[kRawSensorSlots] = {}; // bytes 2, 1, 0: the three version numbers
     RawStatusSnapshot statusSnapshot;
     std::string configHash;                           // Base64 text
+    CipFieldbusRecord cipFieldbus;
+    u32 reserved = 0;
     u32 cipSafetyParams[kRawCipSafetyParams] = {};
     u32 globalCrc = 0;
     i16 rcsReduction[kRawDynamicConfigs][kRawSensorSlots][kRawFieldsPerSensor] = {};
