@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -22,6 +24,8 @@ namespace {
 constexpr int kPollIntervalMs = 250;
 // The resolve option that asks for every interface.
 constexpr int kResolveOnAllInterfaces = 1;
+// A host that mDNS does not answer for within this time goes to the system resolver.
+constexpr auto kHostQueryTimeout = std::chrono::seconds(5);
 
 class AvahiResponder;
 
@@ -30,6 +34,9 @@ struct Request {
     bool done = false;
     // Only resolves carry the service they resolve.
     std::unique_ptr<DnsSdService> service;
+    // Only host look-ups carry their host and the time after which the system resolver is asked instead.
+    std::string host;
+    std::optional<std::chrono::steady_clock::time_point> expires;
     AvahiResponder *owner = nullptr;
 };
 
@@ -113,12 +120,23 @@ public:
         add(std::move(request));
     }
 
-    void resolveHost(const std::string &host, int, std::int32_t) override
+    void resolveHost(const std::string &host, int, std::int32_t interfaceIndex) override
     {
-        // The library has no host lookup of its own; the event thread asks the system resolver.
-        {
+        // The library has no address look-up call: ask mDNS for the host's A record, and the system resolver
+        // when that is refused or stays unanswered.
+        auto request = std::make_unique<Request>();
+        request->owner = this;
+        request->host = host;
+        request->expires = std::chrono::steady_clock::now() + kHostQueryTimeout;
+        const DNSServiceErrorType error =
+            DNSServiceQueryRecord(&request->ref, 0, static_cast<std::uint32_t>(interfaceIndex), host.c_str(),
+                                  kDNSServiceType_A, kDNSServiceClass_IN, &AvahiResponder::addressReply, request.get());
+        if (error != kDNSServiceErr_NoError) {
             std::lock_guard<std::mutex> lock(_mutex);
             _pendingHosts.push_back(host);
+        } else {
+            add(std::move(request));
+            return;
         }
         wake();
     }
@@ -168,6 +186,26 @@ private:
         service.interfaceIndex = static_cast<std::int32_t>(interfaceIndex);
         request->owner->deliver(
             [&](IDnsSdListener &listener, IDnsSdBrowser &browser) { listener.onServiceResolved(browser, service); });
+    }
+
+    static void DNSSD_API addressReply(DNSServiceRef, DNSServiceFlags flags, std::uint32_t, DNSServiceErrorType error,
+                                       const char *, std::uint16_t type, std::uint16_t, std::uint16_t length,
+                                       const void *data, std::uint32_t, void *context)
+    {
+        auto *request = static_cast<Request *>(context);
+        if (error != kDNSServiceErr_NoError || (flags & kDNSServiceFlagsAdd) == 0 || type != kDNSServiceType_A ||
+            length != 4 || data == nullptr || request->done) {
+            return;
+        }
+        request->done = true;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, data, text, sizeof text) == nullptr) {
+            return;
+        }
+        const std::string address(text);
+        request->owner->deliver([&](IDnsSdListener &listener, IDnsSdBrowser &browser) {
+            listener.onHostResolved(browser, request->host, address);
+        });
     }
 
     template <typename Event>
@@ -229,9 +267,14 @@ private:
     void releaseFinished()
     {
         std::vector<std::unique_ptr<Request>> finished;
+        const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::mutex> lock(_mutex);
             for (auto it = _requests.begin(); it != _requests.end();) {
+                if (!(*it)->done && (*it)->expires && now >= *(*it)->expires) {
+                    (*it)->done = true;
+                    _pendingHosts.push_back((*it)->host);
+                }
                 if ((*it)->done) {
                     finished.push_back(std::move(*it));
                     it = _requests.erase(it);

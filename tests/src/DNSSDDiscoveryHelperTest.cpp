@@ -9,6 +9,15 @@
 
 #include <dns_sd.h>
 
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+
+#include <csignal>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -316,16 +325,129 @@ TEST(DiscoveryReachability, EmptyAddressOrPortZeroIsNeverReachable)
     EXPECT_FALSE(DNSSDDiscoveryHelper::isReachable("127.0.0.1", 0));
 }
 
-// Against the system's avahi daemon, when one answers; skipped otherwise.
+bool avahiAnswers()
+{
+    DNSServiceRef probe = nullptr;
+    if (DNSServiceBrowse(&probe, 0, 0, "_http._tcp", nullptr,
+                         [](DNSServiceRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char *,
+                            const char *, const char *, void *) {},
+                         nullptr) != kDNSServiceErr_NoError) {
+        return false;
+    }
+    DNSServiceRefDeallocate(probe);
+    return true;
+}
+
+// An avahi daemon of the test's own on a private message bus, for machines that run none; both processes
+// end with the object.
+class PrivateAvahi {
+public:
+    PrivateAvahi()
+    {
+        if (geteuid() != 0 || access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/sbin/avahi-daemon", X_OK) != 0) {
+            return;
+        }
+        Poco::File(_dir).createDirectories();
+        std::ofstream(_dir + "/bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>system</type><listen>unix:path="
+            << _dir << "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+            << "<allow own=\"*\"/><allow send_type=\"method_call\"/><allow send_destination=\"*\"/>"
+            << "<allow receive_sender=\"*\"/></policy></busconfig>\n";
+        std::ofstream(_dir + "/avahi.conf") << "[server]\nuse-ipv6=no\nenable-dbus=yes\n"
+                                               "[publish]\npublish-hinfo=no\npublish-workstation=no\n";
+        _bus = spawn("exec dbus-daemon --nofork --config-file=" + _dir + "/bus.conf");
+        if (!waitFor([&] { return Poco::File(_dir + "/bus").exists(); })) {
+            return;
+        }
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + _dir + "/bus").c_str(), 1);
+        _avahi = spawn("exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f " + _dir + "/avahi.conf",
+                       _dir + "/avahi.log");
+        // Browsing before the daemon has finished its start-up finds nothing; it says when it has.
+        _running = waitFor([&] {
+            std::ifstream log(_dir + "/avahi.log");
+            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            return text.find("Server startup complete") != std::string::npos;
+        }) && avahiAnswers();
+    }
+
+    ~PrivateAvahi()
+    {
+        stop(_avahi);
+        stop(_bus);
+        if (_bus > 0) {
+            unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        }
+        Poco::File(_dir).exists() ? Poco::File(_dir).remove(true) : void();
+    }
+
+    bool running() const { return _running; }
+
+private:
+    static pid_t spawn(const std::string &command, const std::string &output = "/dev/null")
+    {
+        const std::string line = command + " >" + output + " 2>&1";
+        char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                              const_cast<char *>(line.c_str()), nullptr};
+        pid_t pid = -1;
+        return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    }
+
+    template <typename Ready>
+    static bool waitFor(Ready ready)
+    {
+        for (int i = 0; i < 50; ++i) {
+            if (ready()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    static void stop(pid_t pid)
+    {
+        if (pid <= 0) {
+            return;
+        }
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 30; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
+    std::string _dir = Poco::TemporaryFile::tempName();
+    pid_t _bus = -1;
+    pid_t _avahi = -1;
+    bool _running = false;
+};
+
+// Against a real avahi daemon: the system's, or one of the test's own; skipped when neither can run.
 TEST(DiscoveryWithAvahi, FindsAControllerAnnouncedOnThisHost)
 {
     g_reports.clear();
+    setenv("AVAHI_COMPAT_NOWARN", "1", 0);
+    std::unique_ptr<PrivateAvahi> privateAvahi;
+    // The message bus library reads the bus address once per process: probe the system bus only when one
+    // exists, and otherwise point it at a private one before the first use.
+    if (!Poco::File("/run/dbus/system_bus_socket").exists() || !avahiAnswers()) {
+        privateAvahi = std::make_unique<PrivateAvahi>();
+        if (!privateAvahi->running()) {
+            GTEST_SKIP() << "no avahi daemon answers here and none could be started";
+        }
+    }
     std::unique_ptr<DNSSDDiscoveryHelper> helper;
     try {
         helper = std::make_unique<DNSSDDiscoveryHelper>(0, nullptr, recordReport);
         helper->start();
     } catch (const std::exception &e) {
-        GTEST_SKIP() << "no avahi daemon answers here: " << e.what();
+        GTEST_SKIP() << "avahi refuses to browse: " << e.what();
     }
     Poco::Net::ServerSocket server(Poco::Net::SocketAddress("127.0.0.1", 0));
     DNSServiceRef announcement = nullptr;
@@ -351,7 +473,16 @@ TEST(DiscoveryWithAvahi, FindsAControllerAnnouncedOnThisHost)
     }
     DNSServiceRefDeallocate(announcement);
     helper->stop();
+    helper.reset();
     EXPECT_TRUE(seen);
+    const auto last = g_reports.last();
+    const auto record = std::find_if(last.begin(), last.end(),
+                                     [](const auto &r) { return r["name"] == "K420A-X1 AVAHI-TEST"; });
+    if (record != last.end()) {
+        EXPECT_EQ((*record)["port"], server.address().port());
+        EXPECT_EQ((*record)["serial"], "AVAHI-TEST");
+        EXPECT_EQ((*record)["pingable"], true);
+    }
 }
 
 } // namespace
