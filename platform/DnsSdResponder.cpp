@@ -212,8 +212,13 @@ private:
     void deliver(Event &&event)
     {
         std::lock_guard<std::recursive_mutex> lock(_listenerMutex);
-        if (_listener != nullptr) {
+        if (_listener == nullptr) {
+            return;
+        }
+        // Nothing may be thrown back through the library's C callbacks.
+        try {
             event(*_listener, *this);
+        } catch (...) {
         }
     }
 
