@@ -254,9 +254,9 @@ int CtrlBulkUsbInterface::sendFrame(u8 endpoint, u8 kind, const u8 *extra, u32 e
     }
     auto &usb = Corvane::usbBackend();
     for (int offset = 0; offset < stuffedLength; offset += static_cast<int>(kPacketSize)) {
-        const int piece = std::min(stuffedLength - offset, static_cast<int>(kPacketSize));
+        const int chunk = std::min(stuffedLength - offset, static_cast<int>(kPacketSize));
         int transferred = 0;
-        const int result = usb.bulkTransfer(_handle, endpoint, stuffed.data() + offset, piece, &transferred,
+        const int result = usb.bulkTransfer(_handle, endpoint, stuffed.data() + offset, chunk, &transferred,
                                             static_cast<unsigned>(std::max(timeoutMs, 0)));
         if (result < 0) {
             ZAN_LOG_ERROR("snd err: %?i - %s", result, Corvane::usbErrorName(result));
