@@ -3,8 +3,10 @@
 #include "CapabilityFlags.h"
 #include "Clock.h"
 #include "ComSessionState.h"
+#include "CtrlBulkUsbInterface.h"
 #include "CtrlHttpInterface.h"
 #include "CtrlHttpsInterface.h"
+#include "CtrlUsbDetector.h"
 #include "ICtrlInterface.h"
 #include "Log.h"
 #include "ZANCommandCodes.h"
@@ -290,11 +292,17 @@ bool ComHelper::open(const std::string &deviceType, const std::string &address)
         } else {
             ZAN_LOG_INFO("Opening USB channel to device #%s", address);
         }
-        // No USB transport is built into this program yet.
-        ZAN_LOG_ERROR("No USB device found");
-        return false;
-    }
-    if (deviceType == "http" || deviceType == "https") {
+        std::unique_ptr<ICtrlUsbInterface> transport = CtrlUsbDetector::createInterface(address);
+        if (!transport) {
+            ZAN_LOG_ERROR("No USB device found");
+            return false;
+        }
+        if (!transport->open()) {
+            ZAN_LOG_ERROR("Cannot open USB channel");
+            return false;
+        }
+        _transport = std::move(transport);
+    } else if (deviceType == "http" || deviceType == "https") {
         ZAN_LOG_INFO("Opening %s connection", deviceType);
         std::string host;
         u16 port = 0;
@@ -352,7 +360,8 @@ u8 ComHelper::nextSequence()
 
 bool ComHelper::isHttpOrBulkUsb() const
 {
-    return dynamic_cast<const CtrlHttpInterface *>(_transport.get()) != nullptr;
+    return dynamic_cast<const CtrlHttpInterface *>(_transport.get()) != nullptr ||
+           dynamic_cast<const CtrlBulkUsbInterface *>(_transport.get()) != nullptr;
 }
 
 void ComHelper::keepAliveLoop()

@@ -18,8 +18,7 @@ bool DeviceDiscoveryReplyMessage::toJson(std::string &text)
         if (device == nullptr) {
             continue;
         }
-        nlohmann::json entry = nlohmann::json::object();
-        array.push_back(std::move(device->toJson(entry)));
+        array.push_back(device->toJson());
     }
     // A host name from the network is not trusted to be valid UTF-8; the line must still go out.
     text = writeCompactReplacing(root);

@@ -676,7 +676,7 @@ TEST(ComHelperOpen, FailuresLeaveNoTransportAndOneErrorLine)
         std::vector<std::string> errors;
         for (const auto &[priority, text] : log.entries()) {
             if (priority == Poco::Message::PRIO_ERROR && text.rfind("HTTP Exception", 0) != 0 &&
-                text.rfind("Cannot connect to device", 0) != 0) {
+                text.rfind("Cannot connect to device", 0) != 0 && text != "ERROR: Device not found") {
                 errors.push_back(text);
             }
         }

@@ -136,18 +136,21 @@ TEST(SessionMessages, Replies)
 
 class FakeDevice : public IDeviceDiscoveryInfo {
 public:
-    FakeDevice(std::string name, int *released) : name(std::move(name)), released(released) {}
-    ~FakeDevice() override { ++*released; }
-    json &toJson(json &object) const override
+    FakeDevice(std::string name, int *released)
+        : IDeviceDiscoveryInfo(name, kKindUsb, 0, name, true), released(released)
     {
-        object["serial"] = name;
-        object["name"] = name;
-        object["model_accurate"] = true;
+    }
+    ~FakeDevice() override { ++*released; }
+    json toJson() const override
+    {
+        json object;
+        object["serial"] = _serial;
+        object["name"] = _name;
+        object["model_accurate"] = _modelAccurate;
         return object;
     }
 
 private:
-    std::string name;
     int *released;
 };
 

@@ -1,0 +1,37 @@
+// What the two USB transports share: the libusb handle and context, the kernel-driver flag, the transfer
+// time-out and the serial number that names the device.
+#pragma once
+
+#include "ICtrlInterface.h"
+
+#include <string>
+
+namespace Corvane {
+struct UsbContext;
+struct UsbHandle;
+} // namespace Corvane
+
+class ICtrlUsbInterface : public ICtrlInterface {
+public:
+    ICtrlUsbInterface(std::string serialNumber, int transferTimeoutMs);
+    ~ICtrlUsbInterface() override = default;
+
+    virtual bool open() = 0;
+
+    bool isOpen() const { return _handle != nullptr && _context != nullptr; }
+    const std::string &serialNumber() const { return _serialNumber; }
+    int transferTimeoutMs() const { return _transferTimeoutMs; }
+
+protected:
+    // Releases interface 0, gives it back to its kernel driver when one was detached, closes the handle and
+    // ends the context.
+    void closeDevice();
+    // A failed read of a polled transport waits a little, so that polling until a deadline takes time.
+    static void pauseAfterFailedRead();
+
+    Corvane::UsbHandle *_handle = nullptr;
+    Corvane::UsbContext *_context = nullptr;
+    bool _kernelDriverDetached = false;
+    int _transferTimeoutMs;
+    std::string _serialNumber;
+};
