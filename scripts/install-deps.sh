@@ -11,7 +11,7 @@ PACKAGES=(
   libssl-dev openssl
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-serialport-dev libqt6serialport6 qt6-l10n-tools
   libgl-dev
-  libavahi-compat-libdnssd-dev avahi-daemon
+  libavahi-compat-libdnssd-dev avahi-daemon dbus-daemon iproute2 util-linux
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev

@@ -338,13 +338,15 @@ bool avahiAnswers()
     return true;
 }
 
-// An avahi daemon of the test's own on a private message bus, for machines that run none; both processes
-// end with the object.
+// An avahi daemon of the test's own on a private message bus, in a network namespace of its own with only a
+// multicast-enabled loopback: its announcements and queries never leave this machine. Both processes end with
+// the object.
 class PrivateAvahi {
 public:
     PrivateAvahi()
     {
-        if (geteuid() != 0 || access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/sbin/avahi-daemon", X_OK) != 0) {
+        if (geteuid() != 0 || access("/usr/bin/dbus-daemon", X_OK) != 0 ||
+            access("/usr/sbin/avahi-daemon", X_OK) != 0 || access("/usr/bin/unshare", X_OK) != 0) {
             return;
         }
         Poco::File(_dir).createDirectories();
@@ -355,14 +357,16 @@ public:
             << _dir << "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
             << "<allow own=\"*\"/><allow send_type=\"method_call\"/><allow send_destination=\"*\"/>"
             << "<allow receive_sender=\"*\"/></policy></busconfig>\n";
-        std::ofstream(_dir + "/avahi.conf") << "[server]\nuse-ipv6=no\nenable-dbus=yes\n"
+        std::ofstream(_dir + "/avahi.conf") << "[server]\nuse-ipv6=no\nenable-dbus=yes\nallow-interfaces=lo\n"
                                                "[publish]\npublish-hinfo=no\npublish-workstation=no\n";
         _bus = spawn("exec dbus-daemon --nofork --config-file=" + _dir + "/bus.conf");
         if (!waitFor([&] { return Poco::File(_dir + "/bus").exists(); })) {
             return;
         }
         setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + _dir + "/bus").c_str(), 1);
-        _avahi = spawn("exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f " + _dir + "/avahi.conf",
+        _avahi = spawn("exec unshare --net sh -c 'ip link set lo up && ip link set lo multicast on && "
+                       "exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f " +
+                           _dir + "/avahi.conf'",
                        _dir + "/avahi.log");
         // Browsing before the daemon has finished its start-up finds nothing; it says when it has.
         _running = waitFor([&] {
@@ -428,19 +432,17 @@ private:
     bool _running = false;
 };
 
-// Against a real avahi daemon: the system's, or one of the test's own; skipped when neither can run.
+// Against a real avahi daemon of the test's own, never the system's (whose announcements would reach the
+// network); skipped where none can be started.
 TEST(DiscoveryWithAvahi, FindsAControllerAnnouncedOnThisHost)
 {
     g_reports.clear();
     setenv("AVAHI_COMPAT_NOWARN", "1", 0);
-    std::unique_ptr<PrivateAvahi> privateAvahi;
-    // The message bus library reads the bus address once per process: probe the system bus only when one
-    // exists, and otherwise point it at a private one before the first use.
-    if (!Poco::File("/run/dbus/system_bus_socket").exists() || !avahiAnswers()) {
-        privateAvahi = std::make_unique<PrivateAvahi>();
-        if (!privateAvahi->running()) {
-            GTEST_SKIP() << "no avahi daemon answers here and none could be started";
-        }
+    // The message bus library reads the bus address once per process: the private bus is named before its
+    // first use.
+    PrivateAvahi privateAvahi;
+    if (!privateAvahi.running()) {
+        GTEST_SKIP() << "no avahi daemon of the test's own could be started";
     }
     std::unique_ptr<DNSSDDiscoveryHelper> helper;
     try {
