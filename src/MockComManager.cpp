@@ -1813,9 +1813,28 @@ bool MockComManager::getSystemStatus(ControllerStatus *controller, std::vector<S
     if (controller == nullptr) {
         return false;
     }
-    // TODO status records
-    (void)sensors;
-    (void)sensorCount;
+    // Running, no error, no OSSD or input set, dynamic configuration 1.
+    ControllerStatus status;
+    status.setFromSystemStatus(0, 0, 0xF0, 0, 0, 0, 0, 1);
+    status.setTeachinFeedback(0);
+    *controller = status;
+
+    std::int32_t family = 0;
+    if (!parseSensorsModel(family)) {
+        return false;
+    }
+    const u32 count = std::min<u32>(sensorCount, kMaxSensors);
+    for (u32 node = 1; node <= count; ++node) {
+        SensorStatus sensor;
+        sensor.setId(static_cast<std::uint8_t>(node));
+        sensor.setErrorContext(family);
+        sensor.setRunning(true);
+        sensor.setError(0, 0, 0, 0);
+        sensor.setInBoot(false);
+        sensor.setLevelAndConfiguring(false, false);
+        sensor.addFieldStatus({});
+        sensors.push_back(sensor);
+    }
     return true;
 }
 
