@@ -8,6 +8,7 @@
 #include "GetCustomerCodeMessage.h"
 #include "InitCliMessage.h"
 #include "SetConfigSessionMessage.h"
+#include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
 #include "ValidationMessage.h"
 
@@ -32,7 +33,7 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"sensor_rev_get", nullptr},
     {"controller_cfg_get", &make<GetConfigurationMessage>},
     {"statistics_get", nullptr},
-    {"controller_cfg_set", nullptr},
+    {"controller_cfg_set", &make<SetConfigurationMessage>},
     {"sensor_id_assign", nullptr},
     {"sensors_id_reset", nullptr},
     {"sensors_id_assign_automatic", nullptr},

@@ -1,5 +1,7 @@
 #include "OutputMessage.h"
 
+#include "JsonText.h"
+
 namespace Corvane {
 
 using nlohmann::json;
@@ -55,7 +57,7 @@ std::string OutputMessage::writeCompact(const json &value)
 
 std::string OutputMessage::writeCompactReplacing(const json &value)
 {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return toJsonText(value);
 }
 
 } // namespace Corvane

@@ -7,6 +7,7 @@
 #include "GetCustomerCodeMessage.h"
 #include "InitCliMessage.h"
 #include "SetConfigSessionMessage.h"
+#include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
 #include "ValidationMessage.h"
 
@@ -96,7 +97,7 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "controller_rev_get", "sensor_rev_get", "statistics_get", "controller_cfg_set", "sensor_id_assign",
+    "controller_rev_get", "sensor_rev_get", "statistics_get", "sensor_id_assign",
     "sensors_id_reset", "sensors_id_assign_automatic", "sensors_add_automatic", "password_check",
     "password_change", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
     "log_format", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
@@ -116,6 +117,7 @@ bool isA(const InputMessage *message)
 
 const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = {
     {"controller_cfg_get", isA<GetConfigurationMessage>},
+    {"controller_cfg_set", isA<SetConfigurationMessage>},
     {"system_validation", isA<ValidationMessage>},
     {"alarminfo", isA<AlarmInfoMessage>},
     {"customer_code_get", isA<GetCustomerCodeMessage>},

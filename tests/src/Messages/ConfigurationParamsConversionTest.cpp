@@ -3,6 +3,7 @@
 #include "CapabilityFlags.h"
 #include "ConfigurationParams.h"
 #include "LogCapture.h"
+#include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "CapabilityFlags.h"
 #include "ConfigurationParams.h"
 #include "LogCapture.h"
+#include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
     p[38] = 39;
     if (revision >= 28) {
         p[39] = 0x210321;  // masking sensitivity nibbles 1, 2, 3, 0, 1, 2
-        p[40] = 0x90F0531; // accelerometer nibbles 1, 3, 5, 0, 15, 9
+        p[40] = 0x9F0531;  // accelerometer nibbles 1, 3, 5, 0, 15, 9
         p[41] = (65535u << 16) | 1234;
         p[54] = (400u << 16) | 0;
         p[55] = (7u << 16) | 60000;
