@@ -23,6 +23,7 @@
 #include "SensorParam.h"
 #include "SensorStatus.h"
 #include "StatusHelper.h"
+#include "ZanLog.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -306,7 +307,14 @@ bool MockComManager::saveDeviceFile(ConfigurationParams &config, bool withTopolo
     if (!withTopology && !withSubObjects) {
         normaliseConfiguration(config);
         nlohmann::json contents = nlohmann::json::object();
-        config.toJson(contents);
+        try {
+            config.toJson(contents);
+        } catch (const nlohmann::json::exception &e) {
+            // A member of the wrong type cannot be written; the stored file stays as it is.
+            ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", deviceFilePath.toString(),
+                          std::string(e.what()));
+            return false;
+        }
         return writeDeviceFile(contents);
     }
     try {
@@ -1338,9 +1346,10 @@ bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
 
 bool MockComManager::verifyLog(const char *reportFilePath)
 {
-    (void)reportFilePath;
-    ZAN_LOG_ERROR("Event-log reports cannot be verified on the mock device");
-    return false;
+    if (reportFilePath == nullptr) {
+        return false;
+    }
+    return ZanLog::verifyAuthCode(reportFilePath) == 0;
 }
 
 bool MockComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
@@ -1574,7 +1583,7 @@ bool MockComManager::injectFault(u8 testId, u32 value)
 bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
 {
     (void)skipHolderReset;
-    if (!configuration) {
+    if (!configuration || nodeId < 1 || nodeId > kMaxSensors) {
         return false;
     }
     const std::string serialText = formatSerialNumber(serialNumber);
