@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -252,6 +253,10 @@ TEST_F(MockComManagerTest, DeviceFileLocation)
     EXPECT_EQ(mock.getDeviceFilePath().toString(), folder + "/own.json");
     EXPECT_TRUE(exists(folder + "/own.json"));
     EXPECT_FALSE(exists(devicePath));
+
+    // A folder that does not exist: no file can be created there.
+    MockComManager nowhere;
+    EXPECT_THROW(nowhere.connect("mock", folder + "/missing/device.json", "", ""), std::exception);
 }
 
 TEST_F(MockComManagerTest, UnreadableDeviceFileIsKeptAsCorruptAndReplaced)
@@ -446,6 +451,12 @@ TEST_F(MockComManagerTest, GetVariable)
         EXPECT_TRUE(mock->getVariable(c.id, c.id, &value));
         EXPECT_EQ(value, c.value);
     }
+    editDeviceFile([](json &contents) { contents["num_sensors"] = 40; });
+    auto many = connected();
+    std::uint32_t capped = 0;
+    EXPECT_TRUE(many->getVariable(16, 16, &capped));
+    EXPECT_EQ(capped, MockComManager::kMaxSensors);
+
     std::uint32_t range[3] = {1, 1, 1};
     EXPECT_TRUE(mock->getVariable(15, 17, range));
     EXPECT_EQ(range[0], 0u);
