@@ -1059,11 +1059,9 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
         NetworkParams net;
         ModbusParams modbus;
         FieldbusParams fieldbus;
-        CipFieldbusParams cip;
         tolerant([&] { return working.getNetworkParams(net); });
         tolerant([&] { return working.getModbusParams(modbus); });
         tolerant([&] { return working.getFieldbusParams(fieldbus); });
-        tolerant([&] { return working.getCipFieldbusParams(cip); });
 
         bool subObjectWritten = false;
         for (std::uint32_t id = firstId; id <= lastId; ++id) {
@@ -1090,8 +1088,8 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
                             std::vector<SensorFieldV0Param> fields;
                             tolerant([&] { return part.getSensorsFields(fields); });
                             while (fields.size() < 4) {
-                                const auto k = static_cast<std::uint8_t>(fields.size() + 1);
-                                fields.push_back(makeDefaultField(k, family));
+                                const auto fieldId = static_cast<std::uint8_t>(fields.size() + 1);
+                                fields.push_back(makeDefaultField(fieldId, family));
                             }
                             part.setSensorsFields(fields);
                         }
