@@ -112,17 +112,8 @@ bool CtrlBulkUsbInterface::open()
             if (usb.getDeviceIds(list[i], &ids) != 0 || ids.vendorId != _vendorId || ids.productId != _productId) {
                 continue;
             }
-            Corvane::UsbHandle *probe = nullptr;
-            result = usb.open(list[i], &probe);
-            if (result < 0) {
-                ZAN_LOG_ERROR("ERROR: Could not open device - %s", usbErrorText(result));
-                continue;
-            }
             std::string serial;
-            result = Corvane::readUsbStringAscii(probe, ids.serialIndex, serial);
-            usb.close(probe);
-            if (result < 0) {
-                ZAN_LOG_ERROR("ERROR: Could get device id - %s", usbErrorText(result));
+            if (!readDeviceSerial(list[i], ids.serialIndex, serial)) {
                 continue;
             }
             if (_serialNumber.empty() || serial == _serialNumber) {

@@ -87,17 +87,8 @@ bool CtrlUsbInterface::open()
             chosen = list[i];
             break;
         }
-        Corvane::UsbHandle *probe = nullptr;
-        result = usb.open(list[i], &probe);
-        if (result < 0) {
-            ZAN_LOG_ERROR("ERROR: Could not open device - %s", usbErrorText(result));
-            continue;
-        }
         std::string serial;
-        result = Corvane::readUsbStringAscii(probe, ids.serialIndex, serial);
-        usb.close(probe);
-        if (result < 0) {
-            ZAN_LOG_ERROR("ERROR: Could get device id - %s", usbErrorText(result));
+        if (!readDeviceSerial(list[i], ids.serialIndex, serial)) {
             continue;
         }
         if (serial == _serialNumber) {

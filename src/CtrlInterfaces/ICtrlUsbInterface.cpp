@@ -1,6 +1,7 @@
 #include "ICtrlUsbInterface.h"
 
 #include "Clock.h"
+#include "Log.h"
 #include "UsbBackend.h"
 
 #include <utility>
@@ -26,6 +27,24 @@ void ICtrlUsbInterface::closeDevice()
         usb.exit(_context);
         _context = nullptr;
     }
+}
+
+bool ICtrlUsbInterface::readDeviceSerial(Corvane::UsbDevice *device, std::uint8_t serialIndex, std::string &serial)
+{
+    auto &usb = Corvane::usbBackend();
+    Corvane::UsbHandle *probe = nullptr;
+    int result = usb.open(device, &probe);
+    if (result < 0) {
+        ZAN_LOG_ERROR("ERROR: Could not open device - %s", Corvane::usbErrorText(result));
+        return false;
+    }
+    result = Corvane::readUsbStringAscii(probe, serialIndex, serial);
+    usb.close(probe);
+    if (result < 0) {
+        ZAN_LOG_ERROR("ERROR: Could get device id - %s", Corvane::usbErrorText(result));
+        return false;
+    }
+    return true;
 }
 
 void ICtrlUsbInterface::pauseAfterFailedRead()

@@ -4,10 +4,12 @@
 
 #include "ICtrlInterface.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Corvane {
 struct UsbContext;
+struct UsbDevice;
 struct UsbHandle;
 } // namespace Corvane
 
@@ -26,6 +28,9 @@ protected:
     // Releases interface 0, gives it back to its kernel driver when one was detached, closes the handle and
     // ends the context.
     void closeDevice();
+    // Opens the listed device just long enough to read its serial-number text; logs and returns false when the
+    // device cannot be opened or read.
+    static bool readDeviceSerial(Corvane::UsbDevice *device, std::uint8_t serialIndex, std::string &serial);
     // A failed read of a polled transport waits a little, so that polling until a deadline takes time.
     static void pauseAfterFailedRead();
 
