@@ -5,7 +5,7 @@ namespace Corvane::Testing {
 IClock::TimePoint FakeClock::now()
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return TimePoint{} + std::chrono::hours(1) + _elapsed;
+    return _start + _elapsed;
 }
 
 void FakeClock::sleepFor(std::chrono::milliseconds duration)

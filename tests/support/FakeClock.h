@@ -22,6 +22,9 @@ public:
 
 private:
     mutable std::mutex _mutex;
+    // Virtual time continues from the real time at construction, so stamps taken on the real clock before the
+    // fake was installed keep their order against it.
+    const TimePoint _start = std::chrono::steady_clock::now();
     Duration _elapsed{};
     std::vector<std::chrono::milliseconds> _sleeps;
 };
