@@ -1,6 +1,10 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(zan_options INTERFACE)
 target_compile_options(zan_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# GCC 12 reports false overlaps inside std::string concatenation at -O2 (its bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zan_options INTERFACE -Wno-restrict)
+endif()
 target_compile_definitions(zan_options INTERFACE $<$<BOOL:${ZAN_TEST_HOOKS}>:ZAN_TEST_HOOKS=1>)
 
 if(ZAN_SANITIZE)
