@@ -1,0 +1,14 @@
+// "close": ends a pipe session. Any "params", or none, is accepted and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class CloseMessage : public InputMessage {
+public:
+    ~CloseMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

@@ -1,0 +1,39 @@
+// Turns request text into JSON and a parsed request into the command object that its "cmd" names.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+namespace Corvane {
+
+enum ParseJsonStatus : int {
+    PARSE_JSON_OK = 0,
+    PARSE_JSON_NULL_TEXT = 1,
+    PARSE_JSON_SYNTAX_ERROR = 2, // also a text that ends before the value is complete
+    PARSE_JSON_OTHER_ERROR = 3,
+};
+
+// Strict parse of the whole NUL-terminated text as one JSON value; `out` changes only on success.
+int parseJsonText(const char *text, nlohmann::json &out);
+
+// The command object for the request's "cmd" with its members read, or none for a request without "cmd", an
+// unknown command, a command not available in this build, or parameters that its reader refuses. A "cmd"
+// that is not a string, or a parameter of the wrong JSON type, raises the JSON library's type error.
+std::unique_ptr<InputMessage> createMessage(nlohmann::json request);
+
+struct CommandEntry {
+    const char *name;
+    std::unique_ptr<InputMessage> (*create)(); // null while the command's class is not part of the build
+};
+
+inline constexpr std::size_t kCommandCount = 59;
+
+// The command names in the order in which they are compared.
+const std::array<CommandEntry, kCommandCount> &commandTable();
+
+} // namespace Corvane

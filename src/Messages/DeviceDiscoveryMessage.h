@@ -1,0 +1,14 @@
+// "device_discovery": lists the controllers that can be reached. Any "params", or none, is accepted and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class DeviceDiscoveryMessage : public InputMessage {
+public:
+    ~DeviceDiscoveryMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

@@ -1,0 +1,79 @@
+// The controller's configuration as one plain record, laid out the way the controller keeps it: the
+// parameter table, the detection fields of every dynamic configuration, checksums, revision words, a status
+// snapshot and the configuration hash. Filled from the configuration stream, sent back as one, and converted
+// to and from the configuration bag.
+#pragma once
+
+#include "CipFieldbusRecord.h"
+#include "ZANConfigStream.h"
+#include "ZANTypes.h"
+
+#include <cstddef>
+#include <string>
+
+namespace Corvane {
+
+constexpr std::size_t kRawParamCount = 250;
+constexpr std::size_t kRawSensorSlots = 6;
+constexpr std::size_t kRawDynamicConfigs = 32;
+constexpr std::size_t kRawFieldsPerSensor = 4;
+constexpr std::size_t kRawRevisionWords = 16;
+constexpr std::size_t kRawCipSafetyParams = 46;
+
+// One detection field of one sensor in one dynamic configuration; the stream codec reads and writes it.
+using RawFieldRecord = ZANConfigField;
+
+using RawParams = u32[kRawParamCount];
+using RawSensorFields = RawFieldRecord[kRawSensorSlots][kRawFieldsPerSensor];
+using RawFieldSets = RawSensorFields[kRawDynamicConfigs];
+
+// Extended block of a sensor's first fieldset item; only the stream codec uses it.
+struct RawSensorExtData {
+    u8 bytes[3] = {};
+    u32 words[3] = {};
+    u16 halves[7] = {};
+    u8 tail[6] = {};
+    u32 values[5] = {};
+};
+
+// The controller status of the GET_STATUS reply that follows a configuration read, in reply order.
+struct RawStatusSnapshot {
+    u8 statusFlags = 0;        // bit 4 clear: waiting for restart, bit 5 clear: stop, bit 7 clear: configuring
+    u8 runningBits = 0;        // bit i: sensor i + 1 runs
+    u8 ossdBits = 0;
+    u8 inputBits = 0;
+    u8 inputChannelBits = 0;
+    u8 controllerErrorCode = 0;
+    u8 errorContext = 0;       // sensor family that the sensors' status texts use
+    u8 sensorErrorCodes[kRawSensorSlots] = {};
+    u8 sensorFieldBits[kRawSensorSlots] = {};
+    u8 dynamicConfigId = 0;
+    u16 controllerErrorDetail = 0; // also the mask of the sensors an error affects
+    u16 sensorErrorDetails[kRawSensorSlots] = {};
+    u32 temperature = 0;
+    u8 teachinFeedback = 0;
+};
+
+// Every member is zero in a new record; copies copy every member.
+struct RawSystemConfiguration {
+    u8 fieldType[kRawSensorSlots] = {}; // ZANP_FIELD_TYPE of each sensor's fieldset items
+    RawParams params = {};              // index = parameter number
+    RawFieldSets fieldSets = {};        // [dynamic configuration][sensor slot][field]
+    u8 sensorValidity[kRawSensorSlots] = {};
+    RawSensorExtData sensorExtData[kRawSensorSlots] = {};
+    u8 fieldSetAux[kRawDynamicConfigs][kRawSensorSlots] = {};
+    u32 fieldSetCrcs[kRawDynamicConfigs] = {};
+    u32 controllerRevisions[kRawRevisionWords] = {};
+    u32 sensorRevisions[kRawSensorSlots][kRawRevisionWords] = {};
+    u32 sensorInternalFirmware[kRawSensorSlots] = {}; // bytes 2, 1, 0: the three version numbers
+    RawStatusSnapshot statusSnapshot;
+    std::string configHash;                           // Base64 text
+    CipFieldbusRecord cipFieldbus;
+    u32 reserved = 0;
+    u32 cipSafetyParams[kRawCipSafetyParams] = {};
+    u32 globalCrc = 0;
+    i16 rcsReduction[kRawDynamicConfigs][kRawSensorSlots][kRawFieldsPerSensor] = {};
+    u32 environmentalRobustness2[kRawSensorSlots] = {}; // 1 = on
+};
+
+} // namespace Corvane

@@ -1,0 +1,227 @@
+#include "SensorParam.h"
+
+#include "ParserAndFormatters.h"
+
+namespace Corvane {
+
+namespace {
+
+constexpr const char *kFieldOutputGroups[SensorParam::kFieldCount] = {
+    "field1_output_group", "field2_output_group", "field3_output_group", "field4_output_group"};
+constexpr const char *kFlags[] = {"environmental_robustness", "environmental_robustness_2", "acc_enable",
+                                  "acc_enable_pitch",         "acc_enable_roll",            "acc_enable_yaw",
+                                  "connected"};
+constexpr const char *kAlwaysTexts[] = {"model", "firmware_vers", "firmware_vers_internal", "hardware_vers",
+                                        "serial_number"};
+
+} // namespace
+
+bool SensorParam::parse(const nlohmann::json *value)
+{
+    return parseTraced(value, __FILE__, __LINE__);
+}
+
+bool SensorParam::getFlag(const char *key, bool &on) const
+{
+    std::uint32_t number = 0;
+    if (!getUInt32(key, number)) {
+        return false;
+    }
+    on = number == 1;
+    return true;
+}
+
+bool SensorParam::getFieldOutputGroup(std::uint8_t index, std::uint32_t &group) const
+{
+    return index < kFieldCount && getUInt32(kFieldOutputGroups[index], group);
+}
+
+bool SensorParam::setFieldOutputGroup(std::uint8_t index, std::uint32_t group)
+{
+    if (index >= kFieldCount) {
+        return false;
+    }
+    setUInt32(kFieldOutputGroups[index], group);
+    return true;
+}
+
+std::string SensorParam::getModelType() const
+{
+    std::uint32_t hwid = 0;
+    if (!getHwid(hwid)) {
+        return "n.a.";
+    }
+    return formatSensorModelType(getSensorModelType(hwid));
+}
+
+bool SensorParam::isRcsEditable() const
+{
+    std::uint32_t extcap = 0;
+    std::uint32_t hwid = 0;
+    if (!getExtcap(extcap) || !getHwid(hwid)) {
+        return false;
+    }
+    return (extcap & SensorInfo::kExtcapRcsEditable) != 0 || SensorInfo::isRcsEditableModel(getSensorModelType(hwid));
+}
+
+void SensorParam::setSensorInfo(SensorInfo info)
+{
+    setSerialNumber(info.getSerialNumber());
+    setHardwareVers(info.getHardwareVersText());
+    setString("firmware_vers", info.getFirmwareVersText());
+    setFirmwareVersInternal(info.getFirmwareVersInternal());
+    setString("model", info.getModelGeneration());
+    setConnected(info.isConnected() ? 1 : 0);
+}
+
+void SensorParam::toJson(nlohmann::json &object) const
+{
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    std::int16_t i16 = 0;
+    std::uint32_t u32 = 0;
+    bool flag = false;
+
+    if (getId(u8)) {
+        object["id"] = u8;
+    }
+    object["status"] = getString("status");
+    if (getUInt32("status_level", u32)) {
+        object["status_level"] = u32;
+    }
+    object["status_detail"] = getString("status_detail");
+    if (getGroup(u32)) {
+        object["group"] = static_cast<std::int32_t>(u32);
+    }
+    for (const char *key : kAlwaysTexts) {
+        object[key] = getString(key);
+    }
+
+    std::uint32_t hwid = 0;
+    std::uint32_t extcap = 0;
+    const bool hasHwid = getHwid(hwid);
+    const bool hasExtcap = getExtcap(extcap);
+    if (hasHwid) {
+        object["hwid"] = hwid;
+    }
+    object["type"] = getModelType();
+    if (hasExtcap) {
+        object["extcap"] = extcap;
+    }
+    const std::uint8_t mt = getSensorModelType(hwid);
+    const bool both = hasHwid && hasExtcap;
+    const bool rcsEditable = isRcsEditable();
+    object["capabilities"] = {
+        {"reduced_power", hasExtcap && (extcap & SensorInfo::kExtcapReducedPower) != 0},
+        {"static_objects_detection",
+         both && ((extcap & SensorInfo::kExtcapStaticObjects) != 0 || SensorInfo::isR620AModel(mt))},
+        {"rcs_editable", rcsEditable},
+        {"rcs_editable_per_field", rcsEditable && (extcap & SensorInfo::kExtcapShape1Fields) != 0},
+        {"download_debug_info", both && ((extcap & SensorInfo::kExtcapDebugInfo) != 0 || SensorInfo::isR620AModel(mt))},
+        {"long_range", hasHwid && SensorInfo::isLongRangeModel(mt)},
+        {"shape1_fields", hasExtcap && (extcap & SensorInfo::kExtcapShape1Fields) != 0},
+        {"w_chirp", hasExtcap && (extcap & SensorInfo::kExtcapWChirp) != 0},
+        {"w_chirp_fcc", both && ((extcap & SensorInfo::kExtcapWChirpFcc) != 0 || (hwid & SensorInfo::kHwidFccFlag) != 0)},
+        {"environmental_robustness_2", hasExtcap && (extcap & SensorInfo::kExtcapEnvironmentalRobustness2) != 0},
+        {"teachin", hasHwid && SensorInfo::isTeachinModel(mt)},
+    };
+
+    if (getX(u16)) {
+        object["x"] = u16;
+    }
+    if (getY(u16)) {
+        object["y"] = u16;
+    }
+    if (getH(u16)) {
+        object["h"] = u16;
+    }
+    if (getPitch(i16)) {
+        object["pitch"] = i16;
+    }
+    if (getRoll(i16)) {
+        object["roll"] = i16;
+    }
+    if (getYaw(u16)) {
+        object["yaw"] = u16;
+    }
+    std::string sensitivity = getMaskingSensitivity();
+    if (!sensitivity.empty()) {
+        object["masking_sensitivity"] = std::move(sensitivity);
+    }
+    if (getMaskingDistance(u32)) {
+        object["masking_distance"] = u32;
+    }
+    for (const char *key : kFlags) {
+        if (getFlag(key, flag)) {
+            object[key] = flag;
+        }
+    }
+    for (const char *key : kFieldOutputGroups) {
+        if (getUInt32(key, u32)) {
+            object[key] = static_cast<std::int32_t>(u32);
+        }
+    }
+}
+
+bool SensorParam::update(const SensorParam &other)
+{
+    std::uint8_t mine = 0;
+    std::uint8_t theirs = 0;
+    if (!getId(mine) || !other.getId(theirs) || mine != theirs) {
+        return false;
+    }
+    std::uint32_t u32 = 0;
+    std::uint16_t u16 = 0;
+    std::int16_t i16 = 0;
+    bool flag = false;
+    const auto copyText = [&](const char *key) {
+        std::string text = other.getString(key);
+        if (!text.empty()) {
+            setString(key, text);
+        }
+    };
+    const auto copyUInt32 = [&](const char *key) {
+        if (other.getUInt32(key, u32)) {
+            setUInt32(key, u32);
+        }
+    };
+
+    copyText("status");
+    copyUInt32("status_level");
+    copyText("status_detail");
+    copyUInt32("group");
+    copyText("model");
+    copyText("firmware_vers");
+    // The internal version is always taken, so a sensor that lost it does not keep a stale one.
+    setString("firmware_vers_internal", other.getString("firmware_vers_internal"));
+    copyText("hardware_vers");
+    copyText("serial_number");
+    copyUInt32("hwid");
+    copyUInt32("extcap");
+    for (const char *key : {"x", "y", "h"}) {
+        if (other.getInt16(key, u16)) {
+            setUInt16(key, u16);
+        }
+    }
+    for (const char *key : {"pitch", "roll"}) {
+        if (other.getInt16(key, i16)) {
+            setInt16(key, i16);
+        }
+    }
+    if (other.getInt16("yaw", u16)) {
+        setUInt16("yaw", u16);
+    }
+    copyText("masking_sensitivity");
+    copyUInt32("masking_distance");
+    for (const char *key : kFlags) {
+        if (other.getFlag(key, flag)) {
+            setFlag(key, flag ? 1 : 0);
+        }
+    }
+    for (const char *key : kFieldOutputGroups) {
+        copyUInt32(key);
+    }
+    return true;
+}
+
+} // namespace Corvane

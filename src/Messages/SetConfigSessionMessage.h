@@ -1,0 +1,21 @@
+// "config_session_set": opens (non-zero) or closes (0) the configuration session; "value" is required.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+
+namespace Corvane {
+
+class SetConfigSessionMessage : public InputMessage {
+public:
+    ~SetConfigSessionMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::int32_t getValue() const { return value; }
+
+private:
+    std::int32_t value = 0;
+};
+
+} // namespace Corvane

@@ -1,0 +1,29 @@
+// "controller_cfg_set": the whole configuration to write as "params", and at top level the optional path of
+// the sensor firmware that the RCS fix step of the write uses.
+#pragma once
+
+#include "ConfigurationParams.h"
+#include "InputMessage.h"
+
+#include <string>
+
+namespace Corvane {
+
+class SetConfigurationMessage : public InputMessage {
+public:
+    ~SetConfigurationMessage() override;
+
+    bool parse(const nlohmann::json &request) override;
+    // Replaces the held bag's content with the object's members; a non-object raises type error 302.
+    bool parseParams(const nlohmann::json &params) override;
+
+    // The held bag stays owned by the message.
+    ConfigurationParams *getParams() { return &params; }
+    std::string getRcsFwUpdatePath() const { return rcsFwUpdatePath; }
+
+private:
+    ConfigurationParams params;
+    std::string rcsFwUpdatePath;
+};
+
+} // namespace Corvane

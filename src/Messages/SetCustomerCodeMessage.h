@@ -1,0 +1,21 @@
+// "customer_code_set": writes the controller's customer code; "customer_code" is required.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <string>
+
+namespace Corvane {
+
+class SetCustomerCodeMessage : public InputMessage {
+public:
+    ~SetCustomerCodeMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    const char *getCustomerCode() const { return customerCode.c_str(); }
+
+private:
+    std::string customerCode;
+};
+
+} // namespace Corvane

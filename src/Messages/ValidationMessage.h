@@ -1,0 +1,14 @@
+// "system_validation": runs the validation stream. Any "params", or none, is accepted and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class ValidationMessage : public InputMessage {
+public:
+    ~ValidationMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

@@ -1,0 +1,169 @@
+#include "AlarmInfoMessage.h"
+#include "CloseMessage.h"
+#include "CommandFactory.h"
+#include "CommitMessage.h"
+#include "DeviceDiscoveryMessage.h"
+#include "GetConfigurationMessage.h"
+#include "GetCustomerCodeMessage.h"
+#include "InitCliMessage.h"
+#include "SetConfigurationMessage.h"
+#include "SetConfigSessionMessage.h"
+#include "SetCustomerCodeMessage.h"
+#include "ValidationMessage.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+using namespace Corvane;
+using nlohmann::json;
+
+TEST(CommandFactory, ParseJsonTextStatuses)
+{
+    struct Case {
+        const char *text;
+        int status;
+    };
+    const Case cases[] = {
+        {"", PARSE_JSON_SYNTAX_ERROR},
+        {"   ", PARSE_JSON_SYNTAX_ERROR},
+        {"{}", PARSE_JSON_OK},
+        {" {\"cmd\":\"close\"} \n", PARSE_JSON_OK},
+        {"{}{}", PARSE_JSON_SYNTAX_ERROR},
+        {"{\"cmd\":", PARSE_JSON_SYNTAX_ERROR},
+        {"{} x", PARSE_JSON_SYNTAX_ERROR},
+        {"/* c */ {}", PARSE_JSON_SYNTAX_ERROR},
+        {"[1,2]", PARSE_JSON_OK},
+        {"\"\xFF\"", PARSE_JSON_SYNTAX_ERROR},
+    };
+    for (const Case &c : cases) {
+        json out = "untouched";
+        EXPECT_EQ(parseJsonText(c.text, out), c.status) << c.text;
+        if (c.status != PARSE_JSON_OK) {
+            EXPECT_EQ(out, "untouched") << c.text;
+        }
+    }
+    json out = "untouched";
+    EXPECT_EQ(parseJsonText(nullptr, out), PARSE_JSON_NULL_TEXT);
+    EXPECT_EQ(out, "untouched");
+    ASSERT_EQ(parseJsonText("{\"a\":1}", out), PARSE_JSON_OK);
+    EXPECT_EQ(out, json({{"a", 1}}));
+}
+
+TEST(CommandFactory, RequestsThatNameNoCommandGiveNone)
+{
+    const char *cases[] = {
+        "{}",
+        "[1,2]",
+        "\"status_get\"",
+        R"({"cmd":""})",
+        R"({"cmd":"CLOSE"})",
+        R"({"cmd":"close "})",
+        R"({"cmd":"no_such_command"})",
+    };
+    for (const char *text : cases) {
+        EXPECT_EQ(createMessage(json::parse(text)), nullptr) << text;
+    }
+}
+
+TEST(CommandFactory, NonStringCmdRaisesTypeError)
+{
+    try {
+        createMessage(json::parse(R"({"cmd":5})"));
+        FAIL();
+    } catch (const json::type_error &e) {
+        EXPECT_EQ(e.id, 302);
+        EXPECT_NE(std::string(e.what()).find("type must be string, but is number"), std::string::npos);
+    }
+}
+
+TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
+{
+    std::set<std::string> names;
+    for (const CommandEntry &entry : commandTable()) {
+        names.insert(entry.name);
+    }
+    EXPECT_EQ(names.size(), kCommandCount);
+    EXPECT_STREQ(commandTable().front().name, "controller_rev_get");
+    EXPECT_STREQ(commandTable()[4].name, "controller_cfg_set");
+    EXPECT_STREQ(commandTable().back().name, "r620a_cfg_set");
+}
+
+// Every command either yields its class from a minimal request or is listed here as not built yet.
+const std::set<std::string> kPending = {
+    "controller_rev_get", "sensor_rev_get", "statistics_get", "sensor_id_assign",
+    "sensors_id_reset", "sensors_id_assign_automatic", "sensors_add_automatic", "password_check",
+    "password_change", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
+    "log_format", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
+    "sensor_test", "network_params_set", "network_params_get", "cip_fieldbus_params_set",
+    "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
+    "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
+    "nicknames_params_get", "mac_address_set", "mac_address_get", "sensors_model_set", "var_get",
+    "sensor_var_get", "var_set", "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
+    "users_get", "user_create", "user_delete", "user_set", "user_reset", "sensors_discovery", "r620a_cfg_set",
+};
+
+template <typename T>
+bool isA(const InputMessage *message)
+{
+    return dynamic_cast<const T *>(message) != nullptr;
+}
+
+const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = {
+    {"controller_cfg_get", isA<GetConfigurationMessage>},
+    {"controller_cfg_set", isA<SetConfigurationMessage>},
+    {"system_validation", isA<ValidationMessage>},
+    {"alarminfo", isA<AlarmInfoMessage>},
+    {"customer_code_get", isA<GetCustomerCodeMessage>},
+    {"customer_code_set", isA<SetCustomerCodeMessage>},
+    {"config_session_set", isA<SetConfigSessionMessage>},
+    {"device_discovery", isA<DeviceDiscoveryMessage>},
+    {"commit", isA<CommitMessage>},
+    {"close", isA<CloseMessage>},
+    {"init_cli", isA<InitCliMessage>},
+};
+
+TEST(CommandFactory, EveryNameIsBuiltOrPending)
+{
+    for (const CommandEntry &entry : commandTable()) {
+        const std::string name = entry.name;
+        const bool pending = kPending.count(name) != 0;
+        const auto built = kBuilt.find(name);
+        ASSERT_NE(pending, built != kBuilt.end()) << name << " must be either built or pending";
+        // Without "params" a reader is never called, so this request suits every command.
+        const auto message = createMessage(json{{"cmd", name}});
+        if (pending) {
+            EXPECT_EQ(entry.create, nullptr) << name;
+            EXPECT_EQ(message, nullptr) << name;
+        } else {
+            ASSERT_NE(message, nullptr) << name;
+            EXPECT_TRUE(built->second(message.get())) << name;
+            EXPECT_EQ(message->getCmd(), name);
+        }
+    }
+}
+
+TEST(CommandFactory, ReaderRefusalGivesNone)
+{
+    EXPECT_EQ(createMessage(json::parse(R"({"cmd":"commit","params":{}})")), nullptr);
+    EXPECT_NE(createMessage(json::parse(R"({"cmd":"commit","params":{"cfg_pc_name":""}})")), nullptr);
+}
+
+TEST(CommandFactory, CommonMembersReachTheMessage)
+{
+    const auto message = createMessage(
+        json::parse(R"({"cmd":"close","user":"u","password":"p","com_progress":true,"enable_debug_mode":true})"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message->getUser(), "u");
+    EXPECT_STREQ(message->getPassword(), "p");
+    EXPECT_TRUE(message->getComProgress());
+    EXPECT_TRUE(message->getEnableDebugMode());
+}
+
+} // namespace
