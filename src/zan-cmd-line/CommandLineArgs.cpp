@@ -1,6 +1,7 @@
 #include "CommandLineArgs.h"
 
 #include "LineWriter.h"
+#include "ReplyPrinter.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,7 +13,6 @@
 namespace Corvane {
 
 bool cmdPipeMode = false;
-bool csvMode = false;
 
 namespace {
 
@@ -116,7 +116,7 @@ const std::vector<OptionRow> &modeOptions()
          }},
         {"-csv-mode", 0, false,
          [](ParseState &, std::size_t) {
-             csvMode = true;
+             setCsvMode(true);
              return true;
          }},
         {"-json-pipe", 1, true,

@@ -49,8 +49,7 @@ struct CommandLineArgs {
 
 // The command pipe is active: every line of standard input is a command line.
 extern bool cmdPipeMode;
-// "-csv-mode": every reply is an empty line and the logger is silent.
-extern bool csvMode;
+// "-csv-mode" is kept by the reply printer (setCsvMode, csvMode).
 
 // Copies `text` with its terminating zero into `dest`; false (dest untouched) when it does not fit.
 template <std::size_t N>

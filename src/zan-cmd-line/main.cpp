@@ -1,0 +1,12 @@
+#include "CmdLineApp.h"
+#include "ConsoleReader.h"
+
+#include <csignal>
+
+int main(int argc, char **argv)
+{
+    // The HTTP transports may write to a socket the controller has closed; that is an error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    Corvane::CmdLineApp app(Corvane::ConsoleReader::standardInput());
+    return app.run(argc, argv);
+}
