@@ -22,6 +22,7 @@ void ControllerStatus::setFromSystemStatus(std::uint8_t statusCode, std::uint16_
                                            std::uint8_t dynamicConfigurationId)
 {
     _valid = true;
+    _reportedStatusCode = statusCode;
     _statusCode = statusCode;
     _detail = detail;
     _stopSignal = !bit(flags, 5);
@@ -106,8 +107,8 @@ bool ControllerStatus::getInputCh2(std::size_t index) const
 
 void ControllerStatus::getStatus(std::string &text, std::int32_t &level) const
 {
-    if (_statusCode == kClass14) {
-        StatusHelper::formatStatus(_statusCode, text);
+    if (_statusCode == kClass14 || _reportedStatusCode == kClass14) {
+        StatusHelper::formatStatus(kClass14, text);
         level = 2;
     } else if (_configuring) {
         text = "Configuration/Booting";

@@ -58,6 +58,7 @@ public:
 
 private:
     bool _valid = false;
+    std::uint8_t _reportedStatusCode = 0; // before configuring clears the code: class 14 still wins
     std::uint8_t _statusCode = 0;
     std::uint16_t _detail = 0;
     bool _stopSignal = false;

@@ -6,8 +6,8 @@
 #include "GetConfigurationMessage.h"
 #include "GetCustomerCodeMessage.h"
 #include "InitCliMessage.h"
-#include "SetConfigurationMessage.h"
 #include "SetConfigSessionMessage.h"
+#include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
 #include "ValidationMessage.h"
 

@@ -1,3 +1,4 @@
+#include "IComManager.h"
 #include "LineWriter.h"
 #include "LogCapture.h"
 #include "Logging.h"
@@ -13,12 +14,17 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 using namespace Corvane;
 using nlohmann::json;
+
+// main registers these two directly with the manager.
+static_assert(std::is_same_v<decltype(&onComProgress), ComProgressCallback>);
+static_assert(std::is_same_v<decltype(&onUpdateProgress), UpdateProgressCallback>);
 
 std::vector<std::string> lines(const std::string &text)
 {
