@@ -147,6 +147,9 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
             if (status == kIntakePipeTimeout) {
                 _connected = false; // the pipe ends after this reply
             }
+            if (status == kIntakeInputFailed) {
+                _inputEnded = true; // nothing more can be read: the session ends after this reply
+            }
         }
     }
 
@@ -338,7 +341,7 @@ void CmdLineApp::finishReply()
 
 bool CmdLineApp::continues() const
 {
-    return (_args.mode == kModePipe || cmdPipeMode) && _args.operation != Op::Close &&
+    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && _args.operation != Op::Close &&
            (_connected || _servedWithoutDevice) && _deviceOk;
 }
 

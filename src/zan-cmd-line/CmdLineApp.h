@@ -45,6 +45,7 @@ private:
     CommandLineArgs _args;
     bool _jsonReplies = false;
     bool _requestOk = false;
+    bool _inputEnded = false;
 
     std::unique_ptr<IComManager> _manager;
     bool _managerChosen = false;

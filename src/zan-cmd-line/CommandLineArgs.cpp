@@ -124,6 +124,7 @@ const std::vector<OptionRow> &modeOptions()
              cmdPipeMode = false;
              s.args.mode = kModePipe;
              s.args.number1 = readNumber(s.words[v]);
+             s.args.pipeTimeoutMs = s.args.number1;
              return true;
          }},
         {"-cmd-pipe", 1, true,
@@ -131,6 +132,7 @@ const std::vector<OptionRow> &modeOptions()
              cmdPipeMode = true;
              s.args.mode = kModePipe;
              s.args.number1 = readNumber(s.words[v]);
+             s.args.pipeTimeoutMs = s.args.number1;
              return true;
          }},
         {"-device", 1, false,

@@ -43,6 +43,9 @@ struct CommandLineArgs {
     char text3[kArgText3Capacity] = {};
     std::array<std::uint32_t, kArgValueCount> text4{};
     bool comProgress = false;
+    // The idle time-out of the pipe options, kept apart from number1 so that a request's parameters do not
+    // change how long the pipe waits.
+    std::uint32_t pipeTimeoutMs = 0;
     // Borrowed: the command object of a "controller_cfg_set" request; its owner keeps it for the pass.
     SetConfigurationMessage *configurationRequest = nullptr;
 };

@@ -56,7 +56,7 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
     const bool commandLines = cmdPipeMode;
     const std::int32_t mode = args.mode;
     const std::chrono::milliseconds idleTimeout =
-        std::max<std::chrono::milliseconds>(std::chrono::milliseconds(args.number1), kMinimumIdleTimeout);
+        std::max<std::chrono::milliseconds>(std::chrono::milliseconds(args.pipeTimeoutMs), kMinimumIdleTimeout);
     IClock &clock = processClock();
     IClock::TimePoint lastByte = clock.now();
     std::vector<char> chunk(kChunkSize);

@@ -36,7 +36,7 @@ public:
 
     explicit RequestIntake(IByteSource &source);
 
-    // Reads one request per `args.mode`, `args.number1` and cmdPipeMode, and fills `args` through the mapper
+    // Reads one request per `args.mode`, `args.pipeTimeoutMs` and cmdPipeMode, and fills `args` through the mapper
     // (JSON) or the option parser (command lines). Returns the intake status; logs the failures.
     int readRequest(CommandLineArgs &args, const JsonMapper &mapJson);
 

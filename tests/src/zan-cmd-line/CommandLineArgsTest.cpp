@@ -2,6 +2,7 @@
 #include "DeviceString.h"
 
 #include "LineWriter.h"
+#include "ReplyPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ protected:
     void SetUp() override
     {
         Corvane::cmdPipeMode = false;
-        Corvane::csvMode = false;
+        Corvane::setCsvMode(false);
     }
     void TearDown() override
     {
         Corvane::cmdPipeMode = false;
-        Corvane::csvMode = false;
+        Corvane::setCsvMode(false);
     }
     CommandLineArgs args;
 };
@@ -117,7 +118,7 @@ TEST_F(CommandLineArgsTest, OptionsFillTheRecord)
     EXPECT_FALSE(Corvane::cmdPipeMode);
 
     ASSERT_TRUE(Corvane::parseCommandLine(argv({"-csv-mode", "-toW", "file.par"}), args));
-    EXPECT_TRUE(Corvane::csvMode);
+    EXPECT_TRUE(Corvane::csvMode());
     EXPECT_EQ(args.operation, 121);
     EXPECT_EQ(args.number1, 1u);
 }

@@ -131,14 +131,14 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
     for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}}) {
         ScriptedInput quiet(fake.clock());
         RequestIntake quietIntake(quiet);
-        args.number1 = c.number1;
+        args.pipeTimeoutMs = c.number1;
         EXPECT_EQ(quietIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 5);
         EXPECT_GE(quiet.elapsed(), c.expected);
         EXPECT_LT(quiet.elapsed(), c.expected + 200ms);
     }
 
     // An incomplete request is dropped silently after 1 s, then the idle time-out ends the intake.
-    args.number1 = 3000;
+    args.pipeTimeoutMs = 3000;
     input.at(0ms, "{\"cmd\":");
     EXPECT_EQ(read(), 5);
     EXPECT_TRUE(mapped.empty());
