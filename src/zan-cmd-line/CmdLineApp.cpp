@@ -135,8 +135,8 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
     _command.reset();
 
     if (cmdPipeMode || _args.mode == kModeJson || _args.mode == kModePipe) {
-        const int status = _intake.readRequest(_args, [this](const nlohmann::json &request, CommandLineArgs &args) {
-            return mapJsonRequest(request, args, _command);
+        const int status = _intake.readRequest(_args, [this](nlohmann::json request, CommandLineArgs &args) {
+            return mapJsonRequest(std::move(request), args, _command);
         });
         if (status == kIntakeNoBuffer) {
             return PassEnd::Abort;

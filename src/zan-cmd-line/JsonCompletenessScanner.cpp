@@ -20,6 +20,26 @@ void JsonCompletenessScanner::reset()
     _started = false;
 }
 
+std::size_t JsonCompletenessScanner::scan(const char *data, std::size_t size, Result &result)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (_inString && !_escape) {
+            while (i < size && data[i] != '"' && data[i] != '\\' && static_cast<unsigned char>(data[i]) >= 0x20) {
+                ++i;
+            }
+            if (i == size) {
+                break;
+            }
+        }
+        result = feed(data[i]);
+        if (result != NeedMore) {
+            return i;
+        }
+    }
+    result = NeedMore;
+    return size;
+}
+
 JsonCompletenessScanner::Result JsonCompletenessScanner::feed(char byte)
 {
     if (_inString) {

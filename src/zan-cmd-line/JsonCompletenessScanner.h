@@ -19,6 +19,9 @@ public:
     static constexpr std::size_t kMaxDepth = 512;
 
     Result feed(char byte);
+    // Feeds bytes until one gives another result than NeedMore; returns its index (and the result), or `size`
+    // with NeedMore. Plain string content is skipped in a tight loop.
+    std::size_t scan(const char *data, std::size_t size, Result &result);
     void reset();
     // A top-level scalar (number, literal) has started and has not been ended by a delimiter.
     bool inTopLevelScalar() const { return _topScalar; }

@@ -4,6 +4,7 @@
 #include "Log.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -102,25 +103,40 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
 
         const std::size_t count = _source.take(chunk.data(), chunk.size());
         std::size_t i = 0;
-        for (; i < count && status < 0; ++i) {
-            const char byte = chunk[i];
+        while (i < count && status < 0) {
             if (_skipToLineEnd) {
-                _skipToLineEnd = byte != '\n';
+                _skipToLineEnd = chunk[i++] != '\n';
                 continue;
             }
-            if (_buffer.size() >= kMaxRequestBytes) {
+            const std::size_t room = kMaxRequestBytes - std::min(_buffer.size(), kMaxRequestBytes);
+            if (room == 0) {
                 status = kIntakeTooLong;
                 break;
             }
-            _buffer.push_back(byte);
-            _parsedSinceLastByte = false;
+            // The bytes up to the next one that matters are taken at once.
+            const std::size_t limit = std::min(count, i + room);
+            std::size_t event = limit;
+            JsonCompletenessScanner::Result scanned = JsonCompletenessScanner::NeedMore;
             if (mode == kModeJson) {
-                continue; // the request grows until a pause
+                event = limit; // the request grows until a pause
+            } else if (!commandLines) {
+                event = i + _scanner.scan(chunk.data() + i, limit - i, scanned);
+            } else {
+                const void *lineEnd = std::memchr(chunk.data() + i, '\n', limit - i);
+                event = lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char *>(lineEnd) - chunk.data())
+                                           : limit;
             }
-            if (!commandLines) {
-                onJsonByte(byte, status);
-            } else if (byte == '\n') {
+            const std::size_t end = event < limit ? event + 1 : limit;
+            _buffer.append(chunk.data() + i, end - i);
+            _parsedSinceLastByte = false;
+            i = end;
+            if (event == limit) {
+                continue;
+            }
+            if (commandLines) {
                 status = splitCommandLine(args);
+            } else {
+                onScanResult(scanned, status);
             }
         }
         if (count > 0) {
@@ -142,7 +158,7 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
 
     if (status == kIntakeReady && !commandLines) {
         try {
-            status = mapJson(_parsed, args);
+            status = mapJson(std::move(_parsed), args);
         } catch (const std::exception &e) {
             // A member of the wrong type: the request is answered, the process goes on.
             ZAN_LOG_ERROR("Request refused: %s", std::string(e.what()));
@@ -158,9 +174,9 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
     return status;
 }
 
-RequestIntake::Step RequestIntake::onJsonByte(char byte, int &status)
+RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result result, int &status)
 {
-    switch (_scanner.feed(byte)) {
+    switch (result) {
     case JsonCompletenessScanner::NeedMore:
         return Step::Continue;
     case JsonCompletenessScanner::Malformed:

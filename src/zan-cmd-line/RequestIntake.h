@@ -32,7 +32,7 @@ const char *intakeErrorWord(int status);
 class RequestIntake {
 public:
     // Maps a parsed JSON request into the record; returns an intake status (0, 3 or 6).
-    using JsonMapper = std::function<int(const nlohmann::json &request, CommandLineArgs &args)>;
+    using JsonMapper = std::function<int(nlohmann::json request, CommandLineArgs &args)>;
 
     explicit RequestIntake(IByteSource &source);
 
@@ -48,7 +48,7 @@ public:
 private:
     enum class Step { Continue, Done };
 
-    Step onJsonByte(char byte, int &status);
+    Step onScanResult(JsonCompletenessScanner::Result result, int &status);
     Step parseBuffer(int &status);
     void dropMalformed(std::size_t errorIndex);
     int splitCommandLine(CommandLineArgs &args);

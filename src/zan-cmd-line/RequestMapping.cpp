@@ -41,9 +41,9 @@ bool copyText(char (&dest)[kArgTextCapacity], const char *text, const char *what
 
 } // namespace
 
-int mapJsonRequest(const nlohmann::json &request, CommandLineArgs &args, std::unique_ptr<InputMessage> &command)
+int mapJsonRequest(nlohmann::json request, CommandLineArgs &args, std::unique_ptr<InputMessage> &command)
 {
-    command = createMessage(request);
+    command = createMessage(std::move(request));
     if (!command) {
         return 3;
     }
@@ -126,7 +126,12 @@ int mapJsonRequest(const nlohmann::json &request, CommandLineArgs &args, std::un
         ZAN_LOG_INFO("Commit from pc: %s", std::string(args.text1));
         return 0;
     }
-    return isCloseRequest(request, args.operation);
+    // The close test comes after every other class; the object at hand answers it.
+    if (as<CloseMessage>(message) != nullptr) {
+        ZAN_LOG_INFO("Close cmd line been asked");
+        args.operation = Op::Close;
+    }
+    return 0;
 }
 
 int isCloseRequest(const nlohmann::json &request, OperationCode &operation)

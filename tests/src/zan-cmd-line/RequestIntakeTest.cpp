@@ -91,7 +91,7 @@ protected:
 
     int read()
     {
-        return intake.readRequest(args, [this](const nlohmann::json &request, CommandLineArgs &) {
+        return intake.readRequest(args, [this](nlohmann::json request, CommandLineArgs &) {
             mapped.push_back(request);
             return request.is_object() && request.contains("cmd") ? Corvane::kIntakeReady
                                                                     : Corvane::kIntakeUnknownCommand;
@@ -132,7 +132,7 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
         ScriptedInput quiet(fake.clock());
         RequestIntake quietIntake(quiet);
         args.pipeTimeoutMs = c.number1;
-        EXPECT_EQ(quietIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 5);
+        EXPECT_EQ(quietIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 5);
         EXPECT_GE(quiet.elapsed(), c.expected);
         EXPECT_LT(quiet.elapsed(), c.expected + 200ms);
     }
@@ -164,7 +164,7 @@ TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextR
         RequestIntake caseIntake(source);
         source.at(0ms, c.text);
         std::vector<nlohmann::json> seen;
-        auto map = [&](const nlohmann::json &request, CommandLineArgs &) {
+        auto map = [&](nlohmann::json request, CommandLineArgs &) {
             seen.push_back(request);
             return 0;
         };
@@ -191,18 +191,18 @@ TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
     RequestIntake splitIntake(split);
     split.at(0ms, "{\"cmd\":");
     split.at(250ms, "\"a\"}");
-    EXPECT_EQ(splitIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 6);
+    EXPECT_EQ(splitIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 6);
 
     // The input ended before any byte: the intake fails instead of waiting for ever.
     ScriptedInput empty(fake.clock());
     empty.endAt(0ms);
     RequestIntake emptyIntake(empty);
-    EXPECT_EQ(emptyIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 7);
+    EXPECT_EQ(emptyIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
 
     ScriptedInput failing(fake.clock());
     failing.failAt(0ms);
     RequestIntake failingIntake(failing);
-    EXPECT_EQ(failingIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 7);
+    EXPECT_EQ(failingIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
 }
 
 TEST_F(RequestIntakeTest, RequestsOfTheMaximumLength)
@@ -219,7 +219,7 @@ TEST_F(RequestIntakeTest, RequestsOfTheMaximumLength)
     request += std::string(Corvane::kMaxRequestBytes - request.size() - 2, 'y') + "\"}";
     ASSERT_EQ(request.size(), Corvane::kMaxRequestBytes);
     fits.at(0ms, request + "\n");
-    EXPECT_EQ(fitsIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 0);
+    EXPECT_EQ(fitsIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 0);
 }
 
 TEST_F(RequestIntakeTest, ScalarsAndNonObjectsReachTheMapper)
@@ -238,7 +238,7 @@ TEST_F(RequestIntakeTest, MapperExceptionsBecomeInputErrors)
 {
     input.at(0ms, "{\"cmd\":5}");
     EXPECT_EQ(intake.readRequest(args,
-                                 [](const nlohmann::json &request, CommandLineArgs &) {
+                                 [](nlohmann::json request, CommandLineArgs &) {
                                      return request.at("cmd").get<std::string>().empty() ? 0 : 0;
                                  }),
               6);
@@ -270,7 +270,7 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
         RequestIntake lineIntake(source);
         source.at(0ms, c.line + "-ulist\n");
         args.mode = Corvane::kModePipe;
-        EXPECT_EQ(lineIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }),
+        EXPECT_EQ(lineIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }),
                   c.status)
             << c.line;
         EXPECT_EQ(args.operation, c.operation) << c.line;
@@ -282,7 +282,7 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
     ended.endAt(0ms);
     RequestIntake endedIntake(ended);
     args.mode = Corvane::kModePlain;
-    EXPECT_EQ(endedIntake.readRequest(args, [](const nlohmann::json &, CommandLineArgs &) { return 0; }), 7);
+    EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
 }
 
 TEST(JsonCompletenessScannerTest, FindsTheEndOfValues)
