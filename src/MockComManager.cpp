@@ -23,6 +23,7 @@
 #include "SensorParam.h"
 #include "SensorStatus.h"
 #include "StatusHelper.h"
+#include "ZanLog.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -96,6 +97,18 @@ bool tolerant(Read read)
     try {
         return read();
     } catch (const nlohmann::json::type_error &) {
+        return false;
+    }
+}
+
+// Operations that rewrite part of the configuration fail cleanly on a member of the wrong type.
+template <class Operation>
+bool guarded(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const nlohmann::json::exception &e) {
+        ZAN_LOG_ERROR("The mock device holds a member of the wrong type: %s", std::string(e.what()));
         return false;
     }
 }
@@ -306,7 +319,14 @@ bool MockComManager::saveDeviceFile(ConfigurationParams &config, bool withTopolo
     if (!withTopology && !withSubObjects) {
         normaliseConfiguration(config);
         nlohmann::json contents = nlohmann::json::object();
-        config.toJson(contents);
+        try {
+            config.toJson(contents);
+        } catch (const nlohmann::json::exception &e) {
+            // A member of the wrong type cannot be written; the stored file stays as it is.
+            ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", deviceFilePath.toString(),
+                          std::string(e.what()));
+            return false;
+        }
         return writeDeviceFile(contents);
     }
     try {
@@ -366,7 +386,10 @@ void MockComManager::normaliseConfiguration(ConfigurationParams &config)
     config.setConfigHash(kDefaultConfigHash);
 
     std::vector<SensorParam> sensors;
-    if (tolerant([&] { return config.getSensors(sensors); })) {
+    tolerant([&] {
+        if (!config.getSensors(sensors)) {
+            return false;
+        }
         for (SensorParam &sensor : sensors) {
             const std::string type = sensorModelTypeOf(sensor);
             const char *firmware = nullptr;
@@ -387,29 +410,31 @@ void MockComManager::normaliseConfiguration(ConfigurationParams &config)
             }
         }
         config.setSensors(sensors);
-    }
+        return true;
+    });
 
-    // Each sub-object is rewritten in its bag's own form; one that is absent or not an object stays as it is.
-    NetworkParams net;
-    if (tolerant([&] { return config.getNetworkParams(net); })) {
-        config.setNetworkParams(net);
-    }
-    ModbusParams modbus;
-    if (tolerant([&] { return config.getModbusParams(modbus); })) {
-        config.setModbusParams(modbus);
-    }
-    FieldbusParams fieldbus;
-    if (tolerant([&] { return config.getFieldbusParams(fieldbus); })) {
-        config.setFieldbusParams(fieldbus);
-    }
-    CipFieldbusParams cip;
-    if (tolerant([&] { return config.getCipFieldbusParams(cip); })) {
-        config.setCipFieldbusParams(cip);
-    }
-    NicknamesParams nicknames;
-    if (tolerant([&] { return config.getNicknamesParams(nicknames); })) {
-        config.setNicknamesParams(nicknames);
-    }
+    // Each sub-object is rewritten in its bag's own form; one that is absent, not an object, or holds a member
+    // of the wrong type stays as it is.
+    tolerant([&] {
+        NetworkParams net;
+        return config.getNetworkParams(net) && (config.setNetworkParams(net), true);
+    });
+    tolerant([&] {
+        ModbusParams modbus;
+        return config.getModbusParams(modbus) && (config.setModbusParams(modbus), true);
+    });
+    tolerant([&] {
+        FieldbusParams fieldbus;
+        return config.getFieldbusParams(fieldbus) && (config.setFieldbusParams(fieldbus), true);
+    });
+    tolerant([&] {
+        CipFieldbusParams cip;
+        return config.getCipFieldbusParams(cip) && (config.setCipFieldbusParams(cip), true);
+    });
+    tolerant([&] {
+        NicknamesParams nicknames;
+        return config.getNicknamesParams(nicknames) && (config.setNicknamesParams(nicknames), true);
+    });
 }
 
 void MockComManager::updateCapabilityFlags()
@@ -927,6 +952,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
         switch (id) {
         case 16:
             ok = uint32Of(config, "num_sensors", value) && ok;
+            value = std::min(value, kMaxSensors);
             break;
         case 200:
             value = parseShortSerialNumber(textOf(config, "controller_id"));
@@ -1021,118 +1047,120 @@ bool MockComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
 
 bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
 {
-    if (values == nullptr || last < first || !configuration) {
-        return false;
-    }
-    const std::uint32_t firstId = std::min<std::uint32_t>(first, kMaxVariableId);
-    const std::uint32_t lastId = std::min<std::uint32_t>(last, kMaxVariableId);
-
-    // Worked on a copy: a refused value leaves the device as it was.
-    ConfigurationParams working = *configuration;
-    NetworkParams net;
-    ModbusParams modbus;
-    FieldbusParams fieldbus;
-    CipFieldbusParams cip;
-    tolerant([&] { return working.getNetworkParams(net); });
-    tolerant([&] { return working.getModbusParams(modbus); });
-    tolerant([&] { return working.getFieldbusParams(fieldbus); });
-    tolerant([&] { return working.getCipFieldbusParams(cip); });
-
-    bool subObjectWritten = false;
-    for (std::uint32_t id = firstId; id <= lastId; ++id) {
-        const u32 v = values[id - firstId];
-        if (id == 16) {
-            if (v > kMaxSensors) {
-                ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, kMaxSensors);
-                return false;
-            }
-            working.setNumSensors(v);
-            std::int32_t family = SensorFamilyUlvarV2;
-            parseSensorFamily(textOf(working, "sensors_model"), &family);
-            std::vector<DynamicConfigParam> configs;
-            if (tolerant([&] { return working.getDynamicConfigs(configs); })) {
-                for (DynamicConfigParam &config : configs) {
-                    std::vector<SensorDynamicConfigParam> parts;
-                    tolerant([&] { return config.getSensorDynamicConfigs(parts); });
-                    while (parts.size() < v) {
-                        parts.emplace_back();
-                    }
-                    for (std::uint32_t k = 1; k <= v; ++k) {
-                        SensorDynamicConfigParam &part = parts[k - 1];
-                        part.setSensorId(static_cast<std::uint8_t>(k));
-                        std::vector<SensorFieldV0Param> fields;
-                        tolerant([&] { return part.getSensorsFields(fields); });
-                        while (fields.size() < 4) {
-                            fields.push_back(makeDefaultField(static_cast<std::uint8_t>(fields.size() + 1), family));
-                        }
-                        part.setSensorsFields(fields);
-                    }
-                    config.setSensorDynamicConfigs(parts);
-                }
-                working.setDynamicConfigs(configs);
-            }
-            NicknamesParams nicknames;
-            tolerant([&] { return working.getNicknamesParams(nicknames); });
-            std::vector<std::string> names;
-            tolerant([&] {
-                names = nicknames.getSensors();
-                return true;
-            });
-            if (names.size() <= v) {
-                names.resize(v + 1);
-                nicknames.setSensors(names);
-                working.setNicknamesParams(nicknames);
-            }
-        } else if (id == 44) {
-            modbus.setEnable(v == 1);
-            working.setModbusParams(modbus);
-            subObjectWritten = true;
-        } else if (id == 48) {
-            modbus.setPort(v);
-            working.setModbusParams(modbus);
-            subObjectWritten = true;
-        } else if (id == 56) {
-            working.setExpectedSensorsModelType(formatExpectedSensorModelType(static_cast<std::int32_t>(v)).c_str());
-        } else if (id == 202) {
-            working.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(v)).c_str());
-        } else if (id >= 208 && id <= 210) {
-            const std::string address = formatIpAddress(v);
-            if (id == 208) {
-                net.setIpAddress(address);
-            } else if (id == 209) {
-                net.setNetmask(address);
-            } else {
-                net.setGateway(address);
-            }
-            working.setNetworkParams(net);
-            subObjectWritten = true;
-        } else if (id == 211) {
-            net.setPort(v);
-            working.setNetworkParams(net);
-            subObjectWritten = true;
-        } else if (id >= 215 && id <= 230) {
-            std::vector<GenericParam> addresses;
-            tolerant([&] { return fieldbus.getFAddresses(addresses); });
-            const std::size_t index = id - 215;
-            if (index >= addresses.size()) {
-                ZAN_LOG_ERROR("No fieldbus address %?i on the mock device", static_cast<std::uint32_t>(index + 1));
-                return false;
-            }
-            addresses[index].setValue(static_cast<std::uint16_t>(v));
-            fieldbus.setFAddresses(addresses);
-            working.setFieldbusParams(fieldbus);
-            subObjectWritten = true;
-        } else if (id == 235) {
-            fieldbus.setEndianness(v);
-            working.setFieldbusParams(fieldbus);
-            subObjectWritten = true;
+    return guarded([&]() -> bool {
+        if (values == nullptr || last < first || !configuration) {
+            return false;
         }
-    }
-    *configuration = working;
-    if (!subObjectWritten) {
-        return true;
-    }
-    return saveDeviceFile(*configuration, false, true);
+        const std::uint32_t firstId = std::min<std::uint32_t>(first, kMaxVariableId);
+        const std::uint32_t lastId = std::min<std::uint32_t>(last, kMaxVariableId);
+
+        // Worked on a copy: a refused value leaves the device as it was.
+        ConfigurationParams working = *configuration;
+        NetworkParams net;
+        ModbusParams modbus;
+        FieldbusParams fieldbus;
+        tolerant([&] { return working.getNetworkParams(net); });
+        tolerant([&] { return working.getModbusParams(modbus); });
+        tolerant([&] { return working.getFieldbusParams(fieldbus); });
+
+        bool subObjectWritten = false;
+        for (std::uint32_t id = firstId; id <= lastId; ++id) {
+            const u32 v = values[id - firstId];
+            if (id == 16) {
+                if (v > kMaxSensors) {
+                    ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, kMaxSensors);
+                    return false;
+                }
+                working.setNumSensors(v);
+                std::int32_t family = SensorFamilyUlvarV2;
+                parseSensorFamily(textOf(working, "sensors_model"), &family);
+                std::vector<DynamicConfigParam> configs;
+                if (tolerant([&] { return working.getDynamicConfigs(configs); })) {
+                    for (DynamicConfigParam &config : configs) {
+                        std::vector<SensorDynamicConfigParam> parts;
+                        tolerant([&] { return config.getSensorDynamicConfigs(parts); });
+                        while (parts.size() < v) {
+                            parts.emplace_back();
+                        }
+                        for (std::uint32_t k = 1; k <= v; ++k) {
+                            SensorDynamicConfigParam &part = parts[k - 1];
+                            part.setSensorId(static_cast<std::uint8_t>(k));
+                            std::vector<SensorFieldV0Param> fields;
+                            tolerant([&] { return part.getSensorsFields(fields); });
+                            while (fields.size() < 4) {
+                                const auto fieldId = static_cast<std::uint8_t>(fields.size() + 1);
+                                fields.push_back(makeDefaultField(fieldId, family));
+                            }
+                            part.setSensorsFields(fields);
+                        }
+                        config.setSensorDynamicConfigs(parts);
+                    }
+                    working.setDynamicConfigs(configs);
+                }
+                NicknamesParams nicknames;
+                tolerant([&] { return working.getNicknamesParams(nicknames); });
+                std::vector<std::string> names;
+                tolerant([&] {
+                    names = nicknames.getSensors();
+                    return true;
+                });
+                if (names.size() <= v) {
+                    names.resize(v + 1);
+                    nicknames.setSensors(names);
+                    working.setNicknamesParams(nicknames);
+                }
+            } else if (id == 44) {
+                modbus.setEnable(v == 1);
+                working.setModbusParams(modbus);
+                subObjectWritten = true;
+            } else if (id == 48) {
+                modbus.setPort(v);
+                working.setModbusParams(modbus);
+                subObjectWritten = true;
+            } else if (id == 56) {
+                const std::string expected = formatExpectedSensorModelType(static_cast<std::int32_t>(v));
+                working.setExpectedSensorsModelType(expected.c_str());
+            } else if (id == 202) {
+                working.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(v)).c_str());
+            } else if (id >= 208 && id <= 210) {
+                const std::string address = formatIpAddress(v);
+                if (id == 208) {
+                    net.setIpAddress(address);
+                } else if (id == 209) {
+                    net.setNetmask(address);
+                } else {
+                    net.setGateway(address);
+                }
+                working.setNetworkParams(net);
+                subObjectWritten = true;
+            } else if (id == 211) {
+                net.setPort(v);
+                working.setNetworkParams(net);
+                subObjectWritten = true;
+            } else if (id >= 215 && id <= 230) {
+                std::vector<GenericParam> addresses;
+                tolerant([&] { return fieldbus.getFAddresses(addresses); });
+                const std::size_t index = id - 215;
+                if (index >= addresses.size()) {
+                    ZAN_LOG_ERROR("No fieldbus address %?i on the mock device", static_cast<std::uint32_t>(index + 1));
+                    return false;
+                }
+                addresses[index].setValue(static_cast<std::uint16_t>(v));
+                fieldbus.setFAddresses(addresses);
+                working.setFieldbusParams(fieldbus);
+                subObjectWritten = true;
+            } else if (id == 235) {
+                fieldbus.setEndianness(v);
+                working.setFieldbusParams(fieldbus);
+                subObjectWritten = true;
+            }
+        }
+        *configuration = working;
+        if (!subObjectWritten) {
+            return true;
+        }
+        return saveDeviceFile(*configuration, false, true);
+    });
 }
 
 bool MockComManager::setVariableSensor(u8 node, u8 variable, u32 value)
@@ -1258,31 +1286,33 @@ bool MockComManager::debugGetStatus()
 
 bool MockComManager::setNonSafeString(u8 id, const char *text)
 {
-    if (!configuration) {
-        return false;
-    }
-    const std::string value = cutAtCharacter(text != nullptr ? std::string(text) : std::string(),
-                                             kMaxNonSafeStringLength);
-    NicknamesParams nicknames;
-    tolerant([&] { return configuration->getNicknamesParams(nicknames); });
-    if (id == 1) {
-        nicknames.setController(value);
-        configuration->setNicknamesParams(nicknames);
-    } else if (id >= 2 && id <= 7) {
-        std::vector<std::string> names;
-        tolerant([&] {
-            names = nicknames.getSensors();
-            return true;
-        });
-        const std::size_t index = id - 2u;
-        if (names.size() <= index) {
-            names.resize(index + 1);
+    return guarded([&]() -> bool {
+        if (!configuration) {
+            return false;
         }
-        names[index] = value;
-        nicknames.setSensors(names);
-        configuration->setNicknamesParams(nicknames);
-    }
-    return saveDeviceFile(*configuration, false, true);
+        const std::string value = cutAtCharacter(text != nullptr ? std::string(text) : std::string(),
+                                                 kMaxNonSafeStringLength);
+        NicknamesParams nicknames;
+        tolerant([&] { return configuration->getNicknamesParams(nicknames); });
+        if (id == 1) {
+            nicknames.setController(value);
+            configuration->setNicknamesParams(nicknames);
+        } else if (id >= 2 && id <= 7) {
+            std::vector<std::string> names;
+            tolerant([&] {
+                names = nicknames.getSensors();
+                return true;
+            });
+            const std::size_t index = id - 2u;
+            if (names.size() <= index) {
+                names.resize(index + 1);
+            }
+            names[index] = value;
+            nicknames.setSensors(names);
+            configuration->setNicknamesParams(nicknames);
+        }
+        return saveDeviceFile(*configuration, false, true);
+    });
 }
 
 bool MockComManager::getNonSafeString(u8 id, char *text)
@@ -1338,9 +1368,10 @@ bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
 
 bool MockComManager::verifyLog(const char *reportFilePath)
 {
-    (void)reportFilePath;
-    ZAN_LOG_ERROR("Event-log reports cannot be verified on the mock device");
-    return false;
+    if (reportFilePath == nullptr) {
+        return false;
+    }
+    return ZanLog::verifyAuthCode(reportFilePath) == 0;
 }
 
 bool MockComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
@@ -1469,18 +1500,20 @@ bool MockComManager::setDefaultParams(u8 value)
 
 bool MockComManager::setDefaultParamsDynamic()
 {
-    if (!configuration) {
-        return false;
-    }
-    std::int32_t family = 0;
-    std::int32_t expectedType = 0;
-    if (!parseSensorFamily(textOf(*configuration, "sensors_model"), &family) ||
-        !parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType)) {
-        return false;
-    }
-    fillDefaultSensors(*configuration, family, expectedType);
-    fillDefaultDynamicConfigs(*configuration, family);
-    return saveDeviceFile(*configuration, false, false);
+    return guarded([&]() -> bool {
+        if (!configuration) {
+            return false;
+        }
+        std::int32_t family = 0;
+        std::int32_t expectedType = 0;
+        if (!parseSensorFamily(textOf(*configuration, "sensors_model"), &family) ||
+            !parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType)) {
+            return false;
+        }
+        fillDefaultSensors(*configuration, family, expectedType);
+        fillDefaultDynamicConfigs(*configuration, family);
+        return saveDeviceFile(*configuration, false, false);
+    });
 }
 
 bool MockComManager::setDefaultSensor(u8 node, u8 variable, u32 *hardReset)
@@ -1573,53 +1606,57 @@ bool MockComManager::injectFault(u8 testId, u32 value)
 
 bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
 {
-    (void)skipHolderReset;
-    if (!configuration) {
-        return false;
-    }
-    const std::string serialText = formatSerialNumber(serialNumber);
-    std::uint32_t numSensors = 0;
-    std::vector<SensorParam> sensors;
-    if (!uint32Of(*configuration, "num_sensors", numSensors) || !configuredSensors(sensors)) {
-        return false;
-    }
-    if (sensors.size() >= kMaxSensors) {
-        return true;
-    }
-    for (const SensorParam &sensor : sensors) {
-        std::uint8_t id = 0;
-        if ((sensorIdOf(sensor, id) && id == nodeId) || serialTextOf(sensor) == serialText) {
+    return guarded([&]() -> bool {
+        (void)skipHolderReset;
+        if (!configuration || nodeId < 1 || nodeId > kMaxSensors) {
             return false;
         }
-    }
-    std::int32_t family = SensorFamilyUlvarV2;
-    std::int32_t expectedType = 0;
-    parseSensorFamily(textOf(*configuration, "sensors_model"), &family);
-    parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType);
-    SensorParam sensor;
-    fillDefaultSensor(sensor, nodeId, family, expectedType);
-    sensors.push_back(sensor);
-    configuration->setSensors(sensors);
-    return saveDeviceFile(*configuration, true, false);
+        const std::string serialText = formatSerialNumber(serialNumber);
+        std::uint32_t numSensors = 0;
+        std::vector<SensorParam> sensors;
+        if (!uint32Of(*configuration, "num_sensors", numSensors) || !configuredSensors(sensors)) {
+            return false;
+        }
+        if (sensors.size() >= kMaxSensors) {
+            return true;
+        }
+        for (const SensorParam &sensor : sensors) {
+            std::uint8_t id = 0;
+            if ((sensorIdOf(sensor, id) && id == nodeId) || serialTextOf(sensor) == serialText) {
+                return false;
+            }
+        }
+        std::int32_t family = SensorFamilyUlvarV2;
+        std::int32_t expectedType = 0;
+        parseSensorFamily(textOf(*configuration, "sensors_model"), &family);
+        parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType);
+        SensorParam sensor;
+        fillDefaultSensor(sensor, nodeId, family, expectedType);
+        sensors.push_back(sensor);
+        configuration->setSensors(sensors);
+        return saveDeviceFile(*configuration, true, false);
+    });
 }
 
 bool MockComManager::resetNodeId()
 {
-    std::int32_t family = 0;
-    if (!parseSensorsModel(family)) {
-        return false;
-    }
-    std::vector<SensorParam> sensors;
-    configuredSensors(sensors);
-    for (SensorParam &sensor : sensors) {
-        sensor.setString("firmware_vers", kNotAvailable);
-        sensor.setString("hardware_vers", kNotAvailable);
-        sensor.setString("serial_number", "");
-        sensor.setString("status_detail", "");
-        sensor.setString("status", "Configuration/Booting");
-    }
-    configuration->setSensors(sensors);
-    return saveDeviceFile(*configuration, true, false);
+    return guarded([&]() -> bool {
+        std::int32_t family = 0;
+        if (!parseSensorsModel(family)) {
+            return false;
+        }
+        std::vector<SensorParam> sensors;
+        configuredSensors(sensors);
+        for (SensorParam &sensor : sensors) {
+            sensor.setString("firmware_vers", kNotAvailable);
+            sensor.setString("hardware_vers", kNotAvailable);
+            sensor.setString("serial_number", "");
+            sensor.setString("status_detail", "");
+            sensor.setString("status", "Configuration/Booting");
+        }
+        configuration->setSensors(sensors);
+        return saveDeviceFile(*configuration, true, false);
+    });
 }
 
 bool MockComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *highestNodeId)

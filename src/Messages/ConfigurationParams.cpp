@@ -192,6 +192,86 @@ std::uint32_t boundedCount(std::uint32_t count, std::uint32_t limit)
     return std::min(count, limit);
 }
 
+// The child-array readers copy and re-parse every level of the tree at every level; with some 800 fields
+// that is most of a configuration's conversion. Without trace output the trees are walked in place
+// instead, with the readers' outcome: null for an absent or non-array member, and the type error 302 of
+// the element's parse for an element that is not an object.
+bool walkInPlace()
+{
+    return !Log::passes(Poco::Message::PRIO_TRACE);
+}
+
+const json *objectArray(const json *value)
+{
+    if (value == nullptr || !value->is_array()) {
+        return nullptr;
+    }
+    for (const json &element : *value) {
+        if (!element.is_object()) {
+            (void)element.get<json::object_t>();
+        }
+    }
+    return value;
+}
+
+const json *objectArray(const json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return objectArray(found == object.end() ? nullptr : &*found);
+}
+
+// One element's own keys, without its child array, as its bag writes them.
+template <class Bag>
+json scalarsToJson(const json &element, const char *childKey)
+{
+    BaseJsonParam::Map members;
+    for (const auto &[name, value] : element.items()) {
+        if (name != childKey) {
+            members.emplace(name, value);
+        }
+    }
+    Bag bag;
+    bag.assignMap(std::move(members));
+    json out = json::object();
+    bag.toJson(out);
+    return out;
+}
+
+json fieldToJson(const json &element)
+{
+    SensorFieldV0Param field;
+    field.parse(&element);
+    json out = json::object();
+    field.toJson(out);
+    return out;
+}
+
+// What DynamicConfigParam::toJson writes for each element, walked in place.
+json dynamicConfigsToJson(const json &configs)
+{
+    json result = json::array();
+    for (const json &config : configs) {
+        json out = scalarsToJson<DynamicConfigParam>(config, "sensor_configs");
+        if (const json *parts = objectArray(config, "sensor_configs")) {
+            json partsOut = json::array();
+            for (const json &part : *parts) {
+                json partOut = scalarsToJson<SensorDynamicConfigParam>(part, "fields");
+                if (const json *fields = objectArray(part, "fields")) {
+                    json fieldsOut = json::array();
+                    for (const json &field : *fields) {
+                        fieldsOut.push_back(fieldToJson(field));
+                    }
+                    partOut["fields"] = std::move(fieldsOut);
+                }
+                partsOut.push_back(std::move(partOut));
+            }
+            out["sensor_configs"] = std::move(partsOut);
+        }
+        result.push_back(std::move(out));
+    }
+    return result;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -202,11 +282,13 @@ bool ConfigurationParams::parse(const json *value)
     if (value == nullptr) {
         return false;
     }
-    // get<object_t> raises type error 302 for a non-object before the bag changes.
-    const auto object = value->get<json::object_t>();
+    if (!value->is_object()) {
+        // The JSON library's type error 302, raised before the bag changes.
+        (void)value->get<json::object_t>();
+    }
     Map params;
-    params.reserve(object.size());
-    for (const auto &[name, member] : object) {
+    params.reserve(value->size());
+    for (const auto &[name, member] : value->items()) {
         params.emplace(name, member);
     }
     assignMap(std::move(params));
@@ -411,9 +493,15 @@ bool ConfigurationParams::toJson(json &out) const
     if (getSensors(sensors)) {
         out["sensors"] = childrenToJson(sensors);
     }
-    std::vector<DynamicConfigParam> configs;
-    if (getDynamicConfigs(configs)) {
-        out["dynamic_configs"] = childrenToJson(configs);
+    if (walkInPlace()) {
+        if (const json *configs = objectArray(find("dynamic_configs"))) {
+            out["dynamic_configs"] = dynamicConfigsToJson(*configs);
+        }
+    } else {
+        std::vector<DynamicConfigParam> configs;
+        if (getDynamicConfigs(configs)) {
+            out["dynamic_configs"] = childrenToJson(configs);
+        }
     }
     const auto writeObject = [&](const char *key, auto bag) {
         if (getObject(key, bag)) {
@@ -629,8 +717,7 @@ bool ConfigurationParams::update(const ConfigurationParams &other)
 bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
 {
     std::vector<SensorParam> sensors;
-    std::vector<DynamicConfigParam> configs;
-    if (!getControllerConfig(record.params, sensors, configs)) {
+    if (!controllerConfig(record.params, sensors, nullptr)) {
         ZAN_LOG_ERROR("Cannot get controller params");
         return false;
     }
@@ -673,15 +760,35 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
 bool ConfigurationParams::getControllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
                                               std::vector<DynamicConfigParam> &configs) const
 {
+    return controllerConfig(params, sensors, &configs);
+}
+
+bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
+                                           std::vector<DynamicConfigParam> *configs) const
+{
     sensors.clear();
-    configs.clear();
     if (!getSensors(sensors)) {
         ZAN_LOG_ERROR("No sensors provided");
         return false;
     }
-    if (!getDynamicConfigs(configs)) {
-        ZAN_LOG_ERROR("No dynamic configs provided");
-        return false;
+    // The record conversion needs only the number of configurations; it reads them itself later.
+    std::size_t readConfigs = 0;
+    if (configs == nullptr && walkInPlace()) {
+        const json *array = objectArray(find("dynamic_configs"));
+        if (array == nullptr) {
+            ZAN_LOG_ERROR("No dynamic configs provided");
+            return false;
+        }
+        readConfigs = array->size();
+    } else {
+        std::vector<DynamicConfigParam> local;
+        std::vector<DynamicConfigParam> &read = configs != nullptr ? *configs : local;
+        read.clear();
+        if (!getDynamicConfigs(read)) {
+            ZAN_LOG_ERROR("No dynamic configs provided");
+            return false;
+        }
+        readConfigs = read.size();
     }
 
     std::uint32_t sensorCount = 0;
@@ -701,7 +808,7 @@ bool ConfigurationParams::getControllerConfig(RawParams &params, std::vector<Sen
         return false;
     }
     if (checkRange(*this, "num_dynamic_configs", 1, kRawDynamicConfigs) != Range::Fits ||
-        configCount != configs.size()) {
+        configCount != readConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configs mismatch");
         return false;
     }
@@ -1077,96 +1184,116 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
     return true;
 }
 
+namespace {
+
+// One field into its record; the running start is the near end of the next field. False, with the field's
+// lines, when a key is missing, a value does not fit its device field or the far end passes 16 bits.
+bool storeField(const SensorFieldV0Param &field, int fieldNumber, int sensorNumber, int cfg, std::uint32_t family,
+                std::uint32_t &start, RawFieldRecord &record)
+{
+    ZAN_LOG_DEBUG("Copying field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
+    std::uint8_t workingMode = 0;
+    std::uint16_t restartTimeout = 0;
+    std::uint16_t distance = 0;
+    std::uint16_t gain = 0;
+    bool staticObjects = false;
+    std::int16_t fovLeft = 0;
+    std::int16_t fovRight = 0;
+    std::int16_t corridorLeft = 0;
+    std::int16_t corridorRight = 0;
+    const bool present = field.getWorkingMode(workingMode) && field.getRestartTimeout(restartTimeout) &&
+                         field.getDistance(distance) && field.getRcsGain(gain) &&
+                         field.getStaticObjectsDetection(staticObjects) && field.getFovLeft(fovLeft) &&
+                         field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) &&
+                         field.getCorridorRight(corridorRight);
+    // The left edge is negated on the way, so -32768 cannot be taken.
+    const bool fits = present && checkRange(field, "working_mode", 0, 255) == Range::Fits &&
+                      checkRange(field, "restart_timeout", 0, kU16Max) == Range::Fits &&
+                      checkRange(field, "distance", 0, kU16Max) == Range::Fits &&
+                      checkScaledRange(field, "rcs_gain", kRcsGainScale, kRcsGainOffset) == Range::Fits &&
+                      checkRange(field, "fov_left", -kI16Max, kI16Max) == Range::Fits &&
+                      checkRange(field, "fov_right", kI16Min, kI16Max) == Range::Fits &&
+                      checkRange(field, "corridor_left", kI16Min, kI16Max) == Range::Fits &&
+                      checkRange(field, "corridor_right", kI16Min, kI16Max) == Range::Fits &&
+                      start + distance <= kU16Max;
+    if (!fits) {
+        ZAN_LOG_ERROR("Error in field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
+        json text = json::object();
+        field.toJson(text);
+        ZAN_LOG_ERROR(toJsonText(text));
+        return false;
+    }
+    record.workingMode = workingMode;
+    record.restartTimeout = restartTimeout;
+    record.isUsed = distance != 0 ? 1 : 0;
+    record.fovShapeType = 0;
+    record.minRangeCm = static_cast<u16>(start);
+    start += distance;
+    record.maxRangeCm = static_cast<u16>(start);
+    record.RCSGain = gain;
+    record.staticObjDetEnable = staticObjects ? 1 : 0;
+    record.leftStart = fovLeft;
+    record.rightEnd = fovRight;
+    record.leftCorridor = family == kFamilyWithCorridors ? corridorLeft : 0;
+    record.rightCorridor = family == kFamilyWithCorridors ? corridorRight : 0;
+    return true;
+}
+
+} // namespace
+
 bool ConfigurationParams::getDynamicConfigurations(RawFieldSets &fieldSets, std::uint32_t family) const
 {
-    std::vector<DynamicConfigParam> configs;
-    if (!getDynamicConfigs(configs)) {
+    // Either the bags the readers make or the elements in place; both give counts and fields alike.
+    std::vector<DynamicConfigParam> configBags;
+    const json *configArray = nullptr;
+    const bool inPlace = walkInPlace();
+    if (inPlace ? (configArray = objectArray(find("dynamic_configs"))) == nullptr : !getDynamicConfigs(configBags)) {
         ZAN_LOG_ERROR("Error in getDynamicConfigs");
         return false;
     }
-    if (configs.size() > kRawDynamicConfigs) {
+    const std::size_t configCount = inPlace ? configArray->size() : configBags.size();
+    if (configCount > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Too many dynamic configs");
         return false;
     }
-    for (std::size_t d = 0; d < configs.size(); ++d) {
+    for (std::size_t d = 0; d < configCount; ++d) {
         const int cfg = static_cast<int>(d + 1);
-        std::vector<SensorDynamicConfigParam> parts;
-        if (!configs[d].getSensorDynamicConfigs(parts)) {
+        std::vector<SensorDynamicConfigParam> partBags;
+        const json *partArray = nullptr;
+        if (inPlace ? (partArray = objectArray((*configArray)[d], "sensor_configs")) == nullptr
+                    : !configBags[d].getSensorDynamicConfigs(partBags)) {
             ZAN_LOG_ERROR("Error in getSensorDynamicConfigs for cfg %?i", cfg);
             return false;
         }
-        if (parts.size() > kRawSensorSlots) {
+        const std::size_t partCount = inPlace ? partArray->size() : partBags.size();
+        if (partCount > kRawSensorSlots) {
             ZAN_LOG_ERROR("Too many sensor configs in cfg %?i", cfg);
             return false;
         }
-        for (std::size_t s = 0; s < parts.size(); ++s) {
+        for (std::size_t s = 0; s < partCount; ++s) {
             const int sensorNumber = static_cast<int>(s + 1);
             std::vector<SensorFieldV0Param> fields;
-            if (!parts[s].getSensorsFields(fields)) {
+            const json *fieldArray = nullptr;
+            if (inPlace ? (fieldArray = objectArray((*partArray)[s], "fields")) == nullptr
+                        : !partBags[s].getSensorsFields(fields)) {
                 ZAN_LOG_ERROR("Error in getSensorsFields for sensor %?i in cfg %?i", sensorNumber, cfg);
                 return false;
             }
-            if (fields.size() > kRawFieldsPerSensor) {
+            const std::size_t fieldCount = inPlace ? fieldArray->size() : fields.size();
+            if (fieldCount > kRawFieldsPerSensor) {
                 ZAN_LOG_ERROR("Too many fields for sensor %?i in cfg %?i", sensorNumber, cfg);
                 return false;
             }
             std::uint32_t start = 0;
-            for (std::size_t f = 0; f < fields.size(); ++f) {
-                const SensorFieldV0Param &field = fields[f];
-                const int fieldNumber = static_cast<int>(f + 1);
-                ZAN_LOG_DEBUG("Copying field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
-
-                std::uint8_t workingMode = 0;
-                std::uint16_t restartTimeout = 0;
-                std::uint16_t distance = 0;
-                std::uint16_t gain = 0;
-                bool staticObjects = false;
-                std::int16_t fovLeft = 0;
-                std::int16_t fovRight = 0;
-                std::int16_t corridorLeft = 0;
-                std::int16_t corridorRight = 0;
-                const bool present =
-                    field.getUInt8("working_mode", workingMode) && field.getInt16("restart_timeout", restartTimeout) &&
-                    field.getInt16("distance", distance) && field.getScaled("rcs_gain", gain, kRcsGainScale,
-                                                                            kRcsGainOffset) &&
-                    field.getBool("static_objects_detection", staticObjects) &&
-                    field.getInt16("fov_left", fovLeft) && field.getInt16("fov_right", fovRight) &&
-                    field.getInt16("corridor_left", corridorLeft) && field.getInt16("corridor_right", corridorRight);
-                // Values that do not fit the device's field, and far ends beyond its 16 bits, are refused
-                // rather than sent wrapped. The left edge is negated on the way, so -32768 cannot be taken.
-                const bool fits =
-                    present && checkRange(field, "working_mode", 0, 255) == Range::Fits &&
-                    checkRange(field, "restart_timeout", 0, kU16Max) == Range::Fits &&
-                    checkRange(field, "distance", 0, kU16Max) == Range::Fits &&
-                    checkScaledRange(field, "rcs_gain", kRcsGainScale, kRcsGainOffset) == Range::Fits &&
-                    checkRange(field, "fov_left", -kI16Max, kI16Max) == Range::Fits &&
-                    checkRange(field, "fov_right", kI16Min, kI16Max) == Range::Fits &&
-                    checkRange(field, "corridor_left", kI16Min, kI16Max) == Range::Fits &&
-                    checkRange(field, "corridor_right", kI16Min, kI16Max) == Range::Fits &&
-                    start + distance <= kU16Max;
-                if (!fits) {
-                    ZAN_LOG_ERROR("Error in field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber,
-                                  cfg);
-                    json text = json::object();
-                    field.toJson(text);
-                    ZAN_LOG_ERROR(toJsonText(text));
+            for (std::size_t f = 0; f < fieldCount; ++f) {
+                SensorFieldV0Param inPlaceField;
+                if (inPlace) {
+                    inPlaceField.parse(&(*fieldArray)[f]);
+                }
+                if (!storeField(inPlace ? inPlaceField : fields[f], static_cast<int>(f + 1), sensorNumber, cfg, family,
+                                start, fieldSets[d][s][f])) {
                     return false;
                 }
-
-                RawFieldRecord &record = fieldSets[d][s][f];
-                record.workingMode = workingMode;
-                record.restartTimeout = restartTimeout;
-                record.isUsed = distance != 0 ? 1 : 0;
-                record.fovShapeType = 0;
-                record.minRangeCm = static_cast<u16>(start);
-                start += distance;
-                record.maxRangeCm = static_cast<u16>(start);
-                record.RCSGain = gain;
-                record.staticObjDetEnable = staticObjects ? 1 : 0;
-                record.leftStart = fovLeft;
-                record.rightEnd = fovRight;
-                record.leftCorridor = family == kFamilyWithCorridors ? corridorLeft : 0;
-                record.rightCorridor = family == kFamilyWithCorridors ? corridorRight : 0;
             }
         }
     }
@@ -1353,11 +1480,46 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
     const bool gainAndStatic = corridors && atLeast(26);
     const bool corridorValues = corridors && atLeast(29);
 
+    const auto makeField = [&](const RawFieldRecord &record, std::uint32_t f) {
+        SensorFieldV0Param field;
+        field.setId(static_cast<std::uint8_t>(f + 1));
+        field.setWorkingMode(record.workingMode);
+        field.setRestartTimeout(record.restartTimeout);
+        field.setDistance(static_cast<std::uint16_t>(record.maxRangeCm - record.minRangeCm));
+        field.setFovLeft(record.leftStart);
+        field.setFovRight(record.rightEnd);
+        field.setStaticObjectsDetection(gainAndStatic && record.staticObjDetEnable != 0);
+        field.setRcsGain(gainAndStatic ? record.RCSGain : 0);
+        field.setCorridorLeft(corridorValues ? record.leftCorridor : 0);
+        field.setCorridorRight(corridorValues ? record.rightCorridor : 0);
+        return field;
+    };
+
+    if (walkInPlace()) {
+        // The same JSON as the writers below produce, built once instead of once per level.
+        json list = json::array();
+        for (std::uint32_t d = 0; d < configs; ++d) {
+            json parts = json::array();
+            for (std::uint32_t s = 0; s < sensors; ++s) {
+                json fields = json::array();
+                for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
+                    json object = json::object();
+                    makeField(fieldSets[d][s][f], f).toJson(object);
+                    fields.push_back(std::move(object));
+                }
+                parts.push_back({{"sensor_id", s + 1}, {"fields", std::move(fields)}});
+            }
+            list.push_back({{"id", d + 1}, {"checksum", checksums[d]}, {"sensor_configs", std::move(parts)}});
+        }
+        setValue("dynamic_configs", std::move(list));
+        return;
+    }
+
     std::vector<DynamicConfigParam> list;
     list.reserve(configs);
     for (std::uint32_t d = 0; d < configs; ++d) {
         DynamicConfigParam config;
-        config.setUInt8("id", static_cast<std::uint8_t>(d + 1));
+        config.setId(static_cast<std::uint8_t>(d + 1));
         config.setChecksum(checksums[d]);
         std::vector<SensorDynamicConfigParam> parts;
         parts.reserve(sensors);
@@ -1367,19 +1529,7 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
             std::vector<SensorFieldV0Param> fields;
             fields.reserve(kRawFieldsPerSensor);
             for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
-                const RawFieldRecord &record = fieldSets[d][s][f];
-                SensorFieldV0Param field;
-                field.setUInt8("id", static_cast<std::uint8_t>(f + 1));
-                field.setWorkingMode(record.workingMode);
-                field.setRestartTimeout(record.restartTimeout);
-                field.setDistance(static_cast<std::uint16_t>(record.maxRangeCm - record.minRangeCm));
-                field.setFovLeft(record.leftStart);
-                field.setFovRight(record.rightEnd);
-                field.setStaticObjectsDetection(gainAndStatic && record.staticObjDetEnable != 0);
-                field.setRcsGain(gainAndStatic ? record.RCSGain : 0);
-                field.setCorridorLeft(corridorValues ? record.leftCorridor : 0);
-                field.setCorridorRight(corridorValues ? record.rightCorridor : 0);
-                fields.push_back(std::move(field));
+                fields.push_back(makeField(fieldSets[d][s][f], f));
             }
             part.setSensorsFields(fields);
             parts.push_back(std::move(part));

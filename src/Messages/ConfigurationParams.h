@@ -171,6 +171,10 @@ public:
     void setNicknamesParams(const NicknamesParams &params) { setObject("nicknames", params); }
 
 private:
+    // Without a vector only the number of configurations is taken.
+    bool controllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
+                          std::vector<DynamicConfigParam> *configs) const;
+
     template <class Bag>
     bool getObject(const char *key, Bag &bag) const
     {

@@ -11,6 +11,7 @@
 #include "SensorInfo.h"
 #include "SensorStatus.h"
 #include "ZANPayload.h"
+#include "ZanLog.h"
 
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -251,6 +253,10 @@ TEST_F(MockComManagerTest, DeviceFileLocation)
     EXPECT_EQ(mock.getDeviceFilePath().toString(), folder + "/own.json");
     EXPECT_TRUE(exists(folder + "/own.json"));
     EXPECT_FALSE(exists(devicePath));
+
+    // A folder that does not exist: no file can be created there.
+    MockComManager nowhere;
+    EXPECT_THROW(nowhere.connect("mock", folder + "/missing/device.json", "", ""), std::exception);
 }
 
 TEST_F(MockComManagerTest, UnreadableDeviceFileIsKeptAsCorruptAndReplaced)
@@ -445,6 +451,12 @@ TEST_F(MockComManagerTest, GetVariable)
         EXPECT_TRUE(mock->getVariable(c.id, c.id, &value));
         EXPECT_EQ(value, c.value);
     }
+    editDeviceFile([](json &contents) { contents["num_sensors"] = 40; });
+    auto many = connected();
+    std::uint32_t capped = 0;
+    EXPECT_TRUE(many->getVariable(16, 16, &capped));
+    EXPECT_EQ(capped, MockComManager::kMaxSensors);
+
     std::uint32_t range[3] = {1, 1, 1};
     EXPECT_TRUE(mock->getVariable(15, 17, range));
     EXPECT_EQ(range[0], 0u);
@@ -608,7 +620,9 @@ TEST_F(MockComManagerTest, NodeIdsAndDiscovery)
     EXPECT_EQ(stored()["sensors"].size(), 4u);
     EXPECT_EQ(stored()["sensors"][3]["id"], 4);
 
-    // An id or serial in use is refused.
+    // An id or serial in use is refused, and so is an id the controller does not have.
+    EXPECT_FALSE(four->setNodeId(0, Corvane::parseShortSerialNumber("XM098"), false));
+    EXPECT_FALSE(four->setNodeId(7, Corvane::parseShortSerialNumber("XM098"), false));
     EXPECT_FALSE(four->setNodeId(1, Corvane::parseShortSerialNumber("XM099"), false));
     EXPECT_FALSE(four->setNodeId(5, Corvane::parseShortSerialNumber("XM001"), false));
 
@@ -707,6 +721,52 @@ TEST_F(MockComManagerTest, ProgressCallbacks)
     EXPECT_TRUE(mock->runPackagedUpdate("package", false, 1, &restarted, &error));
     EXPECT_EQ(error, 0);
     EXPECT_EQ(reports, (std::vector<std::string>{"sensor/restart/100/100", "sensor/restart/100/100"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MockComManagerTest, VerifyLogChecksTheReportSignature)
+{
+    auto mock = connected();
+    const std::string body = "Event log\nline 1\n";
+    const std::string report = folder + "/eventLog.txt";
+    writeFile(report, "Auth Code: " + Corvane::ZanLog::computeAuthCode(body) + "\n" + body);
+    EXPECT_TRUE(mock->verifyLog(report.c_str()));
+    writeFile(report, "Auth Code: " + Corvane::ZanLog::computeAuthCode(body) + "\n" + body + "x");
+    EXPECT_FALSE(mock->verifyLog(report.c_str()));
+    EXPECT_FALSE(mock->verifyLog((folder + "/missing.txt").c_str()));
+    EXPECT_FALSE(mock->verifyLog(nullptr));
+}
+
+TEST_F(MockComManagerTest, WrongTypedMembersCountAsAbsent)
+{
+    editDeviceFile([](json &contents) {
+        contents["net"] = "not an object";
+        contents["sensors"] = 5;
+    });
+    auto mock = connected();
+    std::vector<Corvane::SensorInfo> infos;
+    EXPECT_TRUE(mock->getSensorsList(infos, 0));
+    EXPECT_EQ(infos[0].getSerialNumber(), "n.a.");
+    EXPECT_FALSE(mock->blinkLed(1));
+    const std::uint32_t port[] = {81};
+    EXPECT_TRUE(mock->setVariable(211, 211, port));
+    EXPECT_EQ(stored()["net"]["port"], 81);
+
+    editDeviceFile([](json &contents) { contents["num_sensors"] = "two"; });
+    auto other = connected();
+    std::uint32_t count = 7;
+    EXPECT_FALSE(other->getVariable(16, 16, &count));
+    EXPECT_EQ(count, 0u);
+    std::vector<Corvane::DiscoveredSensorParam> found;
+    EXPECT_TRUE(other->getSensorsDiscovery(found));
+    EXPECT_TRUE(found.empty());
+    // The stored member cannot be written back in its own form: the save fails and the file stays.
+    const std::string before = readFile(devicePath);
+    EXPECT_FALSE(other->commit("pc", 0, nullptr));
+    EXPECT_EQ(readFile(devicePath), before);
 }
 
 } // namespace

@@ -95,3 +95,20 @@ TEST(FieldStatusParamTest, WorkingModeFromTheStatusBit)
     stored.toJson(out);
     EXPECT_EQ(out, (json{{"working_mode", "NOTSET"}}));
 }
+
+TEST(SensorValidationTest, TracedParseLogsOnlyAtTraceLevelAndSurvivesInvalidUtf8)
+{
+    const json input = {{"id", 1}, {"note", std::string("a\xff")}};
+    {
+        Testing::LogCapture capture(7);
+        SensorFieldValidation field;
+        ASSERT_TRUE(field.parse(&input));
+        EXPECT_TRUE(capture.texts().empty());
+    }
+    Testing::LogCapture capture(8);
+    SensorFieldValidation field;
+    ASSERT_TRUE(field.parse(&input));
+    EXPECT_EQ(capture.texts(),
+              (std::vector<std::string>{"Param to be parsed: {\"id\":1,\"note\":\"a\xEF\xBF\xBD\"}", "Parse ok"}));
+    EXPECT_FALSE(field.parse(nullptr));
+}

@@ -1,0 +1,135 @@
+// Decoder of the controller's binary event and diagnostic logs, and writer and verifier of the signed report.
+#pragma once
+
+#include "EventLogRecord.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+class ZanLog {
+public:
+    static constexpr std::size_t kRecordSize = 8;
+    static constexpr std::size_t kStatisticsWordCount = 228;
+    static constexpr std::size_t kSensorWordsPerSensor = 4;
+    static constexpr std::size_t kMaxStatisticsSensors = 6;
+    static constexpr std::size_t kJupBootFlagCount = 7;
+    static constexpr std::uint32_t kUnixTo2000 = 946684800;
+
+    // Values of the controller configuration that the report's system section shows.
+    struct SystemInfo {
+        std::string model;
+        std::string hardwareVers;
+        std::string firmwareVers;
+        std::string bootVers;
+        std::string secureEthVers;
+        std::string fieldbusStackVariant;
+        std::string fieldbusStackVers;
+        std::string sensorsModel;
+    };
+
+    // Identity of one connected sensor as the report lists it.
+    struct SensorEntry {
+        std::int32_t id = 0;
+        std::string modelTypeText;
+        std::string serialNumber;
+        std::string firmwareVersText;
+        std::string hardwareVersText;
+        std::uint32_t hwid = 0;
+    };
+
+    ZanLog();
+
+    // Starts a download: the clock offset becomes now - deviceSeconds, counted from 2000-01-01 UTC.
+    void init(std::string nidText, std::uint32_t deviceSeconds, bool timeSyncEnabled, std::string customerCode);
+    void resetRecordCount();
+    std::uint32_t getRecordCount() const;
+
+    // True when the log is complete (end marker met or maxRecords taken); false asks for the next block.
+    bool parseEventBlock(const std::uint8_t *data, std::uint16_t size, std::uint32_t maxRecords);
+    bool parseDiagnosticBlock(const std::uint8_t *data, std::uint16_t size, std::uint32_t maxRecords);
+    void fillAbsoluteTimes();
+    bool addEventRecord(const EventLogRecord &record);
+
+    // Builds, signs and writes the report; 0 when written, -1 otherwise (the error is logged).
+    // An empty span stands for data that was not read. Counts are bounded by the spans that hold their words.
+    std::int32_t writeReport(const std::string &fileName, std::int32_t sensorCount,
+                             std::span<const std::uint32_t> sensorWords, std::span<const std::uint32_t> statistics,
+                             std::uint8_t statisticsPages, SystemInfo system, std::string configurationHash,
+                             std::uint32_t dynamicConfigurationCount,
+                             std::span<const std::uint32_t> dynamicConfigurationChecksums,
+                             std::vector<SensorEntry> sensors);
+
+    // 0 verified; -1 cannot open, -2 no first line, -3 no "Auth Code: ", -4 mismatch, -5 exception.
+    static std::int32_t verifyAuthCode(const std::string &fileName);
+
+    // HMAC-SHA256 of the body with the report key, as 64 lower-case hexadecimal digits.
+    static std::string computeAuthCode(const std::string &body);
+
+    // Line writers, public so that each line text can be checked on its own.
+    void selectRecord(const EventLogRecord &record);
+    bool writeEventLine();
+    void writeLinePrefix();
+    void writeStatusLine();
+    void writeSessionDetail(std::uint16_t param);
+    void writeTeachInDetail(std::uint16_t param);
+    void writeStatistics(std::span<const std::uint32_t> words, std::uint8_t pages);
+    void writeSensorStatistics(std::int32_t sensorCount, std::span<const std::uint32_t> words);
+
+    // Starts a fresh report body and its per-report line state.
+    void clearReport();
+    std::string getReportText() const;
+
+    const std::vector<EventLogRecord> &getEvents() const { return _events; }
+    const std::vector<EventLogRecord> &getDiagnostics() const { return _diagnostics; }
+    std::uint32_t getClockOffset() const { return _clockOffset; }
+    std::uint8_t getClockState() const { return _clockState; }
+
+private:
+    bool parseBlock(const std::uint8_t *data, std::uint16_t size, std::uint32_t maxRecords, bool rebuildClock,
+                    std::vector<EventLogRecord> &target);
+    void rebuildClock();
+    void writePositionPart(bool &pending, std::uint16_t extra);
+    void writeFieldPart();
+    std::string buildBody(std::int32_t sensorCount, std::span<const std::uint32_t> sensorWords,
+                          std::span<const std::uint32_t> statistics, std::uint8_t statisticsPages,
+                          const SystemInfo &system, const std::string &configurationHash,
+                          std::uint32_t dynamicConfigurationCount,
+                          std::span<const std::uint32_t> dynamicConfigurationChecksums,
+                          const std::vector<SensorEntry> &sensors);
+    void writeRecords(const std::vector<EventLogRecord> &records);
+    void writeFile(const std::string &fileName, const std::string &path, const std::string &authCode,
+                   const std::string &body);
+
+    std::string _customerCode;
+    std::vector<EventLogRecord> _events;
+    std::vector<EventLogRecord> _diagnostics;
+    std::ofstream _reportFile;
+    std::string _separator;
+    std::uint8_t _sensorNumber = 0;
+    std::uint8_t _fieldPresent = 0;
+    std::uint8_t _fieldNumber = 0;
+    std::uint8_t _jupFamily = 0;
+    std::string _nidText;
+    std::ostringstream _report;
+    std::uint32_t _recordCount = 0;
+    EventLogRecord _current;
+    std::uint32_t _clockOffset = 0;
+    std::uint8_t _clockState = 0;
+    bool _timeSyncEnabled = false;
+    bool _accessExtraPending = false;
+    std::uint16_t _accessExtra = 0;
+    bool _presenceExtraPending = false;
+    std::uint16_t _presenceExtra = 0;
+    // Boot-time CAN errors of JUP sensors 0 to 6 that the next "recovered" record cancels; one report's state.
+    std::array<bool, kJupBootFlagCount> _jupBootCanFlags{};
+};
+
+} // namespace Corvane
