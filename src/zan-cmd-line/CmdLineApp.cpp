@@ -61,7 +61,10 @@ void warmUpXml()
 
 } // namespace
 
-CmdLineApp::CmdLineApp(IByteSource &input) : _input(input), _intake(input) {}
+CmdLineApp::CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager)
+    : _input(input), _makeManager(std::move(makeManager)), _intake(input)
+{
+}
 
 CmdLineApp::~CmdLineApp() = default;
 
@@ -212,7 +215,7 @@ void CmdLineApp::runDevicePath()
             _errorWord = "connection-error";
             return;
         }
-        _manager = createDeviceManager(target.kind);
+        _manager = _makeManager(target.kind);
         _managerChosen = true;
         _scheme = target.scheme;
         _address = target.address;
@@ -287,7 +290,7 @@ void CmdLineApp::verifyLog()
     _servedWithoutDevice = true;
     _deviceOk = true;
     _sessionOk = true;
-    std::unique_ptr<IComManager> verifier = createDeviceManager(TransportUsb);
+    std::unique_ptr<IComManager> verifier = _makeManager(TransportUsb);
     bool verified = false;
     try {
         verified = verifier && verifier->verifyLog(_args.text1);

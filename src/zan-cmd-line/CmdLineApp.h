@@ -3,6 +3,7 @@
 
 #include "CommandLineArgs.h"
 #include "ConsoleReader.h"
+#include "DeviceManagerFactory.h"
 #include "IComManager.h"
 #include "InputMessage.h"
 #include "OutputMessage.h"
@@ -15,8 +16,9 @@ namespace Corvane {
 
 class CmdLineApp {
 public:
-    // Reads requests from `input` in the modes that take them from standard input.
-    explicit CmdLineApp(IByteSource &input);
+    // Reads requests from `input` in the modes that take them from standard input; `makeManager` creates the
+    // device manager of a transport kind.
+    explicit CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager = createDeviceManager);
     ~CmdLineApp();
     CmdLineApp(const CmdLineApp &) = delete;
     CmdLineApp &operator=(const CmdLineApp &) = delete;
@@ -41,6 +43,7 @@ private:
     bool continues() const;
 
     IByteSource &_input;
+    DeviceManagerMaker _makeManager;
     RequestIntake _intake;
     CommandLineArgs _args;
     bool _jsonReplies = false;

@@ -2,11 +2,19 @@
 // file in a temporary folder.
 #include "CmdLineApp.h"
 
+#include "ComSessionState.h"
+#include "ConfigurationParams.h"
+#include "FakeClock.h"
+#include "LineWriter.h"
+#include "MockComManager.h"
+#include "ReplyPrinter.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +459,214 @@ TEST_F(CmdLineAppTest, IdleSessionsUseNoMeasurableCpu)
         EXPECT_GE(Clock::now() - answered, 3900ms);
         EXPECT_EQ(run->waitExit(), 255);
     }
+}
+
+// ---- The request loop in process, with a scripted device and input ---------------------------------------
+
+// Input that holds its bytes from the start; once they are taken, waits advance the fake clock.
+class QueuedInput final : public Corvane::IByteSource {
+public:
+    QueuedInput(Corvane::Testing::FakeClock &clock, std::string bytes, bool ends)
+        : _clock(clock), _bytes(std::move(bytes)), _ends(ends)
+    {
+    }
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        if (!_bytes.empty()) {
+            return DataReady;
+        }
+        _clock.advance(timeout);
+        return NoData;
+    }
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _bytes.size());
+        _bytes.copy(dest, count);
+        _bytes.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _bytes.insert(0, bytes); }
+    bool atEnd() override { return _ends && _bytes.empty(); }
+
+private:
+    Corvane::Testing::FakeClock &_clock;
+    std::string _bytes;
+    bool _ends;
+};
+
+struct DeviceScript {
+    std::deque<int> connectResults; // 1 connects, 0 fails, -1 throws; missing entries fail
+    bool supported = true;
+    int loginCode = 0;
+    int connects = 0;
+    int disconnects = 0;
+    int logins = 0;
+    int reads = 0;
+};
+
+class ScriptedDevice final : public Corvane::MockComManager {
+public:
+    explicit ScriptedDevice(DeviceScript &script) : _script(script) {}
+    bool connect(std::string, std::string, std::string, std::string password) override
+    {
+        ++_script.connects;
+        const int result = _script.connectResults.empty() ? 0 : _script.connectResults.front();
+        if (!_script.connectResults.empty()) {
+            _script.connectResults.pop_front();
+        }
+        if (result < 0) {
+            throw std::runtime_error("device file cannot be loaded");
+        }
+        Corvane::comSessionState.paramVers = 25;
+        Corvane::comSessionState.sessionPassword = password;
+        return result == 1;
+    }
+    bool disconnect() override
+    {
+        ++_script.disconnects;
+        return true;
+    }
+    bool isProtocolSupported() override { return _script.supported; }
+    int holdSession(u8 *) override
+    {
+        ++_script.logins;
+        return _script.loginCode;
+    }
+    bool getJsonSystemConfiguration(Corvane::ConfigurationParams *configuration) override
+    {
+        ++_script.reads;
+        json content = {{"area_size_x", 1}};
+        configuration->parse(&content);
+        return true;
+    }
+    bool setDefaultParamsDynamic() override { return true; }
+
+private:
+    DeviceScript &_script;
+};
+
+class CmdLineFlowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = Corvane::comSessionState;
+        Corvane::cmdPipeMode = false;
+        Corvane::setCsvMode(false);
+        Corvane::LineWriter::setOutput(&output);
+    }
+    void TearDown() override
+    {
+        Corvane::LineWriter::setOutput(nullptr);
+        Corvane::cmdPipeMode = false;
+        Corvane::setCsvMode(false);
+        Corvane::comSessionState = saved;
+    }
+
+    int run(std::vector<std::string> words, std::string input, bool inputEnds = true)
+    {
+        QueuedInput source(fake.clock(), std::move(input), inputEnds);
+        Corvane::CmdLineApp app(source, [this](std::int32_t kind) -> std::unique_ptr<Corvane::IComManager> {
+            kinds.push_back(kind);
+            return std::make_unique<ScriptedDevice>(script);
+        });
+        words.insert(words.begin(), "zan-cmd-line");
+        std::vector<char *> argv;
+        for (std::string &word : words) {
+            argv.push_back(word.data());
+        }
+        return app.run(static_cast<int>(argv.size()), argv.data());
+    }
+
+    // The replies printed so far (log lines left out).
+    std::vector<json> replies() const
+    {
+        std::vector<json> result;
+        std::istringstream lines(output.str());
+        std::string line;
+        while (std::getline(lines, line)) {
+            const json value = json::parse(line);
+            if (!value.contains("cmd")) {
+                result.push_back(value);
+            }
+        }
+        return result;
+    }
+
+    Corvane::Testing::ScopedFakeClock fake;
+    Corvane::ComSessionState saved;
+    std::ostringstream output;
+    DeviceScript script;
+    std::vector<std::int32_t> kinds;
+};
+
+TEST_F(CmdLineFlowTest, ThreeConnectionAttemptsHalfASecondApart)
+{
+    script.connectResults = {0, -1, 0};
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get"})"), -1);
+    EXPECT_EQ(replies(), std::vector<json>{json::parse(R"({"error_code":"connection-error","success":false})")});
+    EXPECT_EQ(script.connects, 3);
+    EXPECT_EQ(script.disconnects, 4); // after each failed attempt, and at the end
+    EXPECT_EQ(fake.clock().sleeps(), (std::vector<std::chrono::milliseconds>{500ms, 500ms}));
+    EXPECT_EQ(kinds, std::vector<std::int32_t>{Corvane::TransportMock});
+}
+
+TEST_F(CmdLineFlowTest, UnsupportedControllerAnswersWithItsRevisionOnly)
+{
+    script.connectResults = {1};
+    script.supported = false;
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get"})"), -1);
+    const std::vector<json> answered = replies();
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["error_code"], "unsupported-device-error");
+    EXPECT_EQ(answered[0]["success"], false);
+    EXPECT_EQ(answered[0]["params"]["param_vers"], 25);
+    EXPECT_FALSE(answered[0]["params"].contains("area_size_x"));
+    EXPECT_EQ(script.reads, 0);
+
+    // In a plain run the text reply says the operation failed and the exit code is -1.
+    output.str("");
+    script.connectResults = {1};
+    EXPECT_EQ(run({"-device", "mock", "-sdc"}, ""), -1);
+    EXPECT_NE(output.str().find("Operation failed!\n"), std::string::npos);
+}
+
+TEST_F(CmdLineFlowTest, LoginFailuresAreAnsweredWithoutRunningTheOperation)
+{
+    script.connectResults = {1};
+    script.loginCode = 1;
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get","password":"wrong"})"), -1);
+    EXPECT_EQ(replies(), std::vector<json>{json::parse(R"({"error_code":"invalid-password","success":false})")});
+    EXPECT_EQ(script.logins, 1);
+    EXPECT_EQ(script.reads, 0);
+
+    output.str("");
+    script.connectResults = {1};
+    script.loginCode = 6;
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get","password":"x"})"), -1);
+    EXPECT_EQ(replies()[0]["error_code"], "account-temporarely-locked");
+}
+
+TEST_F(CmdLineFlowTest, PipeKeepsOneConnectionAcrossRequests)
+{
+    script.connectResults = {1};
+    const std::string input = R"({"cmd":"controller_cfg_get","password":"x"})"
+                              R"({"cmd":"nope"})"
+                              R"({"cmd":"init_cli"})"
+                              R"({"cmd":"controller_cfg_get"})"
+                              R"({"cmd":"close"})"
+                              R"({"cmd":"controller_cfg_get"})";
+    EXPECT_EQ(run({"-json-pipe", "0", "-device", "mock"}, input, false), 0);
+    const std::vector<json> answered = replies();
+    ASSERT_EQ(answered.size(), 5u);
+    EXPECT_EQ(answered[0]["success"], true);
+    EXPECT_EQ(answered[1], json::parse(R"({"error_code":"unknown-command","success":false})"));
+    EXPECT_EQ(answered[2]["success"], true);
+    EXPECT_EQ(answered[3]["success"], true);
+    EXPECT_EQ(answered[4], json::parse(R"({"success":true})"));
+    EXPECT_EQ(script.connects, 1);
+    EXPECT_EQ(script.logins, 1);
+    EXPECT_EQ(script.reads, 2);
+    EXPECT_EQ(script.disconnects, 1);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -283,6 +285,60 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
     RequestIntake endedIntake(ended);
     args.mode = Corvane::kModePlain;
     EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
+}
+
+// Requests split into random pieces at random times come out whole and in order; mutated bytes never make
+// the intake hang or take more than the text holds.
+TEST_F(RequestIntakeTest, RandomSplitsAndMutations)
+{
+    const std::vector<std::string> requests = {
+        R"({"cmd":"a","params":{"s":"x\"}{[\\","n":[1,2.5e3,-3,{"k":null}],"t":true}})",
+        R"({"cmd":"b","params":{"u":"\u00e9\n\t","e":{}}})",
+        R"( { "cmd" : "c" , "params" : [ ] } )",
+        "{\"cmd\":\"d\",\"params\":{\"utf8\":\"\xc3\xa9\xe2\x82\xac\"}}",
+    };
+    std::mt19937 random(12345);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (const std::string &request : requests) {
+            text += request;
+            text += std::string(random() % 3, random() % 2 ? '\n' : ' ');
+        }
+        const bool mutate = round % 2 == 1;
+        if (mutate) {
+            for (int flips = 0; flips < 3; ++flips) {
+                text[random() % text.size()] = static_cast<char>(random() % 256);
+            }
+        }
+        ScriptedInput source(fake.clock());
+        std::chrono::milliseconds when{0};
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t piece = 1 + random() % 40;
+            source.at(when, text.substr(pos, piece));
+            pos += piece;
+            when += std::chrono::milliseconds(random() % 3 == 0 ? 150 : 0);
+        }
+        source.endAt(when);
+        RequestIntake roundIntake(source);
+        std::vector<std::string> cmds;
+        int failures = 0;
+        for (int i = 0; i < 20; ++i) {
+            const int status = roundIntake.readRequest(args, [&](nlohmann::json request, CommandLineArgs &) {
+                cmds.push_back(request.value("cmd", std::string("?")));
+                return 0;
+            });
+            if (status == Corvane::kIntakePipeTimeout) {
+                break;
+            }
+            failures += status != 0;
+        }
+        if (!mutate) {
+            EXPECT_EQ(cmds, (std::vector<std::string>{"a", "b", "c", "d"})) << text;
+            EXPECT_EQ(failures, 0) << text;
+        } else {
+            EXPECT_LE(cmds.size() + static_cast<std::size_t>(failures), 12u) << text;
+        }
+    }
 }
 
 TEST(JsonCompletenessScannerTest, FindsTheEndOfValues)
