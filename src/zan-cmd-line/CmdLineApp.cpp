@@ -1,0 +1,351 @@
+#include "CmdLineApp.h"
+
+#include "Clock.h"
+#include "ComSessionState.h"
+#include "ConfigurationParams.h"
+#include "DeviceManagerFactory.h"
+#include "DeviceString.h"
+#include "GetConfigurationReplyMessage.h"
+#include "InitCliReplyMessage.h"
+#include "Log.h"
+#include "Logging.h"
+#include "ReplyPrinter.h"
+#include "RequestMapping.h"
+#include "RunOperation.h"
+
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/NodeFilter.h>
+#include <Poco/DOM/NodeIterator.h>
+#include <Poco/Logger.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kMaxConnectAttempts = 3;
+constexpr std::chrono::milliseconds kConnectRetryPause{500};
+
+struct OtpRow {
+    const char *prefix;
+    const char *secret;
+};
+
+constexpr OtpRow kOtpSecrets[] = {
+    {"WW", "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y"},
+    {"JX", "HQ6NVW2ZKT4RPYXB7LDMC3SAFJ5GOEUIRW2XTNQ7MPZLC4VBYKH6"},
+    {"YQ", "TXB3KWQ7ZRN2MLPV6YCDHA4JSEG5FUIOQT3VRXZ7NKBLW2MPDC6Y"},
+    {"KF", "DLW5QZTB2XKN7RPVM3YCH6AJGSE4FOUIZQ5TXBNR2KWLM7PVDC3H"},
+};
+
+// The XML library is started once at start-up so that its first use later does not pay for it.
+void warmUpXml()
+{
+    try {
+        Poco::XML::DOMParser parser;
+        Poco::AutoPtr<Poco::XML::Document> document =
+            parser.parseString("<?xml version='1.0' encoding='utf-8'?><a></a>");
+        Poco::XML::NodeIterator it(document, Poco::XML::NodeFilter::SHOW_ELEMENT);
+        while (it.nextNode() != nullptr) {
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+CmdLineApp::CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager)
+    : _input(input), _makeManager(std::move(makeManager)), _intake(input)
+{
+}
+
+CmdLineApp::~CmdLineApp() = default;
+
+std::string CmdLineApp::otpSecretFor(const char *customerCode)
+{
+    for (const OtpRow &row : kOtpSecrets) {
+        if (std::strncmp(customerCode, row.prefix, 2) == 0) {
+            return row.secret;
+        }
+    }
+    return "";
+}
+
+int CmdLineApp::run(int argc, char **argv)
+{
+    warmUpXml();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        words.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    }
+    _requestOk = parseCommandLine(words, _args);
+    if (!_requestOk) {
+        printCliDisabledBanner();
+        return 1;
+    }
+    _jsonReplies = _args.mode != kModePlain;
+
+    LoggingChannels channels;
+    setupLogging(channels, true, onLogLine, "", "", Poco::Message::PRIO_DEBUG);
+    if (_args.mode != kModePlain || csvMode()) {
+        Poco::Logger::root().setLevel(0);
+    } else {
+        ZAN_LOG_NOTICE(std::string("ZAN-CMD-LINE ") + kCliVersion);
+    }
+
+    int exitCode = 0;
+    while (true) {
+        const PassEnd end = runPass();
+        if (end == PassEnd::Abort) {
+            exitCode = 1;
+            break;
+        }
+        exitCode = _result;
+        if (end == PassEnd::Stop) {
+            break;
+        }
+    }
+
+    ZAN_LOG_TRACE("loopStop");
+    if (_manager) {
+        try {
+            _manager->disconnect();
+        } catch (const std::exception &e) {
+            ZAN_LOG_ERROR("Disconnect failed: %s", std::string(e.what()));
+        }
+        _manager.reset();
+    }
+    ZAN_LOG_TRACE("exit: %?i", exitCode);
+    teardownLogging(channels);
+    return exitCode;
+}
+
+CmdLineApp::PassEnd CmdLineApp::runPass()
+{
+    _errorWord.clear();
+    _result = -1;
+    _servedWithoutDevice = false;
+    _reply.reset();
+    _command.reset();
+
+    if (cmdPipeMode || _args.mode == kModeJson || _args.mode == kModePipe) {
+        const int status = _intake.readRequest(_args, [this](nlohmann::json request, CommandLineArgs &args) {
+            return mapJsonRequest(std::move(request), args, _command);
+        });
+        if (status == kIntakeNoBuffer) {
+            return PassEnd::Abort;
+        }
+        _requestOk = status == kIntakeReady;
+        if (!_requestOk) {
+            _errorWord = intakeErrorWord(status);
+            if (status == kIntakePipeTimeout) {
+                _connected = false; // the pipe ends after this reply
+            }
+            if (status == kIntakeInputFailed) {
+                _inputEnded = true; // nothing more can be read: the session ends after this reply
+            }
+        }
+    }
+
+    if (_requestOk) {
+        switch (_args.operation) {
+        case Op::DeviceDiscovery:
+            deviceDiscovery();
+            break;
+        case Op::LogVerify:
+            verifyLog();
+            break;
+        case Op::InitCli:
+            initCli();
+            break;
+        default:
+            runDevicePath();
+            break;
+        }
+    }
+
+    finishReply();
+    _args.configurationRequest = nullptr;
+    _command.reset();
+    return continues() ? PassEnd::Continue : PassEnd::Stop;
+}
+
+bool CmdLineApp::connectDevice()
+{
+    while (!_connected && _connectAttempts < kMaxConnectAttempts) {
+        ++_connectAttempts;
+        try {
+            _connected = _manager && _manager->connect(_scheme, _address, _args.user, _args.password);
+        } catch (const std::exception &e) {
+            ZAN_LOG_ERROR("Connection failed: %s", std::string(e.what()));
+            _connected = false;
+        }
+        if (_connected) {
+            break;
+        }
+        try {
+            if (_manager) {
+                _manager->disconnect();
+            }
+        } catch (const std::exception &) {
+        }
+        if (_connectAttempts < kMaxConnectAttempts) {
+            processClock().sleepFor(kConnectRetryPause);
+        }
+    }
+    ZAN_LOG_TRACE("ComManager connected: %b", _connected);
+    return _connected;
+}
+
+void CmdLineApp::runDevicePath()
+{
+    if (!_managerChosen) {
+        DeviceTarget target;
+        if (!parseDeviceString(_args.deviceString, target)) {
+            ZAN_LOG_FATAL("Device parsing failed!");
+            _errorWord = "connection-error";
+            return;
+        }
+        _manager = _makeManager(target.kind);
+        _managerChosen = true;
+        _scheme = target.scheme;
+        _address = target.address;
+        ZAN_LOG_TRACE("ComManager started");
+        if (_manager && _jsonReplies && _args.comProgress) {
+            _manager->setComProgressCallback(onComProgress);
+            _manager->setUpdateProgressCallback(onUpdateProgress);
+        }
+    }
+
+    if (!_connected) {
+        if (!connectDevice()) {
+            ZAN_LOG_ERROR("Connection failed!");
+            _errorWord = "connection-error";
+            return;
+        }
+        bool supported = false;
+        try {
+            supported = _manager->isProtocolSupported();
+        } catch (const std::exception &e) {
+            ZAN_LOG_ERROR("Protocol check failed: %s", std::string(e.what()));
+        }
+        if (!supported && !Op::runsOnUnsupportedController(_args.operation)) {
+            _deviceOk = false;
+            ZAN_LOG_FATAL("Unsupported device!");
+            if (_jsonReplies) {
+                ConfigurationParams configuration;
+                configuration.setParamVers(comSessionState.paramVers);
+                configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
+                auto reply = std::make_unique<GetConfigurationReplyMessage>();
+                reply->setParams(configuration);
+                _reply = std::move(reply);
+                _errorWord = "unsupported-device-error";
+            }
+            return;
+        }
+    }
+    _deviceOk = true;
+
+    if (!_args.password.empty()) {
+        std::string word;
+        try {
+            u8 lockedSeconds = 0;
+            const int code = _manager->holdSession(&lockedSeconds);
+            _sessionOk = mapPasswordResult(code, 0, word, "authentication-error");
+        } catch (const std::exception &e) {
+            ZAN_LOG_ERROR("Login failed: %s", std::string(e.what()));
+            _sessionOk = false;
+            word = "authentication-error";
+        }
+        if (!_sessionOk) {
+            _errorWord = word;
+            return;
+        }
+    } else {
+        _sessionOk = true;
+    }
+    ZAN_LOG_TRACE("ComManager initSession done");
+
+    ZAN_LOG_TRACE("runOperation");
+    _result = runOperation(_args.operation, *_manager, _args, _jsonReplies, _reply);
+    ZAN_LOG_TRACE("runOperation: %?i", _result);
+    if (_reply) {
+        _errorWord = _reply->getErrorCode();
+    }
+}
+
+// Served without a device: an existing manager and connection stay as they are, and a pipe that has not
+// connected yet still connects for the next request that needs the device.
+void CmdLineApp::verifyLog()
+{
+    _servedWithoutDevice = true;
+    _deviceOk = true;
+    _sessionOk = true;
+    std::unique_ptr<IComManager> verifier = _makeManager(TransportUsb);
+    bool verified = false;
+    try {
+        verified = verifier && verifier->verifyLog(_args.text1);
+    } catch (const std::exception &e) {
+        ZAN_LOG_ERROR("Log verification failed: %s", std::string(e.what()));
+    }
+    _result = verified ? 0 : -1;
+    ZAN_LOG_INFO("Log verification: %d", _result);
+}
+
+void CmdLineApp::initCli()
+{
+    _servedWithoutDevice = true;
+    _deviceOk = true;
+    _sessionOk = true;
+    auto reply = std::make_unique<InitCliReplyMessage>();
+    reply->setCliInfo(kCliVersion, kCliBuildDate, kCliBuildTime);
+    reply->setOtpSecret(otpSecretFor(_args.text1));
+    _reply = std::move(reply);
+    _result = 0;
+}
+
+void CmdLineApp::deviceDiscovery()
+{
+    _servedWithoutDevice = true;
+    _deviceOk = true;
+    _sessionOk = true;
+    ZAN_LOG_ERROR("Device discovery is not available in this build");
+    _result = -1;
+}
+
+void CmdLineApp::finishReply()
+{
+    if (!_reply) {
+        _reply = std::make_unique<OutputMessage>();
+    }
+    if (!_errorWord.empty()) {
+        _result = -1;
+    }
+    const bool connected = _connected || _servedWithoutDevice;
+    const bool success = connected && _sessionOk && _result >= 0 && _deviceOk;
+    if (!success) {
+        _result = -1; // a failed reply never ends the process with 0
+    }
+    _reply->setSuccess(success);
+    _reply->setErrorCode(_errorWord.c_str());
+    ZAN_LOG_TRACE("printReply");
+    printReply(*_reply, _jsonReplies);
+    _reply.reset();
+}
+
+bool CmdLineApp::continues() const
+{
+    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && _args.operation != Op::Close &&
+           (_connected || _servedWithoutDevice) && _deviceOk;
+}
+
+} // namespace Corvane

@@ -1,0 +1,70 @@
+// zan-cmd-line: start-up, the request loop with one reply per request, and the exit code.
+#pragma once
+
+#include "CommandLineArgs.h"
+#include "ConsoleReader.h"
+#include "DeviceManagerFactory.h"
+#include "IComManager.h"
+#include "InputMessage.h"
+#include "OutputMessage.h"
+#include "RequestIntake.h"
+
+#include <memory>
+#include <string>
+
+namespace Corvane {
+
+class CmdLineApp {
+public:
+    // Reads requests from `input` in the modes that take them from standard input; `makeManager` creates the
+    // device manager of a transport kind.
+    explicit CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager = createDeviceManager);
+    ~CmdLineApp();
+    CmdLineApp(const CmdLineApp &) = delete;
+    CmdLineApp &operator=(const CmdLineApp &) = delete;
+
+    // The whole program: options, logging, passes until the session ends. Returns the exit code: 1 for
+    // refused options, else 0 when the last pass succeeded and -1 when it failed.
+    int run(int argc, char **argv);
+
+    // The one-time-password secret of a customer code's edition; empty for other editions.
+    static std::string otpSecretFor(const char *customerCode);
+
+private:
+    enum class PassEnd { Continue, Stop, Abort };
+
+    PassEnd runPass();
+    void runDevicePath();
+    bool connectDevice();
+    void verifyLog();
+    void initCli();
+    void deviceDiscovery();
+    void finishReply();
+    bool continues() const;
+
+    IByteSource &_input;
+    DeviceManagerMaker _makeManager;
+    RequestIntake _intake;
+    CommandLineArgs _args;
+    bool _jsonReplies = false;
+    bool _requestOk = false;
+    bool _inputEnded = false;
+
+    std::unique_ptr<IComManager> _manager;
+    bool _managerChosen = false;
+    std::string _scheme;
+    std::string _address;
+    int _connectAttempts = 0;
+    bool _connected = false;
+    bool _sessionOk = false;
+    bool _deviceOk = false;
+
+    // State of one pass.
+    bool _servedWithoutDevice = false;
+    int _result = -1;
+    std::string _errorWord;
+    std::unique_ptr<OutputMessage> _reply;
+    std::unique_ptr<InputMessage> _command;
+};
+
+} // namespace Corvane

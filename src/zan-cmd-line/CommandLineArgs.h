@@ -1,0 +1,82 @@
+// The one argument record of zan-cmd-line, filled by the option parser and the request mapping, read by the
+// request loop and runOperation.
+#pragma once
+
+#include "OperationCode.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Corvane {
+
+class SetConfigurationMessage;
+
+inline constexpr std::size_t kArgTextCapacity = 1024;  // text1, text2, terminating zero included
+inline constexpr std::size_t kArgText3Capacity = 80;
+inline constexpr std::size_t kArgValueCount = 250;     // text4 seen as 32-bit values
+inline constexpr std::size_t kArgResetBytes = 128;     // bytes of text1/text2 zeroed by every parse
+
+// Modes of the record.
+inline constexpr std::int32_t kModePlain = 0;
+inline constexpr std::int32_t kModeJson = 1;
+inline constexpr std::int32_t kModePipe = 2;
+inline constexpr std::int32_t kModeCheck = 3;
+
+struct CommandLineArgs {
+    std::string user;
+    std::string password;
+    std::int32_t mode = kModePlain;
+    std::string deviceString;
+    OperationCode operation = Op::None;
+    std::uint32_t number1 = 0;
+    std::uint32_t number2 = 0;
+    std::uint32_t number3 = 0;
+    std::uint32_t number4 = 0;
+    std::uint16_t smallNumber = 0;
+    std::uint8_t flag = 0;
+    char text1[kArgTextCapacity] = {};
+    char text2[kArgTextCapacity] = {};
+    char text3[kArgText3Capacity] = {};
+    std::array<std::uint32_t, kArgValueCount> text4{};
+    bool comProgress = false;
+    // The idle time-out of the pipe options, kept apart from number1 so that a request's parameters do not
+    // change how long the pipe waits.
+    std::uint32_t pipeTimeoutMs = 0;
+    // Borrowed: the command object of a "controller_cfg_set" request; its owner keeps it for the pass.
+    SetConfigurationMessage *configurationRequest = nullptr;
+};
+
+// The command pipe is active: every line of standard input is a command line.
+extern bool cmdPipeMode;
+// "-csv-mode" is kept by the reply printer (setCsvMode, csvMode).
+
+// Copies `text` with its terminating zero into `dest`; false (dest untouched) when it does not fit.
+template <std::size_t N>
+bool copyArgText(char (&dest)[N], std::string_view text)
+{
+    if (text.size() >= N) {
+        return false;
+    }
+    text.copy(dest, text.size());
+    dest[text.size()] = '\0';
+    return true;
+}
+
+// Fills `args` from the words (word 0 is the program name, or "c" for a piped line). Returns false when the
+// words form no valid request. With cmdPipeMode set, a "-device" value is read but discarded.
+bool parseCommandLine(const std::vector<std::string> &words, CommandLineArgs &args);
+
+// The two lines printed when the start-up options are refused.
+void printCliDisabledBanner();
+
+inline constexpr const char *kCliVersion = "2.32.3-xun";
+inline constexpr const char *kCliBuildDate = "May 30 2025";
+inline constexpr const char *kCliBuildTime = "09:35:11";
+// Address of a controller on its service network; written without a scheme so it is reached over HTTPS.
+inline constexpr const char *kServiceAddress = "192.168.0.1";
+
+} // namespace Corvane

@@ -1,0 +1,259 @@
+#include "RunOperation.h"
+
+#include "ComSessionState.h"
+#include "ConfigurationParams.h"
+#include "GetConfigurationReplyMessage.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "SetConfigurationMessage.h"
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kConfigurationAttempts = 3;
+constexpr u8 kWizardStateVariable = 158;
+constexpr u8 kProgrammingToolVariable = 159;
+constexpr std::uint32_t kWizardExitedLowByte = 0x64;
+constexpr std::uint32_t kProgrammingToolMinFirmware = 0x2000000;
+
+ConfigurationParams freshConfiguration()
+{
+    ConfigurationParams configuration;
+    configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
+    return configuration;
+}
+
+bool enterSession(OperationContext &c)
+{
+    if (!c.manager.setConfigSession(1)) {
+        return false;
+    }
+    c.sessionEntered = true;
+    return true;
+}
+
+bool setSession(OperationContext &c, bool keepOpen)
+{
+    if (!c.manager.setConfigSession(keepOpen ? 1 : 0)) {
+        return false;
+    }
+    c.sessionEntered = false;
+    return true;
+}
+
+// The first-start wizard's state and the programming tool's status, written before the configuration.
+bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
+{
+    std::uint8_t country = 0;
+    if (!request.getCountryOverride(country)) {
+        country = 0;
+    }
+    const std::uint32_t word = (static_cast<std::uint32_t>(country) << 24) | kWizardExitedLowByte;
+    ZAN_LOG_INFO("Setting USER_WIZARD_STATUS to 0x%08X (CountryOverride is %?i)", word, country);
+    if (!c.manager.setVariable(kWizardStateVariable, kWizardStateVariable, &word)) {
+        ZAN_LOG_ERROR("set-wizard-state-error");
+        return false;
+    }
+    if (comSessionState.controllerFirmwareVersion > kProgrammingToolMinFirmware) {
+        std::int32_t status = 0;
+        const bool parsed = parseUserProgrammingTool(request.getProgrammingTool(), &status);
+        ZAN_LOG_INFO("Setting USER_XUN_STATUS to %?i", status);
+        const std::uint32_t value = static_cast<std::uint32_t>(status);
+        if (!parsed || !c.manager.setVariable(kProgrammingToolVariable, kProgrammingToolVariable, &value)) {
+            ZAN_LOG_ERROR("set-wizard-state-error");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void returnConfiguration(OperationContext &c)
+{
+    ConfigurationParams configuration = freshConfiguration();
+    c.ok = c.manager.getJsonSystemConfiguration(&configuration);
+    if (!c.ok) {
+        c.errorWord = "get-configuration-error";
+        return;
+    }
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(configuration);
+    c.reply = std::move(reply);
+}
+
+void readConfiguration(OperationContext &c)
+{
+    c.ok = true;
+    ConfigurationParams configuration = freshConfiguration();
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    const ComSessionState &session = comSessionState;
+
+    if (session.paramVers >= 30 && session.sessionPassword.empty()) {
+        // Without a login such a controller shows only what the connection already knows.
+        configuration.setParamVers(session.paramVers);
+        configuration.setPasswordSet(session.factoryState == 1);
+        configuration.setBootState(session.bootMode);
+        configuration.setModel(
+            formatControllerModel(session.controllerModelType, session.controllerFirmwareVersion, session.revisionWord11)
+                .c_str());
+        configuration.setControllerId(formatSerialNumber(session.controllerSerialNumber).c_str());
+        configuration.setControllerProducer(formatSerialNumber(session.controllerCustomerCode).c_str());
+    } else {
+        if (session.paramVers >= 30 && !c.manager.keepAliveSession(nullptr)) {
+            c.errorWord = "authentication-error";
+        }
+        c.ok = c.manager.getJsonSystemConfiguration(&configuration);
+        if (!c.ok) {
+            c.errorWord = "get-configuration-error";
+        }
+    }
+    reply->setSuccess(c.ok);
+    reply->setParams(configuration);
+    c.reply = std::move(reply);
+}
+
+void writeConfiguration(OperationContext &c)
+{
+    SetConfigurationMessage *request = c.args.configurationRequest;
+    if (request == nullptr) {
+        c.ok = false;
+        c.errorWord = "input-error";
+        return;
+    }
+    ConfigurationParams *wanted = request->getParams();
+    std::string hash;
+    ConfigurationParams readBack = freshConfiguration();
+
+    for (int attempt = 0; attempt < kConfigurationAttempts; ++attempt) {
+        ZAN_LOG_DEBUG("SET_CONFIGURATION Retry: %?i", attempt);
+        c.errorWord.clear();
+
+        c.ok = enterSession(c);
+        if (!c.ok) {
+            ZAN_LOG_ERROR("enter-configuration-session-error");
+            continue;
+        }
+
+        bool exitWizard = false;
+        if (comSessionState.paramVers >= 32 && wanted->getExitFsw(exitWizard) && exitWizard) {
+            if (!writeWizardState(c, *wanted)) {
+                c.ok = false;
+                c.errorWord = "set-wizard-state-error";
+                break; // no further attempt
+            }
+        }
+
+        const ErrCodeRetVal_t written =
+            c.manager.setJsonSystemConfiguration(wanted, request->getRcsFwUpdatePath(), &hash, false, false);
+        c.ok = written.ok;
+        if (!c.ok) {
+            c.errorWord = written.errorCode;
+            continue;
+        }
+        c.ok = c.manager.checkReadyState(150, 500);
+        if (!c.ok) {
+            c.errorWord = "exit-configuration-session-error";
+            continue;
+        }
+        bool keepOpen = false;
+        if (!wanted->getLeaveConfigSessionActive(keepOpen)) {
+            keepOpen = false;
+        }
+        c.ok = setSession(c, keepOpen);
+        if (!c.ok) {
+            c.errorWord = "get-configuration-error";
+            continue;
+        }
+        c.ok = c.manager.getJsonSystemConfiguration(&readBack);
+        if (!c.ok) {
+            c.errorWord = "get-configuration-error";
+            continue;
+        }
+        break;
+    }
+
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(readBack);
+    reply->setConfigHash(hash.c_str());
+    reply->setCfgPcName(wanted->getConfigPcName().c_str());
+    c.reply = std::move(reply);
+}
+
+void commitConfiguration(OperationContext &c)
+{
+    std::string hash;
+    if (!enterSession(c)) {
+        ZAN_LOG_ERROR("enter-configuration-session-error");
+        c.errorWord = "enter-configuration-session-error";
+        return;
+    }
+    // The commit command sets only the PC name and the skip flag; number1 is left from earlier requests.
+    const u8 flag = c.args.number1 == 1 ? 1 : 0;
+    c.ok = c.manager.commit(c.args.text1, flag, &hash);
+    if (!c.ok) {
+        c.errorWord = "set-configuration-error";
+        return;
+    }
+    c.ok = setSession(c, false);
+    if (!c.ok) {
+        ZAN_LOG_ERROR("exit-configuration-session-error");
+        c.errorWord = "exit-configuration-session-error";
+        return;
+    }
+    if (c.skipConfigReply) {
+        return;
+    }
+    c.ok = c.manager.checkReadyState(50, 500);
+    if (!c.ok) {
+        ZAN_LOG_ERROR("exit-configuration-session-error");
+        c.errorWord = "exit-configuration-session-error";
+        return;
+    }
+    ConfigurationParams configuration = freshConfiguration();
+    c.ok = c.manager.getJsonSystemConfiguration(&configuration);
+    if (!c.ok) {
+        c.errorWord = "get-configuration-error";
+        return;
+    }
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(configuration);
+    reply->setConfigHash(hash.c_str());
+    reply->setCfgPcName(c.args.text1);
+    c.reply = std::move(reply);
+}
+
+void factoryReset(OperationContext &c)
+{
+    c.ok = c.manager.setDefaultParams(0);
+    if (c.skipConfigReply || comSessionState.paramVers >= 31) {
+        c.ok = true; // such controllers restart on reset and do not answer reliably
+        return;
+    }
+    if (!c.ok) {
+        c.errorWord = "factory-reset-error";
+        return;
+    }
+    returnConfiguration(c);
+}
+
+void factoryResetWithoutCheck(OperationContext &c)
+{
+    c.ok = c.manager.setDefaultParams(0);
+}
+
+void resetDynamicDefaults(OperationContext &c)
+{
+    c.ok = c.manager.setDefaultParamsDynamic();
+}
+
+void sensorFactoryReset(OperationContext &c)
+{
+    std::uint32_t hardReset = c.args.number3;
+    c.ok = c.manager.setDefaultSensor(static_cast<u8>(c.args.number1 & 0xFF), static_cast<u8>(c.args.number2 & 0xFF),
+                                      &hardReset);
+    c.args.number3 = hardReset;
+}
+
+} // namespace Corvane

@@ -1,0 +1,255 @@
+#include "RequestIntake.h"
+
+#include "Clock.h"
+#include "Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+// A top-level number or literal is tried at every byte only while it is short; a longer one waits for a pause.
+constexpr std::size_t kScalarParseLimit = 64;
+constexpr std::size_t kMaxPipeWords = 20; // "c" and 19 words
+constexpr std::size_t kPipeWordSlot = 255;
+
+} // namespace
+
+const char *intakeErrorWord(int status)
+{
+    switch (status) {
+    case kIntakeTooLong:
+        return "request-too-long";
+    case kIntakeUnknownCommand:
+        return "unknown-command";
+    case kIntakePipeTimeout:
+        return "timeout-pipe";
+    default:
+        return "input-error";
+    }
+}
+
+RequestIntake::RequestIntake(IByteSource &source) : _source(source) {}
+
+void RequestIntake::clearRequest()
+{
+    _buffer.clear();
+    _scanner.reset();
+    _parsedSinceLastByte = false;
+}
+
+int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
+{
+    clearRequest();
+    _putBackAfter.clear();
+    try {
+        _buffer.reserve(kRequestBufferSize);
+    } catch (const std::bad_alloc &) {
+        ZAN_LOG_ERROR("Malloc fail for size: %?i", kRequestBufferSize);
+        return kIntakeNoBuffer;
+    }
+
+    const bool commandLines = cmdPipeMode;
+    const std::int32_t mode = args.mode;
+    const std::chrono::milliseconds idleTimeout =
+        std::max<std::chrono::milliseconds>(std::chrono::milliseconds(args.pipeTimeoutMs), kMinimumIdleTimeout);
+    IClock &clock = processClock();
+    IClock::TimePoint lastByte = clock.now();
+    std::vector<char> chunk(kChunkSize);
+    int status = -1;
+
+    while (status < 0) {
+        const int wait = _source.waitData(kPollInterval);
+        if (_buffer.size() >= kMaxRequestBytes) {
+            status = kIntakeTooLong;
+            break;
+        }
+        if (wait == IByteSource::StreamFailed) {
+            status = kIntakeInputFailed;
+            break;
+        }
+        if (wait != IByteSource::DataReady) {
+            if (mode == kModePipe) {
+                const auto quiet = clock.now() - lastByte;
+                if (!_buffer.empty() && quiet > kPartialRequestIdle) {
+                    clearRequest(); // an abandoned partial request is dropped without a reply
+                } else if (quiet >= idleTimeout) {
+                    status = kIntakePipeTimeout;
+                } else if (!commandLines && !_buffer.empty() && !_parsedSinceLastByte) {
+                    // A pause: let the parser judge a request that the scanner cannot finish.
+                    parseBuffer(status);
+                    _parsedSinceLastByte = true;
+                }
+                continue;
+            }
+            if (_buffer.empty() || commandLines) {
+                // Nothing can complete once the input has ended.
+                if (_source.atEnd()) {
+                    status = kIntakeInputFailed;
+                }
+                continue;
+            }
+            parseBuffer(status);
+            if (status < 0) {
+                status = kIntakeMalformed;
+            }
+            continue;
+        }
+
+        const std::size_t count = _source.take(chunk.data(), chunk.size());
+        std::size_t i = 0;
+        while (i < count && status < 0) {
+            if (_skipToLineEnd) {
+                _skipToLineEnd = chunk[i++] != '\n';
+                continue;
+            }
+            const std::size_t room = kMaxRequestBytes - std::min(_buffer.size(), kMaxRequestBytes);
+            if (room == 0) {
+                status = kIntakeTooLong;
+                break;
+            }
+            // The bytes up to the next one that matters are taken at once.
+            const std::size_t limit = std::min(count, i + room);
+            std::size_t event = limit;
+            JsonCompletenessScanner::Result scanned = JsonCompletenessScanner::NeedMore;
+            if (mode == kModeJson) {
+                event = limit; // the request grows until a pause
+            } else if (!commandLines) {
+                event = i + _scanner.scan(chunk.data() + i, limit - i, scanned);
+            } else {
+                const void *lineEnd = std::memchr(chunk.data() + i, '\n', limit - i);
+                event = lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char *>(lineEnd) - chunk.data())
+                                           : limit;
+            }
+            const std::size_t end = event < limit ? event + 1 : limit;
+            _buffer.append(chunk.data() + i, end - i);
+            _parsedSinceLastByte = false;
+            i = end;
+            if (event == limit) {
+                continue;
+            }
+            if (commandLines) {
+                status = splitCommandLine(args);
+            } else {
+                onScanResult(scanned, status);
+            }
+        }
+        if (count > 0) {
+            lastByte = clock.now();
+        }
+        if (i < count) {
+            _source.putBack(std::string_view(chunk.data() + i, count - i));
+        }
+        if (!_putBackAfter.empty()) {
+            _source.putBack(_putBackAfter);
+            _putBackAfter.clear();
+        }
+    }
+
+    if (!_putBackAfter.empty()) {
+        _source.putBack(_putBackAfter);
+        _putBackAfter.clear();
+    }
+
+    if (status == kIntakeReady && !commandLines) {
+        try {
+            status = mapJson(std::move(_parsed), args);
+        } catch (const std::exception &e) {
+            // A member of the wrong type: the request is answered, the process goes on.
+            ZAN_LOG_ERROR("Request refused: %s", std::string(e.what()));
+            status = kIntakeMalformed;
+        }
+    }
+    if (status != kIntakeReady) {
+        ZAN_LOG_ERROR("Json argument parsing failed");
+    }
+    ZAN_LOG_INFO("close stdin");
+    _parsed = nlohmann::json();
+    clearRequest();
+    return status;
+}
+
+RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result result, int &status)
+{
+    switch (result) {
+    case JsonCompletenessScanner::NeedMore:
+        return Step::Continue;
+    case JsonCompletenessScanner::Malformed:
+        dropMalformed(_buffer.size() - 1);
+        status = kIntakeMalformed;
+        return Step::Done;
+    case JsonCompletenessScanner::MaybeComplete:
+        if (_scanner.inTopLevelScalar() && _buffer.size() > kScalarParseLimit) {
+            return Step::Continue;
+        }
+        return parseBuffer(status);
+    }
+    return Step::Continue;
+}
+
+RequestIntake::Step RequestIntake::parseBuffer(int &status)
+{
+    ZAN_LOG_TRACE("stdinBuffer = %s", _buffer);
+    try {
+        _parsed = nlohmann::json::parse(_buffer);
+        status = kIntakeReady;
+        return Step::Done;
+    } catch (const nlohmann::json::parse_error &e) {
+        if (e.byte > _buffer.size()) {
+            return Step::Continue; // incomplete: more may come
+        }
+        dropMalformed(e.byte == 0 ? 0 : e.byte - 1);
+        status = kIntakeMalformed;
+        return Step::Done;
+    } catch (const std::exception &) {
+        clearRequest();
+        status = kIntakeMalformed;
+        return Step::Done;
+    }
+}
+
+// The malformed request is dropped. What follows the offending byte is kept for the next request when it
+// starts a new value or a new line, so one bad request does not swallow the next one.
+void RequestIntake::dropMalformed(std::size_t errorIndex)
+{
+    if (errorIndex < _buffer.size()) {
+        const std::string tail = _buffer.substr(errorIndex);
+        if (tail[0] == '{' || tail[0] == '[') {
+            _putBackAfter = tail;
+        } else if (const std::size_t lineEnd = tail.find('\n', 1); lineEnd != std::string::npos) {
+            _putBackAfter = tail.substr(lineEnd + 1);
+        } else {
+            _skipToLineEnd = true;
+        }
+    }
+    _buffer.clear();
+    _scanner.reset();
+}
+
+int RequestIntake::splitCommandLine(CommandLineArgs &args)
+{
+    std::vector<std::string> words{"c"};
+    std::string word;
+    for (const char byte : _buffer) {
+        if (byte == ' ' || byte == '\n') {
+            words.push_back(word);
+            word.clear();
+            if (words.size() >= kMaxPipeWords) {
+                break;
+            }
+            continue;
+        }
+        word.push_back(byte);
+        if (word.size() >= kPipeWordSlot) {
+            break; // a word that does not fit its slot is dropped with the rest of the line
+        }
+    }
+    return parseCommandLine(words, args) ? kIntakeReady : kIntakeMalformed;
+}
+
+} // namespace Corvane

@@ -1,0 +1,66 @@
+// Reads one request from standard input: a JSON value, or a line of the command pipe.
+#pragma once
+
+#include "CommandLineArgs.h"
+#include "ConsoleReader.h"
+#include "JsonCompletenessScanner.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace Corvane {
+
+// Intake statuses.
+inline constexpr int kIntakeReady = 0;
+inline constexpr int kIntakeTooLong = 2;
+inline constexpr int kIntakeUnknownCommand = 3;
+inline constexpr int kIntakeNoBuffer = 4;
+inline constexpr int kIntakePipeTimeout = 5;
+inline constexpr int kIntakeMalformed = 6;
+inline constexpr int kIntakeInputFailed = 7;
+
+inline constexpr std::size_t kRequestBufferSize = 524288;
+inline constexpr std::size_t kMaxRequestBytes = kRequestBufferSize - 1;
+
+// The error word of a failed intake ("request-too-long", "unknown-command", "timeout-pipe", "input-error").
+const char *intakeErrorWord(int status);
+
+class RequestIntake {
+public:
+    // Maps a parsed JSON request into the record; returns an intake status (0, 3 or 6).
+    using JsonMapper = std::function<int(nlohmann::json request, CommandLineArgs &args)>;
+
+    explicit RequestIntake(IByteSource &source);
+
+    // Reads one request per `args.mode`, `args.pipeTimeoutMs` and cmdPipeMode, and fills `args` through the mapper
+    // (JSON) or the option parser (command lines). Returns the intake status; logs the failures.
+    int readRequest(CommandLineArgs &args, const JsonMapper &mapJson);
+
+    // Pause after which "-json-mode" takes the request, and the pipe's rule for abandoned partial requests.
+    static constexpr std::chrono::milliseconds kPollInterval{100};
+    static constexpr std::chrono::milliseconds kPartialRequestIdle{1000};
+    static constexpr std::chrono::milliseconds kMinimumIdleTimeout{1000};
+
+private:
+    enum class Step { Continue, Done };
+
+    Step onScanResult(JsonCompletenessScanner::Result result, int &status);
+    Step parseBuffer(int &status);
+    void dropMalformed(std::size_t errorIndex);
+    int splitCommandLine(CommandLineArgs &args);
+    void clearRequest();
+
+    IByteSource &_source;
+    std::string _buffer;
+    JsonCompletenessScanner _scanner;
+    nlohmann::json _parsed;
+    std::string _putBackAfter; // bytes of the current chunk that belong to the next request
+    bool _skipToLineEnd = false;  // the rest of a malformed request's line is dropped
+    bool _parsedSinceLastByte = false;
+};
+
+} // namespace Corvane

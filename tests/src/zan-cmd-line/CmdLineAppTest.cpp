@@ -1,0 +1,672 @@
+// zan-cmd-line end to end: the real program with pipes on standard input and output, against a mock device
+// file in a temporary folder.
+#include "CmdLineApp.h"
+
+#include "ComSessionState.h"
+#include "ConfigurationParams.h"
+#include "FakeClock.h"
+#include "LineWriter.h"
+#include "MockComManager.h"
+#include "ReplyPrinter.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+// One run of the program with its standard input and output on pipes.
+class CmdLineProcess {
+public:
+    CmdLineProcess(const std::vector<std::string> &arguments, const std::string &tempFolder)
+    {
+        int in[2];
+        int out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::setenv("TEMP", tempFolder.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+            std::vector<char *> argv;
+            std::string program = ZAN_CMD_LINE_BINARY;
+            argv.push_back(program.data());
+            std::vector<std::string> copies = arguments;
+            for (std::string &word : copies) {
+                argv.push_back(word.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        _stdin = in[1];
+        _stdout = out[0];
+    }
+
+    ~CmdLineProcess()
+    {
+        closeStdin();
+        if (!_exitCode) {
+            ::kill(_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+        }
+        ::close(_stdout);
+    }
+
+    pid_t pid() const { return _pid; }
+
+    void write(const std::string &text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(_stdin, text.data() + done, text.size() - done);
+            if (n <= 0) {
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    void closeStdin()
+    {
+        if (_stdin >= 0) {
+            ::close(_stdin);
+            _stdin = -1;
+        }
+    }
+
+    // The next line of standard output, or none when none came within the time-out.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (true) {
+            const std::size_t end = _pending.find('\n');
+            if (end != std::string::npos) {
+                std::string line = _pending.substr(0, end);
+                _pending.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            pollfd fd{_stdout, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t n = ::read(_stdout, buffer, sizeof buffer);
+            if (n <= 0) {
+                return std::nullopt;
+            }
+            _pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // The next line that is a reply (log lines skipped), as JSON.
+    json readReply(std::chrono::milliseconds timeout = 10s)
+    {
+        while (auto line = readLine(timeout)) {
+            json value = json::parse(*line);
+            if (!value.contains("cmd")) {
+                return value; // progress and log lines name their kind in "cmd", replies do not
+            }
+        }
+        ADD_FAILURE() << "no reply";
+        return json();
+    }
+
+    // Waits for the exit and returns its code (255 for -1).
+    int waitExit(std::chrono::milliseconds timeout = 20s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (!_exitCode && Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+                _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return _exitCode.value_or(-1000);
+    }
+
+    // Everything still to come on standard output, up to its end.
+    std::string remainingOutput()
+    {
+        std::string all;
+        while (auto line = readLine(5s)) {
+            all += *line + "\n";
+        }
+        return all + _pending;
+    }
+
+    // The program waits for its first request (its reader of standard input has started).
+    bool waitUntilReading(std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("Threads:", 0) == 0 && std::stoi(line.substr(8)) >= 2) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // CPU time used so far, in clock ticks (user + system).
+    long cpuTicks() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(_pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int i = 3; fields >> field; ++i) {
+            if (i == 14) {
+                utime = std::stol(field);
+            } else if (i == 15) {
+                stime = std::stol(field);
+                break;
+            }
+        }
+        return utime + stime;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _stdin = -1;
+    int _stdout = -1;
+    std::string _pending;
+    std::optional<int> _exitCode;
+};
+
+class CmdLineAppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("zan-cmd-line-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        device = "mock://" + (folder / "device.json").string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<CmdLineProcess> start(const std::vector<std::string> &arguments)
+    {
+        return std::make_unique<CmdLineProcess>(arguments, folder.string());
+    }
+
+    fs::path folder;
+    std::string device;
+};
+
+TEST_F(CmdLineAppTest, PipeSessionReadsWritesCommitsAndRereadsTheConfiguration)
+{
+    auto run = start({"-json-pipe", "0", "-device", device});
+    run->write(R"({"cmd":"controller_cfg_get","password":"Secret1!"})");
+    json first = run->readReply();
+    ASSERT_EQ(first["success"], true) << first.dump();
+    ASSERT_TRUE(first["params"].is_object());
+    const int oldArea = first["params"]["area_size_x"].get<int>();
+    const int newArea = oldArea == 12345 ? 12346 : 12345;
+
+    json changed = first["params"];
+    changed["area_size_x"] = newArea;
+    changed["cfg_pc_name"] = "BENCH-PC";
+    json set = {{"cmd", "controller_cfg_set"}, {"password", "Secret1!"}, {"params", changed}};
+    run->write(set.dump() + "\n");
+    json written = run->readReply();
+    ASSERT_EQ(written["success"], true) << written.dump().substr(0, 300);
+    EXPECT_EQ(written["params"]["area_size_x"], newArea);
+    EXPECT_EQ(written["params"]["cfg_pc_name"], "BENCH-PC");
+    EXPECT_TRUE(written.contains("config_hash"));
+
+    run->write(R"({"cmd":"commit","password":"Secret1!","params":{"cfg_pc_name":"BENCH-PC"}})" "\n");
+    json committed = run->readReply();
+    ASSERT_EQ(committed["success"], true) << committed.dump().substr(0, 300);
+    EXPECT_EQ(committed["params"]["area_size_x"], newArea);
+
+    run->write(R"({"cmd":"controller_cfg_get","password":"Secret1!"})" "\n");
+    json again = run->readReply();
+    ASSERT_EQ(again["success"], true);
+    EXPECT_EQ(again["params"]["area_size_x"], newArea);
+
+    run->write(R"({"cmd":"close"})" "\n");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+    EXPECT_EQ(run->waitExit(), 0);
+
+    // The change is in the device file, so the next session sees it as well.
+    std::ifstream file(folder / "device.json");
+    const json stored = json::parse(file);
+    EXPECT_EQ(stored["area_size_x"], newArea);
+}
+
+TEST_F(CmdLineAppTest, RefusedOptionsPrintTheBannerAndExitWithOne)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-ulist", "-json-pipe", "5000"},
+        {"-device"},
+        {"-json-check", "-ulist"},
+        {"-nonsense"},
+    };
+    for (const auto &arguments : cases) {
+        auto run = start(arguments);
+        run->closeStdin();
+        EXPECT_EQ(run->waitExit(), 1) << testing::PrintToString(arguments);
+        EXPECT_EQ(run->remainingOutput(),
+                  "ZAN COMMAND LINE INTERFACE - VERSION 2.32.3-xun built at May 30 2025 09:35:11\n"
+                  "\t CLI mode disabled.\n")
+            << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CmdLineAppTest, JsonModeTakesTheRequestAtTheFirstPause)
+{
+    {
+        auto run = start({"-json-mode", "-device", device});
+        ASSERT_TRUE(run->waitUntilReading());
+        run->write(R"({"cmd":"controller_cfg_get",)");
+        std::this_thread::sleep_for(400ms);
+        run->write(R"("password":"Secret1!"})");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-json-mode", "-device", device});
+        run->write(R"({"cmd":"controller_cfg_get","password":"Secret1!"})");
+        json reply = run->readReply();
+        EXPECT_EQ(reply["success"], true);
+        EXPECT_TRUE(reply["params"].contains("sensors"));
+        EXPECT_EQ(run->waitExit(), 0);
+    }
+    {
+        // Standard input ends before any request.
+        auto run = start({"-json-mode", "-device", device});
+        run->closeStdin();
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-json-mode", "-device", device});
+        run->write(R"({"cmd":"no_such_command"})");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"unknown-command","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+}
+
+TEST_F(CmdLineAppTest, PipeAnswersMalformedRequestsAtOnceAndGoesOn)
+{
+    auto run = start({"-json-pipe", "0", "-device", device});
+    run->write(R"({"cmd":"config_session_set","params":{"value":0}})");
+    EXPECT_EQ(run->readReply()["success"], true);
+
+    const auto sent = Clock::now();
+    run->write("{\"cmd\": oops}\n");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+    EXPECT_LT(Clock::now() - sent, 800ms);
+
+    // A request whose parameter has the wrong type is answered, and the pipe goes on.
+    run->write(R"({"cmd":"config_session_set","params":{"value":"open"}})" "\n");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+
+    run->write(R"({"cmd":"close"})");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+    EXPECT_EQ(run->waitExit(), 0);
+}
+
+TEST_F(CmdLineAppTest, PipeFailuresBeforeAConnectionEndTheSession)
+{
+    {
+        auto run = start({"-json-pipe", "0", "-device", device});
+        run->write("{\"cmd\": oops}\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-json-pipe", "0", "-device", device});
+        std::string huge = "[\"" + std::string(524290, 'x');
+        std::thread writer([&] { run->write(huge); });
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"request-too-long","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+        run->closeStdin();
+        writer.join();
+    }
+    {
+        const auto started = Clock::now();
+        auto run = start({"-json-pipe", "0", "-device", device});
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+        EXPECT_GE(Clock::now() - started, 1000ms);
+    }
+    {
+        // Kinds whose manager is not in this build answer after the connection attempts.
+        auto run = start({"-json-pipe", "0", "-device", "usb"});
+        run->write(R"({"cmd":"controller_cfg_get"})");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"connection-error","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-json-pipe", "0", "-device", "ftp://host"});
+        run->write(R"({"cmd":"controller_cfg_get"})");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"connection-error","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+}
+
+TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
+{
+    auto run = start({"-json-pipe", "0", "-device", device});
+    run->write(R"({"cmd":"init_cli","params":{"customer_code":"JX001"}})");
+    json reply = run->readReply();
+    EXPECT_EQ(reply["success"], true);
+    EXPECT_EQ(reply["params"]["otp_secret"], "HQ6NVW2ZKT4RPYXB7LDMC3SAFJ5GOEUIRW2XTNQ7MPZLC4VBYKH6");
+    // The next request still connects to the device.
+    run->write(R"({"cmd":"controller_cfg_get","password":"Secret1!"})");
+    EXPECT_EQ(run->readReply()["success"], true);
+    run->write(R"({"cmd":"close"})");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+    EXPECT_EQ(run->waitExit(), 0);
+
+    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
+    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("jx001"), "");
+    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("J"), "");
+}
+
+TEST_F(CmdLineAppTest, CommandPipeRunsLinesAndEndsWithItsInput)
+{
+    auto run = start({"-cmd-pipe", "0", "-device", device});
+    run->write("-sdc\n");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+    run->write("-sdc\r\n");
+    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+    run->closeStdin();
+    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+    EXPECT_EQ(run->waitExit(), 255);
+}
+
+TEST_F(CmdLineAppTest, PlainRunAnswersInText)
+{
+    auto run = start({"-device", device, "-sdc"});
+    run->closeStdin();
+    const auto notice = run->readLine();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(json::parse(*notice),
+              json::parse(R"({"cmd":"debug_message","level":"notice","message":"ZAN-CMD-LINE 2.32.3-xun"})"));
+    EXPECT_EQ(run->remainingOutput(), "Operation succedeed!\n\n");
+    EXPECT_EQ(run->waitExit(), 0);
+}
+
+// An idle session, and one whose standard input has ended, sleep in their waits.
+TEST_F(CmdLineAppTest, IdleSessionsUseNoMeasurableCpu)
+{
+    for (const bool closeInput : {false, true}) {
+        auto run = start({"-json-pipe", "4000", "-device", device});
+        // The request's own value does not change the pipe's idle time-out.
+        run->write(R"({"cmd":"config_session_set","params":{"value":0}})");
+        ASSERT_EQ(run->readReply()["success"], true);
+        const auto answered = Clock::now();
+        if (closeInput) {
+            run->closeStdin();
+        }
+        std::this_thread::sleep_for(300ms);
+        const long before = run->cpuTicks();
+        std::this_thread::sleep_for(2500ms);
+        const long used = run->cpuTicks() - before;
+        // Clock ticks are 10 ms: an idle process stays within a tick or two over 2.5 s.
+        EXPECT_LE(used, 2) << (closeInput ? "input closed" : "input open");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_GE(Clock::now() - answered, 3900ms);
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+}
+
+// ---- The request loop in process, with a scripted device and input ---------------------------------------
+
+// Input that holds its bytes from the start; once they are taken, waits advance the fake clock.
+class QueuedInput final : public Corvane::IByteSource {
+public:
+    QueuedInput(Corvane::Testing::FakeClock &clock, std::string bytes, bool ends)
+        : _clock(clock), _bytes(std::move(bytes)), _ends(ends)
+    {
+    }
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        if (!_bytes.empty()) {
+            return DataReady;
+        }
+        _clock.advance(timeout);
+        return NoData;
+    }
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _bytes.size());
+        _bytes.copy(dest, count);
+        _bytes.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _bytes.insert(0, bytes); }
+    bool atEnd() override { return _ends && _bytes.empty(); }
+
+private:
+    Corvane::Testing::FakeClock &_clock;
+    std::string _bytes;
+    bool _ends;
+};
+
+struct DeviceScript {
+    std::deque<int> connectResults; // 1 connects, 0 fails, -1 throws; missing entries fail
+    bool supported = true;
+    int loginCode = 0;
+    int connects = 0;
+    int disconnects = 0;
+    int logins = 0;
+    int reads = 0;
+};
+
+class ScriptedDevice final : public Corvane::MockComManager {
+public:
+    explicit ScriptedDevice(DeviceScript &script) : _script(script) {}
+    bool connect(std::string, std::string, std::string, std::string password) override
+    {
+        ++_script.connects;
+        const int result = _script.connectResults.empty() ? 0 : _script.connectResults.front();
+        if (!_script.connectResults.empty()) {
+            _script.connectResults.pop_front();
+        }
+        if (result < 0) {
+            throw std::runtime_error("device file cannot be loaded");
+        }
+        Corvane::comSessionState.paramVers = 25;
+        Corvane::comSessionState.sessionPassword = password;
+        return result == 1;
+    }
+    bool disconnect() override
+    {
+        ++_script.disconnects;
+        return true;
+    }
+    bool isProtocolSupported() override { return _script.supported; }
+    int holdSession(u8 *) override
+    {
+        ++_script.logins;
+        return _script.loginCode;
+    }
+    bool getJsonSystemConfiguration(Corvane::ConfigurationParams *configuration) override
+    {
+        ++_script.reads;
+        json content = {{"area_size_x", 1}};
+        configuration->parse(&content);
+        return true;
+    }
+    bool setDefaultParamsDynamic() override { return true; }
+
+private:
+    DeviceScript &_script;
+};
+
+class CmdLineFlowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = Corvane::comSessionState;
+        Corvane::cmdPipeMode = false;
+        Corvane::setCsvMode(false);
+        Corvane::LineWriter::setOutput(&output);
+    }
+    void TearDown() override
+    {
+        Corvane::LineWriter::setOutput(nullptr);
+        Corvane::cmdPipeMode = false;
+        Corvane::setCsvMode(false);
+        Corvane::comSessionState = saved;
+    }
+
+    int run(std::vector<std::string> words, std::string input, bool inputEnds = true)
+    {
+        QueuedInput source(fake.clock(), std::move(input), inputEnds);
+        Corvane::CmdLineApp app(source, [this](std::int32_t kind) -> std::unique_ptr<Corvane::IComManager> {
+            kinds.push_back(kind);
+            return std::make_unique<ScriptedDevice>(script);
+        });
+        words.insert(words.begin(), "zan-cmd-line");
+        std::vector<char *> argv;
+        for (std::string &word : words) {
+            argv.push_back(word.data());
+        }
+        return app.run(static_cast<int>(argv.size()), argv.data());
+    }
+
+    // The replies printed so far (log lines left out).
+    std::vector<json> replies() const
+    {
+        std::vector<json> result;
+        std::istringstream lines(output.str());
+        std::string line;
+        while (std::getline(lines, line)) {
+            const json value = json::parse(line);
+            if (!value.contains("cmd")) {
+                result.push_back(value);
+            }
+        }
+        return result;
+    }
+
+    Corvane::Testing::ScopedFakeClock fake;
+    Corvane::ComSessionState saved;
+    std::ostringstream output;
+    DeviceScript script;
+    std::vector<std::int32_t> kinds;
+};
+
+TEST_F(CmdLineFlowTest, ThreeConnectionAttemptsHalfASecondApart)
+{
+    script.connectResults = {0, -1, 0};
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get"})"), -1);
+    EXPECT_EQ(replies(), std::vector<json>{json::parse(R"({"error_code":"connection-error","success":false})")});
+    EXPECT_EQ(script.connects, 3);
+    EXPECT_EQ(script.disconnects, 4); // after each failed attempt, and at the end
+    EXPECT_EQ(fake.clock().sleeps(), (std::vector<std::chrono::milliseconds>{500ms, 500ms}));
+    EXPECT_EQ(kinds, std::vector<std::int32_t>{Corvane::TransportMock});
+}
+
+TEST_F(CmdLineFlowTest, UnsupportedControllerAnswersWithItsRevisionOnly)
+{
+    script.connectResults = {1};
+    script.supported = false;
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get"})"), -1);
+    const std::vector<json> answered = replies();
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["error_code"], "unsupported-device-error");
+    EXPECT_EQ(answered[0]["success"], false);
+    EXPECT_EQ(answered[0]["params"]["param_vers"], 25);
+    EXPECT_FALSE(answered[0]["params"].contains("area_size_x"));
+    EXPECT_EQ(script.reads, 0);
+
+    // In a plain run the text reply says the operation failed and the exit code is -1.
+    output.str("");
+    script.connectResults = {1};
+    EXPECT_EQ(run({"-device", "mock", "-sdc"}, ""), -1);
+    EXPECT_NE(output.str().find("Operation failed!\n"), std::string::npos);
+}
+
+TEST_F(CmdLineFlowTest, LoginFailuresAreAnsweredWithoutRunningTheOperation)
+{
+    script.connectResults = {1};
+    script.loginCode = 1;
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get","password":"wrong"})"), -1);
+    EXPECT_EQ(replies(), std::vector<json>{json::parse(R"({"error_code":"invalid-password","success":false})")});
+    EXPECT_EQ(script.logins, 1);
+    EXPECT_EQ(script.reads, 0);
+
+    output.str("");
+    script.connectResults = {1};
+    script.loginCode = 6;
+    EXPECT_EQ(run({"-json-mode", "-device", "mock"}, R"({"cmd":"controller_cfg_get","password":"x"})"), -1);
+    EXPECT_EQ(replies()[0]["error_code"], "account-temporarely-locked");
+}
+
+TEST_F(CmdLineFlowTest, PipeKeepsOneConnectionAcrossRequests)
+{
+    script.connectResults = {1};
+    const std::string input = R"({"cmd":"controller_cfg_get","password":"x"})"
+                              R"({"cmd":"nope"})"
+                              R"({"cmd":"init_cli"})"
+                              R"({"cmd":"controller_cfg_get"})"
+                              R"({"cmd":"close"})"
+                              R"({"cmd":"controller_cfg_get"})";
+    EXPECT_EQ(run({"-json-pipe", "0", "-device", "mock"}, input, false), 0);
+    const std::vector<json> answered = replies();
+    ASSERT_EQ(answered.size(), 5u);
+    EXPECT_EQ(answered[0]["success"], true);
+    EXPECT_EQ(answered[1], json::parse(R"({"error_code":"unknown-command","success":false})"));
+    EXPECT_EQ(answered[2]["success"], true);
+    EXPECT_EQ(answered[3]["success"], true);
+    EXPECT_EQ(answered[4], json::parse(R"({"success":true})"));
+    EXPECT_EQ(script.connects, 1);
+    EXPECT_EQ(script.logins, 1);
+    EXPECT_EQ(script.reads, 2);
+    EXPECT_EQ(script.disconnects, 1);
+}
+
+} // namespace

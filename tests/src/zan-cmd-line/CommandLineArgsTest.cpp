@@ -1,0 +1,196 @@
+#include "CommandLineArgs.h"
+#include "DeviceString.h"
+
+#include "LineWriter.h"
+#include "ReplyPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Corvane::CommandLineArgs;
+
+std::vector<std::string> argv(std::initializer_list<const char *> words)
+{
+    std::vector<std::string> result{"zan-cmd-line"};
+    result.insert(result.end(), words.begin(), words.end());
+    return result;
+}
+
+class CommandLineArgsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Corvane::cmdPipeMode = false;
+        Corvane::setCsvMode(false);
+    }
+    void TearDown() override
+    {
+        Corvane::cmdPipeMode = false;
+        Corvane::setCsvMode(false);
+    }
+    CommandLineArgs args;
+};
+
+TEST_F(CommandLineArgsTest, AcceptsAndRefusesWordOrders)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {{"zan-cmd-line"}, false},
+        {argv({"-ulist", "-json-mode"}), true},
+        {argv({"-ulist", "-json-pipe", "5000"}), false},
+        {argv({"-json-mode", "-json-mode"}), true},
+        {argv({"-ulist", "-json-mode", "-json-mode"}), false},
+        {argv({"-device"}), false},
+        {argv({"-device", "usb", "-ulist"}), true},
+        {argv({"-json-check", "-ulist"}), false},
+        {argv({"-ulist", "-json-check"}), true},
+        {argv({"-ulist", "-udel", "bob"}), false},
+        {argv({"-umake", "bob", "pw"}), false},
+        {argv({"-unknown"}), false},
+        {argv({"-ULIST"}), false},
+        {argv({""}), false},
+        {argv({"-json-pipe", "0"}), true},
+        {argv({"-cmd-pipe", "0", "-json-mode", "-ulist"}), true},
+        {argv({"-convertToF", "-ulist"}), false},
+        {argv({"-ulist", "-convertToF"}), true},
+        {argv({"-udel", std::string(1024, 'u').c_str()}), false},
+        {argv({"-udel", std::string(1023, 'u').c_str()}), true},
+    };
+    for (const Case &c : cases) {
+        CommandLineArgs fresh;
+        EXPECT_EQ(Corvane::parseCommandLine(c.words, fresh), c.accepted) << testing::PrintToString(c.words);
+    }
+}
+
+TEST_F(CommandLineArgsTest, OptionsFillTheRecord)
+{
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-ulist", "-json-check"}), args));
+    EXPECT_EQ(args.operation, 111);
+    EXPECT_EQ(args.mode, 3);
+
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-adjust-gain-compensation", "2", "1.5"}), args));
+    EXPECT_EQ(args.operation, 128);
+    EXPECT_EQ(args.number1, 2u);
+    EXPECT_EQ(args.number2, 1500u);
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-adjust-gain-compensation", "2", "abc"}), args));
+    EXPECT_EQ(args.number2, 0u);
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-adjust-gain-compensation", "2", "-0.5"}), args));
+    EXPECT_EQ(args.number2, static_cast<std::uint32_t>(-500));
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-adjust-gain-compensation", "2", "1e30"}), args));
+    EXPECT_EQ(args.number2, 0u);
+
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-upgradeSensorV32bin"}), args));
+    EXPECT_EQ(args.operation, 120);
+    EXPECT_EQ(args.flag, 0);
+    EXPECT_STREQ(args.text1, "JUP-01-HW-REV-2.1-3.2.4.bin");
+    EXPECT_EQ(args.number1, (3u << 24) + (2u << 16) + 4u);
+    EXPECT_FALSE(args.deviceString.empty());
+
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-upgradeSensorV32"}), args));
+    EXPECT_EQ(args.flag, 1);
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-upgradeSensorV50"}), args));
+    EXPECT_STREQ(args.text1, "fws.cfw");
+    EXPECT_EQ(args.number1, 5u);
+    EXPECT_EQ(args.flag, 1);
+
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-device", "mock", "-umake", "bob", "Secret1!", "2"}), args));
+    EXPECT_EQ(args.deviceString, "mock");
+    EXPECT_EQ(args.operation, 114);
+    EXPECT_STREQ(args.text1, "bob");
+    EXPECT_STREQ(args.text2, "Secret1!");
+    EXPECT_EQ(args.number1, 2u);
+
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-json-pipe", "-1"}), args));
+    EXPECT_EQ(args.mode, 2);
+    EXPECT_EQ(args.number1, 4294967295u);
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-json-pipe", "99999999999"}), args));
+    EXPECT_EQ(args.number1, 2147483647u);
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-json-pipe", "12abc"}), args));
+    EXPECT_EQ(args.number1, 12u);
+    EXPECT_FALSE(Corvane::cmdPipeMode);
+
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-csv-mode", "-toW", "file.par"}), args));
+    EXPECT_TRUE(Corvane::csvMode());
+    EXPECT_EQ(args.operation, 121);
+    EXPECT_EQ(args.number1, 1u);
+}
+
+TEST_F(CommandLineArgsTest, ResetKeepsUserPasswordAndValuesButClearsTheRest)
+{
+    args.user = "u";
+    args.password = "p";
+    args.text4[3] = 7;
+    args.number4 = 9;
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-device", "mock", "-json-mode"}), args));
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-ulist"}), args));
+    EXPECT_EQ(args.user, "u");
+    EXPECT_EQ(args.password, "p");
+    EXPECT_EQ(args.text4[3], 7u);
+    EXPECT_EQ(args.number4, 0u);
+    EXPECT_EQ(args.mode, 0);
+    EXPECT_TRUE(args.deviceString.empty());
+}
+
+TEST_F(CommandLineArgsTest, PipedLineDiscardsItsDeviceString)
+{
+    ASSERT_TRUE(Corvane::parseCommandLine(argv({"-device", "mock", "-cmd-pipe", "0"}), args));
+    EXPECT_TRUE(Corvane::cmdPipeMode);
+    ASSERT_TRUE(Corvane::parseCommandLine({"c", "-device", "https://other", "-ulist"}, args));
+    EXPECT_EQ(args.deviceString, "mock");
+    EXPECT_EQ(args.operation, 112);
+    EXPECT_EQ(args.mode, 0);
+}
+
+TEST_F(CommandLineArgsTest, BannerLines)
+{
+    std::ostringstream out;
+    Corvane::LineWriter::setOutput(&out);
+    Corvane::printCliDisabledBanner();
+    Corvane::LineWriter::setOutput(nullptr);
+    EXPECT_EQ(out.str(), "ZAN COMMAND LINE INTERFACE - VERSION 2.32.3-xun built at May 30 2025 09:35:11\n"
+                         "\t CLI mode disabled.\n");
+}
+
+TEST(DeviceStringTest, KindsSchemesAndAddresses)
+{
+    struct Case {
+        std::string text;
+        bool ok;
+        std::int32_t kind;
+        std::string scheme;
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {"", true, 1, "usb", ""},
+        {"USB", true, 1, "usb", ""},
+        {"Mock_Zan", true, 2, "mock", ""},
+        {"mock", true, 2, "mock", ""},
+        {"mock://C:\\Temp\\My-Mock.json", true, 2, "mock", "C:\\Temp\\My-Mock.json"},
+        {"mock_zan:///tmp/Dev.json", true, 2, "mock", "/tmp/Dev.json"},
+        {"Controller-7.Local", true, 3, "https", "controller-7.local"},
+        {"HTTP://Host.Example:8080", true, 3, "http", "Host.Example:8080"},
+        {"https://", true, 3, "https", ""},
+        {"usb://ABC123", true, 1, "usb", "ABC123"},
+        {"ftp://host", false, 0, "", ""},
+        {"://host", false, 0, "", ""},
+        {"ab", true, 3, "https", "ab"},
+    };
+    for (const Case &c : cases) {
+        Corvane::DeviceTarget target;
+        target.kind = 9;
+        EXPECT_EQ(Corvane::parseDeviceString(c.text, target), c.ok) << c.text;
+        EXPECT_EQ(target.kind, c.kind) << c.text;
+        EXPECT_EQ(target.scheme, c.scheme) << c.text;
+        EXPECT_EQ(target.address, c.address) << c.text;
+    }
+}
+
+} // namespace

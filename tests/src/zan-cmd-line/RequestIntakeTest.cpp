@@ -1,0 +1,404 @@
+#include "ConsoleReader.h"
+#include "JsonCompletenessScanner.h"
+#include "RequestIntake.h"
+
+#include "FakeClock.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Corvane::CommandLineArgs;
+using Corvane::IByteSource;
+using Corvane::RequestIntake;
+
+// Standard input in virtual time: bytes arrive at given times, waits advance the fake clock.
+class ScriptedInput final : public IByteSource {
+public:
+    explicit ScriptedInput(Corvane::Testing::FakeClock &clock) : _clock(clock), _start(clock.now()) {}
+
+    void at(std::chrono::milliseconds when, std::string bytes) { _events.push_back({when, std::move(bytes)}); }
+    void endAt(std::chrono::milliseconds when) { _end = when; }
+    void failAt(std::chrono::milliseconds when) { _fail = when; }
+
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        ++waits;
+        if (!_queue.empty()) {
+            return DataReady;
+        }
+        const auto now = elapsed();
+        if (_fail && *_fail <= now) {
+            return StreamFailed;
+        }
+        if (!_events.empty() && _events.front().first <= now + timeout) {
+            if (_events.front().first > now) {
+                _clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(_events.front().first - now));
+            }
+            _queue += _events.front().second;
+            _events.pop_front();
+            return DataReady;
+        }
+        _clock.advance(timeout);
+        if (elapsed() > 10min) {
+            return StreamFailed; // a runaway intake ends the test instead of hanging it
+        }
+        return NoData;
+    }
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _queue.size());
+        _queue.copy(dest, count);
+        _queue.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _queue.insert(0, bytes); }
+    bool atEnd() override { return _queue.empty() && _events.empty() && _end && *_end <= elapsed(); }
+
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(_clock.now() - _start);
+    }
+    const std::string &queued() const { return _queue; }
+    int waits = 0;
+
+private:
+    Corvane::Testing::FakeClock &_clock;
+    Corvane::IClock::TimePoint _start;
+    std::deque<std::pair<std::chrono::milliseconds, std::string>> _events;
+    std::string _queue;
+    std::optional<std::chrono::milliseconds> _end;
+    std::optional<std::chrono::milliseconds> _fail;
+};
+
+class RequestIntakeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Corvane::cmdPipeMode = false;
+        args.mode = Corvane::kModePipe;
+    }
+    void TearDown() override { Corvane::cmdPipeMode = false; }
+
+    int read()
+    {
+        return intake.readRequest(args, [this](nlohmann::json request, CommandLineArgs &) {
+            mapped.push_back(request);
+            return request.is_object() && request.contains("cmd") ? Corvane::kIntakeReady
+                                                                    : Corvane::kIntakeUnknownCommand;
+        });
+    }
+
+    Corvane::Testing::ScopedFakeClock fake;
+    ScriptedInput input{fake.clock()};
+    RequestIntake intake{input};
+    CommandLineArgs args;
+    std::vector<nlohmann::json> mapped;
+};
+
+TEST_F(RequestIntakeTest, PipeTakesEachValueAsSoonAsItIsComplete)
+{
+    input.at(0ms, "{\"cmd\":\"a\"}\n{\"cmd\":\"b\",\"params\":{\"x\":\"}{][\\\"\"}}");
+    input.at(50ms, "\n  {\"cmd\"");
+    input.at(150ms, ":\"c\"}");
+    ASSERT_EQ(read(), 0);
+    ASSERT_EQ(read(), 0);
+    EXPECT_EQ(input.elapsed(), 0ms);
+    ASSERT_EQ(read(), 0);
+    EXPECT_EQ(input.elapsed(), 150ms);
+    ASSERT_EQ(mapped.size(), 3u);
+    EXPECT_EQ(mapped[0]["cmd"], "a");
+    EXPECT_EQ(mapped[1]["params"]["x"], "}{][\"");
+    EXPECT_EQ(mapped[2]["cmd"], "c");
+    EXPECT_TRUE(input.queued().empty());
+}
+
+TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialRequests)
+{
+    struct Case {
+        std::uint32_t number1;
+        std::chrono::milliseconds expected;
+    };
+    for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}}) {
+        ScriptedInput quiet(fake.clock());
+        RequestIntake quietIntake(quiet);
+        args.pipeTimeoutMs = c.number1;
+        EXPECT_EQ(quietIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 5);
+        EXPECT_GE(quiet.elapsed(), c.expected);
+        EXPECT_LT(quiet.elapsed(), c.expected + 200ms);
+    }
+
+    // An incomplete request is dropped silently after 1 s, then the idle time-out ends the intake.
+    args.pipeTimeoutMs = 3000;
+    input.at(0ms, "{\"cmd\":");
+    EXPECT_EQ(read(), 5);
+    EXPECT_TRUE(mapped.empty());
+    EXPECT_GE(input.elapsed(), 3000ms);
+}
+
+TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextRequest)
+{
+    Corvane::Testing::LogCapture log;
+    struct Case {
+        std::string text;
+        std::string nextCmd;
+    };
+    const std::vector<Case> cases = {
+        {"{\"cmd\": x}\n{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\":\"a\"]\n{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\":\"a\"\n{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\":\"a\nb\"}\n{\"cmd\":\"next\"}", "next"},
+        {"}\n{\"cmd\":\"next\"}", "next"},
+    };
+    for (const Case &c : cases) {
+        ScriptedInput source(fake.clock());
+        RequestIntake caseIntake(source);
+        source.at(0ms, c.text);
+        std::vector<nlohmann::json> seen;
+        auto map = [&](nlohmann::json request, CommandLineArgs &) {
+            seen.push_back(request);
+            return 0;
+        };
+        const auto start = source.elapsed();
+        EXPECT_EQ(caseIntake.readRequest(args, map), 6) << c.text;
+        EXPECT_LE(source.elapsed() - start, 100ms) << c.text;
+        EXPECT_EQ(caseIntake.readRequest(args, map), 0) << c.text;
+        ASSERT_EQ(seen.size(), 1u) << c.text;
+        EXPECT_EQ(seen[0]["cmd"], c.nextCmd) << c.text;
+    }
+    EXPECT_TRUE(log.contains("Json argument parsing failed"));
+    EXPECT_TRUE(log.contains("close stdin"));
+}
+
+TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
+{
+    args.mode = Corvane::kModeJson;
+    input.at(0ms, "{\"cmd\":");
+    input.at(90ms, "\"a\"}");
+    EXPECT_EQ(read(), 0);
+    ASSERT_EQ(mapped.size(), 1u);
+
+    ScriptedInput split(fake.clock());
+    RequestIntake splitIntake(split);
+    split.at(0ms, "{\"cmd\":");
+    split.at(250ms, "\"a\"}");
+    EXPECT_EQ(splitIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 6);
+
+    // The input ended before any byte: the intake fails instead of waiting for ever.
+    ScriptedInput empty(fake.clock());
+    empty.endAt(0ms);
+    RequestIntake emptyIntake(empty);
+    EXPECT_EQ(emptyIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
+
+    ScriptedInput failing(fake.clock());
+    failing.failAt(0ms);
+    RequestIntake failingIntake(failing);
+    EXPECT_EQ(failingIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
+}
+
+TEST_F(RequestIntakeTest, RequestsOfTheMaximumLength)
+{
+    // A value that never completes hits the limit.
+    std::string open = "[\"" + std::string(Corvane::kMaxRequestBytes, 'x');
+    input.at(0ms, open);
+    EXPECT_EQ(read(), 2);
+
+    // The longest request that fits is taken.
+    ScriptedInput fits(fake.clock());
+    RequestIntake fitsIntake(fits);
+    std::string request = "{\"cmd\":\"a\",\"p\":\"";
+    request += std::string(Corvane::kMaxRequestBytes - request.size() - 2, 'y') + "\"}";
+    ASSERT_EQ(request.size(), Corvane::kMaxRequestBytes);
+    fits.at(0ms, request + "\n");
+    EXPECT_EQ(fitsIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 0);
+}
+
+TEST_F(RequestIntakeTest, ScalarsAndNonObjectsReachTheMapper)
+{
+    input.at(0ms, "\"text\" [1,2] 5");
+    EXPECT_EQ(read(), 3);
+    EXPECT_EQ(read(), 3);
+    EXPECT_EQ(read(), 3);
+    ASSERT_EQ(mapped.size(), 3u);
+    EXPECT_EQ(mapped[0], "text");
+    EXPECT_EQ(mapped[1], nlohmann::json::array({1, 2}));
+    EXPECT_EQ(mapped[2], 5);
+}
+
+TEST_F(RequestIntakeTest, MapperExceptionsBecomeInputErrors)
+{
+    input.at(0ms, "{\"cmd\":5}");
+    EXPECT_EQ(intake.readRequest(args,
+                                 [](nlohmann::json request, CommandLineArgs &) {
+                                     return request.at("cmd").get<std::string>().empty() ? 0 : 0;
+                                 }),
+              6);
+}
+
+TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
+{
+    Corvane::cmdPipeMode = true;
+    struct Case {
+        std::string line;
+        int status;
+        std::int32_t operation;
+    };
+    const std::vector<Case> cases = {
+        {"-ulist\n", 0, 112},
+        {"-ulist\r\n", 6, 0},
+        {"-udel  bob\n", 6, 117},
+        {"\n", 6, 0},
+        {"-udel bob\n", 0, 117},
+        {"-json-mode -json-mode -json-mode -json-mode -json-mode -json-mode -json-mode -json-mode -json-mode "
+         "-json-mode -json-mode -json-mode -json-mode -json-mode -json-mode -json-mode -json-mode -json-mode "
+         "-json-mode -udel x y z w v\n",
+         0, 0},
+        {"-udel " + std::string(254, 'u') + "\n", 0, 117},
+        {"-udel " + std::string(255, 'u') + "\n", 6, 0},
+    };
+    for (const Case &c : cases) {
+        ScriptedInput source(fake.clock());
+        RequestIntake lineIntake(source);
+        source.at(0ms, c.line + "-ulist\n");
+        args.mode = Corvane::kModePipe;
+        EXPECT_EQ(lineIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }),
+                  c.status)
+            << c.line;
+        EXPECT_EQ(args.operation, c.operation) << c.line;
+        EXPECT_EQ(source.queued(), "-ulist\n") << c.line;
+    }
+
+    // Once the pipe is no longer in mode 2, the end of input ends it.
+    ScriptedInput ended(fake.clock());
+    ended.endAt(0ms);
+    RequestIntake endedIntake(ended);
+    args.mode = Corvane::kModePlain;
+    EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
+}
+
+// Requests split into random pieces at random times come out whole and in order; mutated bytes never make
+// the intake hang or take more than the text holds.
+TEST_F(RequestIntakeTest, RandomSplitsAndMutations)
+{
+    const std::vector<std::string> requests = {
+        R"({"cmd":"a","params":{"s":"x\"}{[\\","n":[1,2.5e3,-3,{"k":null}],"t":true}})",
+        R"({"cmd":"b","params":{"u":"\u00e9\n\t","e":{}}})",
+        R"( { "cmd" : "c" , "params" : [ ] } )",
+        "{\"cmd\":\"d\",\"params\":{\"utf8\":\"\xc3\xa9\xe2\x82\xac\"}}",
+    };
+    std::mt19937 random(12345);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (const std::string &request : requests) {
+            text += request;
+            text += std::string(random() % 3, random() % 2 ? '\n' : ' ');
+        }
+        const bool mutate = round % 2 == 1;
+        if (mutate) {
+            for (int flips = 0; flips < 3; ++flips) {
+                text[random() % text.size()] = static_cast<char>(random() % 256);
+            }
+        }
+        ScriptedInput source(fake.clock());
+        std::chrono::milliseconds when{0};
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t piece = 1 + random() % 40;
+            source.at(when, text.substr(pos, piece));
+            pos += piece;
+            when += std::chrono::milliseconds(random() % 3 == 0 ? 150 : 0);
+        }
+        source.endAt(when);
+        RequestIntake roundIntake(source);
+        std::vector<std::string> cmds;
+        int failures = 0;
+        for (int i = 0; i < 20; ++i) {
+            const int status = roundIntake.readRequest(args, [&](nlohmann::json request, CommandLineArgs &) {
+                cmds.push_back(request.value("cmd", std::string("?")));
+                return 0;
+            });
+            if (status == Corvane::kIntakePipeTimeout) {
+                break;
+            }
+            failures += status != 0;
+        }
+        if (!mutate) {
+            EXPECT_EQ(cmds, (std::vector<std::string>{"a", "b", "c", "d"})) << text;
+            EXPECT_EQ(failures, 0) << text;
+        } else {
+            EXPECT_LE(cmds.size() + static_cast<std::size_t>(failures), 12u) << text;
+        }
+    }
+}
+
+TEST(JsonCompletenessScannerTest, FindsTheEndOfValues)
+{
+    using Scanner = Corvane::JsonCompletenessScanner;
+    struct Case {
+        std::string text;
+        Scanner::Result last;
+    };
+    const std::vector<Case> cases = {
+        {"{}", Scanner::MaybeComplete},
+        {"{\"a\":[1,{\"b\":\"]}\"}]", Scanner::NeedMore},
+        {"{\"a\":[1,{\"b\":\"]}\"}]}", Scanner::MaybeComplete},
+        {"\"\\\"\"", Scanner::MaybeComplete},
+        {"\"\\\\\"", Scanner::MaybeComplete},
+        {"[}", Scanner::Malformed},
+        {"]", Scanner::Malformed},
+        {"\"a\x01", Scanner::Malformed},
+        {"1", Scanner::MaybeComplete},
+        {"tru", Scanner::MaybeComplete},
+        {"1 ", Scanner::MaybeComplete},
+        {std::string(Scanner::kMaxDepth, '['), Scanner::NeedMore},
+        {std::string(Scanner::kMaxDepth + 1, '['), Scanner::Malformed},
+    };
+    for (const Case &c : cases) {
+        Scanner scanner;
+        Scanner::Result result = Scanner::NeedMore;
+        for (const char byte : c.text) {
+            result = scanner.feed(byte);
+            if (result == Scanner::Malformed) {
+                break;
+            }
+        }
+        EXPECT_EQ(result, c.last) << c.text;
+    }
+}
+
+// The real reader: blocks arrive through a pipe; the end of input is remembered and waited on without spinning.
+TEST(ConsoleReaderTest, ReadsBlocksAndRemembersTheEnd)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        Corvane::ConsoleReader reader(fds[0]);
+        EXPECT_EQ(reader.waitData(20ms), IByteSource::NoData);
+        ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+        EXPECT_EQ(reader.waitData(1000ms), IByteSource::DataReady);
+        char bytes[8] = {};
+        EXPECT_EQ(reader.take(bytes, 2), 2u);
+        reader.putBack("X");
+        EXPECT_EQ(reader.take(bytes, 8), 2u);
+        EXPECT_EQ(std::string(bytes, 2), "Xc");
+        ::close(fds[1]);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(reader.waitData(100ms), IByteSource::NoData);
+        EXPECT_EQ(reader.waitData(100ms), IByteSource::NoData);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
+        EXPECT_TRUE(reader.atEnd());
+    }
+    ::close(fds[0]);
+}
+
+} // namespace
