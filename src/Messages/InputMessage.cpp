@@ -28,8 +28,7 @@ bool InputMessage::parse(const json &request)
         enableDebugMode = it->get<bool>();
     }
     if (const auto it = request.find("params"); it != request.end()) {
-        const json params = *it;
-        return parseParams(params);
+        return parseParams(*it);
     }
     return true;
 }
