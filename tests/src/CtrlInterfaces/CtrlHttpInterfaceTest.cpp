@@ -157,6 +157,37 @@ TEST_F(HttpTransportTest, StatusResults)
     EXPECT_GT(link.read(buffer, sizeof buffer, 500), 0);
 }
 
+TEST_F(HttpTransportTest, HugeErrorBodiesAreReadOnlyUpToABound)
+{
+    struct Row {
+        const char *name;
+        SimStep step;
+        int result;
+        std::size_t longestError; // no error line carries the whole body
+    };
+    const Row rows[] = {
+        {"500 json", SimStep::httpStatus(500, "Internal Server Error", "application/json", std::string(300'000, 'e')),
+         -2, 64 * 1024 + 16},
+        {"404", SimStep::httpStatus(404, "Not Found", "text/html", std::string(3'000'000, 'n')), -3, 64},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        sim.script(row.step);
+        log.clear();
+        ASSERT_EQ(put(), 15);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 500), row.result);
+        const auto lines = errors(log);
+        ASSERT_FALSE(lines.empty());
+        for (const std::string &line : lines) {
+            EXPECT_LE(line.size(), row.longestError);
+        }
+        // The rest of the body was left unread, so the connection cannot carry the next request.
+        EXPECT_FALSE(link.hasSession());
+        ASSERT_EQ(put(), 15);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 500), 15);
+    }
+}
+
 TEST_F(HttpTransportTest, JsonErrorBodyIsAnOrdinaryBodyForTheLoopback)
 {
     sim.script(SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\": 1119}"));
