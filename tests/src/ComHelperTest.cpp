@@ -747,11 +747,13 @@ TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
     sim.script(SimStep::normal().on("/loopback").after(300ms));
     fakeClock.clock().advance(3001ms);
     ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
-    const auto start = std::chrono::steady_clock::now();
     helper.close();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
     EXPECT_EQ(helper.getCtrlInterface(), nullptr);
+    // The echo that was under way got its whole answer: the transport outlived it.
     EXPECT_FALSE(log.contains("Cannot connect to device (2)"));
+    for (const std::string &text : log.texts()) {
+        EXPECT_NE(text.rfind("HTTP Exception", 0), 0u) << text;
+    }
 }
 
 TEST_F(KeepAliveTest, IdleEngineDoesNotSpin)
