@@ -140,6 +140,7 @@ constexpr std::array<CommandName, 109> kCommandNames{{
 constexpr u8 kMirrorBit = ZAN_PACKET_FLAG_MIRROR;
 constexpr std::int64_t kKeepAliveMinimumSpacing = 5'000'000; // 0.5 s in ticks of 100 ns
 constexpr u8 kUnknownNackDetail = 255;
+constexpr u32 kFailedPollSendPauseMs = 100;
 
 // The detail byte of a NACK; a reply too short to carry one counts as an unknown error.
 u8 nackDetail(const ZANPacket &nack)
@@ -460,6 +461,9 @@ bool ComHelper::sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &att
             if (capabilityFlags.fastTiming) {
                 sleepMs(capabilityFlags.fastRetryDelayMs);
             }
+        } else if (deadline != nullptr) {
+            // The delayed poll retries for minutes: a link that refuses every send at once must not make it spin.
+            sleepMs(kFailedPollSendPauseMs);
         }
         countAttempt(attempts);
     } while (attempts < maxAttempts && (deadline == nullptr || processClock().now() < *deadline));

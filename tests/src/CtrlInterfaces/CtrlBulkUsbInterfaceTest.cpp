@@ -1,3 +1,4 @@
+#include "CapabilityFlags.h"
 #include "ComHelper.h"
 #include "ComHelperResponseOldNewCallback.h"
 #include "CtrlBulkUsbInterface.h"
@@ -317,6 +318,60 @@ TEST_F(BulkTest, WaitForReconnectionFollowsTheDeviceThroughARestart)
             EXPECT_EQ(link->write(data.data(), 12), 12);
         }
     }
+}
+
+TEST_F(BulkTest, DelayedPollOnADeviceThatLeftDoesNotSpin)
+{
+    link.reset();
+    // Every command is "in progress"; the device leaves the bus half a second later, during the poll.
+    device->setResponder([](const FakeBulkUsbDevice::Request &r) {
+        ZANPacket request;
+        if (ZANPacket_decode(r.payload.data(), static_cast<u16>(r.payload.size()), &request) != ZAN_PACKET_OK) {
+            return std::vector<u8>{};
+        }
+        ZANPacket reply;
+        std::memset(&reply, 0, sizeof reply);
+        ZANPacket_initHeader(&reply, ZAN_CMD_NACK, request.flags, request.seq, request.token);
+        reply.payload[0] = request.msgId;
+        reply.payload[1] = request.seq;
+        reply.payload[4] = 3;
+        reply.length = 5;
+        std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
+        u16 length = 0;
+        ZANPacket_encode(&reply, out.data(), static_cast<u16>(out.size()), &length);
+        out.resize(length);
+        return out;
+    });
+    device->scheduleAbsence(500ms, 24h);
+    // Fast timing over the bulk link waits nothing before a send: a send that fails at once must still pause.
+    Corvane::capabilityFlags = {};
+    Corvane::capabilityFlags.fastTiming = true;
+    Corvane::capabilityFlags.fastRetryDelayMs = 100;
+    int owner = 0;
+    Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);
+    ASSERT_TRUE(helper.open("usb", ""));
+
+    ZANPacket commit;
+    std::memset(&commit, 0, sizeof commit);
+    ZANPacket_initHeader(&commit, ZAN_CMD_COMMIT, ZAN_PACKET_FLAG_VARIABLE_LENGTH, helper.nextSequence(), 0);
+    commit.length = 0;
+    ZANPacket response{};
+    Corvane::ComHelperResponseOldNewCallback check(
+        Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
+        [](const ZANPacket *, const ZANPacket *) { return true; }, nullptr);
+    const auto start = clock.clock().now();
+    EXPECT_EQ(helper.sendCommand(&commit, &response, 1, 20, 100, 500, &check), -1);
+    EXPECT_GE(clock.clock().now() - start, Corvane::ComHelper::kDelayedResponseDeadline);
+    EXPECT_TRUE(log.contains("Delayed response failed!"));
+    std::size_t failedSends = 0;
+    for (const std::string &text : log.texts()) {
+        failedSends += text.rfind("Send command 45 failed", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_GT(failedSends, 0u);
+    // At most one failed send per pause over the whole deadline, not thousands per second.
+    EXPECT_LE(failedSends, 180'000u / 100u + 10u);
+    helper.close();
+    Corvane::capabilityFlags = {};
 }
 
 TEST_F(BulkTest, ComHelperOpensTheBulkDeviceAndExchangesAPacket)
