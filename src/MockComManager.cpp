@@ -2028,12 +2028,14 @@ bool MockComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
 
 bool MockComManager::getCipFieldbusParams(CipFieldbusRecord &record)
 {
-    if (!configuration) {
-        return false;
-    }
-    CipFieldbusParams cip;
-    tolerant([&] { return configuration->getCipFieldbusParams(cip); });
-    return cip.getToDevice(record);
+    return guarded([&]() -> bool {
+        if (!configuration) {
+            return false;
+        }
+        CipFieldbusParams cip;
+        tolerant([&] { return configuration->getCipFieldbusParams(cip); });
+        return cip.getToDevice(record);
+    });
 }
 
 bool MockComManager::blinkLed(u8 node)

@@ -1,6 +1,7 @@
 #include "MockComManager.h"
 
 #include "CapabilityFlags.h"
+#include "CipFieldbusRecord.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ControllerStatus.h"
@@ -767,6 +768,51 @@ TEST_F(MockComManagerTest, WrongTypedMembersCountAsAbsent)
     const std::string before = readFile(devicePath);
     EXPECT_FALSE(other->commit("pc", 0, nullptr));
     EXPECT_EQ(readFile(devicePath), before);
+
+    // A member of the wrong type inside a sub-object fails the read instead of escaping it.
+    editDeviceFile([](json &contents) { contents["cip_fieldbus"]["configuration_method"] = "static"; });
+    auto cip = connected();
+    Corvane::CipFieldbusRecord record;
+    EXPECT_FALSE(cip->getCipFieldbusParams(record));
+}
+
+TEST_F(MockComManagerTest, CipSettingsStayInMemory)
+{
+    auto mock = connected();
+    const std::string before = readFile(devicePath);
+    Corvane::CipFieldbusRecord sent;
+    sent.configurationControl = 0x12; // method 2, DNS on
+    sent.endianness = 1;
+    sent.ipAddress = 0xC0A8010Au;
+    std::strcpy(sent.hostName, "cell-7");
+    ASSERT_TRUE(mock->setCipFieldbusParams(sent));
+    EXPECT_EQ(readFile(devicePath), before);
+
+    Corvane::CipFieldbusRecord read;
+    ASSERT_TRUE(mock->getCipFieldbusParams(read));
+    EXPECT_EQ(read.configurationControl, 0x12);
+    EXPECT_EQ(read.endianness, 1);
+    EXPECT_EQ(read.ipAddress, 0xC0A8010Au);
+    EXPECT_STREQ(read.hostName, "cell-7");
+}
+
+TEST_F(MockComManagerTest, ShortSerialTextsGiveZero)
+{
+    editDeviceFile([](json &contents) {
+        contents["controller_id"] = "XM1";
+        contents["controller_producer"] = "";
+    });
+    auto mock = connected();
+    EXPECT_EQ(Corvane::comSessionState.controllerSerialNumber, 0u);
+    EXPECT_EQ(Corvane::comSessionState.controllerCustomerCode, 0u);
+    std::uint32_t value = 7;
+    EXPECT_TRUE(mock->getVariable(200, 200, &value));
+    EXPECT_EQ(value, 0u);
+    std::uint32_t serial = 7;
+    std::string text;
+    EXPECT_TRUE(mock->getSerialNumber(0, &serial, &text, false));
+    EXPECT_EQ(text, "XM1");
+    EXPECT_EQ(serial, 0u);
 }
 
 } // namespace
