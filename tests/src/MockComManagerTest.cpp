@@ -184,6 +184,32 @@ TEST_F(MockComManagerTest, FreshDeviceIsCreatedWithDefaultsAndReadBack)
     EXPECT_EQ(out["fieldbus"]["f_addresses"][0]["value"], 145);
     EXPECT_EQ(out["fieldbus"]["f_addresses"][15]["value"], 160);
     EXPECT_EQ(out["nicknames"]["sensors"], json::array({"", "", "", "", "", ""}));
+    const json settings = {{"access_sensitivity", "normal"},
+                           {"restart_sensitivity", "normal"},
+                           {"interference_robustness_level", "normal"},
+                           {"output1", "not-configured"},
+                           {"output4", "not-configured"},
+                           {"input2", "not-configured"},
+                           {"input2ch2", "not-configured"},
+                           {"field1_restart_mode", "automatic"},
+                           {"field4_restart_mode", "automatic"},
+                           {"ossd_pulse_width", "short"},
+                           {"area_size_x", 10000},
+                           {"area_size_y", 7000},
+                           {"country", 1},
+                           {"country_override", 0},
+                           {"sod_sensitivity_db", 102},
+                           {"password_set", false},
+                           {"time_muting_input_high_2", 0},
+                           {"firmware_date", "21.12.2022"},
+                           {"hardware_vers", "2.4"},
+                           {"secure_eth_vers", "1.0.10"},
+                           {"cfg_timestamp", "01.01.2020 00:00:00"}};
+    for (const auto &[key, value] : settings.items()) {
+        EXPECT_EQ(out[key], value) << key;
+    }
+    EXPECT_FALSE(out.contains("time_muting_input_low_3"));
+    EXPECT_EQ(out["cip_fieldbus"]["endianness"], 0);
 
     const json &sensors = out["sensors"];
     ASSERT_EQ(sensors.size(), 2u);
