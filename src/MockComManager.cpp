@@ -1360,8 +1360,9 @@ int MockComManager::askEventLog(const char *reportFilePath)
 
 bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
 {
+    // Four words per sensor, for at most the six sensors a controller has: the caller's table ends there.
     if (diagnostics != nullptr) {
-        std::fill(diagnostics, diagnostics + 4u * sensorCount, 0u);
+        std::fill(diagnostics, diagnostics + 4u * std::min<std::uint32_t>(sensorCount, kMaxSensors), 0u);
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -711,6 +712,13 @@ TEST_F(MockComManagerTest, IdentityStatusAndUsers)
     std::uint32_t internal[3] = {};
     mock->getSensorsInternalFw(3, internal);
     EXPECT_EQ(internal[2], 0x5001Au);
+
+    // A sensor count beyond the controller's six writes the six sensors' words only.
+    std::uint32_t diagnostics[25];
+    std::fill(std::begin(diagnostics), std::end(diagnostics), 7u);
+    EXPECT_TRUE(mock->getSensorTestResults(9, diagnostics));
+    EXPECT_EQ(std::count(std::begin(diagnostics), std::end(diagnostics), 0u), 24);
+    EXPECT_EQ(diagnostics[24], 7u);
 }
 
 TEST_F(MockComManagerTest, CommitAndConfigurationWrite)
