@@ -101,15 +101,23 @@ protected:
         folder = pattern;
         temp.emplace("TEMP", folder.c_str());
         devicePath = folder + "/" + Corvane::MockFilePath;
+        savedSession = Corvane::comSessionState;
+        savedFlags = Corvane::capabilityFlags;
         Corvane::comSessionState = {};
         Corvane::capabilityFlags = {};
     }
 
+    // A connect sets the process-wide session and flags; later tests in this program expect them unset.
     void TearDown() override
     {
+        Corvane::comSessionState = savedSession;
+        Corvane::capabilityFlags = savedFlags;
         temp.reset();
         Poco::File(folder).remove(true);
     }
+
+    Corvane::ComSessionState savedSession;
+    Corvane::CapabilityFlags savedFlags;
 
     // Connects a fresh mock to the default location and returns it.
     std::unique_ptr<MockComManager> connected()
