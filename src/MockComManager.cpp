@@ -1360,8 +1360,9 @@ int MockComManager::askEventLog(const char *reportFilePath)
 
 bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
 {
+    // Four words per sensor, for at most the six sensors a controller has: the caller's table ends there.
     if (diagnostics != nullptr) {
-        std::fill(diagnostics, diagnostics + 4u * sensorCount, 0u);
+        std::fill(diagnostics, diagnostics + 4u * std::min<std::uint32_t>(sensorCount, kMaxSensors), 0u);
     }
     return true;
 }
@@ -2028,12 +2029,14 @@ bool MockComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
 
 bool MockComManager::getCipFieldbusParams(CipFieldbusRecord &record)
 {
-    if (!configuration) {
-        return false;
-    }
-    CipFieldbusParams cip;
-    tolerant([&] { return configuration->getCipFieldbusParams(cip); });
-    return cip.getToDevice(record);
+    return guarded([&]() -> bool {
+        if (!configuration) {
+            return false;
+        }
+        CipFieldbusParams cip;
+        tolerant([&] { return configuration->getCipFieldbusParams(cip); });
+        return cip.getToDevice(record);
+    });
 }
 
 bool MockComManager::blinkLed(u8 node)

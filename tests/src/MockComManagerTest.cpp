@@ -1,6 +1,7 @@
 #include "MockComManager.h"
 
 #include "CapabilityFlags.h"
+#include "CipFieldbusRecord.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ControllerStatus.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -99,15 +101,23 @@ protected:
         folder = pattern;
         temp.emplace("TEMP", folder.c_str());
         devicePath = folder + "/" + Corvane::MockFilePath;
+        savedSession = Corvane::comSessionState;
+        savedFlags = Corvane::capabilityFlags;
         Corvane::comSessionState = {};
         Corvane::capabilityFlags = {};
     }
 
+    // A connect sets the process-wide session and flags; later tests in this program expect them unset.
     void TearDown() override
     {
+        Corvane::comSessionState = savedSession;
+        Corvane::capabilityFlags = savedFlags;
         temp.reset();
         Poco::File(folder).remove(true);
     }
+
+    Corvane::ComSessionState savedSession;
+    Corvane::CapabilityFlags savedFlags;
 
     // Connects a fresh mock to the default location and returns it.
     std::unique_ptr<MockComManager> connected()
@@ -183,6 +193,32 @@ TEST_F(MockComManagerTest, FreshDeviceIsCreatedWithDefaultsAndReadBack)
     EXPECT_EQ(out["fieldbus"]["f_addresses"][0]["value"], 145);
     EXPECT_EQ(out["fieldbus"]["f_addresses"][15]["value"], 160);
     EXPECT_EQ(out["nicknames"]["sensors"], json::array({"", "", "", "", "", ""}));
+    const json settings = {{"access_sensitivity", "normal"},
+                           {"restart_sensitivity", "normal"},
+                           {"interference_robustness_level", "normal"},
+                           {"output1", "not-configured"},
+                           {"output4", "not-configured"},
+                           {"input2", "not-configured"},
+                           {"input2ch2", "not-configured"},
+                           {"field1_restart_mode", "automatic"},
+                           {"field4_restart_mode", "automatic"},
+                           {"ossd_pulse_width", "short"},
+                           {"area_size_x", 10000},
+                           {"area_size_y", 7000},
+                           {"country", 1},
+                           {"country_override", 0},
+                           {"sod_sensitivity_db", 102},
+                           {"password_set", false},
+                           {"time_muting_input_high_2", 0},
+                           {"firmware_date", "21.12.2022"},
+                           {"hardware_vers", "2.4"},
+                           {"secure_eth_vers", "1.0.10"},
+                           {"cfg_timestamp", "01.01.2020 00:00:00"}};
+    for (const auto &[key, value] : settings.items()) {
+        EXPECT_EQ(out[key], value) << key;
+    }
+    EXPECT_FALSE(out.contains("time_muting_input_low_3"));
+    EXPECT_EQ(out["cip_fieldbus"]["endianness"], 0);
 
     const json &sensors = out["sensors"];
     ASSERT_EQ(sensors.size(), 2u);
@@ -684,6 +720,13 @@ TEST_F(MockComManagerTest, IdentityStatusAndUsers)
     std::uint32_t internal[3] = {};
     mock->getSensorsInternalFw(3, internal);
     EXPECT_EQ(internal[2], 0x5001Au);
+
+    // A sensor count beyond the controller's six writes the six sensors' words only.
+    std::uint32_t diagnostics[25];
+    std::fill(std::begin(diagnostics), std::end(diagnostics), 7u);
+    EXPECT_TRUE(mock->getSensorTestResults(9, diagnostics));
+    EXPECT_EQ(std::count(std::begin(diagnostics), std::end(diagnostics), 0u), 24);
+    EXPECT_EQ(diagnostics[24], 7u);
 }
 
 TEST_F(MockComManagerTest, CommitAndConfigurationWrite)
@@ -767,6 +810,51 @@ TEST_F(MockComManagerTest, WrongTypedMembersCountAsAbsent)
     const std::string before = readFile(devicePath);
     EXPECT_FALSE(other->commit("pc", 0, nullptr));
     EXPECT_EQ(readFile(devicePath), before);
+
+    // A member of the wrong type inside a sub-object fails the read instead of escaping it.
+    editDeviceFile([](json &contents) { contents["cip_fieldbus"]["configuration_method"] = "static"; });
+    auto cip = connected();
+    Corvane::CipFieldbusRecord record;
+    EXPECT_FALSE(cip->getCipFieldbusParams(record));
+}
+
+TEST_F(MockComManagerTest, CipSettingsStayInMemory)
+{
+    auto mock = connected();
+    const std::string before = readFile(devicePath);
+    Corvane::CipFieldbusRecord sent;
+    sent.configurationControl = 0x12; // method 2, DNS on
+    sent.endianness = 1;
+    sent.ipAddress = 0xC0A8010Au;
+    std::strcpy(sent.hostName, "cell-7");
+    ASSERT_TRUE(mock->setCipFieldbusParams(sent));
+    EXPECT_EQ(readFile(devicePath), before);
+
+    Corvane::CipFieldbusRecord read;
+    ASSERT_TRUE(mock->getCipFieldbusParams(read));
+    EXPECT_EQ(read.configurationControl, 0x12);
+    EXPECT_EQ(read.endianness, 1);
+    EXPECT_EQ(read.ipAddress, 0xC0A8010Au);
+    EXPECT_STREQ(read.hostName, "cell-7");
+}
+
+TEST_F(MockComManagerTest, ShortSerialTextsGiveZero)
+{
+    editDeviceFile([](json &contents) {
+        contents["controller_id"] = "XM1";
+        contents["controller_producer"] = "";
+    });
+    auto mock = connected();
+    EXPECT_EQ(Corvane::comSessionState.controllerSerialNumber, 0u);
+    EXPECT_EQ(Corvane::comSessionState.controllerCustomerCode, 0u);
+    std::uint32_t value = 7;
+    EXPECT_TRUE(mock->getVariable(200, 200, &value));
+    EXPECT_EQ(value, 0u);
+    std::uint32_t serial = 7;
+    std::string text;
+    EXPECT_TRUE(mock->getSerialNumber(0, &serial, &text, false));
+    EXPECT_EQ(text, "XM1");
+    EXPECT_EQ(serial, 0u);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -265,6 +267,57 @@ TEST(ConfigurationParamsRoundTripTest, MaximalRecordSurvivesJsonAtEveryRevision)
     }
     // Every sensor carries both robustness keys from revision 32; nothing else is missing.
     EXPECT_EQ(errors.texts(), std::vector<std::string>{});
+}
+
+// With trace output on, the child arrays go through the element bags; without it they are walked in place.
+// Both ways must give the same JSON, the same record and the same refusals.
+TEST(ConfigurationParamsRoundTripTest, TraceOutputDoesNotChangeTheConversions)
+{
+    ScopedRevision scoped(34);
+    const auto original = makeMaximalRecord(34, SensorFamilyJup, 3);
+    struct Outcome {
+        json bag;
+        std::unique_ptr<RawSystemConfiguration> record;
+        bool refused = false;
+        std::vector<std::string> errors;
+    };
+    const auto run = [&](int level) {
+        Testing::LogCapture capture(level);
+        Outcome outcome;
+        auto read = std::make_unique<RawSystemConfiguration>(*original);
+        ConfigurationParams bag;
+        EXPECT_TRUE(bag.setFromSystemConfig(*read));
+        outcome.bag = json::object();
+        bag.toJson(outcome.bag);
+        ConfigurationParams request;
+        request.parse(&outcome.bag);
+        outcome.record = std::make_unique<RawSystemConfiguration>();
+        EXPECT_TRUE(request.getSystemConfig(*outcome.record));
+
+        json broken = outcome.bag;
+        broken["dynamic_configs"][2]["sensor_configs"][4]["fields"][1].erase("working_mode");
+        ConfigurationParams refused;
+        refused.parse(&broken);
+        RawSystemConfiguration scratch;
+        outcome.refused = !refused.getSystemConfig(scratch);
+        for (const auto &[priority, text] : capture.entries()) {
+            if (priority <= Poco::Message::PRIO_ERROR) {
+                outcome.errors.push_back(text);
+            }
+        }
+        return outcome;
+    };
+    const Outcome quiet = run(Poco::Message::PRIO_ERROR);
+    const Outcome traced = run(Poco::Message::PRIO_TRACE);
+    EXPECT_EQ(quiet.bag, traced.bag);
+    EXPECT_EQ(quiet.bag["dynamic_configs"].size(), 3u);
+    EXPECT_EQ(std::memcmp(quiet.record->params, traced.record->params, sizeof quiet.record->params), 0);
+    EXPECT_EQ(std::memcmp(quiet.record->fieldSets, traced.record->fieldSets, sizeof quiet.record->fieldSets), 0);
+    EXPECT_TRUE(quiet.refused);
+    EXPECT_TRUE(traced.refused);
+    EXPECT_EQ(quiet.errors, traced.errors);
+    ASSERT_FALSE(quiet.errors.empty());
+    EXPECT_EQ(quiet.errors.front(), "Error in field 2 params for sensor 5 in cfg 3");
 }
 
 TEST(ConfigurationParamsRoundTripTest, FlagsAreRestoredAfterTheRevisionScope)
