@@ -11,9 +11,11 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -150,6 +152,8 @@ protected:
     void SetUp() override
     {
         _saved = capabilityFlags;
+        // The line texts depend on the revision flags: start from no connected controller, whatever ran before.
+        capabilityFlags = CapabilityFlags{};
         char pattern[] = "/tmp/zanlog-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         _dir = pattern;
@@ -879,6 +883,40 @@ TEST_F(ZanLogTest, FailedWriteKeepsEarlierReport)
     fs::remove_all(target);
     EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
     EXPECT_EQ(earlier, readFile(path));
+}
+
+// A write that fails half-way (here: the file size limit is reached) leaves the earlier report whole and
+// verifiable, and no temporary file beside it.
+TEST_F(ZanLogTest, WriteFailingMidwayKeepsEarlierReport)
+{
+    const fs::path path = _dir / "report.txt";
+    ZanLog log;
+    log.init("FIRST", 0, false, "WW00");
+    ASSERT_EQ(writePlain(log, path), 0);
+    const std::string earlier = readFile(path);
+    ASSERT_GT(earlier.size(), 200u);
+
+    log.init("SECOND", 0, false, "WW00");
+    for (std::uint32_t i = 0; i < 50; ++i) {
+        log.addEventRecord(rec(100 + i, 0, 33, static_cast<std::uint16_t>(i & 1)));
+    }
+    {
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 100; // below the size of the first line and the body together
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Testing::LogCapture capture(8);
+        const std::int32_t result = writePlain(log, path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(capture.contains("Error during log file generation: Cannot write data to file"));
+    }
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(_dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(ZanLogTest, HomeFallbackOnlyForDefaultName)

@@ -334,3 +334,55 @@ TEST(BaseJsonParamTest, GettersAgreeWithAnIndependentModelOverRandomNumbers)
         ASSERT_EQ(raw, model::lowBits(model::clampTruncate(nudged, INT32_MIN, INT32_MAX), 16));
     }
 }
+
+// What a setter stores comes back through the JSON text and the getters as the device word it was: every
+// width reads back its own bits, and a narrower getter its low bits.
+TEST(BaseJsonParamTest, SettersAndGettersAgreeThroughJsonTextOverRandomWords)
+{
+    std::mt19937_64 random(4242);
+    for (int round = 0; round < 20000; ++round) {
+        const auto word = static_cast<std::uint32_t>(random());
+        const std::uint32_t u32 = (round % 4 == 0) ? (round % 8 == 0 ? 0xFFFFFFFFu : 0u) : word;
+        BaseJsonParam bag;
+        bag.setUInt8("u8", static_cast<std::uint8_t>(u32));
+        bag.setUInt16("u16", static_cast<std::uint16_t>(u32));
+        bag.setUInt32("u32", u32);
+        bag.setInt16("i16", static_cast<std::int16_t>(static_cast<std::uint16_t>(u32)));
+        bag.setInt32("i32", static_cast<std::int32_t>(u32));
+        bag.setBool("b", (u32 & 1u) != 0);
+
+        json object = json::object();
+        for (const auto &[key, value] : bag.getMap()) {
+            object[key] = value;
+        }
+        const json back = json::parse(Corvane::toJsonText(object));
+        BaseJsonParam read;
+        ASSERT_TRUE(read.parse(&back));
+
+        std::uint8_t u8 = 0;
+        std::uint16_t u16 = 0;
+        std::int16_t i16 = 0;
+        std::int32_t i32 = 0;
+        std::uint32_t got32 = 0;
+        bool flag = false;
+        ASSERT_TRUE(read.getUInt8("u8", u8));
+        ASSERT_EQ(u8, u32 & 0xFFu);
+        ASSERT_TRUE(read.getInt16("u16", u16));
+        ASSERT_EQ(u16, u32 & 0xFFFFu);
+        ASSERT_TRUE(read.getUInt32("u32", got32));
+        ASSERT_EQ(got32, u32);
+        ASSERT_TRUE(read.getInt16("i16", i16));
+        ASSERT_EQ(static_cast<std::uint16_t>(i16), u32 & 0xFFFFu);
+        ASSERT_TRUE(read.getInt32("i32", i32));
+        ASSERT_EQ(static_cast<std::uint32_t>(i32), u32);
+        // Narrower getters of wider keys keep the low bits, whatever the stored sign.
+        ASSERT_TRUE(read.getUInt8("i32", u8));
+        ASSERT_EQ(u8, u32 & 0xFFu);
+        ASSERT_TRUE(read.getInt16("i32", u16));
+        ASSERT_EQ(u16, u32 & 0xFFFFu);
+        ASSERT_TRUE(read.getUInt32("i16", got32));
+        ASSERT_EQ(got32, static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(u32))));
+        ASSERT_TRUE(read.getBool("b", flag));
+        ASSERT_EQ(flag, (u32 & 1u) != 0);
+    }
+}
