@@ -37,11 +37,15 @@ public:
         const char *current = std::setlocale(LC_ALL, nullptr);
         _previousC = current != nullptr ? current : "C";
         if (comma) {
+            bool switched = false;
             for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"}) {
                 if (std::setlocale(LC_ALL, name) != nullptr) {
+                    switched = true;
                     break;
                 }
             }
+            // Without it only the C++ half of the check would run; scripts/install-deps.sh makes the locale.
+            EXPECT_TRUE(switched) << "no comma-decimal C locale is installed";
             std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
         }
     }

@@ -269,7 +269,7 @@ TEST_F(StatusHelperTest, NumbersIgnoreTheProcessLocale)
 {
     const std::locale previous;
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma-decimal C locale is installed";
     std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
     EXPECT_EQ(sensorDetail(SensorFamilyJup, 10, 0xF5F7, true), "(Code: 0xf5f7)\t TILT=30deg | ROLL=10deg | PAN=30deg");
     std::string text;
