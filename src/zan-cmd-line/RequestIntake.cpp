@@ -180,6 +180,15 @@ RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result 
     case JsonCompletenessScanner::NeedMore:
         return Step::Continue;
     case JsonCompletenessScanner::Malformed:
+        if (_scanner.tooDeep()) {
+            // The rest of an over-deep line is more of the same value, not a new request: restarting at each
+            // bracket would answer one line with hundreds of replies.
+            _buffer.clear();
+            _scanner.reset();
+            _skipToLineEnd = true;
+            status = kIntakeMalformed;
+            return Step::Done;
+        }
         dropMalformed(_buffer.size() - 1);
         status = kIntakeMalformed;
         return Step::Done;

@@ -160,6 +160,8 @@ TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextR
         {"{\"cmd\":\"a\"\n{\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\nb\"}\n{\"cmd\":\"next\"}", "next"},
         {"}\n{\"cmd\":\"next\"}", "next"},
+        // Nesting beyond the limit: the whole line is one refused request.
+        {"{\"a\":" + std::string(600, '[') + "\n{\"cmd\":\"next\"}", "next"},
     };
     for (const Case &c : cases) {
         ScriptedInput source(fake.clock());
