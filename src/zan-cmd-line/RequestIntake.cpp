@@ -18,6 +18,22 @@ constexpr std::size_t kScalarParseLimit = 64;
 constexpr std::size_t kMaxPipeWords = 20; // "c" and 19 words
 constexpr std::size_t kPipeWordSlot = 255;
 
+// The parser copes with any depth, but the message layer copies and walks a request recursively, so a request
+// nested deeper than the pipe's scanner allows is refused before it is parsed.
+bool nestedTooDeep(const std::string &text)
+{
+    JsonCompletenessScanner scanner;
+    JsonCompletenessScanner::Result result = JsonCompletenessScanner::NeedMore;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        at += scanner.scan(text.data() + at, text.size() - at, result) + 1;
+        if (result == JsonCompletenessScanner::Malformed) {
+            return scanner.tooDeep(); // any other fault is the parser's to report
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 const char *intakeErrorWord(int status)
@@ -92,6 +108,11 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
                 if (_source.atEnd()) {
                     status = kIntakeInputFailed;
                 }
+                continue;
+            }
+            if (nestedTooDeep(_buffer)) {
+                clearRequest();
+                status = kIntakeMalformed;
                 continue;
             }
             parseBuffer(status);

@@ -333,6 +333,15 @@ TEST_F(CmdLineAppTest, JsonModeTakesTheRequestAtTheFirstPause)
         EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"unknown-command","success":false})"));
         EXPECT_EQ(run->waitExit(), 255);
     }
+    {
+        // A request nested far deeper than any needs is refused instead of being handed to the message layer.
+        auto run = start({"-json-mode", "-device", device});
+        const std::size_t depth = 200000;
+        run->write(R"({"cmd":"controller_cfg_set","params":{"a":)" + std::string(depth, '[') + std::string(depth, ']') +
+                   "}}");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
 }
 
 TEST_F(CmdLineAppTest, PipeAnswersMalformedRequestsAtOnceAndGoesOn)

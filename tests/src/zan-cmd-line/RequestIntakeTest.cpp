@@ -197,6 +197,20 @@ TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
     split.at(250ms, "\"a\"}");
     EXPECT_EQ(splitIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 6);
 
+    // Nesting deeper than the pipe allows is refused here as well, before anything parses it.
+    for (const std::size_t depth : {std::size_t{500}, std::size_t{600}}) {
+        ScriptedInput deep(fake.clock());
+        RequestIntake deepIntake(deep);
+        deep.at(0ms, "{\"cmd\":\"a\",\"p\":" + std::string(depth, '[') + std::string(depth, ']') + "}");
+        int mappedCount = 0;
+        const int status = deepIntake.readRequest(args, [&](nlohmann::json, CommandLineArgs &) {
+            ++mappedCount;
+            return 0;
+        });
+        EXPECT_EQ(status, depth < Corvane::JsonCompletenessScanner::kMaxDepth ? 0 : 6) << depth;
+        EXPECT_EQ(mappedCount, depth < Corvane::JsonCompletenessScanner::kMaxDepth ? 1 : 0) << depth;
+    }
+
     // The input ended before any byte: the intake fails instead of waiting for ever.
     ScriptedInput empty(fake.clock());
     empty.endAt(0ms);
