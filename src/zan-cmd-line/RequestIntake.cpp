@@ -91,6 +91,11 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
         }
         if (wait != IByteSource::DataReady) {
             if (mode == kModePipe) {
+                if (commandLines && _buffer.empty() && _source.atEnd()) {
+                    // No further line can come: the command pipe ends now, not after its idle time.
+                    status = kIntakeInputFailed;
+                    continue;
+                }
                 const auto quiet = clock.now() - lastByte;
                 if (!_buffer.empty() && quiet > kPartialRequestIdle) {
                     clearRequest(); // an abandoned partial request is dropped without a reply

@@ -295,12 +295,21 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
         EXPECT_EQ(source.queued(), "-ulist\n") << c.line;
     }
 
-    // Once the pipe is no longer in mode 2, the end of input ends it.
-    ScriptedInput ended(fake.clock());
-    ended.endAt(0ms);
-    RequestIntake endedIntake(ended);
-    args.mode = Corvane::kModePlain;
-    EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
+    // The end of input ends the command pipe, in mode 2 as well (without waiting for its idle time) and after
+    // a line that left mode 2; a partial last line is dropped first.
+    for (const std::int32_t mode : {Corvane::kModePipe, Corvane::kModePlain}) {
+        for (const std::string last : {"", "-ul"}) {
+            ScriptedInput ended(fake.clock());
+            ended.at(0ms, last);
+            ended.endAt(0ms);
+            RequestIntake endedIntake(ended);
+            args.mode = mode;
+            args.pipeTimeoutMs = 60000;
+            EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7)
+                << mode << " '" << last << "'";
+            EXPECT_LT(ended.elapsed(), 60000ms) << mode << " '" << last << "'";
+        }
+    }
 }
 
 // Requests split into random pieces at random times come out whole and in order; mutated bytes never make
