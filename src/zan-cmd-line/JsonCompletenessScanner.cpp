@@ -18,6 +18,7 @@ void JsonCompletenessScanner::reset()
     _escape = false;
     _topScalar = false;
     _started = false;
+    _tooDeep = false;
 }
 
 std::size_t JsonCompletenessScanner::scan(const char *data, std::size_t size, Result &result)
@@ -70,6 +71,7 @@ JsonCompletenessScanner::Result JsonCompletenessScanner::feed(char byte)
             return Malformed;
         }
         if (_open.size() >= kMaxDepth) {
+            _tooDeep = true;
             return Malformed;
         }
         _started = true;

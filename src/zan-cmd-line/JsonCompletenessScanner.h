@@ -25,6 +25,8 @@ public:
     void reset();
     // A top-level scalar (number, literal) has started and has not been ended by a delimiter.
     bool inTopLevelScalar() const { return _topScalar; }
+    // The last Malformed came from nesting deeper than kMaxDepth.
+    bool tooDeep() const { return _tooDeep; }
 
 private:
     std::string _open; // the brackets still open, innermost last
@@ -32,6 +34,7 @@ private:
     bool _escape = false;
     bool _topScalar = false;
     bool _started = false;
+    bool _tooDeep = false;
 };
 
 } // namespace Corvane

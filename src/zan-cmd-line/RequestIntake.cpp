@@ -18,6 +18,22 @@ constexpr std::size_t kScalarParseLimit = 64;
 constexpr std::size_t kMaxPipeWords = 20; // "c" and 19 words
 constexpr std::size_t kPipeWordSlot = 255;
 
+// The parser copes with any depth, but the message layer copies and walks a request recursively, so a request
+// nested deeper than the pipe's scanner allows is refused before it is parsed.
+bool nestedTooDeep(const std::string &text)
+{
+    JsonCompletenessScanner scanner;
+    JsonCompletenessScanner::Result result = JsonCompletenessScanner::NeedMore;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        at += scanner.scan(text.data() + at, text.size() - at, result) + 1;
+        if (result == JsonCompletenessScanner::Malformed) {
+            return scanner.tooDeep(); // any other fault is the parser's to report
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 const char *intakeErrorWord(int status)
@@ -75,6 +91,11 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
         }
         if (wait != IByteSource::DataReady) {
             if (mode == kModePipe) {
+                if (commandLines && _buffer.empty() && _source.atEnd()) {
+                    // No further line can come: the command pipe ends now, not after its idle time.
+                    status = kIntakeInputFailed;
+                    continue;
+                }
                 const auto quiet = clock.now() - lastByte;
                 if (!_buffer.empty() && quiet > kPartialRequestIdle) {
                     clearRequest(); // an abandoned partial request is dropped without a reply
@@ -92,6 +113,11 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
                 if (_source.atEnd()) {
                     status = kIntakeInputFailed;
                 }
+                continue;
+            }
+            if (nestedTooDeep(_buffer)) {
+                clearRequest();
+                status = kIntakeMalformed;
                 continue;
             }
             parseBuffer(status);
@@ -180,6 +206,15 @@ RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result 
     case JsonCompletenessScanner::NeedMore:
         return Step::Continue;
     case JsonCompletenessScanner::Malformed:
+        if (_scanner.tooDeep()) {
+            // The rest of an over-deep line is more of the same value, not a new request: restarting at each
+            // bracket would answer one line with hundreds of replies.
+            _buffer.clear();
+            _scanner.reset();
+            _skipToLineEnd = true;
+            status = kIntakeMalformed;
+            return Step::Done;
+        }
         dropMalformed(_buffer.size() - 1);
         status = kIntakeMalformed;
         return Step::Done;

@@ -160,6 +160,8 @@ TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextR
         {"{\"cmd\":\"a\"\n{\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\nb\"}\n{\"cmd\":\"next\"}", "next"},
         {"}\n{\"cmd\":\"next\"}", "next"},
+        // Nesting beyond the limit: the whole line is one refused request.
+        {"{\"a\":" + std::string(600, '[') + "\n{\"cmd\":\"next\"}", "next"},
     };
     for (const Case &c : cases) {
         ScriptedInput source(fake.clock());
@@ -194,6 +196,20 @@ TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
     split.at(0ms, "{\"cmd\":");
     split.at(250ms, "\"a\"}");
     EXPECT_EQ(splitIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 6);
+
+    // Nesting deeper than the pipe allows is refused here as well, before anything parses it.
+    for (const std::size_t depth : {std::size_t{500}, std::size_t{600}}) {
+        ScriptedInput deep(fake.clock());
+        RequestIntake deepIntake(deep);
+        deep.at(0ms, "{\"cmd\":\"a\",\"p\":" + std::string(depth, '[') + std::string(depth, ']') + "}");
+        int mappedCount = 0;
+        const int status = deepIntake.readRequest(args, [&](nlohmann::json, CommandLineArgs &) {
+            ++mappedCount;
+            return 0;
+        });
+        EXPECT_EQ(status, depth < Corvane::JsonCompletenessScanner::kMaxDepth ? 0 : 6) << depth;
+        EXPECT_EQ(mappedCount, depth < Corvane::JsonCompletenessScanner::kMaxDepth ? 1 : 0) << depth;
+    }
 
     // The input ended before any byte: the intake fails instead of waiting for ever.
     ScriptedInput empty(fake.clock());
@@ -279,12 +295,21 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
         EXPECT_EQ(source.queued(), "-ulist\n") << c.line;
     }
 
-    // Once the pipe is no longer in mode 2, the end of input ends it.
-    ScriptedInput ended(fake.clock());
-    ended.endAt(0ms);
-    RequestIntake endedIntake(ended);
-    args.mode = Corvane::kModePlain;
-    EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
+    // The end of input ends the command pipe, in mode 2 as well (without waiting for its idle time) and after
+    // a line that left mode 2; a partial last line is dropped first.
+    for (const std::int32_t mode : {Corvane::kModePipe, Corvane::kModePlain}) {
+        for (const std::string last : {"", "-ul"}) {
+            ScriptedInput ended(fake.clock());
+            ended.at(0ms, last);
+            ended.endAt(0ms);
+            RequestIntake endedIntake(ended);
+            args.mode = mode;
+            args.pipeTimeoutMs = 60000;
+            EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7)
+                << mode << " '" << last << "'";
+            EXPECT_LT(ended.elapsed(), 60000ms) << mode << " '" << last << "'";
+        }
+    }
 }
 
 // Requests split into random pieces at random times come out whole and in order; mutated bytes never make
