@@ -1,6 +1,7 @@
 #include "RequestIntake.h"
 
 #include "Clock.h"
+#include "JsonText.h"
 #include "Log.h"
 
 #include <algorithm>
@@ -229,7 +230,9 @@ RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result 
 
 RequestIntake::Step RequestIntake::parseBuffer(int &status)
 {
-    ZAN_LOG_TRACE("stdinBuffer = %s", _buffer);
+    if (Log::passes(Poco::Message::PRIO_TRACE)) { // the masking copy costs a pass over the request
+        ZAN_LOG_TRACE("stdinBuffer = %s", maskPasswords(_buffer));
+    }
     try {
         _parsed = nlohmann::json::parse(_buffer);
         status = kIntakeReady;

@@ -1,5 +1,6 @@
 #include "ConsoleReader.h"
 #include "JsonCompletenessScanner.h"
+#include "JsonText.h"
 #include "RequestIntake.h"
 
 #include "FakeClock.h"
@@ -427,3 +428,36 @@ TEST(ConsoleReaderTest, ReadsBlocksAndRemembersTheEnd)
 }
 
 } // namespace
+
+TEST(MaskPasswordsTest, ValuesOfPasswordMembersAreHidden)
+{
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"password_set","password":"Se\"cret","new_password" : "N3w!"})",
+         R"({"cmd":"password_set","password":"***","new_password" : "***"})"},
+        {R"({"user":"admin","params":{"password":"x"}})", R"({"user":"admin","params":{"password":"***"}})"},
+        {R"({"password":12,"note":"password"})", R"({"password":12,"note":"password"})"}, // only string values
+        {R"({"password":"unterminated)", R"({"password":"***")"}, // request still arriving
+        {R"({"pass)", R"({"pass)"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Corvane::maskPasswords(c.text), c.expected) << c.text;
+    }
+}
+
+TEST_F(RequestIntakeTest, TracedRequestsNeverShowThePassword)
+{
+    Corvane::Testing::LogCapture log(8);
+    input.at(0ms, R"({"cmd":"password_set","password":"Old-Secret1","params":{"new_password":"New-Secret2"}})");
+    ASSERT_EQ(read(), 0);
+    ASSERT_EQ(mapped.size(), 1u);
+    EXPECT_EQ(mapped[0]["password"], "Old-Secret1");
+    EXPECT_TRUE(log.contains(R"(stdinBuffer = {"cmd":"password_set","password":"***","params":{"new_password":"***"}})"));
+    for (const std::string &line : log.texts()) {
+        EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
+    }
+}
