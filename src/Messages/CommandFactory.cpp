@@ -127,7 +127,7 @@ std::unique_ptr<InputMessage> createMessage(json request)
             return nullptr;
         }
         std::unique_ptr<InputMessage> message = entry.create();
-        if (!message->parse(request)) {
+        if (!message->parse(std::move(request))) {
             return nullptr;
         }
         return message;

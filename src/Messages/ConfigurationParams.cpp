@@ -295,6 +295,21 @@ bool ConfigurationParams::parse(const json *value)
     return true;
 }
 
+bool ConfigurationParams::parse(json &&value)
+{
+    if (!value.is_object()) {
+        return parse(&value);
+    }
+    auto &members = value.get_ref<json::object_t &>();
+    Map params;
+    params.reserve(members.size());
+    for (auto &[name, member] : members) {
+        params.emplace(name, std::move(member));
+    }
+    assignMap(std::move(params));
+    return true;
+}
+
 std::uint32_t ConfigurationParams::getParamVers() const
 {
     std::uint32_t value = 0;

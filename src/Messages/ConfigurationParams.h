@@ -28,6 +28,8 @@ public:
 
     // Silent parse; replaces the keys only (status record and flags stay).
     bool parse(const nlohmann::json *value);
+    // The same, taking the members over from `value`.
+    bool parse(nlohmann::json &&value);
     bool toJson(nlohmann::json &out) const;
     // The mock device's merge of a received configuration into the stored one.
     bool update(const ConfigurationParams &other);

@@ -21,6 +21,8 @@ public:
     // Reads the common members, then the parameters when the request has "params". A member of the wrong JSON
     // type raises the library's type error 302 to the caller.
     virtual bool parse(const nlohmann::json &request);
+    // The same for a request the caller gives up: a message that keeps a large part of it may move it.
+    virtual bool parse(nlohmann::json &&request) { return parse(static_cast<const nlohmann::json &>(request)); }
     // Reads the command's own parameters from the value of "params".
     virtual bool parseParams(const nlohmann::json &params) = 0;
 

@@ -16,6 +16,23 @@ bool SetConfigurationMessage::parse(const nlohmann::json &request)
     return true;
 }
 
+bool SetConfigurationMessage::parse(nlohmann::json &&request)
+{
+    if (!request.is_object()) {
+        return parse(static_cast<const nlohmann::json &>(request));
+    }
+    const auto it = request.find("params");
+    if (it == request.end()) {
+        return parse(static_cast<const nlohmann::json &>(request));
+    }
+    nlohmann::json configuration = std::move(*it);
+    request.erase(it);
+    if (!parse(static_cast<const nlohmann::json &>(request))) {
+        return false;
+    }
+    return params.parse(std::move(configuration));
+}
+
 bool SetConfigurationMessage::parseParams(const nlohmann::json &value)
 {
     return params.parse(&value);

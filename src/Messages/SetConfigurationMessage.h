@@ -14,6 +14,8 @@ public:
     ~SetConfigurationMessage() override;
 
     bool parse(const nlohmann::json &request) override;
+    // A configuration can be hundreds of kilobytes: it is moved into the bag, not copied.
+    bool parse(nlohmann::json &&request) override;
     // Replaces the held bag's content with the object's members; a non-object raises type error 302.
     bool parseParams(const nlohmann::json &params) override;
 
