@@ -468,7 +468,8 @@ std::uint32_t getSensorHwVersionCode(std::uint32_t modelType, std::uint32_t seri
 
 bool parseControllerModel(std::string text, std::int32_t *modelType)
 {
-    if (text.empty() || modelType == nullptr) {
+    // The lookup compares C strings: a NUL inside the text would let "K480A\0..." pass as "K480A".
+    if (text.empty() || modelType == nullptr || text.find('\0') != std::string::npos) {
         return false;
     }
     std::int32_t type = 0;

@@ -343,6 +343,7 @@ TEST(ParserAndFormattersSensor, ControllerModel)
     EXPECT_FALSE(parseControllerModel("", &type));
     EXPECT_FALSE(parseControllerModel("K410A", &type));
     EXPECT_FALSE(parseControllerModel("k410b-c", &type));
+    EXPECT_FALSE(parseControllerModel(std::string("K480A\0K", 7), &type));
     EXPECT_EQ(type, -1);
 }
 
