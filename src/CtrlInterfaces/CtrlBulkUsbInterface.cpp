@@ -248,7 +248,7 @@ int CtrlBulkUsbInterface::sendFrame(u8 endpoint, u8 kind, const u8 *extra, u32 e
         const int chunk = std::min(stuffedLength - offset, static_cast<int>(kPacketSize));
         int transferred = 0;
         const int result = usb.bulkTransfer(_handle, endpoint, stuffed.data() + offset, chunk, &transferred,
-                                            static_cast<unsigned>(std::max(timeoutMs, 0)));
+                                            transferTimeout(timeoutMs));
         if (result < 0) {
             ZAN_LOG_ERROR("snd err: %?i - %s", result, Corvane::usbErrorName(result));
             return result;
@@ -274,7 +274,7 @@ int CtrlBulkUsbInterface::receiveFrame(u8 endpoint, u8 *buffer, u32 capacity, u3
         u8 packet[kPacketSize];
         int received = 0;
         const int result = usb.bulkTransfer(_handle, in, packet, static_cast<int>(kPacketSize), &received,
-                                            packets == 0 ? timeoutMs : kNextPacketTimeoutMs);
+                                            packets == 0 ? transferTimeout(timeoutMs) : kNextPacketTimeoutMs);
         received = std::clamp(received, 0, static_cast<int>(kPacketSize));
         for (int i = 0; i < received; ++i) {
             ZANRingBuffer_put(&_ring, packet[i]);

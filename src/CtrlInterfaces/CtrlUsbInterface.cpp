@@ -171,7 +171,7 @@ int CtrlUsbInterface::write(const u8 *data, u32 length)
     int transferred = 0;
     const int result = Corvane::usbBackend().bulkTransfer(_handle, kEndpointOut, command.data(),
                                                           static_cast<int>(kHeaderSize + n), &transferred,
-                                                          static_cast<unsigned>(std::max(_transferTimeoutMs, 0)));
+                                                          transferTimeout(_transferTimeoutMs));
     if (result < 0) {
         ZAN_LOG_ERROR("ERROR: Error in bulk transfer");
         if (closesBridge(result)) {
@@ -197,7 +197,8 @@ int CtrlUsbInterface::read(u8 *buffer, u32 capacity, u32 timeoutMs)
     u8 command[kHeaderSize];
     putCommandHeader(command, false, n);
     int transferred = 0;
-    int result = usb.bulkTransfer(_handle, kEndpointOut, command, kHeaderSize, &transferred, timeoutMs);
+    int result =
+        usb.bulkTransfer(_handle, kEndpointOut, command, kHeaderSize, &transferred, transferTimeout(timeoutMs));
     if (result < 0) {
         ZAN_LOG_ERROR("ERROR: Error in sending command to ask for data - %s", usbErrorText(result));
         pauseAfterFailedRead();
@@ -210,7 +211,8 @@ int CtrlUsbInterface::read(u8 *buffer, u32 capacity, u32 timeoutMs)
     }
     std::array<u8, kMaxTransfer> reply{};
     int received = 0;
-    result = usb.bulkTransfer(_handle, kEndpointIn, reply.data(), static_cast<int>(n), &received, timeoutMs);
+    result = usb.bulkTransfer(_handle, kEndpointIn, reply.data(), static_cast<int>(n), &received,
+                              transferTimeout(timeoutMs));
     if (result < 0) {
         ZAN_LOG_ERROR("ERROR: Error reading data %s", usbErrorText(result));
         pauseAfterFailedRead();

@@ -4,6 +4,8 @@
 #include "Log.h"
 #include "UsbBackend.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 ICtrlUsbInterface::ICtrlUsbInterface(std::string serialNumber, int transferTimeoutMs)
@@ -50,4 +52,13 @@ bool ICtrlUsbInterface::readDeviceSerial(Corvane::UsbDevice *device, std::uint8_
 void ICtrlUsbInterface::pauseAfterFailedRead()
 {
     Corvane::processClock().sleepFor(std::chrono::milliseconds(1));
+}
+
+unsigned int ICtrlUsbInterface::transferTimeout(long long milliseconds)
+{
+    if (milliseconds < 1) {
+        return 1;
+    }
+    return static_cast<unsigned int>(
+        std::min<long long>(milliseconds, std::numeric_limits<unsigned int>::max()));
 }

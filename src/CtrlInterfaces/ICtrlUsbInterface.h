@@ -33,6 +33,8 @@ protected:
     static bool readDeviceSerial(Corvane::UsbDevice *device, std::uint8_t serialIndex, std::string &serial);
     // A failed read of a polled transport waits a little, so that polling until a deadline takes time.
     static void pauseAfterFailedRead();
+    // The time-out handed to libusb, which reads 0 as "wait for ever": a time-out of 0 or less waits 1 ms.
+    static unsigned int transferTimeout(long long milliseconds);
 
     Corvane::UsbHandle *_handle = nullptr;
     Corvane::UsbContext *_context = nullptr;

@@ -742,6 +742,26 @@ TEST_F(KeepAliveTest, IdleLinkGetsParkMillerEchoesOncePerIdlePeriod)
     EXPECT_TRUE(log.contains("Keep alive connection"));
 }
 
+TEST_F(KeepAliveTest, FailedEchoesAreNotRepeatedWithinHalfASecond)
+{
+    // A refused echo stamps nothing, so the link stays expired; only the spacing holds the next echo back.
+    sim.script({SimStep::httpStatus(404, "Not Found").on("/loopback"),
+                SimStep::httpStatus(404, "Not Found").on("/loopback")});
+    fakeClock.clock().advance(3001ms);
+    ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
+    // The spacing counts from the end of the echo: let it finish before time moves on.
+    for (int i = 0; i < 500 && !log.contains("Cannot connect to device (2)"); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(log.contains("Cannot connect to device (2)"));
+    fakeClock.clock().advance(450ms);
+    std::this_thread::sleep_for(350ms);
+    EXPECT_EQ(sim.requestCount("/loopback"), 2u);
+
+    fakeClock.clock().advance(600ms);
+    ASSERT_TRUE(sim.waitForRequests("/loopback", 3, 5s));
+}
+
 TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
 {
     sim.script(SimStep::normal().on("/loopback").after(300ms));

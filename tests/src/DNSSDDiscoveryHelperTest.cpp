@@ -319,6 +319,42 @@ TEST_F(DiscoveryTest, RefusedBrowsingFailsStartWithItsMessage)
     EXPECT_TRUE(log.contains("Exception initializing DNSSD: DNS-SD browse failed with error -65537"));
 }
 
+// A receiver that keeps each list until the next one, as the front end does, and prints the kept list when
+// a new one arrives: a removed record must outlive the report that drops it.
+std::vector<IDeviceDiscoveryInfo *> g_kept;
+std::vector<std::string> g_printedBeforeReplacing;
+
+void keepUntilNextReport(std::vector<IDeviceDiscoveryInfo *> devices, std::int32_t)
+{
+    for (const auto *device : g_kept) {
+        g_printedBeforeReplacing.push_back(device->toJson().dump());
+    }
+    g_kept = std::move(devices);
+}
+
+TEST(DiscoveryRemoval, ARemovedRecordLivesUntilTheReportThatDropsIt)
+{
+    g_kept.clear();
+    g_printedBeforeReplacing.clear();
+    auto responder = std::make_unique<FakeResponder>();
+    FakeResponder *fake = responder.get();
+    {
+        DNSSDDiscoveryHelper helper(0, nullptr, keepUntilNextReport, std::move(responder));
+        fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
+            events.onServiceResolved(browser, service("K420A-X1 SN9", "ctrl9.local.", 0));
+            events.onHostResolved(browser, "ctrl9.local.", "127.0.0.1");
+        });
+        ASSERT_EQ(g_kept.size(), 1u);
+        fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
+            events.onServiceRemoved(browser, service("K420A-X1 SN9"));
+        });
+        EXPECT_TRUE(g_kept.empty());
+        ASSERT_EQ(g_printedBeforeReplacing.size(), 1u);
+        EXPECT_NE(g_printedBeforeReplacing[0].find(R"("name":"K420A-X1 SN9")"), std::string::npos);
+    }
+    g_kept.clear();
+}
+
 TEST(DiscoveryReachability, EmptyAddressOrPortZeroIsNeverReachable)
 {
     EXPECT_FALSE(DNSSDDiscoveryHelper::isReachable("", 80));

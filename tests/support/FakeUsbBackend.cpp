@@ -224,6 +224,7 @@ int FakeUsbBackend::bulkTransfer(UsbHandle *handle, unsigned char endpoint, unsi
                                  int *transferred, unsigned int timeoutMs)
 {
     *transferred = 0;
+    bulkTimeouts.push_back(timeoutMs);
     FakeUsbDevice &device = *handleOf(handle)->device;
     if (!device.attached()) {
         return LIBUSB_ERROR_NO_DEVICE;

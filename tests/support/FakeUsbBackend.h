@@ -89,6 +89,8 @@ public:
     int liveLists = 0;
     int liveHandles = 0;
     int inits = 0;
+    // The time-out of every bulk transfer, in order.
+    std::vector<unsigned int> bulkTimeouts;
 
     int init(UsbContext **context) override;
     void exit(UsbContext *context) override;

@@ -271,6 +271,25 @@ TEST_F(BulkTest, HostileAndBrokenRepliesGiveTheirCodes)
     EXPECT_EQ(link->read(buffer, 50, 100), -4);
 }
 
+// libusb waits without limit on a time-out of 0; no transfer may get one, whatever the caller passed.
+TEST_F(BulkTest, ZeroTimeOutsNeverReachLibusb)
+{
+    link = std::make_unique<CtrlBulkUsbInterface>("", 0, 0x0483, 0xA437);
+    device->setResponder([](const FakeBulkUsbDevice::Request &r) { return r.payload; });
+    const auto data = bytes(100);
+    u8 buffer[1024];
+    ASSERT_EQ(link->write(data.data(), 100), 100);
+    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), 100);
+    ASSERT_EQ(link->writeTo(nullptr, 3, nullptr, 0, data.data(), 100, 0), 100);
+    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), 100);
+    // Nothing is left: the last read runs into its (short) time-out.
+    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), LIBUSB_ERROR_TIMEOUT);
+    ASSERT_FALSE(usb.bulkTimeouts.empty());
+    for (unsigned int timeout : usb.bulkTimeouts) {
+        EXPECT_GT(timeout, 0u);
+    }
+}
+
 TEST_F(BulkTest, AChatteringDeviceCannotHoldTheReceiveForEver)
 {
     ASSERT_TRUE(link->open());

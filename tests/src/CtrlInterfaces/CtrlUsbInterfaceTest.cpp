@@ -235,6 +235,22 @@ TEST_F(Cp2130Test, WriteFailureClosesOnLinkErrorsOnlyAndTheNextWriteReopens)
     EXPECT_EQ(bridge->controlRequests.size(), 4u);
 }
 
+// libusb waits without limit on a time-out of 0; no transfer may get one, whatever the caller passed.
+TEST_F(Cp2130Test, ZeroTimeOutsNeverReachLibusb)
+{
+    usb.add(bridge);
+    bridge->setResponder([](const std::vector<u8> &) { return bytes(8, 0x40); });
+    link = std::make_unique<CtrlUsbInterface>("CP-0001", 0);
+    const auto data = bytes(8);
+    ASSERT_EQ(link->write(data.data(), 8), 8);
+    u8 buffer[64];
+    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), 56);
+    ASSERT_EQ(usb.bulkTimeouts.size(), 3u);
+    for (unsigned int timeout : usb.bulkTimeouts) {
+        EXPECT_GT(timeout, 0u);
+    }
+}
+
 TEST_F(Cp2130Test, ReadOnAClosedBridgeFailsWithoutTouchingUsb)
 {
     usb.add(bridge);
