@@ -261,6 +261,37 @@ TEST(ZANPacketSizes, EncodeFixedIgnoresRequestedFlags)
     EXPECT_EQ(decoded.length, 48);
 }
 
+TEST(ZANPacketSizes, FixedPacketRefusesAPayloadLongerThanItCarries)
+{
+    struct Case {
+        u8 flags;
+        u16 length;
+        int expected;
+    };
+    // A fixed packet always carries its capacity; a set length beyond it would be cut off on the wire.
+    const Case cases[] = {{0x00, 49, -3}, {0x01, 23, -3}, {0x04, 1000, -3}, {0x00, 48, 0},
+                          {0x01, 22, 0},  {0x00, 5, 0},   {0x04, 0xFFFF, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << int(c.flags) << " length " << c.length);
+        ZANPacket packet{};
+        ZANPacket_initHeader(&packet, 26, c.flags, 3, 0);
+        packet.length = c.length;
+        u8 out[128];
+        u16 length = 77;
+        EXPECT_EQ(ZANPacket_encode(&packet, out, sizeof(out), &length), c.expected);
+        EXPECT_EQ(length, c.expected == 0 ? 56 : 0);
+    }
+
+    // Forcing a variable-length request into a fixed packet must not drop the payload's tail.
+    ZANPacket packet{};
+    ZANPacket_initHeader(&packet, 26, 0x02, 3, 0);
+    packet.length = 100;
+    u8 out[56];
+    EXPECT_EQ(ZANPacket_encodeFixed(&packet, out, sizeof(out)), -3);
+    packet.length = 48;
+    EXPECT_EQ(ZANPacket_encodeFixed(&packet, out, sizeof(out)), 0);
+}
+
 TEST(ZANPacketSizes, CapacityTable)
 {
     const std::pair<u8, u16> rows[] = {{0x02, 1014}, {0x06, 1010}, {0x03, 504}, {0x07, 502},
