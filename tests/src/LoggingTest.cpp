@@ -143,6 +143,21 @@ TEST_F(LoggingTest, ConsoleWithoutCallbackFormatsLines)
     EXPECT_EQ(channels.consoleFormatter->getProperty("times"), "local");
 }
 
+TEST_F(LoggingTest, TeardownDetachesAndReleasesEverySink)
+{
+    Corvane::setupLogging(channels, true, recordingCallback, folder.string(), "cli", 8);
+    ZAN_LOG_INFO("before teardown");
+    Corvane::teardownLogging(channels);
+    ZAN_LOG_ERROR("after teardown");
+
+    EXPECT_FALSE(channels.fileChannel || channels.splitterChannel || channels.consoleChannel || channels.fileFormatter ||
+                 channels.consoleFormatter || channels.fileFormattingChannel || channels.consoleFormattingChannel ||
+                 channels.jsonChannel);
+    std::lock_guard<std::mutex> lock(g_seenMutex);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].second, "before teardown");
+}
+
 TEST_F(LoggingTest, FourThreadsLoggingAtOnceGiveWholeJsonLines)
 {
     std::ostringstream output;
