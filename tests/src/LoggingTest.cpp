@@ -158,6 +158,22 @@ TEST_F(LoggingTest, TeardownDetachesAndReleasesEverySink)
     EXPECT_EQ(g_seen[0].second, "before teardown");
 }
 
+TEST_F(LoggingTest, FolderThatCannotBeCreatedRaisesAndInstallsNothing)
+{
+    Corvane::setupLogging(channels, true, recordingCallback, "", "", 7);
+    Poco::Channel::Ptr installed = Poco::Logger::root().getChannel();
+
+    // A regular file where a parent folder should be.
+    fs::create_directories(folder);
+    std::ofstream(folder / "plain-file") << "x";
+    LoggingChannels failed;
+    EXPECT_THROW(Corvane::setupLogging(failed, true, recordingCallback, (folder / "plain-file" / "logs").string(), "cli",
+                                       8),
+                 Poco::FileException);
+    EXPECT_EQ(Poco::Logger::root().getChannel(), installed);
+    EXPECT_EQ(Poco::Logger::root().getLevel(), 7);
+}
+
 TEST_F(LoggingTest, FourThreadsLoggingAtOnceGiveWholeJsonLines)
 {
     std::ostringstream output;
