@@ -150,6 +150,30 @@ TEST(ZANPacketExamples, DecodeFromPaddedBufferAndTruncation)
     }
 }
 
+TEST(ZANPacketExamples, InitHeaderSetsTheHeaderAndLeavesThePayload)
+{
+    ZANPacket packet{};
+    packet.reserved = 0x5A;
+    packet.length = 7;
+    std::memcpy(packet.payload, "\x06secret", 7);
+    ZANPacket_initHeader(&packet, 19, 0x06, 42, 0xA1B2C3D4u);
+    EXPECT_EQ(packet.msgId, 19);
+    EXPECT_EQ(packet.flags, 0x06);
+    EXPECT_EQ(packet.seq, 42);
+    EXPECT_EQ(packet.token, 0xA1B2C3D4u);
+    EXPECT_EQ(packet.capacity, 1010);
+    EXPECT_EQ(packet.reserved, 0);
+    EXPECT_EQ(packet.length, 0xFFFF);
+    EXPECT_EQ(std::memcmp(packet.payload, "\x06secret", 7), 0);
+
+    // A value-initialised request whose codec set no length goes out as zeros, never as earlier bytes.
+    ZANPacket fresh{};
+    ZANPacket_initHeader(&fresh, 19, 0x02, 1, 0);
+    const Bytes wire = encode(fresh);
+    ASSERT_EQ(wire.size(), 1024u);
+    EXPECT_TRUE(std::all_of(wire.begin() + 5, wire.begin() + 5 + 1014, [](u8 b) { return b == 0; }));
+}
+
 TEST(ZANPacketExamples, UnsetLengthSendsTheWholeCapacity)
 {
     ZANPacket packet{};
