@@ -107,8 +107,9 @@ int ZANPacket_encode(ZANPacket *packet, u8 *out, u16 outSize, u16 *outLength)
         packet->length = packet->capacity;
     }
     const u32 payloadLength = variable ? packet->length : packet->capacity;
-    // The payload array holds 1016 bytes: refuse before anything is copied.
-    if (payloadLength > ZAN_PACKET_MAX_PAYLOAD) {
+    // The payload array holds 1016 bytes: refuse before anything is copied. A fixed packet whose codec set a
+    // longer payload than it carries would go out cut short, so it is refused as well.
+    if (payloadLength > ZAN_PACKET_MAX_PAYLOAD || (!variable && packet->length > packet->capacity)) {
         return ZAN_PACKET_ERR_SIZE;
     }
     if (outSize < encodedSize32(flags, payloadLength, packet->capacity)) {

@@ -150,6 +150,30 @@ TEST(ZANPacketExamples, DecodeFromPaddedBufferAndTruncation)
     }
 }
 
+TEST(ZANPacketExamples, InitHeaderSetsTheHeaderAndLeavesThePayload)
+{
+    ZANPacket packet{};
+    packet.reserved = 0x5A;
+    packet.length = 7;
+    std::memcpy(packet.payload, "\x06secret", 7);
+    ZANPacket_initHeader(&packet, 19, 0x06, 42, 0xA1B2C3D4u);
+    EXPECT_EQ(packet.msgId, 19);
+    EXPECT_EQ(packet.flags, 0x06);
+    EXPECT_EQ(packet.seq, 42);
+    EXPECT_EQ(packet.token, 0xA1B2C3D4u);
+    EXPECT_EQ(packet.capacity, 1010);
+    EXPECT_EQ(packet.reserved, 0);
+    EXPECT_EQ(packet.length, 0xFFFF);
+    EXPECT_EQ(std::memcmp(packet.payload, "\x06secret", 7), 0);
+
+    // A value-initialised request whose codec set no length goes out as zeros, never as earlier bytes.
+    ZANPacket fresh{};
+    ZANPacket_initHeader(&fresh, 19, 0x02, 1, 0);
+    const Bytes wire = encode(fresh);
+    ASSERT_EQ(wire.size(), 1024u);
+    EXPECT_TRUE(std::all_of(wire.begin() + 5, wire.begin() + 5 + 1014, [](u8 b) { return b == 0; }));
+}
+
 TEST(ZANPacketExamples, UnsetLengthSendsTheWholeCapacity)
 {
     ZANPacket packet{};
@@ -259,6 +283,37 @@ TEST(ZANPacketSizes, EncodeFixedIgnoresRequestedFlags)
     ASSERT_EQ(ZANPacket_decodeChecked(out, sizeof(out), &decoded), 0);
     EXPECT_EQ(decoded.flags, 0);
     EXPECT_EQ(decoded.length, 48);
+}
+
+TEST(ZANPacketSizes, FixedPacketRefusesAPayloadLongerThanItCarries)
+{
+    struct Case {
+        u8 flags;
+        u16 length;
+        int expected;
+    };
+    // A fixed packet always carries its capacity; a set length beyond it would be cut off on the wire.
+    const Case cases[] = {{0x00, 49, -3}, {0x01, 23, -3}, {0x04, 1000, -3}, {0x00, 48, 0},
+                          {0x01, 22, 0},  {0x00, 5, 0},   {0x04, 0xFFFF, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << int(c.flags) << " length " << c.length);
+        ZANPacket packet{};
+        ZANPacket_initHeader(&packet, 26, c.flags, 3, 0);
+        packet.length = c.length;
+        u8 out[128];
+        u16 length = 77;
+        EXPECT_EQ(ZANPacket_encode(&packet, out, sizeof(out), &length), c.expected);
+        EXPECT_EQ(length, c.expected == 0 ? 56 : 0);
+    }
+
+    // Forcing a variable-length request into a fixed packet must not drop the payload's tail.
+    ZANPacket packet{};
+    ZANPacket_initHeader(&packet, 26, 0x02, 3, 0);
+    packet.length = 100;
+    u8 out[56];
+    EXPECT_EQ(ZANPacket_encodeFixed(&packet, out, sizeof(out)), -3);
+    packet.length = 48;
+    EXPECT_EQ(ZANPacket_encodeFixed(&packet, out, sizeof(out)), 0);
 }
 
 TEST(ZANPacketSizes, CapacityTable)

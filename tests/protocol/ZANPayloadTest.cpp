@@ -779,6 +779,19 @@ TEST(ZANPayloadBounds, PackBytesLengthNeverPassesForAFit)
         u16 wireLength = 0;
         EXPECT_EQ(ZANPacket_encode(p.get(), wire, sizeof(wire), &wireLength), ZAN_PACKET_ERR_SIZE);
     }
+
+    // One byte past the capacity fails to encode whatever the flags, fixed packets included.
+    for (const u8 flags : {0x00, 0x01, 0x04, 0x02, 0x03, 0x06, 0x07}) {
+        SCOPED_TRACE(static_cast<int>(flags));
+        auto q = request(flags);
+        Bytes big(q->capacity + 1u, 0xAB);
+        span = {big.data(), static_cast<u32>(big.size())};
+        ZANPayload_packBytes(q.get(), &span);
+        u8 wire[ZAN_PACKET_MAX_ENCODED];
+        u16 wireLength = 0;
+        EXPECT_EQ(ZANPacket_encode(q.get(), wire, sizeof(wire), &wireLength), ZAN_PACKET_ERR_SIZE);
+        EXPECT_EQ(wireLength, 0);
+    }
 }
 
 TEST(ZANPayloadBounds, NullPointersDoNothing)

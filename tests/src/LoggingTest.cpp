@@ -143,6 +143,37 @@ TEST_F(LoggingTest, ConsoleWithoutCallbackFormatsLines)
     EXPECT_EQ(channels.consoleFormatter->getProperty("times"), "local");
 }
 
+TEST_F(LoggingTest, TeardownDetachesAndReleasesEverySink)
+{
+    Corvane::setupLogging(channels, true, recordingCallback, folder.string(), "cli", 8);
+    ZAN_LOG_INFO("before teardown");
+    Corvane::teardownLogging(channels);
+    ZAN_LOG_ERROR("after teardown");
+
+    EXPECT_FALSE(channels.fileChannel || channels.splitterChannel || channels.consoleChannel || channels.fileFormatter ||
+                 channels.consoleFormatter || channels.fileFormattingChannel || channels.consoleFormattingChannel ||
+                 channels.jsonChannel);
+    std::lock_guard<std::mutex> lock(g_seenMutex);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].second, "before teardown");
+}
+
+TEST_F(LoggingTest, FolderThatCannotBeCreatedRaisesAndInstallsNothing)
+{
+    Corvane::setupLogging(channels, true, recordingCallback, "", "", 7);
+    Poco::Channel::Ptr installed = Poco::Logger::root().getChannel();
+
+    // A regular file where a parent folder should be.
+    fs::create_directories(folder);
+    std::ofstream(folder / "plain-file") << "x";
+    LoggingChannels failed;
+    EXPECT_THROW(Corvane::setupLogging(failed, true, recordingCallback, (folder / "plain-file" / "logs").string(), "cli",
+                                       8),
+                 Poco::FileException);
+    EXPECT_EQ(Poco::Logger::root().getChannel(), installed);
+    EXPECT_EQ(Poco::Logger::root().getLevel(), 7);
+}
+
 TEST_F(LoggingTest, FourThreadsLoggingAtOnceGiveWholeJsonLines)
 {
     std::ostringstream output;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,20 @@ TEST(ProcessConstants, TrustAnchorsAreSelfSignedCaCertificatesInPemLayout)
         EXPECT_EQ(text.rfind("-----BEGIN CERTIFICATE-----\n", 0), 0u);
         EXPECT_EQ(text.substr(text.size() - 25), "-----END CERTIFICATE-----");
         EXPECT_EQ(text.find('\r'), std::string::npos);
+        // Base64 body in lines of 64 characters, the last one shorter or equal.
+        std::vector<std::string> lines;
+        for (size_t start = 0, end = 0; start <= text.size(); start = end + 1) {
+            end = text.find('\n', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            lines.push_back(text.substr(start, end - start));
+        }
+        ASSERT_GE(lines.size(), 3u);
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            const bool last = i + 2 == lines.size();
+            EXPECT_TRUE(last ? (!lines[i].empty() && lines[i].size() <= 64) : lines[i].size() == 64) << "line " << i;
+        }
 
         BIO *bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
         X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
