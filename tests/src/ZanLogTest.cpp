@@ -863,6 +863,25 @@ TEST_P(ZanLogTest, SameLogGivesSameReportTwice)
     EXPECT_EQ(ZanLog::verifyAuthCode((_dir / "c.txt").string()), 0);
 }
 
+// Codes computed once with OpenSSL's command line and the report key: they pin the key bytes as well as the MAC.
+TEST_P(ZanLogTest, AuthCodeKnownAnswers)
+{
+    const struct {
+        const char *body;
+        const char *code;
+    } cases[] = {
+        {"", "b56f3879fe4e027e71a0788714e171e1f8c5d45b1234937e8339828c4fd478c8"},
+        {"Event logs of NID 1 updated 2024/05/30 14:03:07\n",
+         "ee104a9f7c9025938608f00ca838eb9e011472d0fd2c4a5d62532fb95db194c0"},
+    };
+    const fs::path path = _dir / "known.txt";
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZanLog::computeAuthCode(c.body), c.code) << c.body;
+        writeBytes(path, std::string("Auth Code: ") + c.code + "\n" + c.body);
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0) << c.body;
+    }
+}
+
 TEST_P(ZanLogTest, VerificationDetectsEveryOneByteChange)
 {
     ZanLog log;
