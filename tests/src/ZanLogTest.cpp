@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -709,6 +711,44 @@ TEST_P(ZanLogTest, SensorStatisticsFields)
     ZanLog two;
     two.writeSensorStatistics(2, words);
     EXPECT_NE(two.getReportText().find("ACC-Z =      0.00\nSensor #2\n\n"), std::string::npos);
+}
+
+class CommaNumpunct : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// A user's comma-decimal locale must not change one byte of a signed report.
+TEST_P(ZanLogTest, ReportTextIgnoresTheProcessLocale)
+{
+    auto texts = [] {
+        ZanLog log;
+        log.init("1", 0, false, "WW00");
+        std::vector<std::uint32_t> words(ZanLog::kStatisticsWordCount, 1234567);
+        log.writeStatistics(words, 19);
+        const std::uint32_t sensorWords[4] = {0, 0x1FF, 1023 | (250u << 10), 5};
+        log.writeSensorStatistics(1, sensorWords);
+        log.selectRecord(rec(1234567, 0, 35, 54321));
+        log.writeEventLine();
+        return log.getReportText();
+    };
+    const std::string plain = texts();
+    EXPECT_NE(plain.find("ACC-X =      10.23\n"), std::string::npos);
+    EXPECT_NE(plain.find("ACC-Y =      2.50\n"), std::string::npos);
+    EXPECT_NE(plain.find("> 10ms\t\t1234567\n"), std::string::npos);
+    EXPECT_NE(plain.find("   1234567\tRel.  14 d 06:56:07\t[INFO]\tCONTROL UNIT\tDynamic configuration #54321\n"),
+              std::string::npos);
+
+    const std::locale previous;
+    const std::string previousC = std::setlocale(LC_ALL, nullptr);
+    EXPECT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma-decimal C locale is installed";
+    std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
+    const std::string comma = texts();
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, previousC.c_str());
+    EXPECT_EQ(comma, plain);
 }
 
 // ---- the report ----
