@@ -236,11 +236,21 @@ TEST_P(ZanLogTest, BlockScanSlots)
     EXPECT_EQ(log.getEvents().size(), 2u);
     EXPECT_EQ(log.getRecordCount(), 2u);
 
+    // Records newer than the end marker in the same block are taken first, and counted.
+    log.resetRecordCount();
+    std::vector<std::uint8_t> tail(8, 0xFF);
+    const auto newer = encodeBlock({rec(21, 0, 35, 2), rec(20, 0, 35, 1)});
+    tail.insert(tail.end(), newer.begin(), newer.end());
+    EXPECT_TRUE(scanEvents(log, tail));
+    ASSERT_EQ(log.getEvents().size(), 4u);
+    EXPECT_EQ(log.getEvents()[2], rec(21, 0, 35, 2));
+    EXPECT_EQ(log.getRecordCount(), 2u);
+
     // The diagnostic scan fills its own list.
     log.resetRecordCount();
     EXPECT_FALSE(log.parseDiagnosticBlock(block.data(), 16, 1000));
     EXPECT_EQ(log.getDiagnostics().size(), 2u);
-    EXPECT_EQ(log.getEvents().size(), 2u);
+    EXPECT_EQ(log.getEvents().size(), 4u);
 }
 
 TEST_P(ZanLogTest, BlockScanStopsAtMaxRecords)
