@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -91,6 +93,15 @@ std::string referenceHmac(const std::string &body)
     return hex.str();
 }
 
+std::string localTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char buffer[32];
+    return std::string(buffer, std::strftime(buffer, sizeof(buffer), "%Y/%m/%d %H:%M:%S", &parts));
+}
+
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char *zone)
@@ -147,10 +158,12 @@ private:
     fs::path _saved;
 };
 
-class ZanLogTest : public ::testing::Test {
+// Every test runs once per zone: the report shows local times, and nothing else may depend on the zone.
+class ZanLogTest : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
+        _zone.emplace(GetParam());
         _saved = capabilityFlags;
         // The line texts depend on the revision flags: start from no connected controller, whatever ran before.
         capabilityFlags = CapabilityFlags{};
@@ -185,11 +198,18 @@ protected:
 
 private:
     CapabilityFlags _saved;
+    std::optional<ScopedTimeZone> _zone;
 };
+
+// UTC, and a zone with a half-hour offset and summer time that needs no zone database.
+INSTANTIATE_TEST_SUITE_P(Zones, ZanLogTest, ::testing::Values("UTC", "ACST-9:30ACDT,M10.1.0,M4.1.0/3"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "Utc" : "HalfHourWithSummerTime");
+                         });
 
 // ---- block scans and clock rebuild ----
 
-TEST_F(ZanLogTest, BlockScanSlots)
+TEST_P(ZanLogTest, BlockScanSlots)
 {
     ZanLog log;
     log.init("1", 0, false, "WW00");
@@ -216,14 +236,24 @@ TEST_F(ZanLogTest, BlockScanSlots)
     EXPECT_EQ(log.getEvents().size(), 2u);
     EXPECT_EQ(log.getRecordCount(), 2u);
 
+    // Records newer than the end marker in the same block are taken first, and counted.
+    log.resetRecordCount();
+    std::vector<std::uint8_t> tail(8, 0xFF);
+    const auto newer = encodeBlock({rec(21, 0, 35, 2), rec(20, 0, 35, 1)});
+    tail.insert(tail.end(), newer.begin(), newer.end());
+    EXPECT_TRUE(scanEvents(log, tail));
+    ASSERT_EQ(log.getEvents().size(), 4u);
+    EXPECT_EQ(log.getEvents()[2], rec(21, 0, 35, 2));
+    EXPECT_EQ(log.getRecordCount(), 2u);
+
     // The diagnostic scan fills its own list.
     log.resetRecordCount();
     EXPECT_FALSE(log.parseDiagnosticBlock(block.data(), 16, 1000));
     EXPECT_EQ(log.getDiagnostics().size(), 2u);
-    EXPECT_EQ(log.getEvents().size(), 2u);
+    EXPECT_EQ(log.getEvents().size(), 4u);
 }
 
-TEST_F(ZanLogTest, BlockScanStopsAtMaxRecords)
+TEST_P(ZanLogTest, BlockScanStopsAtMaxRecords)
 {
     ZanLog log;
     log.init("1", 0, false, "WW00");
@@ -245,7 +275,7 @@ TEST_F(ZanLogTest, BlockScanStopsAtMaxRecords)
     EXPECT_EQ(log.getRecordCount(), 0u);
 }
 
-TEST_F(ZanLogTest, ClockRebuildAcrossBootCycles)
+TEST_P(ZanLogTest, ClockRebuildAcrossBootCycles)
 {
     ZanLog log;
     const std::int64_t before = nowSeconds();
@@ -286,7 +316,7 @@ TEST_F(ZanLogTest, ClockRebuildAcrossBootCycles)
     EXPECT_EQ(e[0].absTime + 600, e[1].absTime + 995);
 }
 
-TEST_F(ZanLogTest, ClockSettingCancelledBySystemConfiguration)
+TEST_P(ZanLogTest, ClockSettingCancelledBySystemConfiguration)
 {
     ZanLog log;
     log.init("1", 0, true, "WW00");
@@ -300,7 +330,7 @@ TEST_F(ZanLogTest, ClockSettingCancelledBySystemConfiguration)
     EXPECT_EQ(log.getClockState(), 0x0Fu);
 }
 
-TEST_F(ZanLogTest, NoTimeSyncKeepsTimesUnknownUntilSecondPass)
+TEST_P(ZanLogTest, NoTimeSyncKeepsTimesUnknownUntilSecondPass)
 {
     ZanLog log;
     log.init("1", 1000, false, "WW00");
@@ -316,7 +346,7 @@ TEST_F(ZanLogTest, NoTimeSyncKeepsTimesUnknownUntilSecondPass)
     EXPECT_NE(line(log, log.getEvents()[0]).find("\tRel. "), std::string::npos);
 }
 
-TEST_F(ZanLogTest, MockRecordsTakenUnchanged)
+TEST_P(ZanLogTest, MockRecordsTakenUnchanged)
 {
     ZanLog log;
     log.init("1", 0, true, "WW00");
@@ -348,7 +378,7 @@ struct LineCase {
     const char *expected;
 };
 
-TEST_F(ZanLogTest, EventLineTexts)
+TEST_P(ZanLogTest, EventLineTexts)
 {
     const char *unit = "\t[INFO]\tCONTROL UNIT\t";
     const std::string rel100 = "       100\tRel.   0 d 00:01:40";
@@ -383,11 +413,24 @@ TEST_F(ZanLogTest, EventLineTexts)
         {rec(100, 0, 43, 0x0A07), "WW00", "Session\t\t\t\t[id 1] CONNECTED via USB\n"},
         {rec(100, 0, 43, 0xF8C8), "WW00", "Session\t\t\t\t[id 31] UNKNOWN via USB\n"},
         {rec(100, 0, 43, 0x010A), "WW00", "Session\t\t\t\t[id 0] USER UPDATED via ETH\n"},
+        {rec(100, 0, 43, 0x0100), "WW00", "Session\t\t\t\t[id 0] WRONG PASSWORD via ETH\n"},
+        {rec(100, 0, 43, 0x0001), "WW00", "Session\t\t\t\t[id 0] UNSET PASSWORD via USB\n"},
+        {rec(100, 0, 43, 0x1102), "WW00", "Session\t\t\t\t[id 2] OPEN via ETH\n"},
+        {rec(100, 0, 43, 0x0003), "WW00", "Session\t\t\t\t[id 0] CLOSE via USB\n"},
+        {rec(100, 0, 43, 0x0005), "WW00", "Session\t\t\t\t[id 0] WRONG INTERFACE via USB\n"},
+        {rec(100, 0, 43, 0x0006), "WW00", "Session\t\t\t\t[id 0] CHANGE PASSWORD via USB\n"},
+        {rec(100, 0, 43, 0x0008), "WW00", "Session\t\t\t\t[id 0] NEW USER via USB\n"},
+        {rec(100, 0, 43, 0x0009), "WW00", "Session\t\t\t\t[id 0] USER DELETED via USB\n"},
+        {rec(100, 0, 43, 0x000B), "WW00", "Session\t\t\t\t[id 0] UNKNOWN via USB\n"},
         {rec(100, 0, 44, 0x0101), "WW00", "Validation\t\tSTARTED via ETH\n"},
         {rec(100, 0, 44, 0x0100), "WW00", "Validation\t\tENDED\n"},
+        {rec(100, 0, 45, 0x0100), "WW00", "Log download\t\tEVENT via ETH\n"},
+        {rec(100, 0, 45, 0x0001), "WW00", "Log download\t\tCONFIGURATION via USB\n"},
         {rec(100, 0, 45, 0x0002), "WW00", "Log download\t\tDIAGNOSTIC via USB\n"},
         {rec(100, 0, 45, 0x0103), "WW00", "Log download\t\tUNKNOWN via ETH\n"},
         {rec(100, 0x01, 46, 0x0003), "WW00", "Static object presence\t(300 mm)\n"},
+        {rec(100, 0x09, 46, 0x0003), "WW00", "Static object presence\t(field #1 | 300 mm)\n"},
+        {rec(100, 0x39, 46, 0), "WW00", "Static object presence\t(field #4)\n"},
         {rec(100, 0x18, 47, 0), "WW00", "Static object removal\t(field #2)\n"},
         {rec(100, 0x30, 48, 0), "WW00", "Firmware upgrade\t(param rev.4)\n"},
         {rec(100, 0, 51, 0x0000), "WW00", "Teach-in\t\t\tVALIDATED\n"},
@@ -397,6 +440,12 @@ TEST_F(ZanLogTest, EventLineTexts)
         {rec(100, 1, 51, (255 << 6) | 2), "WW00", "Teach-in\t\t\tREAD DISTANCE(dm) 255\n"},
         {rec(100, 0, 51, 0x0003), "WW00", "Teach-in\t\t\tERROR\tUnknown internal fault (0)\n"},
         {rec(100, 0, 51, (1 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tSystem is in fault\n"},
+        {rec(100, 0, 51, (2 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tSystem is in configuration\n"},
+        {rec(100, 0, 51, (3 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tNo teach-in sensor available\n"},
+        {rec(100, 0, 51, (4 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tInternal fault during teach-in\n"},
+        {rec(100, 0, 51, (8 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tInternal fault during monitoring\n"},
+        {rec(100, 0, 51, (9 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tInternal fault during validation\n"},
+        {rec(100, 0, 51, (254 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tUnknown internal fault (254)\n"},
         {rec(100, 0, 51, (5 << 6) | (4 << 3) | 3), "WW00", "Teach-in\t\t\tERROR\tSensor #4 has detection under min\n"},
         {rec(100, 0, 51, (6 << 6) | (4 << 3) | 3), "WW00", "Teach-in\t\t\tERROR\tSensor #4has detection over max\n"},
         {rec(100, 0, 51, (7 << 6) | (1 << 3) | 3), "WW00",
@@ -404,6 +453,7 @@ TEST_F(ZanLogTest, EventLineTexts)
         {rec(100, 0, 51, (10 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tInvalid configuration parameters\n"},
         {rec(100, 0, 51, (11 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tUnknown internal fault (11)\n"},
         {rec(100, 0, 51, (255 << 6) | 3), "WW00", "Teach-in\t\t\tERROR\tGeneric internal fault\n"},
+        {rec(100, 0, 51, 0x0004), "WW00", "Teach-in\t\t\tUNKNOWN\n"},
         {rec(100, 0, 51, 0x0007), "WW00", "Teach-in\t\t\tUNKNOWN\n"},
         {rec(100, 0, 52, 2), "WW00", "Antitampering reference grabbing - Type #2\n"},
         {rec(100, 0, 38, 1), "WW00", ""},
@@ -435,7 +485,7 @@ TEST_F(ZanLogTest, EventLineTexts)
     EXPECT_EQ(log.getReportText(), "");
 }
 
-TEST_F(ZanLogTest, SessionUserIdFromRevision33)
+TEST_P(ZanLogTest, SessionUserIdFromRevision33)
 {
     ZanLog log;
     log.init("1", 0, false, "WW00");
@@ -445,7 +495,7 @@ TEST_F(ZanLogTest, SessionUserIdFromRevision33)
     EXPECT_NE(line(log, rec(1, 0, 43, 0x0907)).find("Session\t\t\t\t[id 1] CONNECTED via ETH\n"), std::string::npos);
 }
 
-TEST_F(ZanLogTest, CalendarTimesInLocalZone)
+TEST_P(ZanLogTest, CalendarTimesInLocalZone)
 {
     const struct {
         const char *zone;
@@ -472,7 +522,7 @@ TEST_F(ZanLogTest, CalendarTimesInLocalZone)
     }
 }
 
-TEST_F(ZanLogTest, DetectionExtraAngleCarriesToNextLineOfItsCode)
+TEST_P(ZanLogTest, DetectionExtraAngleCarriesToNextLineOfItsCode)
 {
     ZanLog log;
     log.init("1", 0, false, "WW00");
@@ -494,7 +544,7 @@ TEST_F(ZanLogTest, DetectionExtraAngleCarriesToNextLineOfItsCode)
         line(log, rec(1, jup, 46, 0xE001)).ends_with("Static object presence\t(100 mm | 0 deg | 58 deg)\n"));
 }
 
-TEST_F(ZanLogTest, StatusLines)
+TEST_P(ZanLogTest, StatusLines)
 {
     ZanLog log;
     log.init("1", 0, false, "WW00");
@@ -510,13 +560,26 @@ TEST_F(ZanLogTest, StatusLines)
     StatusHelper::formatStatusDetail(SensorFamilyUlvarV2, std::uint8_t{8}, 0x0003, true, detail);
     EXPECT_TRUE(line(log, rec(100, 0x02, 0x88, 0x0003)).ends_with("\t" + cls + "\t" + detail + "\t\n"));
 
-    StatusHelper::formatStatus(std::uint8_t{3}, cls);
-    StatusHelper::formatStatusDetail(std::uint8_t{3}, 0x0001, true, detail);
-    EXPECT_EQ(line(log, rec(100, 0, 3, 0x0001)),
-              "       100\tRel.   0 d 00:01:40\t[ERROR]\tCONTROL UNIT\t" + cls + "\t" + detail + "\t\n");
+    // Codes just outside the event range, and the last controller code, are controller status records.
+    for (const std::uint8_t code : {std::uint8_t{3}, std::uint8_t{29}, std::uint8_t{53}, std::uint8_t{127}}) {
+        StatusHelper::formatStatus(code, cls);
+        StatusHelper::formatStatusDetail(code, 0x0001, true, detail);
+        EXPECT_EQ(line(log, rec(100, 0, code, 0x0001)),
+                  "       100\tRel.   0 d 00:01:40\t[ERROR]\tCONTROL UNIT\t" + cls + "\t" + detail + "\t\n")
+            << int(code);
+    }
+    // The first and last sensor codes: classes 0 and 127.
+    for (const std::uint8_t code : {std::uint8_t{128}, std::uint8_t{255}}) {
+        const auto statusClass = static_cast<std::uint8_t>(code - 128);
+        StatusHelper::formatStatus(SensorFamilyJup, statusClass, cls);
+        StatusHelper::formatStatusDetail(SensorFamilyJup, statusClass, 0x0001, true, detail);
+        EXPECT_TRUE(line(log, rec(100, 0x45, code, 0x0001))
+                        .ends_with("[ERROR]\tSENSOR #5\t\t" + cls + "\t" + detail + "\t\n"))
+            << int(code);
+    }
 }
 
-TEST_F(ZanLogTest, JupBootCanErrorsFilteredOncePerPair)
+TEST_P(ZanLogTest, JupBootCanErrorsFilteredOncePerPair)
 {
     ZanLog log;
     log.init("1", 0, false, "WW00");
@@ -533,7 +596,7 @@ TEST_F(ZanLogTest, JupBootCanErrorsFilteredOncePerPair)
 
 // ---- statistics sections ----
 
-TEST_F(ZanLogTest, StatisticsAllZero)
+TEST_P(ZanLogTest, StatisticsAllZero)
 {
     ZanLog log;
     std::vector<std::uint32_t> words(ZanLog::kStatisticsWordCount, 0);
@@ -558,7 +621,7 @@ TEST_F(ZanLogTest, StatisticsAllZero)
                                ">= 0 fpm\t\t0\t0\t0\t0\t0\t0\n"));
 }
 
-TEST_F(ZanLogTest, StatisticsWordPlacement)
+TEST_P(ZanLogTest, StatisticsWordPlacement)
 {
     // Every word holds its own index, so each cell shows which word it read.
     std::vector<std::uint32_t> words(ZanLog::kStatisticsWordCount);
@@ -588,6 +651,15 @@ TEST_F(ZanLogTest, StatisticsWordPlacement)
     }
     EXPECT_EQ(text.find("\t54\t"), std::string::npos); // figure 6 is not shown
 
+    // An older controller gives pages 0 to 4 only: the words after them read 0, nothing is read past the span.
+    ZanLog old;
+    old.writeStatistics(std::span(words).first(60), 5);
+    const std::string oldText = old.getReportText();
+    for (const char *e : {"> 10ms\t\t36\n", "1st msg error\t48\t0\t0\t0\t0\t0\n", "High diag.      \t\t0\n",
+                          "Sensor 6\tMax:0\tMin:0\tAve:0\tCount:0\n", ">= 0 fpm\t\t0\t0\t0\t0\t0\t0\n"}) {
+        EXPECT_NE(oldText.find(e), std::string::npos) << e;
+    }
+
     const struct {
         std::uint32_t rx;
         const char *line;
@@ -605,7 +677,7 @@ TEST_F(ZanLogTest, StatisticsWordPlacement)
     }
 }
 
-TEST_F(ZanLogTest, SensorStatisticsFields)
+TEST_P(ZanLogTest, SensorStatisticsFields)
 {
     const struct {
         std::uint32_t words[4];
@@ -651,9 +723,47 @@ TEST_F(ZanLogTest, SensorStatisticsFields)
     EXPECT_NE(two.getReportText().find("ACC-Z =      0.00\nSensor #2\n\n"), std::string::npos);
 }
 
+class CommaNumpunct : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// A user's comma-decimal locale must not change one byte of a signed report.
+TEST_P(ZanLogTest, ReportTextIgnoresTheProcessLocale)
+{
+    auto texts = [] {
+        ZanLog log;
+        log.init("1", 0, false, "WW00");
+        std::vector<std::uint32_t> words(ZanLog::kStatisticsWordCount, 1234567);
+        log.writeStatistics(words, 19);
+        const std::uint32_t sensorWords[4] = {0, 0x1FF, 1023 | (250u << 10), 5};
+        log.writeSensorStatistics(1, sensorWords);
+        log.selectRecord(rec(1234567, 0, 35, 54321));
+        log.writeEventLine();
+        return log.getReportText();
+    };
+    const std::string plain = texts();
+    EXPECT_NE(plain.find("ACC-X =      10.23\n"), std::string::npos);
+    EXPECT_NE(plain.find("ACC-Y =      2.50\n"), std::string::npos);
+    EXPECT_NE(plain.find("> 10ms\t\t1234567\n"), std::string::npos);
+    EXPECT_NE(plain.find("   1234567\tRel.  14 d 06:56:07\t[INFO]\tCONTROL UNIT\tDynamic configuration #54321\n"),
+              std::string::npos);
+
+    const std::locale previous;
+    const std::string previousC = std::setlocale(LC_ALL, nullptr);
+    EXPECT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma-decimal C locale is installed";
+    std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
+    const std::string comma = texts();
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, previousC.c_str());
+    EXPECT_EQ(comma, plain);
+}
+
 // ---- the report ----
 
-TEST_F(ZanLogTest, ReportLayoutAndCode)
+TEST_P(ZanLogTest, ReportLayoutAndCode)
 {
     ZanLog log;
     log.init("NID-77", 0, false, "WW00");
@@ -671,8 +781,10 @@ TEST_F(ZanLogTest, ReportLayoutAndCode)
     std::vector<std::uint32_t> sensorWords(24, 0);
 
     const fs::path path = _dir / "report.txt";
+    const std::string before = localTimeNow();
     ASSERT_EQ(log.writeReport(path.string(), 1, sensorWords, statistics, 19, system, "H4SH", 12, checksums, sensors),
               0);
+    const std::string after = localTimeNow();
     EXPECT_TRUE(log.getEvents().empty());
     EXPECT_TRUE(log.getDiagnostics().empty());
 
@@ -681,6 +793,10 @@ TEST_F(ZanLogTest, ReportLayoutAndCode)
     EXPECT_EQ(file.substr(0, file.find('\n')), "Auth Code: " + referenceHmac(body));
     EXPECT_TRUE(std::regex_search(body, std::regex("^Event logs of NID NID-77 updated "
                                                    "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\n")));
+    // The header shows the local time of writing.
+    const std::string updated = body.substr(body.find(" updated ") + 9, 19);
+    EXPECT_TRUE(updated == before || updated == after || (before <= updated && updated <= after))
+        << before << " " << updated << " " << after;
     const std::string pad = "                              "; // to 38 columns after short labels
     const std::string expected =
         "\n[Section 0 - System information]\n"
@@ -709,7 +825,7 @@ TEST_F(ZanLogTest, ReportLayoutAndCode)
     (void)pad;
 }
 
-TEST_F(ZanLogTest, ReportOptionalParts)
+TEST_P(ZanLogTest, ReportOptionalParts)
 {
     struct Case {
         const char *customer;
@@ -766,7 +882,7 @@ TEST_F(ZanLogTest, ReportOptionalParts)
     EXPECT_EQ(body.find("Dynamic Configuration 03"), std::string::npos);
 }
 
-TEST_F(ZanLogTest, SameLogGivesSameReportTwice)
+TEST_P(ZanLogTest, SameLogGivesSameReportTwice)
 {
     auto sectionOne = [this](const char *name) {
         ZanLog log;
@@ -797,7 +913,26 @@ TEST_F(ZanLogTest, SameLogGivesSameReportTwice)
     EXPECT_EQ(ZanLog::verifyAuthCode((_dir / "c.txt").string()), 0);
 }
 
-TEST_F(ZanLogTest, VerificationDetectsEveryOneByteChange)
+// Codes computed once with OpenSSL's command line and the report key: they pin the key bytes as well as the MAC.
+TEST_P(ZanLogTest, AuthCodeKnownAnswers)
+{
+    const struct {
+        const char *body;
+        const char *code;
+    } cases[] = {
+        {"", "b56f3879fe4e027e71a0788714e171e1f8c5d45b1234937e8339828c4fd478c8"},
+        {"Event logs of NID 1 updated 2024/05/30 14:03:07\n",
+         "ee104a9f7c9025938608f00ca838eb9e011472d0fd2c4a5d62532fb95db194c0"},
+    };
+    const fs::path path = _dir / "known.txt";
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZanLog::computeAuthCode(c.body), c.code) << c.body;
+        writeBytes(path, std::string("Auth Code: ") + c.code + "\n" + c.body);
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0) << c.body;
+    }
+}
+
+TEST_P(ZanLogTest, VerificationDetectsEveryOneByteChange)
 {
     ZanLog log;
     log.init("N", 0, false, "WW00");
@@ -855,7 +990,7 @@ TEST_F(ZanLogTest, VerificationDetectsEveryOneByteChange)
     EXPECT_EQ(ZanLog::verifyAuthCode(_dir.string()), -2); // a folder opens but reads nothing
 }
 
-TEST_F(ZanLogTest, FailedWriteKeepsEarlierReport)
+TEST_P(ZanLogTest, FailedWriteKeepsEarlierReport)
 {
     Testing::LogCapture capture(8);
     ZanLog log;
@@ -887,7 +1022,7 @@ TEST_F(ZanLogTest, FailedWriteKeepsEarlierReport)
 
 // A write that fails half-way (here: the file size limit is reached) leaves the earlier report whole and
 // verifiable, and no temporary file beside it.
-TEST_F(ZanLogTest, WriteFailingMidwayKeepsEarlierReport)
+TEST_P(ZanLogTest, WriteFailingMidwayKeepsEarlierReport)
 {
     const fs::path path = _dir / "report.txt";
     ZanLog log;
@@ -919,7 +1054,7 @@ TEST_F(ZanLogTest, WriteFailingMidwayKeepsEarlierReport)
     EXPECT_EQ(std::distance(fs::directory_iterator(_dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(ZanLogTest, HomeFallbackOnlyForDefaultName)
+TEST_P(ZanLogTest, HomeFallbackOnlyForDefaultName)
 {
     const fs::path home = _dir / "home";
     fs::create_directory(home);
@@ -938,7 +1073,7 @@ TEST_F(ZanLogTest, HomeFallbackOnlyForDefaultName)
     EXPECT_FALSE(fs::exists(home / "other.txt"));
 }
 
-TEST_F(ZanLogTest, FullSizeLogDecodedWrittenAndVerified)
+TEST_P(ZanLogTest, FullSizeLogDecodedWrittenAndVerified)
 {
     ZanLog log;
     log.init("SN-1", 5000, true, "KF00");
