@@ -795,7 +795,14 @@ bool MockComManager::connect(std::string deviceType, std::string address, std::s
         deviceFilePath.makeAbsolute();
     }
 
-    if (!Poco::File(deviceFilePath).exists() && !createDefaultDeviceFile()) {
+    const Poco::File deviceFile(deviceFilePath);
+    if (!deviceFile.exists()) {
+        if (!createDefaultDeviceFile()) {
+            throw std::exception();
+        }
+    } else if (!deviceFile.isFile()) {
+        // A folder or a device named by mistake must not be moved aside and replaced by the defaults.
+        ZAN_LOG_ERROR("The mock device file %s is not a regular file", deviceFilePath.toString());
         throw std::exception();
     }
     if (!loadDeviceFile()) {
