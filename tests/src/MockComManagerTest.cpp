@@ -328,6 +328,12 @@ TEST_F(MockComManagerTest, UnreadableDeviceFileIsKeptAsCorruptAndReplaced)
         EXPECT_EQ(loadErrors, 1);
         EXPECT_TRUE(logged(log, "it is kept as " + devicePath + ".corrupt"));
     }
+
+    // A copy kept earlier stays; the next one takes the next free name.
+    writeFile(devicePath, "second");
+    connected();
+    EXPECT_EQ(readFile(devicePath + ".corrupt"), "[1, 2]");
+    EXPECT_EQ(readFile(devicePath + ".corrupt.1"), "second");
 }
 
 TEST_F(MockComManagerTest, LargeDeviceFileLoadsWhole)
