@@ -51,6 +51,7 @@ constexpr std::int32_t kDefaultExpectedType = 0x0504; // "R610A-W+R630A-W"
 constexpr const char *kDefaultConfigHash = "010200";
 constexpr const char *kMockPcName = "ZAN-MOCK-PC";
 constexpr const char *kNotAvailable = "n.a.";
+constexpr int kMaxCorruptCopies = 9;
 
 // Configuration history of the simulated controller: commit draws its new hash from it.
 struct MockHistoryEntry {
@@ -280,7 +281,16 @@ bool MockComManager::writeDeviceFile(const nlohmann::json &contents) const
 void MockComManager::keepCorruptDeviceFile() const
 {
     const std::string target = deviceFilePath.toString();
-    const std::string kept = target + ".corrupt";
+    // A copy kept by an earlier connect is not overwritten: the next free of ".corrupt", ".corrupt.1" ...
+    std::string kept = target + ".corrupt";
+    for (int n = 1; Poco::File(kept).exists(); ++n) {
+        if (n > kMaxCorruptCopies) {
+            ZAN_LOG_ERROR("The mock device file %s cannot be loaded and %?i copies are kept already", target,
+                          kMaxCorruptCopies);
+            throw std::exception();
+        }
+        kept = target + ".corrupt." + std::to_string(n);
+    }
     if (std::rename(target.c_str(), kept.c_str()) != 0) {
         ZAN_LOG_ERROR("The mock device file %s cannot be loaded nor kept as %s: %s", target, kept,
                       std::string(std::strerror(errno)));
@@ -795,7 +805,14 @@ bool MockComManager::connect(std::string deviceType, std::string address, std::s
         deviceFilePath.makeAbsolute();
     }
 
-    if (!Poco::File(deviceFilePath).exists() && !createDefaultDeviceFile()) {
+    const Poco::File deviceFile(deviceFilePath);
+    if (!deviceFile.exists()) {
+        if (!createDefaultDeviceFile()) {
+            throw std::exception();
+        }
+    } else if (!deviceFile.isFile()) {
+        // A folder or a device named by mistake must not be moved aside and replaced by the defaults.
+        ZAN_LOG_ERROR("The mock device file %s is not a regular file", deviceFilePath.toString());
         throw std::exception();
     }
     if (!loadDeviceFile()) {

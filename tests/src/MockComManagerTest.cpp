@@ -11,6 +11,7 @@
 #include "ProcessConstants.h"
 #include "SensorInfo.h"
 #include "SensorStatus.h"
+#include "SensorValidation.h"
 #include "ZANPayload.h"
 #include "ZanLog.h"
 
@@ -295,6 +296,21 @@ TEST_F(MockComManagerTest, DeviceFileLocation)
     EXPECT_THROW(nowhere.connect("mock", folder + "/missing/device.json", "", ""), std::exception);
 }
 
+TEST_F(MockComManagerTest, AddressThatIsNoRegularFileIsRefusedAndLeftAlone)
+{
+    const std::string inner = folder + "/project";
+    Poco::File(inner).createDirectory();
+    writeFile(inner + "/notes.txt", "keep me");
+    Corvane::Testing::LogCapture log;
+
+    MockComManager mock;
+    EXPECT_THROW(mock.connect("mock", inner, "", ""), std::exception);
+    EXPECT_TRUE(Poco::File(inner).isDirectory());
+    EXPECT_EQ(readFile(inner + "/notes.txt"), "keep me");
+    EXPECT_FALSE(exists(inner + ".corrupt"));
+    EXPECT_TRUE(logged(log, "is not a regular file"));
+}
+
 TEST_F(MockComManagerTest, UnreadableDeviceFileIsKeptAsCorruptAndReplaced)
 {
     for (const std::string &bad : {std::string("{\"model\": \"K410A-PNS\", "), std::string("[1, 2]")}) {
@@ -312,6 +328,12 @@ TEST_F(MockComManagerTest, UnreadableDeviceFileIsKeptAsCorruptAndReplaced)
         EXPECT_EQ(loadErrors, 1);
         EXPECT_TRUE(logged(log, "it is kept as " + devicePath + ".corrupt"));
     }
+
+    // A copy kept earlier stays; the next one takes the next free name.
+    writeFile(devicePath, "second");
+    connected();
+    EXPECT_EQ(readFile(devicePath + ".corrupt"), "[1, 2]");
+    EXPECT_EQ(readFile(devicePath + ".corrupt.1"), "second");
 }
 
 TEST_F(MockComManagerTest, LargeDeviceFileLoadsWhole)
@@ -836,6 +858,31 @@ TEST_F(MockComManagerTest, CipSettingsStayInMemory)
     EXPECT_EQ(read.endianness, 1);
     EXPECT_EQ(read.ipAddress, 0xC0A8010Au);
     EXPECT_STREQ(read.hostName, "cell-7");
+}
+
+// Validation, the event-log report and the configuration history are not simulated: each fails without
+// output, and no report file is left behind.
+TEST_F(MockComManagerTest, UnsimulatedOperationsFailCleanly)
+{
+    auto mock = connected();
+    Corvane::Testing::LogCapture log;
+
+    std::vector<Corvane::SensorValidation> validation;
+    std::vector<Corvane::SensorStatus> sensors;
+    Corvane::ControllerStatus controller;
+    EXPECT_FALSE(mock->startValidation(&validation, &sensors, &controller, 2));
+    EXPECT_TRUE(validation.empty());
+    EXPECT_TRUE(sensors.empty());
+
+    const std::string report = folder + "/eventLog.txt";
+    EXPECT_EQ(mock->askEventLog(report.c_str()), -1);
+    EXPECT_FALSE(exists(report));
+
+    EXPECT_FALSE(mock->askConfigurationLog(nullptr));
+
+    // Each failure says why, once.
+    const auto entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto &entry) { return entry.first == 3; }), 3);
 }
 
 TEST_F(MockComManagerTest, ShortSerialTextsGiveZero)
