@@ -157,6 +157,8 @@ TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextR
     };
     const std::vector<Case> cases = {
         {"{\"cmd\": x}\n{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\": x}{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\":\"a\" \"p\":{\"q\":[1 2]}} {\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\"]\n{\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\"\n{\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\nb\"}\n{\"cmd\":\"next\"}", "next"},
