@@ -149,6 +149,7 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
             _errorWord = intakeErrorWord(status);
             if (status == kIntakePipeTimeout) {
                 _connected = false; // the pipe ends after this reply
+                _openWithoutDevice = false;
             }
             if (status == kIntakeInputFailed) {
                 _inputEnded = true; // nothing more can be read: the session ends after this reply
@@ -213,6 +214,7 @@ void CmdLineApp::runDevicePath()
         if (!parseDeviceString(_args.deviceString, target)) {
             ZAN_LOG_FATAL("Device parsing failed!");
             _errorWord = "connection-error";
+            _openWithoutDevice = false;
             return;
         }
         _manager = _makeManager(target.kind);
@@ -230,6 +232,7 @@ void CmdLineApp::runDevicePath()
         if (!connectDevice()) {
             ZAN_LOG_ERROR("Connection failed!");
             _errorWord = "connection-error";
+            _openWithoutDevice = false;
             return;
         }
         bool supported = false;
@@ -288,6 +291,7 @@ void CmdLineApp::runDevicePath()
 void CmdLineApp::verifyLog()
 {
     _servedWithoutDevice = true;
+    _openWithoutDevice = true;
     _deviceOk = true;
     _sessionOk = true;
     std::unique_ptr<IComManager> verifier = _makeManager(TransportUsb);
@@ -304,6 +308,7 @@ void CmdLineApp::verifyLog()
 void CmdLineApp::initCli()
 {
     _servedWithoutDevice = true;
+    _openWithoutDevice = true;
     _deviceOk = true;
     _sessionOk = true;
     auto reply = std::make_unique<InitCliReplyMessage>();
@@ -316,6 +321,7 @@ void CmdLineApp::initCli()
 void CmdLineApp::deviceDiscovery()
 {
     _servedWithoutDevice = true;
+    _openWithoutDevice = true;
     _deviceOk = true;
     _sessionOk = true;
     ZAN_LOG_ERROR("Device discovery is not available in this build");
@@ -345,7 +351,7 @@ void CmdLineApp::finishReply()
 bool CmdLineApp::continues() const
 {
     return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && _args.operation != Op::Close &&
-           (_connected || _servedWithoutDevice) && _deviceOk;
+           (_connected || _openWithoutDevice) && _deviceOk;
 }
 
 } // namespace Corvane

@@ -58,6 +58,9 @@ private:
     bool _connected = false;
     bool _sessionOk = false;
     bool _deviceOk = false;
+    // A pass was served without a device and no connection has failed since: the pipe goes on although
+    // nothing is connected, as it does once a connection exists.
+    bool _openWithoutDevice = false;
 
     // State of one pass.
     bool _servedWithoutDevice = false;

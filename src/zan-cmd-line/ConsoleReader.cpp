@@ -132,4 +132,24 @@ bool ConsoleReader::atEnd()
     return _ended && queued() == 0;
 }
 
+int pollStdinForClose(IByteSource &source, char *buffer, std::size_t capacity, std::size_t position,
+                      std::chrono::milliseconds timeout)
+{
+    const int status = source.waitData(timeout);
+    if (status == IByteSource::StreamFailed) {
+        return -1;
+    }
+    if (status != IByteSource::DataReady) {
+        return 1;
+    }
+    char byte = 0;
+    if (source.take(&byte, 1) != 1) {
+        return 1;
+    }
+    if (buffer != nullptr && position < capacity) {
+        buffer[position] = byte;
+    }
+    return 0;
+}
+
 } // namespace Corvane

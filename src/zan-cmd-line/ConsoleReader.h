@@ -64,4 +64,9 @@ private:
     std::thread _thread;
 };
 
+// Waits up to `timeout` for one byte, for loops that any input stops. 0: a byte came (stored at `position`
+// when it lies inside `capacity`), -1: the input failed, 1: no byte (also at the end of input).
+int pollStdinForClose(IByteSource &source, char *buffer, std::size_t capacity, std::size_t position,
+                      std::chrono::milliseconds timeout);
+
 } // namespace Corvane

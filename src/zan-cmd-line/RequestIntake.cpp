@@ -223,12 +223,12 @@ RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result 
         if (_scanner.inTopLevelScalar() && _buffer.size() > kScalarParseLimit) {
             return Step::Continue;
         }
-        return parseBuffer(status);
+        return parseBuffer(status, !_scanner.inTopLevelScalar());
     }
     return Step::Continue;
 }
 
-RequestIntake::Step RequestIntake::parseBuffer(int &status)
+RequestIntake::Step RequestIntake::parseBuffer(int &status, bool valueClosed)
 {
     if (Log::passes(Poco::Message::PRIO_TRACE)) { // the masking copy costs a pass over the request
         ZAN_LOG_TRACE("stdinBuffer = %s", maskPasswords(_buffer));
@@ -241,7 +241,11 @@ RequestIntake::Step RequestIntake::parseBuffer(int &status)
         if (e.byte > _buffer.size()) {
             return Step::Continue; // incomplete: more may come
         }
-        dropMalformed(e.byte == 0 ? 0 : e.byte - 1);
+        if (valueClosed) {
+            clearRequest();
+        } else {
+            dropMalformed(e.byte == 0 ? 0 : e.byte - 1);
+        }
         status = kIntakeMalformed;
         return Step::Done;
     } catch (const std::exception &) {

@@ -49,7 +49,9 @@ private:
     enum class Step { Continue, Done };
 
     Step onScanResult(JsonCompletenessScanner::Result result, int &status);
-    Step parseBuffer(int &status);
+    // `valueClosed`: the buffer ends where a bracket or string closed the value, so a syntax error inside it
+    // spoils only this value and the bytes after it belong to the next request.
+    Step parseBuffer(int &status, bool valueClosed = false);
     void dropMalformed(std::size_t errorIndex);
     int splitCommandLine(CommandLineArgs &args);
     void clearRequest();

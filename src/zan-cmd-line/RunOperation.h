@@ -32,6 +32,10 @@ int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs 
 // Reads the whole configuration into a configuration reply; "get-configuration-error" on failure.
 void returnConfiguration(OperationContext &context);
 
+// Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
+// at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
+bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
+
 // Configuration operations: 25, 26, 7, 17, 51, 18, 43.
 void readConfiguration(OperationContext &context);
 void writeConfiguration(OperationContext &context);

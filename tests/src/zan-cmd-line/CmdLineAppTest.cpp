@@ -678,3 +678,27 @@ TEST_F(CmdLineFlowTest, PipeKeepsOneConnectionAcrossRequests)
 }
 
 } // namespace
+
+namespace {
+
+// A pass served without a device keeps the pipe open for failed requests, as a connection would, until a
+// connection attempt fails.
+TEST_F(CmdLineFlowTest, PipeServedWithoutADeviceGoesOnUntilAConnectionFails)
+{
+    script.connectResults = {0, 0, 0};
+    const std::string input = R"({"cmd":"init_cli"})"
+                              "{\"cmd\": oops}\n"
+                              R"({"cmd":"nope"})"
+                              R"({"cmd":"controller_cfg_get"})"
+                              R"({"cmd":"close"})";
+    EXPECT_EQ(run({"-json-pipe", "0", "-device", "mock"}, input, false), -1);
+    const std::vector<json> answered = replies();
+    ASSERT_EQ(answered.size(), 4u);
+    EXPECT_EQ(answered[0]["success"], true);
+    EXPECT_EQ(answered[1], json::parse(R"({"error_code":"input-error","success":false})"));
+    EXPECT_EQ(answered[2], json::parse(R"({"error_code":"unknown-command","success":false})"));
+    EXPECT_EQ(answered[3], json::parse(R"({"error_code":"connection-error","success":false})"));
+    EXPECT_EQ(script.connects, 3);
+}
+
+} // namespace

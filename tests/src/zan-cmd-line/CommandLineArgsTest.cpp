@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,63 @@ TEST_F(CommandLineArgsTest, OptionsFillTheRecord)
     EXPECT_TRUE(Corvane::csvMode());
     EXPECT_EQ(args.operation, 121);
     EXPECT_EQ(args.number1, 1u);
+}
+
+// Every option with the operation code and fields it produces.
+TEST_F(CommandLineArgsTest, EveryOptionSetsItsOperationAndFields)
+{
+    constexpr std::uint32_t v324 = (3u << 24) + (2u << 16) + 4u;
+    struct Case {
+        std::vector<std::string> words;
+        Corvane::OperationCode operation;
+        std::int32_t mode;
+        std::uint32_t number1;
+        std::uint32_t number2;
+        std::uint8_t flag;
+        const char *text1;
+        const char *text2;
+    };
+    const std::vector<Case> cases = {
+        {argv({"-set-safe-add", "7"}), 1, 0, 7, 0, 0, "", ""},
+        {argv({"-json-mode", "-ulist"}), 112, 1, 0, 0, 0, "", ""},
+        {argv({"-json-pipe", "250"}), 0, 2, 250, 0, 0, "", ""},
+        {argv({"-json-check"}), 111, 3, 0, 0, 0, "", ""},
+        {argv({"-convertToF"}), 122, 0, 0, 0, 0, "", ""},
+        {argv({"-updateRCSWL"}), 123, 0, 0, 0, 0, "rcs.par", ""},
+        {argv({"-fixbl"}), 134, 0, 0, 0, 0, "", ""},
+        {argv({"-upgradeSensorV50"}), 120, 0, 5, 0, 1, "fws.cfw", ""},
+        {argv({"-toWL", "a.par"}), 121, 0, 0, 0, 0, "a.par", ""},
+        {argv({"-toW", "b.par"}), 121, 0, 1, 0, 0, "b.par", ""},
+        {argv({"-upgradeSensorV32MLR"}), 120, 0, v324, 0, 1, "fmlr.cfw", ""},
+        {argv({"-upgradeSensorV32"}), 120, 0, v324, 0, 1, "JUP-System-Bus_GA_S_R610A_v3.2.4.cfw", ""},
+        {argv({"-upgradeSensorV32bin"}), 120, 0, v324, 0, 0, "JUP-01-HW-REV-2.1-3.2.4.bin", ""},
+        {argv({"-k4x0boxtest"}), 126, 0, 0, 0, 0, "", ""},
+        {argv({"-save-gain-compensation-baseline", "3"}), 127, 0, 3, 0, 0, "", ""},
+        {argv({"-adjust-gain-compensation", "4", "0.25"}), 128, 0, 4, 250, 0, "", ""},
+        {argv({"-sdc"}), 18, 0, 0, 0, 0, "", ""},
+        {argv({"-umake-service"}), 116, 0, 0, 0, 0, "", ""},
+        {argv({"-umake", "ann", "Pw-1", "3"}), 114, 0, 3, 0, 0, "ann", "Pw-1"},
+        {argv({"-ureset", "ann", "Pw-2"}), 115, 0, 0, 0, 0, "ann", "Pw-2"},
+        {argv({"-udel", "ann"}), 117, 0, 0, 0, 0, "ann", ""},
+        {argv({"-ulist"}), 112, 0, 0, 0, 0, "", ""},
+        {argv({"-uaccess", "ann", "2"}), 113, 0, 2, 0, 0, "ann", ""},
+        {argv({"-convert-sens-sn"}), 118, 0, 0, 0, 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        CommandLineArgs record;
+        record.number2 = 9;
+        record.flag = 9;
+        std::snprintf(record.text2, sizeof record.text2, "%s", "stale");
+        ASSERT_TRUE(Corvane::parseCommandLine(c.words, record)) << testing::PrintToString(c.words);
+        EXPECT_EQ(record.operation, c.operation) << testing::PrintToString(c.words);
+        EXPECT_EQ(record.mode, c.mode) << testing::PrintToString(c.words);
+        EXPECT_EQ(record.number1, c.number1) << testing::PrintToString(c.words);
+        EXPECT_EQ(record.number2, c.number2) << testing::PrintToString(c.words);
+        EXPECT_EQ(record.flag, c.flag) << testing::PrintToString(c.words);
+        EXPECT_STREQ(record.text1, c.text1) << testing::PrintToString(c.words);
+        EXPECT_STREQ(record.text2, c.text2) << testing::PrintToString(c.words);
+        Corvane::cmdPipeMode = false;
+    }
 }
 
 TEST_F(CommandLineArgsTest, ResetKeepsUserPasswordAndValuesButClearsTheRest)

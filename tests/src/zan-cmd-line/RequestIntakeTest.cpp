@@ -157,6 +157,8 @@ TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextR
     };
     const std::vector<Case> cases = {
         {"{\"cmd\": x}\n{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\": x}{\"cmd\":\"next\"}", "next"},
+        {"{\"cmd\":\"a\" \"p\":{\"q\":[1 2]}} {\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\"]\n{\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\"\n{\"cmd\":\"next\"}", "next"},
         {"{\"cmd\":\"a\nb\"}\n{\"cmd\":\"next\"}", "next"},
@@ -400,6 +402,26 @@ TEST(JsonCompletenessScannerTest, FindsTheEndOfValues)
         }
         EXPECT_EQ(result, c.last) << c.text;
     }
+}
+
+// Any byte stops a loop that polls standard input; the byte lands only inside the caller's buffer.
+TEST(PollStdinForCloseTest, ByteEndAndFailure)
+{
+    Corvane::Testing::ScopedFakeClock fake;
+    ScriptedInput input(fake.clock());
+    input.at(50ms, "qr");
+    char buffer[4] = {'.', '.', '.', '.'};
+    EXPECT_EQ(Corvane::pollStdinForClose(input, buffer, 2, 0, 20ms), 1);
+    EXPECT_EQ(input.elapsed(), 20ms);
+    EXPECT_EQ(Corvane::pollStdinForClose(input, buffer, 2, 1, 100ms), 0);
+    EXPECT_EQ(Corvane::pollStdinForClose(input, buffer, 2, 2, 100ms), 0);
+    EXPECT_EQ(std::string(buffer, 4), ".q..");
+    EXPECT_TRUE(input.queued().empty());
+
+    input.endAt(0ms);
+    EXPECT_EQ(Corvane::pollStdinForClose(input, buffer, 2, 0, 100ms), 1);
+    input.failAt(0ms);
+    EXPECT_EQ(Corvane::pollStdinForClose(input, buffer, 2, 0, 100ms), -1);
 }
 
 // The real reader: blocks arrive through a pipe; the end of input is remembered and waited on without spinning.
