@@ -890,7 +890,8 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
             ZAN_LOG_ERROR("Sensor has invalid group or id");
             return false;
         }
-        if (checkRange(sensor, "group", 0, kU32Max) != Range::Fits) {
+        // The bag writes a group as a signed number, so the negative form is the same 32 bits.
+        if (checkRange(sensor, "group", kI32Min, kU32Max) != Range::Fits) {
             logOutOfRange("group");
             return false;
         }

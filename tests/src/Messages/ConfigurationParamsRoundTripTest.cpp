@@ -63,7 +63,8 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
     p[24] = 4;
     p[25] = 1;
     p[26] = 0b1010;
-    const std::uint32_t groups[] = {2, 1, 3, 1, 2, 3};
+    // The last group has the top bit set: the bag writes groups as signed numbers.
+    const std::uint32_t groups[] = {2, 1, 3, 1, 2, 0x80000003u};
     for (int k = 0; k < 6; ++k) {
         p[27 + k] = groups[k];
     }
