@@ -41,6 +41,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace Corvane {
 
@@ -922,7 +923,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
         return ErrCodeRetVal_t("set-configuration-error");
     }
-    *configuration = merged;
+    *configuration = std::move(merged);
     ZAN_LOG_INFO("RCS FW PATH: %s", rcsFwUpdatePath);
     std::string newHash;
     if (!commit("", 0, hash != nullptr ? hash : &newHash)) {

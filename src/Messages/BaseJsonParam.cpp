@@ -125,6 +125,7 @@ bool BaseJsonParam::parse(const json *value)
         throwTypeError("object", *value);
     }
     Map params;
+    params.reserve(value->size());
     for (auto it = value->begin(); it != value->end(); ++it) {
         params.emplace(it.key(), it.value());
     }

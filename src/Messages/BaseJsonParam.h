@@ -84,11 +84,12 @@ protected:
         }
         trace(file, line, texts.scanning);
         std::vector<Child> parsed;
+        parsed.reserve(array->size());
         for (const auto &element : *array) {
-            const nlohmann::json copy = element;
             Child child;
             trace(file, line, texts.parsing);
-            const bool ok = child.parse(&copy);
+            // The child's parse copies what it keeps; the element itself needs no copy.
+            const bool ok = child.parse(&element);
             trace(file, line, "Parsing done");
             if (ok) {
                 parsed.push_back(std::move(child));

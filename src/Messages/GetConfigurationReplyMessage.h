@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Corvane {
 
@@ -16,6 +17,7 @@ public:
 
     // Replaces the held configuration, a hash or PC name set in it before included.
     void setParams(const ConfigurationParams &params) { configuration = params; }
+    void setParams(ConfigurationParams &&params) { configuration = std::move(params); }
     // None changes nothing; otherwise the hash goes to top level and into the held configuration.
     void setConfigHash(const char *text);
     void setNumNewSensors(std::uint8_t count) { numNewSensors = count; }

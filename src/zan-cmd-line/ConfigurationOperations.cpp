@@ -175,7 +175,7 @@ void writeConfiguration(OperationContext &c)
     }
 
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(readBack);
+    reply->setParams(std::move(readBack));
     reply->setConfigHash(hash.c_str());
     reply->setCfgPcName(wanted->getConfigPcName().c_str());
     c.reply = std::move(reply);
