@@ -770,6 +770,36 @@ TEST_F(MockComManagerTest, CommitAndConfigurationWrite)
     EXPECT_EQ(stored()["config_hash"], "010200");
 }
 
+TEST_F(MockComManagerTest, ConfigurationWriteThatCannotMergeChangesNothing)
+{
+    auto mock = connected();
+    const json memoryBefore = current(*mock);
+    const std::string fileBefore = readFile(devicePath);
+    const bool bootState = memoryBefore.value("boot_state", false);
+
+    // "boot_state" merges before the number under "model" stops the merge.
+    Corvane::ConfigurationParams received;
+    json request = {{"boot_state", !bootState}, {"model", 5}};
+    ASSERT_TRUE(received.parse(&request));
+    std::string hash;
+    Corvane::Testing::LogCapture log;
+    const Corvane::ErrCodeRetVal_t failed = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.errorCode, "set-configuration-error");
+    EXPECT_TRUE(logged(log, "Cannot merge the configuration"));
+    EXPECT_EQ(current(*mock), memoryBefore);
+    EXPECT_EQ(readFile(devicePath), fileBefore);
+
+    // The same device takes a good configuration afterwards, in memory and in its file.
+    request = {{"boot_state", !bootState}, {"model", "K430B"}};
+    ASSERT_TRUE(received.parse(&request));
+    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+    const json memoryAfter = current(*mock);
+    EXPECT_EQ(memoryAfter["boot_state"], !bootState);
+    EXPECT_EQ(memoryAfter["model"], "K430B");
+    EXPECT_EQ(stored()["model"], "K430B");
+}
+
 TEST_F(MockComManagerTest, ProgressCallbacks)
 {
     static std::vector<std::string> reports;
