@@ -5,6 +5,7 @@
 #include "FakeBulkUsbDevice.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "PacketReplies.h"
 #include "ZANCommandCodes.h"
 #include "ZANLink.h"
 #include "ZANLinkStuffing.h"
@@ -344,22 +345,9 @@ TEST_F(BulkTest, DelayedPollOnADeviceThatLeftDoesNotSpin)
     link.reset();
     // Every command is "in progress"; the device leaves the bus half a second later, during the poll.
     device->setResponder([](const FakeBulkUsbDevice::Request &r) {
-        ZANPacket request;
-        if (ZANPacket_decode(r.payload.data(), static_cast<u16>(r.payload.size()), &request) != ZAN_PACKET_OK) {
-            return std::vector<u8>{};
-        }
-        ZANPacket reply;
-        std::memset(&reply, 0, sizeof reply);
-        ZANPacket_initHeader(&reply, ZAN_CMD_NACK, request.flags, request.seq, request.token);
-        reply.payload[0] = request.msgId;
-        reply.payload[1] = request.seq;
-        reply.payload[4] = 3;
-        reply.length = 5;
-        std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
-        u16 length = 0;
-        ZANPacket_encode(&reply, out.data(), static_cast<u16>(out.size()), &length);
-        out.resize(length);
-        return out;
+        return Corvane::Testing::encodedReply(r.payload, ZAN_CMD_NACK, [](const ZANPacket &request) {
+            return std::vector<u8>{request.msgId, request.seq, 0, 0, 3};
+        });
     });
     device->scheduleAbsence(500ms, 24h);
     // Fast timing over the bulk link waits nothing before a send: a send that fails at once must still pause.
@@ -397,21 +385,8 @@ TEST_F(BulkTest, ComHelperOpensTheBulkDeviceAndExchangesAPacket)
 {
     link.reset();
     device->setResponder([](const FakeBulkUsbDevice::Request &r) {
-        ZANPacket request;
-        if (ZANPacket_decode(r.payload.data(), static_cast<u16>(r.payload.size()), &request) != ZAN_PACKET_OK) {
-            return std::vector<u8>{};
-        }
-        ZANPacket reply;
-        std::memset(&reply, 0, sizeof reply);
-        ZANPacket_initHeader(&reply, ZAN_CMD_ACK, request.flags, request.seq, request.token);
-        const u8 answer[3] = {9, 8, 7};
-        std::memcpy(reply.payload, answer, 3);
-        reply.length = 3;
-        std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
-        u16 length = 0;
-        ZANPacket_encode(&reply, out.data(), static_cast<u16>(out.size()), &length);
-        out.resize(length);
-        return out;
+        return Corvane::Testing::encodedReply(r.payload, ZAN_CMD_ACK,
+                                              [](const ZANPacket &) { return std::vector<u8>{9, 8, 7}; });
     });
     int owner = 0;
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);

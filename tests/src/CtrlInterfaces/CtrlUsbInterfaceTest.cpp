@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FakeCp2130UsbDevice.h"
 #include "LogCapture.h"
+#include "PacketReplies.h"
 #include "ZANCommandCodes.h"
 #include "ZANPacket.h"
 
@@ -31,21 +32,7 @@ std::vector<u8> bytes(u32 count, u8 first = 0x10)
 // The controller's answer to a packet: an ACK with the same sequence number and flags.
 std::vector<u8> ackFor(const std::vector<u8> &written)
 {
-    ZANPacket request;
-    if (ZANPacket_decode(written.data(), static_cast<u16>(written.size()), &request) != ZAN_PACKET_OK) {
-        return {};
-    }
-    ZANPacket reply;
-    std::memset(&reply, 0, sizeof reply);
-    ZANPacket_initHeader(&reply, ZAN_CMD_ACK, request.flags, request.seq, request.token);
-    reply.length = 0;
-    std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
-    u16 length = 0;
-    if (ZANPacket_encode(&reply, out.data(), static_cast<u16>(out.size()), &length) != ZAN_PACKET_OK) {
-        return {};
-    }
-    out.resize(length);
-    return out;
+    return Corvane::Testing::encodedReply(written, ZAN_CMD_ACK);
 }
 
 class Cp2130Test : public ::testing::Test {
