@@ -1,0 +1,153 @@
+// The viewer's model: normalisation of one value beside a bare look-up of its two factors, and the save and load
+// of a full ring as an .rcs file beside a plain write and read of the same bytes.
+#include "C_RCSNormalization.h"
+#include "C_RcsFile.h"
+#include "C_SampleStore.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct Value {
+    std::int32_t distance;
+    std::int32_t azimuth;
+    std::uint32_t raw;
+};
+
+std::vector<Value> makeValues()
+{
+    std::vector<Value> values(1024);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = Value{static_cast<std::int32_t>(i * 7 % 1100), static_cast<std::int32_t>(i * 13 % 120) - 60,
+                          static_cast<std::uint32_t>(1000 + i * 977)};
+    }
+    return values;
+}
+
+void BM_Normalize(benchmark::State &state)
+{
+    // The per-value debug line is off, as the viewer runs without a debug consumer.
+    QLoggingCategory::setFilterRules(QStringLiteral("vistrel.normalization.debug=false"));
+    const std::vector<Value> values = makeValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Value &v = values[i++ & 1023];
+        benchmark::DoNotOptimize(C_RCSNormalization::normalize(v.distance, v.azimuth, v.raw));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Normalize);
+
+void BM_NormalizeReferenceTableLookup(benchmark::State &state)
+{
+    std::array<float, 128> range{};
+    std::array<float, 64> azimuth{};
+    for (int b = 0; b < 128; ++b) {
+        range[static_cast<std::size_t>(b)] = C_RCSNormalization::rangeFactor(
+            C_RCSNormalization::Model::R610, C_RCSNormalization::PowerMode::Full, b);
+    }
+    for (int b = 0; b < 64; ++b) {
+        azimuth[static_cast<std::size_t>(b)] = C_RCSNormalization::azimuthFactor(C_RCSNormalization::Model::R610, b);
+    }
+    const std::vector<Value> values = makeValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Value &v = values[i++ & 1023];
+        benchmark::DoNotOptimize(range[static_cast<std::size_t>(v.distance) & 127] *
+                                 azimuth[static_cast<std::size_t>(v.azimuth + 60) & 63]);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NormalizeReferenceTableLookup);
+
+// A ring that has wrapped, all three targets filled.
+C_SampleImage fullRing()
+{
+    C_SampleImage image;
+    image.writeIndex = 150;
+    for (std::size_t t = 0; t < 3; ++t) {
+        for (std::size_t s = 0; s < 600; ++s) {
+            image.records[t][s] = C_SampleRecord{static_cast<std::int32_t>(100 + s), static_cast<std::int32_t>(s % 61) - 30,
+                                                 static_cast<std::int32_t>(s % 45), 2200000000ull + s * 40 + t,
+                                                 static_cast<std::int32_t>(100000 + s * 17)};
+        }
+    }
+    return image;
+}
+
+void BM_RcsSave(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    C_SampleStore store;
+    store.assign(fullRing());
+    const C_RcsFile file(dir.filePath(QStringLiteral("ring.rcs")));
+    for (auto _ : state) {
+        if (!file.write(store)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * C_RcsFile::encode(fullRing()).size());
+}
+BENCHMARK(BM_RcsSave)->Unit(benchmark::kMicrosecond);
+
+void BM_RcsSaveReferencePlainWrite(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = C_RcsFile::encode(fullRing());
+    const QString path = dir.filePath(QStringLiteral("plain.rcs"));
+    for (auto _ : state) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_RcsSaveReferencePlainWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_RcsLoad(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ring.rcs"));
+    C_RcsFile(path).write(fullRing());
+    C_SampleStore store;
+    for (auto _ : state) {
+        if (!store.loadFromFile(path)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(path).size());
+}
+BENCHMARK(BM_RcsLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_RcsLoadReferencePlainRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ring.rcs"));
+    C_RcsFile(path).write(fullRing());
+    for (auto _ : state) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(in.readAll());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(path).size());
+}
+BENCHMARK(BM_RcsLoadReferencePlainRead)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the .rcs reader. Whatever it accepts must keep its write index inside the ring, write
+// back to a text that reads as the same records (times counted from target 0's oldest sample), and that text
+// must save again byte for byte.
+#include "C_RcsFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const auto image = C_RcsFile::decode(QByteArrayView(data, static_cast<qsizetype>(size)));
+    if (!image) {
+        return 0;
+    }
+    if (image->writeIndex < 0 || image->writeIndex >= C_SampleImage::kSlots) {
+        std::abort();
+    }
+    const QByteArray saved = C_RcsFile::encode(*image);
+    const auto reread = C_RcsFile::decode(saved);
+    if (!reread || reread->writeIndex != image->writeIndex) {
+        std::abort();
+    }
+    const std::uint64_t reference = image->atRing(0, 0).timestamp;
+    for (std::size_t t = 0; t < image->records.size(); ++t) {
+        for (std::size_t s = 0; s < image->records[t].size(); ++s) {
+            C_SampleRecord expected = image->records[t][s];
+            expected.timestamp -= reference;
+            if (expected.timestamp >= (std::uint64_t{1} << 63)) {
+                expected.timestamp = 0;
+            }
+            if (!(reread->records[t][s] == expected)) {
+                std::abort();
+            }
+        }
+    }
+    const QByteArray again = C_RcsFile::encode(*reread);
+    const auto third = C_RcsFile::decode(again);
+    if (!third || !(*third == *reread) || C_RcsFile::encode(*third) != again) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "C_RcsFile.h"
+
+#include "C_SampleStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+constexpr std::string_view kTitleLine = "//;Vistrel Tool;01.09.00";
+constexpr std::string_view kTargetHeaderTail =
+    " : target#;sample#;timeStamp[ms];rcs compens;distance[cm];azimuth[\xC2\xB0]; rcs raw";
+
+template <typename T>
+void appendPadded(QByteArray &out, T value, int width, char fill)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof(digits), value);
+    const auto length = static_cast<int>(result.ptr - digits);
+    if (length < width) {
+        out.append(width - length, fill);
+    }
+    out.append(digits, length);
+}
+
+std::string_view trimmed(std::string_view field)
+{
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) {
+        field.remove_prefix(1);
+    }
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) {
+        field.remove_suffix(1);
+    }
+    return field;
+}
+
+// A whole decimal number of the field with blanks around it; none when it is not one or does not fit.
+template <typename T>
+std::optional<T> parseNumber(std::string_view field)
+{
+    field = trimmed(field);
+    if (!field.empty() && field.front() == '+') {
+        field.remove_prefix(1);
+        if (!field.empty() && (field.front() == '-' || field.front() == '+')) {
+            return std::nullopt;
+        }
+    }
+    T value{};
+    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || result.ec != std::errc() || result.ptr != field.data() + field.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::int32_t readInt32(std::string_view field)
+{
+    return parseNumber<std::int32_t>(field).value_or(0);
+}
+
+// Times are unsigned; one of 2^63 or more is the wrapped difference of an empty record and reads as 0.
+std::uint64_t readTime(std::string_view field)
+{
+    const std::uint64_t time = parseNumber<std::uint64_t>(field).value_or(0);
+    return time >= (std::uint64_t{1} << 63) ? 0 : time;
+}
+
+// The fields of one line; only the first nine are kept, all are counted.
+struct LineFields {
+    static constexpr std::size_t kKept = 9;
+    std::string_view field[kKept];
+    std::size_t count = 0;
+};
+
+LineFields splitLine(std::string_view line)
+{
+    LineFields fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = line.find(';', start);
+        if (fields.count < LineFields::kKept) {
+            fields.field[fields.count] = line.substr(start, end == std::string_view::npos ? end : end - start);
+        }
+        ++fields.count;
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
+// Applies one line to the image; true when the line belongs to the format.
+bool applyLine(std::string_view line, C_SampleImage &image)
+{
+    const LineFields fields = splitLine(line);
+    const std::string_view kind = fields.field[0];
+    if (kind == "//") {
+        return true;
+    }
+    if (kind == "WI") {
+        if (fields.count < 2) {
+            return false;
+        }
+        const std::int32_t index = readInt32(fields.field[1]);
+        image.writeIndex = index >= 0 && index < C_SampleImage::kSlots ? index : 0;
+        return true;
+    }
+    if (kind != "SM" || fields.count < 7) {
+        return false;
+    }
+    // A target or slot that is not a number inside the ring names no record.
+    const auto target = parseNumber<std::int32_t>(fields.field[1]);
+    const auto slot = parseNumber<std::int32_t>(fields.field[2]);
+    if (!target || !slot || *target < 0 || *target >= C_SampleImage::kTargets || *slot < 0 ||
+        *slot >= C_SampleImage::kSlots) {
+        return false;
+    }
+    C_SampleRecord &record = image.records[static_cast<std::size_t>(*target)][static_cast<std::size_t>(*slot)];
+    record.timestamp = readTime(fields.field[3]);
+    record.rcsDb = readInt32(fields.field[4]);
+    record.distanceCm = readInt32(fields.field[5]);
+    record.azimuthDeg = readInt32(fields.field[6]);
+    record.rcsRaw = fields.count == 8 ? readInt32(fields.field[7]) : 0;
+    return true;
+}
+
+} // namespace
+
+C_RcsFile::C_RcsFile(QString fileName) : _fileName(std::move(fileName)) {}
+
+QByteArray C_RcsFile::encode(const C_SampleImage &image)
+{
+    QByteArray out;
+    out.reserve(128 * 1024);
+    out.append(kTitleLine.data(), static_cast<qsizetype>(kTitleLine.size()));
+    out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
+    out.append("WI;");
+    appendPadded(out, image.writeIndex, 0, ' ');
+    out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
+    // Times count from target 0's record at ring position 0: the device's own times until the ring wraps.
+    const std::uint64_t reference = image.atRing(0, 0).timestamp;
+    for (int t = 0; t < C_SampleImage::kTargets; ++t) {
+        out.append("//;Target ");
+        appendPadded(out, t, 0, ' ');
+        out.append(kTargetHeaderTail.data(), static_cast<qsizetype>(kTargetHeaderTail.size()));
+        out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
+        for (int s = 0; s < C_SampleImage::kSlots; ++s) {
+            const C_SampleRecord &record = image.records[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
+            out.append("SM;");
+            appendPadded(out, t, 0, ' ');
+            out.append(';');
+            appendPadded(out, s, 4, '0');
+            out.append(';');
+            appendPadded(out, record.timestamp - reference, 6, ' ');
+            out.append(';');
+            appendPadded(out, record.rcsDb, 6, ' ');
+            out.append(';');
+            appendPadded(out, record.distanceCm, 3, ' ');
+            out.append(';');
+            appendPadded(out, record.azimuthDeg, 3, ' ');
+            out.append(';');
+            appendPadded(out, record.rcsRaw, 8, ' ');
+            out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
+        }
+    }
+    return out;
+}
+
+std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
+{
+    C_SampleImage image;
+    bool formatSeen = false;
+    std::string_view rest(text.data(), static_cast<std::size_t>(text.size()));
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        formatSeen = applyLine(line, image) || formatSeen;
+    }
+    if (!formatSeen) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool C_RcsFile::write(const C_SampleStore &store) const
+{
+    return write(store.snapshot());
+}
+
+bool C_RcsFile::write(const C_SampleImage &image) const
+{
+    const QByteArray bytes = encode(image);
+    QSaveFile file(_fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool C_RcsFile::read()
+{
+    _image = C_SampleImage{};
+    // Only a plain file: a pipe or a device could block the window or never end.
+    if (!QFileInfo(_fileName).isFile()) {
+        return false;
+    }
+    QFile file(_fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError) {
+        return false;
+    }
+    std::optional<C_SampleImage> image = decode(bytes);
+    if (!image) {
+        return false;
+    }
+    _image = *image;
+    return true;
+}

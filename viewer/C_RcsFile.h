@@ -1,0 +1,41 @@
+// The image of one .rcs file: a text file of 1805 lines holding the write index and the 3 x 600 sample records of
+// the sample store, with the times counted from target 0's oldest sample.
+#pragma once
+
+#include "C_SampleImage.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+class C_SampleStore;
+
+class C_RcsFile {
+public:
+    // A written file is about 110 KiB; anything far larger is not one, and is not read into memory.
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+    explicit C_RcsFile(QString fileName);
+
+    // Writes a snapshot of the store (or the given image) through a temporary file renamed over the old one;
+    // false when the file could not be written, leaving an existing file untouched.
+    bool write(const C_SampleStore &store) const;
+    bool write(const C_SampleImage &image) const;
+
+    // Fills the image from the file; false, with an empty image, when the file cannot be read, is too large or
+    // holds no line of the format.
+    bool read();
+
+    const C_SampleImage &image() const { return _image; }
+    const QString &fileName() const { return _fileName; }
+
+    static QByteArray encode(const C_SampleImage &image);
+    // The image that the file text describes; none when no line of the text belongs to the format.
+    static std::optional<C_SampleImage> decode(QByteArrayView text);
+
+private:
+    QString _fileName;
+    C_SampleImage _image;
+};
