@@ -3,15 +3,18 @@
 #include "CmdLineApp.h"
 
 #include "ComSessionState.h"
+#include "CommandFactory.h"
 #include "ConfigurationParams.h"
 #include "FakeClock.h"
 #include "LineWriter.h"
 #include "MockComManager.h"
 #include "ReplyPrinter.h"
+#include "SessionOperations.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -416,9 +419,9 @@ TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
     EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
     EXPECT_EQ(run->waitExit(), 0);
 
-    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
-    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("jx001"), "");
-    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("J"), "");
+    EXPECT_EQ(Corvane::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
+    EXPECT_EQ(Corvane::otpSecretFor("jx001"), "");
+    EXPECT_EQ(Corvane::otpSecretFor("J"), "");
 }
 
 TEST_F(CmdLineAppTest, CommandPipeRunsLinesAndEndsWithItsInput)
@@ -510,6 +513,7 @@ struct DeviceScript {
     int disconnects = 0;
     int logins = 0;
     int reads = 0;
+    std::vector<std::string> commits; // "<pc name> <flag>"
 };
 
 class ScriptedDevice final : public Corvane::MockComManager {
@@ -548,6 +552,12 @@ public:
         return true;
     }
     bool setDefaultParamsDynamic() override { return true; }
+    bool setConfigSession(u8) override { return true; }
+    bool commit(const char *pcName, u8 flag, std::string *) override
+    {
+        _script.commits.push_back(std::string(pcName) + " " + std::to_string(flag));
+        return true;
+    }
 
 private:
     DeviceScript &_script;
@@ -699,6 +709,68 @@ TEST_F(CmdLineFlowTest, PipeServedWithoutADeviceGoesOnUntilAConnectionFails)
     EXPECT_EQ(answered[2], json::parse(R"({"error_code":"unknown-command","success":false})"));
     EXPECT_EQ(answered[3], json::parse(R"({"error_code":"connection-error","success":false})"));
     EXPECT_EQ(script.connects, 3);
+}
+
+} // namespace
+
+namespace {
+
+// Each request of a pipe starts from an empty record: a value that an earlier request (or the pipe option
+// itself) left in a number does not reach the next operation.
+TEST_F(CmdLineFlowTest, NothingOfARequestReachesTheNext)
+{
+    script.connectResults = {1};
+    const std::string input = R"({"cmd":"commit","params":{"cfg_pc_name":"PC-1","skip_return_cfg":true}})"
+                              R"({"cmd":"config_session_set","params":{"value":1}})"
+                              R"({"cmd":"commit","params":{"cfg_pc_name":"PC-2","skip_return_cfg":true}})"
+                              R"({"cmd":"close"})";
+    EXPECT_EQ(run({"-json-pipe", "1", "-device", "mock"}, input, false), 0);
+    ASSERT_EQ(replies().size(), 4u);
+    for (const json &reply : replies()) {
+        EXPECT_EQ(reply, json::parse(R"({"success":true})"));
+    }
+    EXPECT_EQ(script.commits, (std::vector<std::string>{"PC-1 0", "PC-2 0"}));
+}
+
+TEST(CommandLineArgsRecordTest, StartRequestEmptiesWhatARequestFills)
+{
+    Corvane::CommandLineArgs args;
+    args.user = "u";
+    args.password = "p";
+    args.mode = Corvane::kModePipe;
+    args.deviceString = "mock";
+    args.pipeTimeoutMs = 4000;
+    args.operation = Corvane::Op::Commit;
+    args.comProgress = true;
+    args.number1 = 1;
+    args.number2 = 2;
+    args.number3 = 3;
+    args.number4 = 4;
+    args.smallNumber = 5;
+    args.flag = 6;
+    std::memset(args.text1, 'a', sizeof args.text1);
+    std::memset(args.text2, 'b', sizeof args.text2);
+    std::memset(args.text3, 'c', sizeof args.text3);
+    args.text4.fill(7);
+    args.message = Corvane::createMessage(json::parse(R"({"cmd":"close"})"));
+    args.settings.csvMode = true;
+
+    args.startRequest();
+    EXPECT_EQ(args.number1 | args.number2 | args.number3 | args.number4, 0u);
+    EXPECT_EQ(args.smallNumber, 0);
+    EXPECT_EQ(args.flag, 0);
+    EXPECT_TRUE(std::all_of(std::begin(args.text1), std::end(args.text1), [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(args.text2), std::end(args.text2), [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(args.text3), std::end(args.text3), [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(args.text4.begin(), args.text4.end(), [](std::uint32_t v) { return v == 0; }));
+    EXPECT_EQ(args.message, nullptr);
+    EXPECT_TRUE(args.settings.empty());
+    // What belongs to the connection and the pipe stays.
+    EXPECT_EQ(args.user, "u");
+    EXPECT_EQ(args.password, "p");
+    EXPECT_EQ(args.mode, Corvane::kModePipe);
+    EXPECT_EQ(args.deviceString, "mock");
+    EXPECT_EQ(args.pipeTimeoutMs, 4000u);
 }
 
 } // namespace
