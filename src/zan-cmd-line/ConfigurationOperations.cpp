@@ -19,13 +19,6 @@ constexpr u8 kProgrammingToolVariable = 159;
 constexpr std::uint32_t kWizardExitedLowByte = 0x64;
 constexpr std::uint32_t kProgrammingToolMinFirmware = 0x2000000;
 
-ConfigurationParams freshConfiguration()
-{
-    ConfigurationParams configuration;
-    configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
-    return configuration;
-}
-
 bool enterSession(OperationContext &c)
 {
     if (!c.manager().setConfigSession(1)) {

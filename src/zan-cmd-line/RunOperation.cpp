@@ -90,14 +90,14 @@ int runRow(OperationCode operation, OperationContext &context)
     return success ? 0 : -1;
 }
 
+} // namespace
+
 ConfigurationParams freshConfiguration()
 {
     ConfigurationParams configuration;
     configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
     return configuration;
 }
-
-} // namespace
 
 int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs &args, bool jsonMode,
                  std::unique_ptr<OutputMessage> &reply)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLineArgs.h"
+#include "ConfigurationParams.h"
 #include "DeviceManagerFactory.h"
 #include "IComManager.h"
 #include "OperationContext.h"
@@ -24,6 +25,9 @@ int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs 
 // of their own. A row that needs a device fails here without running.
 int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeManager, CommandLineArgs &args,
                        bool jsonMode, std::unique_ptr<OutputMessage> &reply);
+
+// A configuration record that carries the connection's HTTP-or-bulk flag, as every configuration reply does.
+ConfigurationParams freshConfiguration();
 
 // Shared step: reads the whole configuration into a configuration reply; "get-configuration-error" on failure.
 void returnConfiguration(OperationContext &context);
