@@ -4,7 +4,6 @@
 #include "CommandLineArgs.h"
 #include "ConfigurationParams.h"
 #include "ConsoleReader.h"
-#include "InputMessage.h"
 #include "LineWriter.h"
 #include "MockComManager.h"
 #include "OutputMessage.h"
@@ -122,9 +121,9 @@ void BM_ConfigurationSetRequest(benchmark::State &state)
                 }
                 ::close(fds[1]);
             });
-            std::unique_ptr<Corvane::InputMessage> command;
-            status = intake.readRequest(args, [&](nlohmann::json request, Corvane::CommandLineArgs &record) {
-                return Corvane::mapJsonRequest(std::move(request), record, command);
+            args.startRequest();
+            status = intake.readRequest(args, [](nlohmann::json request, Corvane::CommandLineArgs &record) {
+                return Corvane::mapJsonRequest(std::move(request), record);
             });
             std::unique_ptr<Corvane::OutputMessage> reply;
             if (status == 0) {
@@ -132,7 +131,7 @@ void BM_ConfigurationSetRequest(benchmark::State &state)
                 Corvane::printReply(*reply, true);
             }
             end = std::chrono::steady_clock::now();
-            args.configurationRequest = nullptr;
+            args.message.reset();
             writer.join();
         }
         ::close(fds[0]);

@@ -5,10 +5,12 @@
 #include "ConfigurationParams.h"
 #include "DeviceManagerFactory.h"
 #include "DeviceString.h"
+#include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
-#include "InitCliReplyMessage.h"
 #include "Log.h"
 #include "Logging.h"
+#include "OperationTable.h"
+#include "ProcessSettings.h"
 #include "ReplyPrinter.h"
 #include "RequestMapping.h"
 #include "RunOperation.h"
@@ -21,7 +23,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <vector>
@@ -32,18 +33,6 @@ namespace {
 
 constexpr int kMaxConnectAttempts = 3;
 constexpr std::chrono::milliseconds kConnectRetryPause{500};
-
-struct OtpRow {
-    const char *prefix;
-    const char *secret;
-};
-
-constexpr OtpRow kOtpSecrets[] = {
-    {"WW", "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y"},
-    {"JX", "HQ6NVW2ZKT4RPYXB7LDMC3SAFJ5GOEUIRW2XTNQ7MPZLC4VBYKH6"},
-    {"YQ", "TXB3KWQ7ZRN2MLPV6YCDHA4JSEG5FUIOQT3VRXZ7NKBLW2MPDC6Y"},
-    {"KF", "DLW5QZTB2XKN7RPVM3YCH6AJGSE4FOUIZQ5TXBNR2KWLM7PVDC3H"},
-};
 
 // The XML library is started once at start-up so that its first use later does not pay for it.
 void warmUpXml()
@@ -68,16 +57,6 @@ CmdLineApp::CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager)
 
 CmdLineApp::~CmdLineApp() = default;
 
-std::string CmdLineApp::otpSecretFor(const char *customerCode)
-{
-    for (const OtpRow &row : kOtpSecrets) {
-        if (std::strncmp(customerCode, row.prefix, 2) == 0) {
-            return row.secret;
-        }
-    }
-    return "";
-}
-
 int CmdLineApp::run(int argc, char **argv)
 {
     warmUpXml();
@@ -92,6 +71,7 @@ int CmdLineApp::run(int argc, char **argv)
         printCliDisabledBanner();
         return 1;
     }
+    applyRequestedSettings(_args.settings);
     _jsonReplies = _args.mode != kModePlain;
 
     LoggingChannels channels;
@@ -135,12 +115,15 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
     _result = -1;
     _servedWithoutDevice = false;
     _reply.reset();
-    _command.reset();
 
     if (cmdPipeMode || _args.mode == kModeJson || _args.mode == kModePipe) {
-        const int status = _intake.readRequest(_args, [this](nlohmann::json request, CommandLineArgs &args) {
-            return mapJsonRequest(std::move(request), args, _command);
+        // Each request from standard input starts from an empty record, so no value of an earlier request
+        // reaches its operation.
+        _args.startRequest();
+        const int status = _intake.readRequest(_args, [](nlohmann::json request, CommandLineArgs &args) {
+            return mapJsonRequest(std::move(request), args, applyRequestedSettings);
         });
+        applyRequestedSettings(_args.settings); // the options of a piped command line
         if (status == kIntakeNoBuffer) {
             return PassEnd::Abort;
         }
@@ -158,25 +141,16 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
     }
 
     if (_requestOk) {
-        switch (_args.operation) {
-        case Op::DeviceDiscovery:
-            deviceDiscovery();
-            break;
-        case Op::LogVerify:
-            verifyLog();
-            break;
-        case Op::InitCli:
-            initCli();
-            break;
-        default:
+        const OperationRow *row = findOperation(_args.operation);
+        if (row != nullptr && !row->needsDevice) {
+            serveWithoutDevice();
+        } else {
             runDevicePath();
-            break;
         }
     }
 
     finishReply();
-    _args.configurationRequest = nullptr;
-    _command.reset();
+    _args.message.reset(); // the command object lives until its reply is printed
     return continues() ? PassEnd::Continue : PassEnd::Stop;
 }
 
@@ -213,7 +187,7 @@ void CmdLineApp::runDevicePath()
         DeviceTarget target;
         if (!parseDeviceString(_args.deviceString, target)) {
             ZAN_LOG_FATAL("Device parsing failed!");
-            _errorWord = "connection-error";
+            _errorWord = ErrorWord::ConnectionError;
             _openWithoutDevice = false;
             return;
         }
@@ -231,7 +205,7 @@ void CmdLineApp::runDevicePath()
     if (!_connected) {
         if (!connectDevice()) {
             ZAN_LOG_ERROR("Connection failed!");
-            _errorWord = "connection-error";
+            _errorWord = ErrorWord::ConnectionError;
             _openWithoutDevice = false;
             return;
         }
@@ -241,7 +215,7 @@ void CmdLineApp::runDevicePath()
         } catch (const std::exception &e) {
             ZAN_LOG_ERROR("Protocol check failed: %s", std::string(e.what()));
         }
-        if (!supported && !Op::runsOnUnsupportedController(_args.operation)) {
+        if (!supported && !runsOnUnsupportedController(_args.operation)) {
             _deviceOk = false;
             ZAN_LOG_FATAL("Unsupported device!");
             if (_jsonReplies) {
@@ -251,7 +225,7 @@ void CmdLineApp::runDevicePath()
                 auto reply = std::make_unique<GetConfigurationReplyMessage>();
                 reply->setParams(configuration);
                 _reply = std::move(reply);
-                _errorWord = "unsupported-device-error";
+                _errorWord = ErrorWord::UnsupportedDevice;
             }
             return;
         }
@@ -263,11 +237,11 @@ void CmdLineApp::runDevicePath()
         try {
             u8 lockedSeconds = 0;
             const int code = _manager->holdSession(&lockedSeconds);
-            _sessionOk = mapPasswordResult(code, 0, word, "authentication-error");
+            _sessionOk = mapPasswordResult(code, 0, word, ErrorWord::AuthenticationError);
         } catch (const std::exception &e) {
             ZAN_LOG_ERROR("Login failed: %s", std::string(e.what()));
             _sessionOk = false;
-            word = "authentication-error";
+            word = ErrorWord::AuthenticationError;
         }
         if (!_sessionOk) {
             _errorWord = word;
@@ -288,44 +262,16 @@ void CmdLineApp::runDevicePath()
 
 // Served without a device: an existing manager and connection stay as they are, and a pipe that has not
 // connected yet still connects for the next request that needs the device.
-void CmdLineApp::verifyLog()
+void CmdLineApp::serveWithoutDevice()
 {
     _servedWithoutDevice = true;
     _openWithoutDevice = true;
     _deviceOk = true;
     _sessionOk = true;
-    std::unique_ptr<IComManager> verifier = _makeManager(TransportUsb);
-    bool verified = false;
-    try {
-        verified = verifier && verifier->verifyLog(_args.text1);
-    } catch (const std::exception &e) {
-        ZAN_LOG_ERROR("Log verification failed: %s", std::string(e.what()));
+    _result = Corvane::serveWithoutDevice(_args.operation, _makeManager, _args, _jsonReplies, _reply);
+    if (_reply) {
+        _errorWord = _reply->getErrorCode();
     }
-    _result = verified ? 0 : -1;
-    ZAN_LOG_INFO("Log verification: %d", _result);
-}
-
-void CmdLineApp::initCli()
-{
-    _servedWithoutDevice = true;
-    _openWithoutDevice = true;
-    _deviceOk = true;
-    _sessionOk = true;
-    auto reply = std::make_unique<InitCliReplyMessage>();
-    reply->setCliInfo(kCliVersion, kCliBuildDate, kCliBuildTime);
-    reply->setOtpSecret(otpSecretFor(_args.text1));
-    _reply = std::move(reply);
-    _result = 0;
-}
-
-void CmdLineApp::deviceDiscovery()
-{
-    _servedWithoutDevice = true;
-    _openWithoutDevice = true;
-    _deviceOk = true;
-    _sessionOk = true;
-    ZAN_LOG_ERROR("Device discovery is not available in this build");
-    _result = -1;
 }
 
 void CmdLineApp::finishReply()

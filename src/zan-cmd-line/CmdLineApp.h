@@ -5,7 +5,6 @@
 #include "ConsoleReader.h"
 #include "DeviceManagerFactory.h"
 #include "IComManager.h"
-#include "InputMessage.h"
 #include "OutputMessage.h"
 #include "RequestIntake.h"
 
@@ -27,18 +26,13 @@ public:
     // refused options, else 0 when the last pass succeeded and -1 when it failed.
     int run(int argc, char **argv);
 
-    // The one-time-password secret of a customer code's edition; empty for other editions.
-    static std::string otpSecretFor(const char *customerCode);
-
 private:
     enum class PassEnd { Continue, Stop, Abort };
 
     PassEnd runPass();
     void runDevicePath();
     bool connectDevice();
-    void verifyLog();
-    void initCli();
-    void deviceDiscovery();
+    void serveWithoutDevice();
     void finishReply();
     bool continues() const;
 
@@ -67,7 +61,6 @@ private:
     int _result = -1;
     std::string _errorWord;
     std::unique_ptr<OutputMessage> _reply;
-    std::unique_ptr<InputMessage> _command;
 };
 
 } // namespace Corvane

@@ -1,7 +1,6 @@
 #include "CommandLineArgs.h"
 
 #include "LineWriter.h"
-#include "ReplyPrinter.h"
 
 #include <cerrno>
 #include <climits>
@@ -115,13 +114,13 @@ const std::vector<OptionRow> &modeOptions()
              return true;
          }},
         {"-csv-mode", 0, false,
-         [](ParseState &, std::size_t) {
-             setCsvMode(true);
+         [](ParseState &s, std::size_t) {
+             s.args.settings.csvMode = true;
              return true;
          }},
         {"-json-pipe", 1, true,
          [](ParseState &s, std::size_t v) {
-             cmdPipeMode = false;
+             s.args.settings.commandPipe = false;
              s.args.mode = kModePipe;
              s.args.number1 = readNumber(s.words[v]);
              s.args.pipeTimeoutMs = s.args.number1;
@@ -129,7 +128,7 @@ const std::vector<OptionRow> &modeOptions()
          }},
         {"-cmd-pipe", 1, true,
          [](ParseState &s, std::size_t v) {
-             cmdPipeMode = true;
+             s.args.settings.commandPipe = true;
              s.args.mode = kModePipe;
              s.args.number1 = readNumber(s.words[v]);
              s.args.pipeTimeoutMs = s.args.number1;
@@ -264,6 +263,22 @@ const std::vector<OptionRow> &operationOptions()
 
 } // namespace
 
+void CommandLineArgs::startRequest()
+{
+    number1 = 0;
+    number2 = 0;
+    number3 = 0;
+    number4 = 0;
+    smallNumber = 0;
+    flag = 0;
+    std::memset(text1, 0, sizeof text1);
+    std::memset(text2, 0, sizeof text2);
+    std::memset(text3, 0, sizeof text3);
+    text4.fill(0);
+    message.reset();
+    settings = RequestedSettings();
+}
+
 bool parseCommandLine(const std::vector<std::string> &words, CommandLineArgs &args)
 {
     args.number1 = 0;
@@ -276,6 +291,7 @@ bool parseCommandLine(const std::vector<std::string> &words, CommandLineArgs &ar
     args.operation = Op::None;
     std::memset(args.text1, 0, kArgResetBytes);
     std::memset(args.text2, 0, kArgResetBytes);
+    args.settings = RequestedSettings();
 
     // The platform's argument words are UTF-8 already; there is no wide command line to re-read.
     std::string scratchDevice;

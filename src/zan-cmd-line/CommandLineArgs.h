@@ -2,18 +2,19 @@
 // request loop and runOperation.
 #pragma once
 
+#include "InputMessage.h"
 #include "OperationCode.h"
+#include "ProcessSettings.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Corvane {
-
-class SetConfigurationMessage;
 
 inline constexpr std::size_t kArgTextCapacity = 1024;  // text1, text2, terminating zero included
 inline constexpr std::size_t kArgText3Capacity = 80;
@@ -46,13 +47,21 @@ struct CommandLineArgs {
     // The idle time-out of the pipe options, kept apart from number1 so that a request's parameters do not
     // change how long the pipe waits.
     std::uint32_t pipeTimeoutMs = 0;
-    // Borrowed: the command object of a "controller_cfg_set" request; its owner keeps it for the pass.
-    SetConfigurationMessage *configurationRequest = nullptr;
+    // The command object of the current JSON request, held until its reply is printed; operations that read
+    // their command itself ("controller_cfg_set") reach it here, typed (OperationContext::message).
+    std::unique_ptr<InputMessage> message;
+    // Process-wide switches the current request asks for; the request loop applies them.
+    RequestedSettings settings;
+
+    // Empties what one request fills (the numbers, the texts, the value table, the command object and the
+    // requested settings), so that nothing of an earlier request reaches the next one. The connection fields
+    // (user, password, mode, device string, pipe time-out) stay.
+    void startRequest();
 };
 
-// The command pipe is active: every line of standard input is a command line.
+// The command pipe is active: every line of standard input is a command line. Set by applyRequestedSettings
+// from "-cmd-pipe" and "-json-pipe"; "-csv-mode" is kept by the reply printer (setCsvMode, csvMode).
 extern bool cmdPipeMode;
-// "-csv-mode" is kept by the reply printer (setCsvMode, csvMode).
 
 // Copies `text` with its terminating zero into `dest`; false (dest untouched) when it does not fit.
 template <std::size_t N>
@@ -67,7 +76,9 @@ bool copyArgText(char (&dest)[N], std::string_view text)
 }
 
 // Fills `args` from the words (word 0 is the program name, or "c" for a piped line). Returns false when the
-// words form no valid request. With cmdPipeMode set, a "-device" value is read but discarded.
+// words form no valid request. With cmdPipeMode set, a "-device" value is read but discarded. The pipe and CSV
+// options are noted in `args.settings` (applied by the caller, applyRequestedSettings), even when a later word
+// refuses the request.
 bool parseCommandLine(const std::vector<std::string> &words, CommandLineArgs &args);
 
 // The two lines printed when the start-up options are refused.

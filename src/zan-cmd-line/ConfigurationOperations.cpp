@@ -1,11 +1,13 @@
-#include "RunOperation.h"
+#include "ConfigurationOperations.h"
 
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
+#include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
-#include "SetConfigurationMessage.h"
+#include "RequestMapping.h"
+#include "RunOperation.h"
 
 namespace Corvane {
 
@@ -17,16 +19,9 @@ constexpr u8 kProgrammingToolVariable = 159;
 constexpr std::uint32_t kWizardExitedLowByte = 0x64;
 constexpr std::uint32_t kProgrammingToolMinFirmware = 0x2000000;
 
-ConfigurationParams freshConfiguration()
-{
-    ConfigurationParams configuration;
-    configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
-    return configuration;
-}
-
 bool enterSession(OperationContext &c)
 {
-    if (!c.manager.setConfigSession(1)) {
+    if (!c.manager().setConfigSession(1)) {
         return false;
     }
     c.sessionEntered = true;
@@ -35,7 +30,7 @@ bool enterSession(OperationContext &c)
 
 bool setSession(OperationContext &c, bool keepOpen)
 {
-    if (!c.manager.setConfigSession(keepOpen ? 1 : 0)) {
+    if (!c.manager().setConfigSession(keepOpen ? 1 : 0)) {
         return false;
     }
     c.sessionEntered = false;
@@ -51,8 +46,8 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
     }
     const std::uint32_t word = (static_cast<std::uint32_t>(country) << 24) | kWizardExitedLowByte;
     ZAN_LOG_INFO("Setting USER_WIZARD_STATUS to 0x%08X (CountryOverride is %?i)", word, country);
-    if (!c.manager.setVariable(kWizardStateVariable, kWizardStateVariable, &word)) {
-        ZAN_LOG_ERROR("set-wizard-state-error");
+    if (!c.manager().setVariable(kWizardStateVariable, kWizardStateVariable, &word)) {
+        ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
         return false;
     }
     if (comSessionState.controllerFirmwareVersion > kProgrammingToolMinFirmware) {
@@ -60,8 +55,8 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
         const bool parsed = parseUserProgrammingTool(request.getProgrammingTool(), &status);
         ZAN_LOG_INFO("Setting USER_XUN_STATUS to %?i", status);
         const std::uint32_t value = static_cast<std::uint32_t>(status);
-        if (!parsed || !c.manager.setVariable(kProgrammingToolVariable, kProgrammingToolVariable, &value)) {
-            ZAN_LOG_ERROR("set-wizard-state-error");
+        if (!parsed || !c.manager().setVariable(kProgrammingToolVariable, kProgrammingToolVariable, &value)) {
+            ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
             return false;
         }
     }
@@ -70,17 +65,27 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
 
 } // namespace
 
-void returnConfiguration(OperationContext &c)
+int fillConfigurationGet(GetConfigurationMessage &, CommandLineArgs &)
 {
-    ConfigurationParams configuration = freshConfiguration();
-    c.ok = c.manager.getJsonSystemConfiguration(&configuration);
-    if (!c.ok) {
-        c.errorWord = "get-configuration-error";
-        return;
+    ZAN_LOG_INFO("Configuration been asked");
+    return kIntakeReady;
+}
+
+// The command object itself carries the configuration to write; the record keeps it for the operation.
+int fillConfigurationSet(SetConfigurationMessage &, CommandLineArgs &)
+{
+    ZAN_LOG_INFO("Configuration been set");
+    return kIntakeReady;
+}
+
+int fillCommit(CommitMessage &commit, CommandLineArgs &args)
+{
+    args.smallNumber = commit.getSkipReturnCfg() ? 1 : 0;
+    if (!copyRequestText(args.text1, commit.getCfgPcName(), "cfg_pc_name")) {
+        return kIntakeMalformed;
     }
-    auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(configuration);
-    c.reply = std::move(reply);
+    ZAN_LOG_INFO("Commit from pc: %s", std::string(args.text1));
+    return kIntakeReady;
 }
 
 void readConfiguration(OperationContext &c)
@@ -101,12 +106,12 @@ void readConfiguration(OperationContext &c)
         configuration.setControllerId(formatSerialNumber(session.controllerSerialNumber).c_str());
         configuration.setControllerProducer(formatSerialNumber(session.controllerCustomerCode).c_str());
     } else {
-        if (session.paramVers >= 30 && !c.manager.keepAliveSession(nullptr)) {
-            c.errorWord = "authentication-error";
+        if (session.paramVers >= 30 && !c.manager().keepAliveSession(nullptr)) {
+            c.errorWord = ErrorWord::AuthenticationError;
         }
-        c.ok = c.manager.getJsonSystemConfiguration(&configuration);
+        c.ok = c.manager().getJsonSystemConfiguration(&configuration);
         if (!c.ok) {
-            c.errorWord = "get-configuration-error";
+            c.errorWord = ErrorWord::GetConfigurationError;
         }
     }
     reply->setSuccess(c.ok);
@@ -116,10 +121,10 @@ void readConfiguration(OperationContext &c)
 
 void writeConfiguration(OperationContext &c)
 {
-    SetConfigurationMessage *request = c.args.configurationRequest;
+    SetConfigurationMessage *request = c.message<SetConfigurationMessage>();
     if (request == nullptr) {
         c.ok = false;
-        c.errorWord = "input-error";
+        c.errorWord = ErrorWord::InputError;
         return;
     }
     ConfigurationParams *wanted = request->getParams();
@@ -132,7 +137,7 @@ void writeConfiguration(OperationContext &c)
 
         c.ok = enterSession(c);
         if (!c.ok) {
-            ZAN_LOG_ERROR("enter-configuration-session-error");
+            ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
             continue;
         }
 
@@ -140,21 +145,21 @@ void writeConfiguration(OperationContext &c)
         if (comSessionState.paramVers >= 32 && wanted->getExitFsw(exitWizard) && exitWizard) {
             if (!writeWizardState(c, *wanted)) {
                 c.ok = false;
-                c.errorWord = "set-wizard-state-error";
+                c.errorWord = ErrorWord::SetWizardStateError;
                 break; // no further attempt
             }
         }
 
         const ErrCodeRetVal_t written =
-            c.manager.setJsonSystemConfiguration(wanted, request->getRcsFwUpdatePath(), &hash, false, false);
+            c.manager().setJsonSystemConfiguration(wanted, request->getRcsFwUpdatePath(), &hash, false, false);
         c.ok = written.ok;
         if (!c.ok) {
             c.errorWord = written.errorCode;
             continue;
         }
-        c.ok = c.manager.checkReadyState(150, 500);
+        c.ok = c.manager().checkReadyState(150, 500);
         if (!c.ok) {
-            c.errorWord = "exit-configuration-session-error";
+            c.errorWord = ErrorWord::ExitConfigurationSessionError;
             continue;
         }
         bool keepOpen = false;
@@ -163,12 +168,12 @@ void writeConfiguration(OperationContext &c)
         }
         c.ok = setSession(c, keepOpen);
         if (!c.ok) {
-            c.errorWord = "get-configuration-error";
+            c.errorWord = ErrorWord::GetConfigurationError;
             continue;
         }
-        c.ok = c.manager.getJsonSystemConfiguration(&readBack);
+        c.ok = c.manager().getJsonSystemConfiguration(&readBack);
         if (!c.ok) {
-            c.errorWord = "get-configuration-error";
+            c.errorWord = ErrorWord::GetConfigurationError;
             continue;
         }
         break;
@@ -185,36 +190,37 @@ void commitConfiguration(OperationContext &c)
 {
     std::string hash;
     if (!enterSession(c)) {
-        ZAN_LOG_ERROR("enter-configuration-session-error");
-        c.errorWord = "enter-configuration-session-error";
+        ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
+        c.errorWord = ErrorWord::EnterConfigurationSessionError;
         return;
     }
-    // The commit command sets only the PC name and the skip flag; number1 is left from earlier requests.
+    // The commit command sets only the PC name and the skip flag, and every request starts with number1 at 0,
+    // so a JSON commit passes 0.
     const u8 flag = c.args.number1 == 1 ? 1 : 0;
-    c.ok = c.manager.commit(c.args.text1, flag, &hash);
+    c.ok = c.manager().commit(c.args.text1, flag, &hash);
     if (!c.ok) {
-        c.errorWord = "set-configuration-error";
+        c.errorWord = ErrorWord::SetConfigurationError;
         return;
     }
     c.ok = setSession(c, false);
     if (!c.ok) {
-        ZAN_LOG_ERROR("exit-configuration-session-error");
-        c.errorWord = "exit-configuration-session-error";
+        ZAN_LOG_ERROR(ErrorWord::ExitConfigurationSessionError);
+        c.errorWord = ErrorWord::ExitConfigurationSessionError;
         return;
     }
     if (c.skipConfigReply) {
         return;
     }
-    c.ok = c.manager.checkReadyState(50, 500);
+    c.ok = c.manager().checkReadyState(50, 500);
     if (!c.ok) {
-        ZAN_LOG_ERROR("exit-configuration-session-error");
-        c.errorWord = "exit-configuration-session-error";
+        ZAN_LOG_ERROR(ErrorWord::ExitConfigurationSessionError);
+        c.errorWord = ErrorWord::ExitConfigurationSessionError;
         return;
     }
     ConfigurationParams configuration = freshConfiguration();
-    c.ok = c.manager.getJsonSystemConfiguration(&configuration);
+    c.ok = c.manager().getJsonSystemConfiguration(&configuration);
     if (!c.ok) {
-        c.errorWord = "get-configuration-error";
+        c.errorWord = ErrorWord::GetConfigurationError;
         return;
     }
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
@@ -226,13 +232,13 @@ void commitConfiguration(OperationContext &c)
 
 void factoryReset(OperationContext &c)
 {
-    c.ok = c.manager.setDefaultParams(0);
+    c.ok = c.manager().setDefaultParams(0);
     if (c.skipConfigReply || comSessionState.paramVers >= 31) {
         c.ok = true; // such controllers restart on reset and do not answer reliably
         return;
     }
     if (!c.ok) {
-        c.errorWord = "factory-reset-error";
+        c.errorWord = ErrorWord::FactoryResetError;
         return;
     }
     returnConfiguration(c);
@@ -240,18 +246,18 @@ void factoryReset(OperationContext &c)
 
 void factoryResetWithoutCheck(OperationContext &c)
 {
-    c.ok = c.manager.setDefaultParams(0);
+    c.ok = c.manager().setDefaultParams(0);
 }
 
 void resetDynamicDefaults(OperationContext &c)
 {
-    c.ok = c.manager.setDefaultParamsDynamic();
+    c.ok = c.manager().setDefaultParamsDynamic();
 }
 
 void sensorFactoryReset(OperationContext &c)
 {
     std::uint32_t hardReset = c.args.number3;
-    c.ok = c.manager.setDefaultSensor(static_cast<u8>(c.args.number1 & 0xFF), static_cast<u8>(c.args.number2 & 0xFF),
+    c.ok = c.manager().setDefaultSensor(static_cast<u8>(c.args.number1 & 0xFF), static_cast<u8>(c.args.number2 & 0xFF),
                                       &hardReset);
     c.args.number3 = hardReset;
 }

@@ -1,5 +1,6 @@
-// Every operation code that an option or a JSON command produces. runOperation answers any other code with
-// its default, a failed bare reply.
+// Every operation code that an option or a JSON command produces, by name. What each code does, and whether
+// it needs a device, is the operation table's (OperationTable.h); runOperation answers any other code with its
+// default, a failed bare reply.
 #pragma once
 
 #include <cstdint>
@@ -88,25 +89,6 @@ inline constexpr OperationCode SensorsAddAutomatic = 132;
 inline constexpr OperationCode InitCli = 133;
 inline constexpr OperationCode FixFieldbusIdentity = 134;
 
-// Controllers whose protocol revision is not supported still accept these (recovery and update paths).
-constexpr bool runsOnUnsupportedController(OperationCode code)
-{
-    switch (code) {
-    case FactoryReset:
-    case 23:
-    case 24:
-    case 39:
-    case FactoryResetNoCheck:
-    case FirmwareUpdate:
-    case FirmwareUpdateSecure:
-    case 84:
-    case 85:
-    case 89:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace Op
 
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "ReplyPrinter.h"
 
+#include "ErrorWords.h"
 #include "JsonDebugMessage.h"
 #include "LineWriter.h"
 #include "Log.h"
@@ -15,7 +16,8 @@ namespace {
 
 std::atomic<bool> csvModeFlag{false};
 
-constexpr const char *kJsonOutputError = R"({"error_code":"json-output-error","success":false})";
+const std::string kJsonOutputError =
+    std::string(R"({"error_code":")") + ErrorWord::JsonOutputError + R"(","success":false})";
 
 // An interim line (log or progress). Its writer replaces invalid UTF-8, so forming it does not fail; should
 // it fail all the same, the line is dropped: logging the failure here would re-enter the logging channel.
@@ -97,22 +99,22 @@ struct PasswordResult {
 
 constexpr PasswordResult kPasswordResults[] = {
     {0, "Login ok", nullptr},
-    {1, "Wrong password", "invalid-password"},
-    {2, "User not operative", "undefined-password"},
-    {3, "Password not compliant", "not-compliant-password"},
+    {1, "Wrong password", ErrorWord::InvalidPassword},
+    {2, "User not operative", ErrorWord::UndefinedPassword},
+    {3, "Password not compliant", ErrorWord::NotCompliantPassword},
     {4, "Operation ok", nullptr},
     {5, "Operation reading error", nullptr},
-    {6, "Login is locked", "account-temporarely-locked"},
-    {7, "Password is expired", "expired-password"},
-    {8, "Operation timeout", "timeout-error"},
+    {6, "Login is locked", ErrorWord::AccountLocked},
+    {7, "Password is expired", ErrorWord::ExpiredPassword},
+    {8, "Operation timeout", ErrorWord::TimeoutError},
     {9, "Internal flash unlocking timeout", nullptr},
     {10, "Operation writing error", nullptr},
-    {11, "User memory is full", "user-memory-full"},
-    {12, "User is not active", "user-inactive"},
-    {13, "User identification error", "user-identification-error"},
-    {14, "User is not found", "user-not-found"},
-    {15, "User already exists", "user-already-exists"},
-    {16, "User not auth", "user-not-authenticated"},
+    {11, "User memory is full", ErrorWord::UserMemoryFull},
+    {12, "User is not active", ErrorWord::UserInactive},
+    {13, "User identification error", ErrorWord::UserIdentificationError},
+    {14, "User is not found", ErrorWord::UserNotFound},
+    {15, "User already exists", ErrorWord::UserAlreadyExists},
+    {16, "User not auth", ErrorWord::UserNotAuthenticated},
     {200, "Operation running", nullptr},
 };
 

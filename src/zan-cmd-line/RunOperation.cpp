@@ -1,8 +1,12 @@
 #include "RunOperation.h"
 
 #include "Clock.h"
+#include "ComSessionState.h"
 #include "ConfigurationParams.h"
+#include "ErrorWords.h"
+#include "GetConfigurationReplyMessage.h"
 #include "Log.h"
+#include "OperationTable.h"
 
 #include <algorithm>
 #include <array>
@@ -49,69 +53,79 @@ bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
     }
 }
 
-int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs &args, bool jsonMode,
-                 std::unique_ptr<OutputMessage> &reply)
-{
-    OperationContext context{manager, args, jsonMode, reply, false, std::string(), false, false};
-    context.skipConfigReply = args.smallNumber == 1;
+namespace {
 
+// The frame shared by every row: the handler, then the end that settles the reply's success and error word.
+int runRow(OperationCode operation, OperationContext &context)
+{
+    context.skipConfigReply = context.args.smallNumber == 1;
+    const OperationRow *row = findOperation(operation);
     try {
-        switch (operation) {
-        case Op::ConfigurationGet:
-            readConfiguration(context);
-            break;
-        case Op::ConfigurationSet:
-            writeConfiguration(context);
-            break;
-        case Op::Commit:
-            commitConfiguration(context);
-            break;
-        case Op::FactoryReset:
-            factoryReset(context);
-            break;
-        case Op::FactoryResetNoCheck:
-            factoryResetWithoutCheck(context);
-            break;
-        case Op::SetDefaultsDynamic:
-            resetDynamicDefaults(context);
-            break;
-        case Op::SensorFactoryReset:
-            sensorFactoryReset(context);
-            break;
-        case Op::ConfigSessionSet:
-            context.ok = manager.setConfigSession(args.number1 != 0 ? 1 : 0);
-            break;
-        case Op::Close:
-            context.ok = true;
-            break;
-        case Op::JsonCheck: {
-            ConfigurationParams configuration;
-            context.ok = manager.getJsonSystemConfiguration(&configuration);
-            break;
-        }
-        default:
-            break;
+        if (row != nullptr) {
+            if (row->needsDevice && context.device == nullptr) {
+                ZAN_LOG_ERROR("Operation %?i needs a device", operation);
+            } else {
+                row->run(context);
+            }
         }
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Request failed: %s", std::string(e.what()));
-        if (context.sessionEntered) {
+        if (context.sessionEntered && context.device != nullptr) {
             try {
-                manager.setConfigSession(0);
+                context.device->setConfigSession(0);
             } catch (const std::exception &) {
             }
         }
         context.ok = false;
-        context.errorWord = "input-error";
-        reply.reset();
+        context.errorWord = ErrorWord::InputError;
+        context.reply.reset();
     }
 
-    if (!reply) {
-        reply = std::make_unique<OutputMessage>();
+    if (!context.reply) {
+        context.reply = std::make_unique<OutputMessage>();
     }
     const bool success = context.ok && context.errorWord.empty();
-    reply->setSuccess(success);
-    reply->setErrorCode(context.errorWord.c_str());
+    context.reply->setSuccess(success);
+    context.reply->setErrorCode(context.errorWord.c_str());
     return success ? 0 : -1;
+}
+
+} // namespace
+
+ConfigurationParams freshConfiguration()
+{
+    ConfigurationParams configuration;
+    configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
+    return configuration;
+}
+
+int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs &args, bool jsonMode,
+                 std::unique_ptr<OutputMessage> &reply)
+{
+    OperationContext context{args, jsonMode, reply};
+    context.device = &manager;
+    return runRow(operation, context);
+}
+
+int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeManager, CommandLineArgs &args,
+                       bool jsonMode, std::unique_ptr<OutputMessage> &reply)
+{
+    OperationContext context{args, jsonMode, reply};
+    context.makeManager = &makeManager;
+    return runRow(operation, context);
+}
+
+void returnConfiguration(OperationContext &c)
+{
+    ConfigurationParams configuration = freshConfiguration();
+    c.ok = c.manager().getJsonSystemConfiguration(&configuration);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::GetConfigurationError;
+        return;
+    }
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(configuration);
+    c.reply = std::move(reply);
 }
 
 } // namespace Corvane

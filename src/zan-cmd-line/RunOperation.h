@@ -1,48 +1,39 @@
-// Carries out one request on the connected device and leaves its reply for the request loop to print.
+// Carries out one request through its row of the operation table and leaves its reply for the request loop to
+// print.
 #pragma once
 
 #include "CommandLineArgs.h"
+#include "ConfigurationParams.h"
+#include "DeviceManagerFactory.h"
 #include "IComManager.h"
+#include "OperationContext.h"
 #include "OutputMessage.h"
 
+#include <cstdint>
 #include <memory>
-#include <string>
 
 namespace Corvane {
 
-// The frame shared by every operation: its arguments, its outcome so far and its reply.
-struct OperationContext {
-    IComManager &manager;
-    CommandLineArgs &args;
-    bool jsonMode;
-    std::unique_ptr<OutputMessage> &reply;
-    bool ok = false;
-    std::string errorWord;
-    bool skipConfigReply = false; // smallNumber 1: the operation answers without the configuration
-    bool sessionEntered = false;  // a configuration session this request entered and has not left
-};
-
-// Runs `operation` with the fields of `args` (numbers may be overwritten as scratch values). Returns 0 on
-// success, -1 on failure; `reply` (empty on entry) always holds the reply afterwards, its success and error
-// word set. An exception of a library fails the request with "input-error" and leaves a configuration
-// session that the request entered.
+// Runs `operation` on the connected device with the fields of `args` (numbers may be overwritten as scratch
+// values). Returns 0 on success, -1 on failure; `reply` (empty on entry) always holds the reply afterwards,
+// its success and error word set. A code without a row answers a failed bare reply. An exception of a library
+// fails the request with "input-error" and leaves a configuration session that the request entered.
 int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs &args, bool jsonMode,
                  std::unique_ptr<OutputMessage> &reply);
 
-// Reads the whole configuration into a configuration reply; "get-configuration-error" on failure.
+// The same for an operation whose row needs no device; `makeManager` makes a manager for those that need one
+// of their own. A row that needs a device fails here without running.
+int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeManager, CommandLineArgs &args,
+                       bool jsonMode, std::unique_ptr<OutputMessage> &reply);
+
+// A configuration record that carries the connection's HTTP-or-bulk flag, as every configuration reply does.
+ConfigurationParams freshConfiguration();
+
+// Shared step: reads the whole configuration into a configuration reply; "get-configuration-error" on failure.
 void returnConfiguration(OperationContext &context);
 
 // Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
 // at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
 bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
-
-// Configuration operations: 25, 26, 7, 17, 51, 18, 43.
-void readConfiguration(OperationContext &context);
-void writeConfiguration(OperationContext &context);
-void commitConfiguration(OperationContext &context);
-void factoryReset(OperationContext &context);
-void factoryResetWithoutCheck(OperationContext &context);
-void resetDynamicDefaults(OperationContext &context);
-void sensorFactoryReset(OperationContext &context);
 
 } // namespace Corvane

@@ -2,31 +2,30 @@
 // file in a temporary folder.
 #include "CmdLineApp.h"
 
+#include "CmdLineProcess.h"
 #include "ComSessionState.h"
+#include "CommandFactory.h"
 #include "ConfigurationParams.h"
 #include "FakeClock.h"
 #include "LineWriter.h"
 #include "MockComManager.h"
 #include "ReplyPrinter.h"
+#include "SessionOperations.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -35,188 +34,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
-
-// One run of the program with its standard input and output on pipes.
-class CmdLineProcess {
-public:
-    CmdLineProcess(const std::vector<std::string> &arguments, const std::string &tempFolder)
-    {
-        int in[2];
-        int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[0]);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::setenv("TEMP", tempFolder.c_str(), 1);
-            ::setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
-            std::vector<char *> argv;
-            std::string program = ZAN_CMD_LINE_BINARY;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = arguments;
-            for (std::string &word : copies) {
-                argv.push_back(word.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        _stdin = in[1];
-        _stdout = out[0];
-    }
-
-    ~CmdLineProcess()
-    {
-        closeStdin();
-        if (!_exitCode) {
-            ::kill(_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-        }
-        ::close(_stdout);
-    }
-
-    pid_t pid() const { return _pid; }
-
-    void write(const std::string &text)
-    {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(_stdin, text.data() + done, text.size() - done);
-            if (n <= 0) {
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    void closeStdin()
-    {
-        if (_stdin >= 0) {
-            ::close(_stdin);
-            _stdin = -1;
-        }
-    }
-
-    // The next line of standard output, or none when none came within the time-out.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 10s)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (true) {
-            const std::size_t end = _pending.find('\n');
-            if (end != std::string::npos) {
-                std::string line = _pending.substr(0, end);
-                _pending.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                return std::nullopt;
-            }
-            pollfd fd{_stdout, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-                continue;
-            }
-            char buffer[65536];
-            const ssize_t n = ::read(_stdout, buffer, sizeof buffer);
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            _pending.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    // The next line that is a reply (log lines skipped), as JSON.
-    json readReply(std::chrono::milliseconds timeout = 10s)
-    {
-        while (auto line = readLine(timeout)) {
-            json value = json::parse(*line);
-            if (!value.contains("cmd")) {
-                return value; // progress and log lines name their kind in "cmd", replies do not
-            }
-        }
-        ADD_FAILURE() << "no reply";
-        return json();
-    }
-
-    // Waits for the exit and returns its code (255 for -1).
-    int waitExit(std::chrono::milliseconds timeout = 20s)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (!_exitCode && Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return _exitCode.value_or(-1000);
-    }
-
-    // Everything still to come on standard output, up to its end.
-    std::string remainingOutput()
-    {
-        std::string all;
-        while (auto line = readLine(5s)) {
-            all += *line + "\n";
-        }
-        return all + _pending;
-    }
-
-    // The program waits for its first request (its reader of standard input has started).
-    bool waitUntilReading(std::chrono::milliseconds timeout = 10s)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
-            std::string line;
-            while (std::getline(status, line)) {
-                if (line.rfind("Threads:", 0) == 0 && std::stoi(line.substr(8)) >= 2) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    // CPU time used so far, in clock ticks (user + system).
-    long cpuTicks() const
-    {
-        std::ifstream stat("/proc/" + std::to_string(_pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t close = text.rfind(')');
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        long utime = 0;
-        long stime = 0;
-        for (int i = 3; fields >> field; ++i) {
-            if (i == 14) {
-                utime = std::stol(field);
-            } else if (i == 15) {
-                stime = std::stol(field);
-                break;
-            }
-        }
-        return utime + stime;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _stdin = -1;
-    int _stdout = -1;
-    std::string _pending;
-    std::optional<int> _exitCode;
-};
+using Corvane::Testing::CmdLineProcess;
 
 class CmdLineAppTest : public testing::Test {
 protected:
@@ -233,7 +51,7 @@ protected:
 
     std::unique_ptr<CmdLineProcess> start(const std::vector<std::string> &arguments)
     {
-        return std::make_unique<CmdLineProcess>(arguments, folder.string());
+        return std::make_unique<CmdLineProcess>(ZAN_CMD_LINE_BINARY, arguments, folder.string());
     }
 
     fs::path folder;
@@ -416,9 +234,9 @@ TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
     EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
     EXPECT_EQ(run->waitExit(), 0);
 
-    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
-    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("jx001"), "");
-    EXPECT_EQ(Corvane::CmdLineApp::otpSecretFor("J"), "");
+    EXPECT_EQ(Corvane::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
+    EXPECT_EQ(Corvane::otpSecretFor("jx001"), "");
+    EXPECT_EQ(Corvane::otpSecretFor("J"), "");
 }
 
 TEST_F(CmdLineAppTest, CommandPipeRunsLinesAndEndsWithItsInput)
@@ -510,6 +328,7 @@ struct DeviceScript {
     int disconnects = 0;
     int logins = 0;
     int reads = 0;
+    std::vector<std::string> commits; // "<pc name> <flag>"
 };
 
 class ScriptedDevice final : public Corvane::MockComManager {
@@ -548,6 +367,12 @@ public:
         return true;
     }
     bool setDefaultParamsDynamic() override { return true; }
+    bool setConfigSession(u8) override { return true; }
+    bool commit(const char *pcName, u8 flag, std::string *) override
+    {
+        _script.commits.push_back(std::string(pcName) + " " + std::to_string(flag));
+        return true;
+    }
 
 private:
     DeviceScript &_script;
@@ -699,6 +524,68 @@ TEST_F(CmdLineFlowTest, PipeServedWithoutADeviceGoesOnUntilAConnectionFails)
     EXPECT_EQ(answered[2], json::parse(R"({"error_code":"unknown-command","success":false})"));
     EXPECT_EQ(answered[3], json::parse(R"({"error_code":"connection-error","success":false})"));
     EXPECT_EQ(script.connects, 3);
+}
+
+} // namespace
+
+namespace {
+
+// Each request of a pipe starts from an empty record: a value that an earlier request (or the pipe option
+// itself) left in a number does not reach the next operation.
+TEST_F(CmdLineFlowTest, NothingOfARequestReachesTheNext)
+{
+    script.connectResults = {1};
+    const std::string input = R"({"cmd":"commit","params":{"cfg_pc_name":"PC-1","skip_return_cfg":true}})"
+                              R"({"cmd":"config_session_set","params":{"value":1}})"
+                              R"({"cmd":"commit","params":{"cfg_pc_name":"PC-2","skip_return_cfg":true}})"
+                              R"({"cmd":"close"})";
+    EXPECT_EQ(run({"-json-pipe", "1", "-device", "mock"}, input, false), 0);
+    ASSERT_EQ(replies().size(), 4u);
+    for (const json &reply : replies()) {
+        EXPECT_EQ(reply, json::parse(R"({"success":true})"));
+    }
+    EXPECT_EQ(script.commits, (std::vector<std::string>{"PC-1 0", "PC-2 0"}));
+}
+
+TEST(CommandLineArgsRecordTest, StartRequestEmptiesWhatARequestFills)
+{
+    Corvane::CommandLineArgs args;
+    args.user = "u";
+    args.password = "p";
+    args.mode = Corvane::kModePipe;
+    args.deviceString = "mock";
+    args.pipeTimeoutMs = 4000;
+    args.operation = Corvane::Op::Commit;
+    args.comProgress = true;
+    args.number1 = 1;
+    args.number2 = 2;
+    args.number3 = 3;
+    args.number4 = 4;
+    args.smallNumber = 5;
+    args.flag = 6;
+    std::memset(args.text1, 'a', sizeof args.text1);
+    std::memset(args.text2, 'b', sizeof args.text2);
+    std::memset(args.text3, 'c', sizeof args.text3);
+    args.text4.fill(7);
+    args.message = Corvane::createMessage(json::parse(R"({"cmd":"close"})"));
+    args.settings.csvMode = true;
+
+    args.startRequest();
+    EXPECT_EQ(args.number1 | args.number2 | args.number3 | args.number4, 0u);
+    EXPECT_EQ(args.smallNumber, 0);
+    EXPECT_EQ(args.flag, 0);
+    EXPECT_TRUE(std::all_of(std::begin(args.text1), std::end(args.text1), [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(args.text2), std::end(args.text2), [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(args.text3), std::end(args.text3), [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(args.text4.begin(), args.text4.end(), [](std::uint32_t v) { return v == 0; }));
+    EXPECT_EQ(args.message, nullptr);
+    EXPECT_TRUE(args.settings.empty());
+    // What belongs to the connection and the pipe stays.
+    EXPECT_EQ(args.user, "u");
+    EXPECT_EQ(args.password, "p");
+    EXPECT_EQ(args.mode, Corvane::kModePipe);
+    EXPECT_EQ(args.deviceString, "mock");
+    EXPECT_EQ(args.pipeTimeoutMs, 4000u);
 }
 
 } // namespace

@@ -116,12 +116,21 @@ TEST_F(CommandLineArgsTest, OptionsFillTheRecord)
     EXPECT_EQ(args.number1, 2147483647u);
     ASSERT_TRUE(Corvane::parseCommandLine(argv({"-json-pipe", "12abc"}), args));
     EXPECT_EQ(args.number1, 12u);
-    EXPECT_FALSE(Corvane::cmdPipeMode);
+    EXPECT_EQ(args.settings.commandPipe, false);
 
+    // The parser notes the process-wide switches; they take effect when the caller applies them.
     ASSERT_TRUE(Corvane::parseCommandLine(argv({"-csv-mode", "-toW", "file.par"}), args));
+    EXPECT_TRUE(args.settings.csvMode);
+    EXPECT_FALSE(Corvane::csvMode());
+    Corvane::applyRequestedSettings(args.settings);
     EXPECT_TRUE(Corvane::csvMode());
+    EXPECT_TRUE(args.settings.empty());
     EXPECT_EQ(args.operation, 121);
     EXPECT_EQ(args.number1, 1u);
+
+    // A refused line keeps what its options asked before the refusal, as the options do at start-up.
+    EXPECT_FALSE(Corvane::parseCommandLine(argv({"-cmd-pipe", "0", "-nonsense"}), args));
+    EXPECT_EQ(args.settings.commandPipe, true);
 }
 
 // Every option with the operation code and fields it produces.
@@ -200,6 +209,7 @@ TEST_F(CommandLineArgsTest, ResetKeepsUserPasswordAndValuesButClearsTheRest)
 TEST_F(CommandLineArgsTest, PipedLineDiscardsItsDeviceString)
 {
     ASSERT_TRUE(Corvane::parseCommandLine(argv({"-device", "mock", "-cmd-pipe", "0"}), args));
+    Corvane::applyRequestedSettings(args.settings);
     EXPECT_TRUE(Corvane::cmdPipeMode);
     ASSERT_TRUE(Corvane::parseCommandLine({"c", "-device", "https://other", "-ulist"}, args));
     EXPECT_EQ(args.deviceString, "mock");

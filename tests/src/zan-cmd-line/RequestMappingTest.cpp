@@ -1,6 +1,8 @@
 #include "RequestMapping.h"
 
+#include "GetConfigurationMessage.h"
 #include "LogCapture.h"
+#include "OperationContext.h"
 #include "SetConfigurationMessage.h"
 
 #include <Poco/Logger.h>
@@ -14,9 +16,9 @@ namespace {
 using Corvane::CommandLineArgs;
 using nlohmann::json;
 
-int map(const json &request, CommandLineArgs &args, std::unique_ptr<Corvane::InputMessage> &command)
+int map(const json &request, CommandLineArgs &args)
 {
-    return Corvane::mapJsonRequest(request, args, command);
+    return Corvane::mapJsonRequest(request, args);
 }
 
 TEST(RequestMappingTest, CommandsAndTheirFields)
@@ -55,8 +57,7 @@ TEST(RequestMappingTest, CommandsAndTheirFields)
         CommandLineArgs args;
         args.number1 = 5;
         args.smallNumber = 5;
-        std::unique_ptr<Corvane::InputMessage> command;
-        EXPECT_EQ(map(json::parse(c.request), args, command), c.status) << c.request;
+        EXPECT_EQ(map(json::parse(c.request), args), c.status) << c.request;
         EXPECT_EQ(args.operation, c.operation) << c.request;
         EXPECT_EQ(args.number1, c.number1) << c.request;
         EXPECT_EQ(args.smallNumber, c.smallNumber) << c.request;
@@ -64,33 +65,36 @@ TEST(RequestMappingTest, CommandsAndTheirFields)
         if (c.logLine != nullptr) {
             EXPECT_TRUE(log.contains(c.logLine)) << c.request;
         }
-        EXPECT_EQ(command != nullptr, c.status == 0) << c.request;
+        EXPECT_EQ(args.message != nullptr, c.status == 0) << c.request;
     }
 }
 
-TEST(RequestMappingTest, CommonMembersAndTheBorrowedConfiguration)
+TEST(RequestMappingTest, CommonMembersAndTheCommandObject)
 {
     CommandLineArgs args;
-    std::unique_ptr<Corvane::InputMessage> command;
     ASSERT_EQ(map(json::parse(R"({"cmd":"controller_cfg_set","user":"bob","password":"pw","com_progress":true,
                                  "params":{"area_size_x":3}})"),
-                  args, command),
+                  args),
               0);
     EXPECT_EQ(args.user, "bob");
     EXPECT_EQ(args.password, "pw");
     EXPECT_TRUE(args.comProgress);
-    ASSERT_NE(args.configurationRequest, nullptr);
-    EXPECT_EQ(args.configurationRequest, command.get());
+    // The configuration to write travels in the command object, which the record keeps for the operation.
+    std::unique_ptr<Corvane::OutputMessage> reply;
+    Corvane::OperationContext context{args, true, reply};
+    Corvane::SetConfigurationMessage *set = context.message<Corvane::SetConfigurationMessage>();
+    ASSERT_NE(set, nullptr);
+    std::int32_t area = 0;
+    EXPECT_TRUE(set->getParams()->getInt32("area_size_x", area));
+    EXPECT_EQ(area, 3);
 
-    // The commands before "controller_cfg_set" leave the borrowed configuration, the ones after drop it.
-    std::unique_ptr<Corvane::InputMessage> next;
-    ASSERT_EQ(map(json::parse(R"({"cmd":"controller_cfg_get"})"), args, next), 0);
-    EXPECT_EQ(args.configurationRequest, command.get());
+    // Each request carries its own command object, and its own common members.
+    ASSERT_EQ(map(json::parse(R"({"cmd":"controller_cfg_get"})"), args), 0);
+    EXPECT_EQ(context.message<Corvane::SetConfigurationMessage>(), nullptr);
+    EXPECT_NE(context.message<Corvane::GetConfigurationMessage>(), nullptr);
     EXPECT_TRUE(args.user.empty());
     EXPECT_TRUE(args.password.empty());
     EXPECT_FALSE(args.comProgress);
-    ASSERT_EQ(map(json::parse(R"({"cmd":"close"})"), args, next), 0);
-    EXPECT_EQ(args.configurationRequest, nullptr);
 }
 
 TEST(RequestMappingTest, DebugModeOpensTheLogAndBadInputIsRefused)
@@ -98,20 +102,29 @@ TEST(RequestMappingTest, DebugModeOpensTheLogAndBadInputIsRefused)
     Corvane::Testing::LogCapture log;
     Poco::Logger::root().setLevel(0);
     CommandLineArgs args;
-    std::unique_ptr<Corvane::InputMessage> command;
-    ASSERT_EQ(map(json::parse(R"({"cmd":"close","enable_debug_mode":true})"), args, command), 0);
+    // Mapping alone only notes the wish: the process keeps its log level.
+    ASSERT_EQ(map(json::parse(R"({"cmd":"close","enable_debug_mode":true})"), args), 0);
+    EXPECT_TRUE(args.settings.debugLog);
+    EXPECT_EQ(Poco::Logger::root().getLevel(), 0);
+    EXPECT_TRUE(log.texts().empty());
+
+    // The request loop's applier opens the log at once, so the command's own line is printed after the notice.
+    ASSERT_EQ(Corvane::mapJsonRequest(json::parse(R"({"cmd":"close","enable_debug_mode":true})"), args,
+                                      Corvane::applyRequestedSettings),
+              0);
     EXPECT_EQ(Poco::Logger::root().getLevel(), Poco::Message::PRIO_DEBUG);
-    EXPECT_TRUE(log.contains("ZAN-CMD-LINE 2.32.3-xun"));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"ZAN-CMD-LINE 2.32.3-xun", "Close cmd line been asked"}));
+    EXPECT_TRUE(args.settings.empty());
 
     // A text that does not fit its field refuses the request instead of being cut.
     const json tooLong = {{"cmd", "commit"}, {"params", {{"cfg_pc_name", std::string(1024, 'p')}}}};
-    EXPECT_EQ(map(tooLong, args, command), 6);
+    EXPECT_EQ(map(tooLong, args), 6);
     const json fits = {{"cmd", "commit"}, {"params", {{"cfg_pc_name", std::string(1023, 'p')}}}};
-    EXPECT_EQ(map(fits, args, command), 0);
+    EXPECT_EQ(map(fits, args), 0);
 
     // Members of the wrong type raise the JSON library's error to the intake, which answers "input-error".
-    EXPECT_THROW(map(json::parse(R"({"cmd":5})"), args, command), json::type_error);
-    EXPECT_THROW(map(json::parse(R"({"cmd":"commit","com_progress":null})"), args, command), json::type_error);
+    EXPECT_THROW(map(json::parse(R"({"cmd":5})"), args), json::type_error);
+    EXPECT_THROW(map(json::parse(R"({"cmd":"commit","com_progress":null})"), args), json::type_error);
 
     Corvane::OperationCode operation = 0;
     EXPECT_EQ(Corvane::isCloseRequest(json::parse(R"({"cmd":"close"})"), operation), 0);

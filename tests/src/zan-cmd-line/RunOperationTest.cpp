@@ -126,17 +126,17 @@ protected:
         return {result, json::parse(text)};
     }
 
+    // The request's command object travels in the record, as the mapping leaves it.
     void setRequest(const json &params)
     {
-        request = std::make_unique<Corvane::SetConfigurationMessage>();
+        auto request = std::make_unique<Corvane::SetConfigurationMessage>();
         ASSERT_TRUE(request->parse({{"cmd", "controller_cfg_set"}, {"params", params}}));
-        args.configurationRequest = request.get();
+        args.message = std::move(request);
     }
 
     Corvane::ComSessionState saved;
     ScriptedManager manager;
     CommandLineArgs args;
-    std::unique_ptr<Corvane::SetConfigurationMessage> request;
 };
 
 TEST_F(RunOperationTest, CodesWithoutAnOperationAnswerABareFailure)
@@ -265,7 +265,7 @@ TEST_F(RunOperationTest, LibraryErrorsFailTheRequestAndLeaveTheSession)
     EXPECT_EQ(reply, json::parse(R"({"error_code":"input-error","success":false})"));
     EXPECT_EQ(manager.calls, (std::vector<std::string>{"session 1", "write ", "session 0"}));
 
-    args.configurationRequest = nullptr;
+    args.message.reset();
     std::tie(result, reply) = run(Corvane::Op::ConfigurationSet);
     EXPECT_EQ(reply["error_code"], "input-error");
 }

@@ -1,0 +1,43 @@
+// The words that the console program puts in a reply's "error_code". The configuration application tells
+// failures apart by them, so each is written once, here, and every reply takes it from this header.
+#pragma once
+
+namespace Corvane::ErrorWord {
+
+// Request intake and mapping.
+inline constexpr const char *InputError = "input-error";
+inline constexpr const char *UnknownCommand = "unknown-command";
+inline constexpr const char *RequestTooLong = "request-too-long";
+inline constexpr const char *TimeoutPipe = "timeout-pipe";
+
+// Device, connection and login.
+inline constexpr const char *ConnectionError = "connection-error";
+inline constexpr const char *UnsupportedDevice = "unsupported-device-error";
+inline constexpr const char *AuthenticationError = "authentication-error";
+
+// Configuration operations.
+inline constexpr const char *GetConfigurationError = "get-configuration-error";
+inline constexpr const char *SetConfigurationError = "set-configuration-error";
+inline constexpr const char *EnterConfigurationSessionError = "enter-configuration-session-error";
+inline constexpr const char *ExitConfigurationSessionError = "exit-configuration-session-error";
+inline constexpr const char *SetWizardStateError = "set-wizard-state-error";
+inline constexpr const char *FactoryResetError = "factory-reset-error";
+
+// A reply that cannot be written as JSON.
+inline constexpr const char *JsonOutputError = "json-output-error";
+
+// Password and user results of the controller (mapPasswordResult).
+inline constexpr const char *InvalidPassword = "invalid-password";
+inline constexpr const char *UndefinedPassword = "undefined-password";
+inline constexpr const char *NotCompliantPassword = "not-compliant-password";
+inline constexpr const char *AccountLocked = "account-temporarely-locked";
+inline constexpr const char *ExpiredPassword = "expired-password";
+inline constexpr const char *TimeoutError = "timeout-error";
+inline constexpr const char *UserMemoryFull = "user-memory-full";
+inline constexpr const char *UserInactive = "user-inactive";
+inline constexpr const char *UserIdentificationError = "user-identification-error";
+inline constexpr const char *UserNotFound = "user-not-found";
+inline constexpr const char *UserAlreadyExists = "user-already-exists";
+inline constexpr const char *UserNotAuthenticated = "user-not-authenticated";
+
+} // namespace Corvane::ErrorWord

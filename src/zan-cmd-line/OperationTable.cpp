@@ -1,0 +1,185 @@
+#include "OperationTable.h"
+
+#include "ConfigurationOperations.h"
+#include "DiscoveryOperations.h"
+#include "LogOperations.h"
+#include "SessionOperations.h"
+#include "StatusOperations.h"
+#include "UserOperations.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace Corvane {
+
+namespace {
+
+constexpr bool kDevice = true;
+constexpr bool kNoDevice = false;
+constexpr bool kUnsupportedToo = true;
+constexpr bool kSupportedOnly = false;
+
+// One row per code, grouped by the family file that holds the handlers; notInThisBuild marks the operations
+// whose handlers are still to come.
+constexpr OperationRow kOperations[] = {
+    // Configuration (ConfigurationOperations).
+    {Op::ConfigurationGet, "controller_cfg_get", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<GetConfigurationMessage, fillConfigurationGet>, &readConfiguration},
+    {Op::ConfigurationSet, "controller_cfg_set", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetConfigurationMessage, fillConfigurationSet>, &writeConfiguration},
+    {Op::Commit, "commit", nullptr, kDevice, kSupportedOnly, &fillFrom<CommitMessage, fillCommit>,
+     &commitConfiguration},
+    {Op::FactoryReset, "factory_reset", nullptr, kDevice, kUnsupportedToo, nullptr, &factoryReset},
+    {Op::FactoryResetNoCheck, "factory_reset", nullptr, kDevice, kUnsupportedToo, nullptr,
+     &factoryResetWithoutCheck},
+    {Op::SetDefaultsDynamic, nullptr, "-sdc", kDevice, kSupportedOnly, nullptr, &resetDynamicDefaults},
+    {Op::SensorFactoryReset, "sensor_factory_reset", nullptr, kDevice, kSupportedOnly, nullptr,
+     &sensorFactoryReset},
+    // Variables (VariableOperations).
+    {Op::VarSet, "var_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::VarGet, "var_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorVarGet, "sensor_var_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::MultipleSensorVarSet, "multiple_sensor_var_set", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::MultipleSensorVarGet, "multiple_sensor_var_get", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    // Sensor node ids, discovery, model, revisions, serial numbers and field sets (SensorOperations).
+    {Op::SensorIdAssign, "sensor_id_assign", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorsIdReset, "sensors_id_reset", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorsModelSet, "sensors_model_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorsDiscovery, "sensors_discovery", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorsIdAssignAutomatic, "sensors_id_assign_automatic", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::SensorRevGet, "sensor_rev_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::ConvertSensorSerials, nullptr, "-convert-sens-sn", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::R620AConfigurationSet, "r620a_cfg_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorsAddAutomatic, "sensors_add_automatic", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    // Status, sensor test, alarms, validation, controller revisions and statistics (StatusOperations).
+    {Op::StatusGet, "status_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::BlinkSensor, "blink_sensor", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorTest, "sensor_test", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SystemValidation, "system_validation", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<ValidationMessage, fillValidation>, &notInThisBuild},
+    {Op::AlarmInfo, "alarminfo", nullptr, kDevice, kSupportedOnly, &fillFrom<AlarmInfoMessage, fillAlarmInfo>,
+     &notInThisBuild},
+    {Op::ControllerRevGet, "controller_rev_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::StatisticsGet, "statistics_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    // Logs (LogOperations).
+    {Op::LogDownload, "log_download", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::LogVerify, "log_verify", nullptr, kNoDevice, kSupportedOnly, nullptr, &verifyLog},
+    {Op::ConfigurationsLogGet, "configurations_log_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::LogFormat, "log_format", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SensorsDebugInfoDownload, "sensors_debug_info_download", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    // Passwords, customer code and users (UserOperations).
+    {Op::CustomerCodeSet, "customer_code_set", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetCustomerCodeMessage, fillCustomerCodeSet>, &notInThisBuild},
+    {Op::CustomerCodeGet, "customer_code_get", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<GetCustomerCodeMessage, fillCustomerCodeGet>, &notInThisBuild},
+    {Op::PasswordChange, "password_change", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::PasswordCheck, "password_check", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::UsersGet, "users_get", "-ulist", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::UserSet, "user_set", "-uaccess", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::UserCreate, "user_create", "-umake", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::UserReset, "user_reset", "-ureset", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::ServiceUserCreate, nullptr, "-umake-service", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::UserDelete, "user_delete", "-udel", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    // Network, Modbus, fieldbus, MAC, CIP and nicknames (NetworkOperations).
+    {Op::NetworkParamsSet, "network_params_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::NetworkParamsGet, "network_params_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::ModbusParamsSet, "modbus_params_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::ModbusParamsGet, "modbus_params_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::FieldbusParamsSet, "fieldbus_params_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::FieldbusParamsGet, "fieldbus_params_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::CipFieldbusParamsGet, "cip_fieldbus_params_get", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::CipFieldbusParamsSet, "cip_fieldbus_params_set", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::CipFieldbusParamsReset, "cip_fieldbus_params_reset", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::CipFieldbusResetOwnership, "cip_fieldbus_reset_ownership", nullptr, kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::NicknamesParamsSet, "nicknames_params_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::NicknamesParamsGet, "nicknames_params_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::NetworkMacSet, "mac_address_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::NetworkMacGet, "mac_address_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::FieldbusMacSet, "mac_address_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::FieldbusMacGet, "mac_address_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    // Firmware updates and the sensor upgrade procedure (FirmwareOperations).
+    {Op::FirmwareUpdate, "firmware_update", nullptr, kDevice, kUnsupportedToo, nullptr, &notInThisBuild},
+    {Op::FirmwareUpdateJup, "firmware_update", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::FirmwareUpdateSecure, "firmware_update", nullptr, kDevice, kUnsupportedToo, nullptr, &notInThisBuild},
+    {Op::UpgradeSensors, nullptr, "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
+     kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    // Service procedures: model and parameter conversion, box test, gain compensation, fieldbus identity
+    // (ServiceProcedures).
+    {Op::ConvertSensorModel, nullptr, "-toWL -toW", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::ConvertToFieldbus, nullptr, "-convertToF", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::UpdateRcsParameters, nullptr, "-updateRCSWL", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::BoxTest, nullptr, "-k4x0boxtest", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::SaveGainBaseline, nullptr, "-save-gain-compensation-baseline", kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::AdjustGainCompensation, nullptr, "-adjust-gain-compensation", kDevice, kSupportedOnly, nullptr,
+     &notInThisBuild},
+    {Op::FixFieldbusIdentity, nullptr, "-fixbl", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    // Session, output, close, check and client initialisation (SessionOperations).
+    {Op::SetSafeAdd, nullptr, "-set-safe-add", kDevice, kSupportedOnly, nullptr, &noOperation},
+    {Op::ConfigSessionSet, "config_session_set", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetConfigSessionMessage, fillConfigSession>, &setConfigSession},
+    {Op::OutputControl, "output_control", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::Close, "close", nullptr, kDevice, kSupportedOnly, &fillFrom<CloseMessage, fillClose>, &closeSession},
+    {Op::JsonCheck, nullptr, "-json-check", kDevice, kSupportedOnly, nullptr, &checkConfiguration},
+    {Op::InitCli, "init_cli", nullptr, kNoDevice, kSupportedOnly, &fillFrom<InitCliMessage, fillInitCli>,
+     &initCli},
+    // Device discovery (DiscoveryOperations).
+    {Op::DeviceDiscovery, "device_discovery", nullptr, kNoDevice, kSupportedOnly,
+     &fillFrom<DeviceDiscoveryMessage, fillDeviceDiscovery>, &discoverDevices},
+};
+
+// Recovery and update codes that a controller of an unsupported protocol revision accepts as well, although
+// no request of this program produces them.
+constexpr std::array<OperationCode, 6> kUnsupportedRecoveryCodes = {23, 24, 39, 84, 85, 89};
+
+} // namespace
+
+std::span<const OperationRow> operationTable()
+{
+    return kOperations;
+}
+
+const OperationRow *findOperation(OperationCode code)
+{
+    for (const OperationRow &row : kOperations) {
+        if (row.code == code) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const OperationRow *findCommand(std::string_view command)
+{
+    for (const OperationRow &row : kOperations) {
+        if (row.command != nullptr && command == row.command) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool runsOnUnsupportedController(OperationCode code)
+{
+    if (const OperationRow *row = findOperation(code)) {
+        return row->runsOnUnsupportedController;
+    }
+    return std::find(kUnsupportedRecoveryCodes.begin(), kUnsupportedRecoveryCodes.end(), code) !=
+           kUnsupportedRecoveryCodes.end();
+}
+
+void noOperation(OperationContext &) {}
+
+void notInThisBuild(OperationContext &) {}
+
+} // namespace Corvane

@@ -1,0 +1,65 @@
+// The one table of the console program's operations: a row for every operation code that an option or a
+// JSON command produces. The request mapping finds a command's row by its "cmd", the request loop asks a row
+// whether it needs a device, and runOperation runs the row's handler.
+//
+// Adding an operation: a row in OperationTable.cpp, and its handler (and, for a JSON command, its fill) in the
+// file of its family (ConfigurationOperations, SessionOperations, ...).
+#pragma once
+
+#include "CommandLineArgs.h"
+#include "InputMessage.h"
+#include "OperationCode.h"
+#include "OperationContext.h"
+#include "RequestIntake.h"
+
+#include <span>
+#include <string_view>
+
+namespace Corvane {
+
+// Copies the parameters of a command object into the record; returns an intake status (kIntakeReady, or
+// kIntakeMalformed for a refused parameter). The mapping has already set `operation` to the row's code; a
+// command that yields several codes sets the one it means.
+using FillFunction = int (*)(InputMessage &message, CommandLineArgs &args);
+
+// Carries out the operation; it sets the context's `ok`, error word and reply (runOperation ends every row).
+using OperationHandler = void (*)(OperationContext &context);
+
+struct OperationRow {
+    OperationCode code;
+    const char *command;              // the "cmd" that yields the code; null for codes of options only
+    const char *options;              // the options that yield it, blank-separated; null for none
+    bool needsDevice;                 // false: served without a device (the pass counts as connected)
+    bool runsOnUnsupportedController; // accepted from a controller whose protocol is not supported
+    FillFunction fill;                // null while the command's class is not part of the build
+    OperationHandler run;
+};
+
+// The rows, grouped by family; each code has one row.
+std::span<const OperationRow> operationTable();
+
+// The row of a code, or none for a code that no request produces.
+const OperationRow *findOperation(OperationCode code);
+
+// The first row of a "cmd" (a command that yields several codes has a row for each), or none.
+const OperationRow *findCommand(std::string_view command);
+
+// Whether a controller whose protocol revision is not supported still runs the operation (recovery and update
+// paths).
+bool runsOnUnsupportedController(OperationCode code);
+
+// The fill of a row, typed: `Fill` receives the command object as its own class.
+template <class Message, int (*Fill)(Message &, CommandLineArgs &)>
+int fillFrom(InputMessage &message, CommandLineArgs &args)
+{
+    auto *typed = dynamic_cast<Message *>(&message);
+    return typed != nullptr ? Fill(*typed, args) : kIntakeUnknownCommand;
+}
+
+// The handlers of rows without an operation of their own; both answer a failed bare reply.
+// "-set-safe-add": the program has no such operation.
+void noOperation(OperationContext &context);
+// An operation whose handler is not part of this build yet.
+void notInThisBuild(OperationContext &context);
+
+} // namespace Corvane

@@ -1,0 +1,4 @@
+#include "Lower.h"
+#include "Upper.h"
+#include <vector>
+int lower() { return upper(); }

@@ -1,0 +1,3 @@
+#include "Lower.h"
+#include "Upper.h"
+int side() { return lower(); }

@@ -1,0 +1,3 @@
+#include "Upper.h"
+#include "Lower.h"
+int upper() { return 1; }
