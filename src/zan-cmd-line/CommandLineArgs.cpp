@@ -265,7 +265,6 @@ const std::vector<OptionRow> &operationOptions()
 
 void CommandLineArgs::startRequest()
 {
-    number1 = 0;
     number2 = 0;
     number3 = 0;
     number4 = 0;

@@ -55,7 +55,9 @@ struct CommandLineArgs {
 
     // Empties what one request fills (the numbers, the texts, the value table, the command object and the
     // requested settings), so that nothing of an earlier request reaches the next one. The connection fields
-    // (user, password, mode, device string, pipe time-out) stay.
+    // (user, password, mode, device string, pipe time-out) stay, and so does number1: "commit" sets no number
+    // and takes its flag from the number1 an earlier request of the session left (the pipe option's value,
+    // or "config_session_set"), which the configuration application relies on.
     void startRequest();
 };
 

@@ -194,8 +194,8 @@ void commitConfiguration(OperationContext &c)
         c.errorWord = ErrorWord::EnterConfigurationSessionError;
         return;
     }
-    // The commit command sets only the PC name and the skip flag, and every request starts with number1 at 0,
-    // so a JSON commit passes 0.
+    // The commit command sets only the PC name and the skip flag; its flag comes from the number1 that an
+    // earlier request of the session left (CommandLineArgs::startRequest keeps it).
     const u8 flag = c.args.number1 == 1 ? 1 : 0;
     c.ok = c.manager().commit(c.args.text1, flag, &hash);
     if (!c.ok) {

@@ -535,16 +535,19 @@ namespace {
 TEST_F(CmdLineFlowTest, NothingOfARequestReachesTheNext)
 {
     script.connectResults = {1};
+    // Only number1 is carried: the commit flag is the value an earlier request of the session left there.
     const std::string input = R"({"cmd":"commit","params":{"cfg_pc_name":"PC-1","skip_return_cfg":true}})"
                               R"({"cmd":"config_session_set","params":{"value":1}})"
                               R"({"cmd":"commit","params":{"cfg_pc_name":"PC-2","skip_return_cfg":true}})"
+                              R"({"cmd":"config_session_set","params":{"value":0}})"
+                              R"({"cmd":"commit","params":{"cfg_pc_name":"PC-3","skip_return_cfg":true}})"
                               R"({"cmd":"close"})";
-    EXPECT_EQ(run({"-json-pipe", "1", "-device", "mock"}, input, false), 0);
-    ASSERT_EQ(replies().size(), 4u);
+    EXPECT_EQ(run({"-json-pipe", "0", "-device", "mock"}, input, false), 0);
+    ASSERT_EQ(replies().size(), 6u);
     for (const json &reply : replies()) {
         EXPECT_EQ(reply, json::parse(R"({"success":true})"));
     }
-    EXPECT_EQ(script.commits, (std::vector<std::string>{"PC-1 0", "PC-2 0"}));
+    EXPECT_EQ(script.commits, (std::vector<std::string>{"PC-1 0", "PC-2 1", "PC-3 0"}));
 }
 
 TEST(CommandLineArgsRecordTest, StartRequestEmptiesWhatARequestFills)
@@ -571,7 +574,8 @@ TEST(CommandLineArgsRecordTest, StartRequestEmptiesWhatARequestFills)
     args.settings.csvMode = true;
 
     args.startRequest();
-    EXPECT_EQ(args.number1 | args.number2 | args.number3 | args.number4, 0u);
+    EXPECT_EQ(args.number1, 1u); // the commit flag source of the session
+    EXPECT_EQ(args.number2 | args.number3 | args.number4, 0u);
     EXPECT_EQ(args.smallNumber, 0);
     EXPECT_EQ(args.flag, 0);
     EXPECT_TRUE(std::all_of(std::begin(args.text1), std::end(args.text1), [](char c) { return c == 0; }));
