@@ -5,7 +5,7 @@
 #include "FakeBulkUsbDevice.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
-#include "PacketReplies.h"
+#include "PacketBuilders.h"
 #include "ZANCommandCodes.h"
 #include "ZANLink.h"
 #include "ZANLinkStuffing.h"
