@@ -37,7 +37,8 @@ public:
 
     // The interface, in its order.
     bool disconnect() override;
-    // Throws std::exception when the device file cannot be loaded or created, or names no known model.
+    // Throws std::runtime_error, with the reason, when the device file cannot be loaded or created, or names no
+    // known model.
     bool connect(std::string deviceType, std::string address, std::string user, std::string password) override;
     bool isProtocolSupported() override;
     bool isHttpOrBulkUsb() override;
@@ -182,7 +183,7 @@ public:
 
 private:
     static SensorFieldV0Param makeDefaultField(std::uint8_t k, std::int32_t family);
-    // Throws std::exception when the file cannot be read, is too large or does not parse.
+    // Throws, with the reason, when the file cannot be read, is too large or does not parse.
     nlohmann::json readDeviceFile() const;
     // Complete text to a temporary file beside the device file, then renamed over it.
     bool writeDeviceFile(const nlohmann::json &contents) const;
