@@ -185,7 +185,7 @@ private:
     static SensorFieldV0Param makeDefaultField(std::uint8_t k, std::int32_t family);
     // Throws, with the reason, when the file cannot be read, is too large or does not parse.
     nlohmann::json readDeviceFile() const;
-    // Complete text to a temporary file beside the device file, then renamed over it.
+    // The whole text in place of the old file, or the old file as it was (an error line says why).
     bool writeDeviceFile(const nlohmann::json &contents) const;
     // Moves an unreadable device file aside as "<name>.corrupt" so that the defaults do not destroy it.
     void keepCorruptDeviceFile() const;

@@ -2,6 +2,7 @@
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
+#include "AtomicFileWriter.h"
 #include "CapabilityFlags.h"
 #include "CipFieldbusParams.h"
 #include "ComSessionState.h"
@@ -22,10 +23,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -111,38 +110,12 @@ bool MockComManager::writeDeviceFile(const nlohmann::json &contents) const
 {
     const std::string text = toJsonText(contents);
     const std::string target = deviceFilePath.toString();
-    const std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, std::string(std::strerror(errno)));
+    const AtomicWriteResult written = writeFileAtomically(target, {text}, 0644);
+    if (!written) {
+        ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, written.reason());
         return false;
     }
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        const int error = errno != 0 ? errno : savedErrno;
-        std::remove(temporary.c_str());
-        ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, std::string(std::strerror(error)));
-    }
-    return ok;
+    return true;
 }
 
 void MockComManager::keepCorruptDeviceFile() const

@@ -6,17 +6,16 @@
 #include "ZANUtils.h"
 
 #include "LogCapture.h"
+#include "ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1036,16 +1035,13 @@ TEST_P(ZanLogTest, WriteFailingMidwayKeepsEarlierReport)
         log.addEventRecord(rec(100 + i, 0, 33, static_cast<std::uint16_t>(i & 1)));
     }
     {
-        struct rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 100; // below the size of the first line and the body together
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         Testing::LogCapture capture(8);
-        const std::int32_t result = writePlain(log, path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        std::int32_t result = 0;
+        {
+            Testing::ScopedFileSizeLimit limit(100); // below the size of the first line and the body together
+            ASSERT_TRUE(limit.active());
+            result = writePlain(log, path);
+        }
         EXPECT_EQ(result, -1);
         EXPECT_TRUE(capture.contains("Error during log file generation: Cannot write data to file"));
     }
@@ -1071,6 +1067,34 @@ TEST_P(ZanLogTest, HomeFallbackOnlyForDefaultName)
     }
     EXPECT_EQ(ZanLog::verifyAuthCode((home / "eventLog.txt").string()), 0);
     EXPECT_FALSE(fs::exists(home / "other.txt"));
+}
+
+// The default name falls back to the home folder whatever keeps the report from its first place, here a folder
+// of that name that cannot be replaced; the folder stays as it was.
+TEST_P(ZanLogTest, HomeFallbackWhenTheReportCannotBePutInPlace)
+{
+    const fs::path home = _dir / "home";
+    const fs::path work = _dir / "work";
+    fs::create_directory(home);
+    fs::create_directory(work);
+    fs::create_directory(work / "eventLog.txt");
+    writeBytes(work / "eventLog.txt" / "inside", "keep");
+    ScopedEnv env("HOME", home.string());
+    ZanLog log;
+    log.init("N", 0, false, "WW00");
+    {
+        ScopedCwd cwd(work);
+        Testing::LogCapture capture(8);
+        EXPECT_EQ(writePlain(log, "eventLog.txt"), 0);
+        EXPECT_TRUE(capture.contains("Cannot write data to file: " + (work / "eventLog.txt").string()));
+        EXPECT_TRUE(capture.contains("Writing data to: " + (home / "eventLog.txt").string()));
+        EXPECT_FALSE(capture.contains("Error during log file generation: Cannot write data to file"));
+    }
+    EXPECT_EQ(ZanLog::verifyAuthCode((home / "eventLog.txt").string()), 0);
+    EXPECT_EQ(readFile(work / "eventLog.txt" / "inside"), "keep");
+    // Neither place keeps a temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
 }
 
 TEST_P(ZanLogTest, FullSizeLogDecodedWrittenAndVerified)

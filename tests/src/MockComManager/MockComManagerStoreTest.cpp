@@ -1,6 +1,8 @@
 // The device file: creation, location, loading, corrupt files, normalisation, saves and connection.
 #include "MockComManagerFixture.h"
 
+#include "ScopedFileSizeLimit.h"
+
 #include "CapabilityFlags.h"
 #include "CipFieldbusRecord.h"
 #include "ComSessionState.h"
@@ -266,16 +268,22 @@ TEST_F(MockComManagerTest, FailedSaveLeavesThePreviousFile)
 {
     auto mock = connected();
     const std::string before = readFile(devicePath);
-    // The temporary file cannot be created: its name is taken by a folder.
-    Poco::File(devicePath + "." + std::to_string(getpid()) + ".tmp").createDirectory();
     Corvane::Testing::LogCapture log;
-
-    EXPECT_EQ(mock->setPassword("admin", "new"), 10);
-    std::string hash;
-    EXPECT_FALSE(mock->commit("pc", 0, &hash));
-    EXPECT_FALSE(mock->setNonSafeString(1, "name"));
+    {
+        // The new contents cannot be written whole: the file size limit lies below them.
+        Corvane::Testing::ScopedFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        EXPECT_EQ(mock->setPassword("admin", "new"), 10);
+        std::string hash;
+        EXPECT_FALSE(mock->commit("pc", 0, &hash));
+        EXPECT_FALSE(mock->setNonSafeString(1, "name"));
+    }
     EXPECT_EQ(readFile(devicePath), before);
     EXPECT_TRUE(logged(log, "Cannot write the mock device file " + devicePath));
+    // No temporary file stays beside it.
+    std::vector<std::string> names;
+    Poco::File(folder).list(names);
+    EXPECT_EQ(names, std::vector<std::string>{Corvane::MockFilePath});
 }
 
 TEST_F(MockComManagerTest, MergeSaveNeedsAllSubObjects)
