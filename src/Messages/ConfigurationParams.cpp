@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
+#include "SensorModelDefaults.h"
 #include "SensorStatus.h"
 
 #include <algorithm>
@@ -669,23 +670,12 @@ bool ConfigurationParams::update(const ConfigurationParams &other)
                 }
                 added.setString("serial_number", serial);
                 added.setUInt8("id", id);
-                const std::string type = incoming.getModelType();
-                const char *firmware = nullptr;
-                const char *hardware = nullptr;
-                if (type == "R610A-W" || type == "R610A-WR" || type == "R610A-WT" || type == "R610A-WRT" ||
-                    type == "R610A-WL" || type == "R610A-WLT") {
-                    firmware = "5.0";
-                    hardware = "2.1";
-                } else if (type == "R630A-W" || type == "R630A-WT" || type == "R630A-WL" || type == "R630A-WLT") {
-                    firmware = "5.0";
-                    hardware = "1.0";
-                } else if (type == "R610A" || type == "R610A-MLR") {
-                    firmware = "3.0";
-                    hardware = "2.1";
-                }
-                if (firmware != nullptr) {
-                    added.setString("firmware_vers", firmware);
-                    added.setString("hardware_vers", hardware);
+                std::uint32_t hwid = 0;
+                if (incoming.getHwid(hwid)) {
+                    if (const SensorModelDefaults *versions = findSensorModelDefaults(getSensorModelType(hwid))) {
+                        added.setString("firmware_vers", versions->firmware);
+                        added.setString("hardware_vers", versions->hardware);
+                    }
                 }
                 added.update(incoming);
             }

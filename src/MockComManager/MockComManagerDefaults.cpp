@@ -12,6 +12,7 @@
 #include "NicknamesParams.h"
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
+#include "SensorModelDefaults.h"
 #include "StatusHelper.h"
 
 #include <algorithm>
@@ -201,16 +202,8 @@ void MockComManager::fillDefaultSensor(SensorParam &sensor, std::uint8_t id, std
     };
     Identity identity{"2.10", "1.2", 0, 0};
     if (family == SensorFamilyJup) {
-        switch (expectedType) {
-        case 3: identity = {"3.0", "2.1", 0xF0003, 6}; break;
-        case 4:
-        case 0x0504: identity = {"5.0", "2.1", 0x130005, 0x73}; break;
-        case 5: identity = {"5.0", "1.0", 0x141005, 0x73}; break;
-        case 6:
-        case 0x0706: identity = {"5.0", "2.1", 0x1B0005, 0x77}; break;
-        case 7: identity = {"5.0", "1.0", 0x1C1005, 0x77}; break;
-        default: identity = {"3.0", "2.1", 0xB0005, 3}; break;
-        }
+        const SensorModelDefaults &model = defaultJupSensor(expectedType);
+        identity = {model.firmware, model.hardware, model.defaultHwid, model.defaultExtcap};
     } else if (family == SensorFamilyUlvarV1) {
         identity = {"1.80", "1.2", 0, 0};
     }

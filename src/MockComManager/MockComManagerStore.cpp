@@ -14,6 +14,7 @@
 #include "NetworkParams.h"
 #include "NicknamesParams.h"
 #include "ProcessConstants.h"
+#include "SensorModelDefaults.h"
 #include "ZANPayload.h"
 
 #include <Poco/File.h>
@@ -47,16 +48,6 @@ std::string envOrEmpty(const char *name)
 {
     const char *value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
-}
-
-// Model type text of the model index in the sensor's hardware id, "n.a." without one.
-std::string sensorModelTypeOf(const SensorParam &sensor)
-{
-    std::uint32_t hwid = 0;
-    if (!uint32Of(sensor, "hwid", hwid)) {
-        return kNotAvailable;
-    }
-    return formatSensorModelType(getSensorModelType(hwid));
 }
 
 } // namespace
@@ -239,22 +230,14 @@ void MockComManager::normaliseConfiguration(ConfigurationParams &config)
             return false;
         }
         for (SensorParam &sensor : sensors) {
-            const std::string type = sensorModelTypeOf(sensor);
-            const char *firmware = nullptr;
-            const char *hardware = nullptr;
-            if (type == "JUP-01" || type == "JUP-01-MLR") {
-                firmware = "3.0";
-                hardware = "2.1";
-            } else if (type == "R610A-W" || type == "R610A-WL") {
-                firmware = "5.0";
-                hardware = "2.1";
-            } else if (type == "R630A-W" || type == "R630A-WL") {
-                firmware = "5.0";
-                hardware = "1.0";
+            std::uint32_t hwid = 0;
+            if (!uint32Of(sensor, "hwid", hwid)) {
+                continue;
             }
-            if (firmware != nullptr) {
-                sensor.setString("firmware_vers", firmware);
-                sensor.setString("hardware_vers", hardware);
+            const SensorModelDefaults *versions = findSensorModelDefaults(getSensorModelType(hwid));
+            if (versions != nullptr && versions->setOnMockLoad) {
+                sensor.setString("firmware_vers", versions->firmware);
+                sensor.setString("hardware_vers", versions->hardware);
             }
         }
         config.setSensors(sensors);
