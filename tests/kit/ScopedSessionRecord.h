@@ -28,4 +28,17 @@ private:
     CapabilityFlags _flags;
 };
 
+// The capability flags of a connected controller of this revision and model type for the life of a scope; the
+// whole record is put back when it ends.
+class ScopedRevision {
+public:
+    explicit ScopedRevision(std::uint32_t paramVers, std::uint32_t controllerModelType = 1)
+    {
+        ScopedSessionRecord::useRevision(paramVers, controllerModelType);
+    }
+
+private:
+    ScopedSessionRecord _saved;
+};
+
 } // namespace Corvane::Testing

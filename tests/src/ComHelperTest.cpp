@@ -6,6 +6,7 @@
 #include "CtrlHttpInterface.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
 
 #include <Poco/Message.h>
@@ -89,19 +90,15 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Corvane::capabilityFlags = {};
-        Corvane::comSessionState = {};
         // A long idle period keeps the keep-alive task out of the exchanges under test.
         sim.setDefaultKeepAlive("timeout=100000");
         ASSERT_TRUE(helper.open("http", sim.address()));
     }
 
-    void TearDown() override
-    {
-        helper.close();
-        Corvane::capabilityFlags = {};
-        Corvane::comSessionState = {};
-    }
+    void TearDown() override { helper.close(); }
+
+    // Every test starts from no connected controller and leaves the record as it found it.
+    Corvane::Testing::ScopedSessionRecord session{Corvane::Testing::ScopedSessionRecord::Start::Clear};
 
     ZANPacket request(u8 msgId, u8 flags = ZAN_PACKET_FLAG_VARIABLE_LENGTH)
     {
@@ -705,12 +702,9 @@ TEST(ComHelperOpen, OpeningLogsAndConnectTest)
 
 class KeepAliveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Corvane::capabilityFlags = {};
-        ASSERT_TRUE(helper.open("http", sim.address()));
-    }
+    void SetUp() override { ASSERT_TRUE(helper.open("http", sim.address())); }
 
+    Corvane::Testing::ScopedSessionRecord session{Corvane::Testing::ScopedSessionRecord::Start::Clear};
     ScopedFakeClock fakeClock;
     LogCapture log;
     ControllerSimulator sim;

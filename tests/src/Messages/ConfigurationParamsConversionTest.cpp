@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "ScopedSessionRecord.h"
 
 #include <Poco/Message.h>
 #include <gtest/gtest.h>
@@ -21,22 +22,7 @@ namespace {
 using json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
-class ScopedRevision {
-public:
-    explicit ScopedRevision(std::uint32_t revision, std::uint32_t modelType = 1) : _saved(capabilityFlags)
-    {
-        ComSessionState session;
-        session.paramVers = revision;
-        session.controllerModelType = modelType;
-        refreshCapabilityFlags(session, capabilityFlags);
-    }
-    ~ScopedRevision() { capabilityFlags = _saved; }
-    ScopedRevision(const ScopedRevision &) = delete;
-    ScopedRevision &operator=(const ScopedRevision &) = delete;
-
-private:
-    CapabilityFlags _saved;
-};
+using Testing::ScopedRevision;
 
 json field(int id, int distance)
 {
