@@ -3,10 +3,11 @@
 #include "CapabilityFlags.h"
 #include "ProcessConstants.h"
 #include "StatusHelper.h"
-#include "ZANUtils.h"
 
+#include "EventLogBlocks.h"
 #include "LogCapture.h"
 #include "ScopedFileSizeLimit.h"
+#include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -43,16 +44,7 @@ EventLogRecord rec(std::uint32_t relTime, std::uint8_t source, std::uint8_t code
 // A block as the controller sends it: the newest record lies at the end.
 std::vector<std::uint8_t> encodeBlock(const std::vector<EventLogRecord> &newestFirst)
 {
-    std::vector<std::uint8_t> block(newestFirst.size() * 8);
-    std::size_t offset = block.size();
-    for (const EventLogRecord &r : newestFirst) {
-        offset -= 8;
-        ZANUtils_writeU32BE(r.relTime, &block[offset]);
-        block[offset + 4] = r.source;
-        block[offset + 5] = r.code;
-        ZANUtils_writeU16BE(r.param, &block[offset + 6]);
-    }
-    return block;
+    return Testing::encodeEventBlock(newestFirst);
 }
 
 bool scanEvents(ZanLog &log, const std::vector<std::uint8_t> &block, std::uint32_t maxRecords = 3500)
@@ -163,16 +155,12 @@ protected:
     void SetUp() override
     {
         _zone.emplace(GetParam());
-        _saved = capabilityFlags;
-        // The line texts depend on the revision flags: start from no connected controller, whatever ran before.
-        capabilityFlags = CapabilityFlags{};
         char pattern[] = "/tmp/zanlog-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         _dir = pattern;
     }
     void TearDown() override
     {
-        capabilityFlags = _saved;
         std::error_code ignored;
         fs::remove_all(_dir, ignored);
     }
@@ -196,7 +184,8 @@ protected:
     fs::path _dir;
 
 private:
-    CapabilityFlags _saved;
+    // The line texts depend on the revision flags: start from no connected controller, whatever ran before.
+    Testing::ScopedSessionRecord _saved{Testing::ScopedSessionRecord::Start::Clear};
     std::optional<ScopedTimeZone> _zone;
 };
 
