@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -770,27 +769,25 @@ TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
     }
 }
 
-TEST_F(KeepAliveTest, IdleEngineDoesNotSpin)
-{
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    std::this_thread::sleep_for(1s);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const auto cpuMicros = [](const rusage &r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
-    };
-    EXPECT_LT(cpuMicros(after) - cpuMicros(before), 50'000);
-}
-
+// The destructor closes the link and ends the keep-alive task: the simulator sees the connection closed, and no
+// echo follows when the idle period passes afterwards. (The idle engine's CPU use is measured in bench_engine.)
 TEST(ComHelperLifetime, DestroyingAnOpenEngineClosesIt)
 {
+    ScopedFakeClock fakeClock;
     ControllerSimulator sim;
     {
         ComHelper helper(nullptr, nullptr);
         ASSERT_TRUE(helper.open("http", sim.address()));
+        // The task runs: an idle period brings an echo.
+        fakeClock.clock().advance(3001ms);
+        ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
+        EXPECT_EQ(sim.openConnections(), 1u);
     }
-    SUCCEED();
+    EXPECT_TRUE(sim.waitForOpenConnectionsAtMost(0, 5s));
+    const std::size_t echoes = sim.requestCount("/loopback");
+    fakeClock.clock().advance(10s);
+    EXPECT_FALSE(sim.waitForRequests("/loopback", echoes + 1, 300ms));
+    EXPECT_EQ(sim.connectionCount(), 1u);
 }
 
 } // namespace
