@@ -1,19 +1,12 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationParamsInternal.h"
 
-#include "CapabilityFlags.h"
-#include "ComSessionState.h"
 #include "JsonText.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
-#include "SensorInfo.h"
 #include "SensorModelDefaults.h"
-#include "SensorStatus.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <limits>
 
 namespace Corvane {
 

@@ -8,7 +8,6 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
-#include "SensorModelDefaults.h"
 #include "SensorStatus.h"
 
 #include <algorithm>

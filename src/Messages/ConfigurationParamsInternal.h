@@ -129,7 +129,8 @@ inline bool readBool(const BaseJsonParam &bag, const char *key, bool &value, con
 using Parser = bool (*)(std::string, std::int32_t *);
 
 // An absent text does not parse.
-inline bool readEnum(const BaseJsonParam &bag, const char *key, Parser parser, std::uint32_t &value, const char *missing)
+inline bool readEnum(const BaseJsonParam &bag, const char *key, Parser parser, std::uint32_t &value,
+                     const char *missing)
 {
     std::int32_t code = 0;
     if (!bag.has(key) || !parser(bag.getString(key), &code)) {
