@@ -4,6 +4,7 @@
 #include "ConfigurationParams.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "ScopedSessionRecord.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Message.h>
@@ -59,22 +60,15 @@ std::unique_ptr<RawSystemConfiguration> makeRecord(std::uint32_t configCount)
 
 class Revision34 {
 public:
-    Revision34() : _saved(Corvane::capabilityFlags), _level(Poco::Logger::root().getLevel())
+    Revision34() : _revision(34, 0), _level(Poco::Logger::root().getLevel())
     {
-        Corvane::ComSessionState session;
-        session.paramVers = 34;
-        Corvane::refreshCapabilityFlags(session, Corvane::capabilityFlags);
         // Information lines of the read would otherwise be part of what is timed.
         Poco::Logger::root().setLevel(Poco::Message::PRIO_ERROR);
     }
-    ~Revision34()
-    {
-        Corvane::capabilityFlags = _saved;
-        Poco::Logger::root().setLevel(_level);
-    }
+    ~Revision34() { Poco::Logger::root().setLevel(_level); }
 
 private:
-    Corvane::CapabilityFlags _saved;
+    Corvane::Testing::ScopedRevision _revision;
     int _level;
 };
 

@@ -4,6 +4,7 @@
 #include "ComHelperResponseOldNewCallback.h"
 #include "ControllerSimulator.h"
 #include "CtrlHttpInterface.h"
+#include "PacketBuilders.h"
 #include "ZANCommandCodes.h"
 
 #include <Poco/Net/HTTPClientSession.h>
@@ -15,7 +16,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -28,9 +28,8 @@ bool acceptAll(const ZANPacket *, const ZANPacket *)
 
 void fillRequest(ZANPacket &packet, u8 seq)
 {
-    std::memset(&packet, 0, sizeof packet);
-    ZANPacket_initHeader(&packet, ZAN_CMD_GET_PARAM_REV, ZAN_PACKET_FLAG_VARIABLE_LENGTH, seq, 0);
-    packet.length = 5;
+    packet =
+        Corvane::Testing::makePacket(ZAN_CMD_GET_PARAM_REV, ZAN_PACKET_FLAG_VARIABLE_LENGTH, seq, 0, {0, 0, 0, 0, 0});
 }
 
 void BM_EngineSendCommand(benchmark::State &state)

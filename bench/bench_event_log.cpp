@@ -1,6 +1,6 @@
 // The event-log report path: decode 3500 event and 1000 diagnostic records from blocks, write the signed
 // report and verify it; beside a plain write and read-back of a file of the same size.
-#include "ZANUtils.h"
+#include "EventLogBlocks.h"
 #include "ZanLog.h"
 
 #include <Poco/Logger.h>
@@ -24,21 +24,7 @@ constexpr std::size_t kRecordsPerBlock = 100;
 // Blocks as the controller sends them, newest first, the newest record of each at its end.
 std::vector<std::vector<std::uint8_t>> makeBlocks(std::size_t records, std::uint32_t seed)
 {
-    const std::uint8_t codes[] = {31, 32, 33, 43, 51, 0x88, 3, 46, 35, 44, 45, 30};
-    std::vector<std::vector<std::uint8_t>> blocks;
-    for (std::size_t first = 0; first < records; first += kRecordsPerBlock) {
-        std::vector<std::uint8_t> block(kRecordsPerBlock * 8);
-        for (std::size_t i = 0; i < kRecordsPerBlock; ++i) {
-            const std::size_t n = first + i;
-            std::uint8_t *slot = &block[block.size() - 8 * (i + 1)];
-            ZANUtils_writeU32BE(static_cast<std::uint32_t>(100000 - n), slot);
-            slot[4] = static_cast<std::uint8_t>((n * 7 + seed) % 0x80);
-            slot[5] = codes[(n + seed) % std::size(codes)];
-            ZANUtils_writeU16BE(static_cast<std::uint16_t>(n * 37 + seed), slot + 6);
-        }
-        blocks.push_back(std::move(block));
-    }
-    return blocks;
+    return Testing::encodeEventBlocks(Testing::makeEventRecords(records, 100000, seed), kRecordsPerBlock);
 }
 
 std::string reportPath()

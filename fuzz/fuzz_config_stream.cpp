@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a configuration stream, delivered in blocks through a small working buffer the way the
 // device operations receive it. The first byte picks the block size. Every fieldset that reads must write back and
 // read again to the same record, and the buffer bookkeeping must stay inside the buffer.
+#include "RecordEquality.h"
 #include "ZANConfigStream.h"
 
 #include <cstdlib>
@@ -64,31 +65,6 @@ bool readItem(Feeder &feeder, Reader reader)
     }
 }
 
-bool sameField(const ZANConfigField &a, const ZANConfigField &b)
-{
-    return a.isUsed == b.isUsed && a.workingMode == b.workingMode && a.restartTimeout == b.restartTimeout &&
-           a.staticObjDetEnable == b.staticObjDetEnable && a.RCSGain == b.RCSGain &&
-           a.fovShapeType == b.fovShapeType && a.maxRangeCm == b.maxRangeCm && a.minRangeCm == b.minRangeCm &&
-           a.leftStart == b.leftStart && a.rightEnd == b.rightEnd && a.leftCorridor == b.leftCorridor &&
-           a.rightCorridor == b.rightCorridor && std::memcmp(a.shapeExtra, b.shapeExtra, sizeof(a.shapeExtra)) == 0 &&
-           a.shapeTail == b.shapeTail;
-}
-
-bool sameFieldset(const ZANFieldset &a, const ZANFieldset &b)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (!sameField(a.fields[i], b.fields[i])) {
-            return false;
-        }
-    }
-    return a.paramTypeAndRev == b.paramTypeAndRev && a.hasSensorBlock == b.hasSensorBlock && a.aux2 == b.aux2 &&
-           std::memcmp(a.blockBytes, b.blockBytes, sizeof(a.blockBytes)) == 0 &&
-           std::memcmp(a.blockWords, b.blockWords, sizeof(a.blockWords)) == 0 &&
-           std::memcmp(a.blockHalves, b.blockHalves, sizeof(a.blockHalves)) == 0 &&
-           std::memcmp(a.blockTail, b.blockTail, sizeof(a.blockTail)) == 0 &&
-           std::memcmp(a.blockValues, b.blockValues, sizeof(a.blockValues)) == 0;
-}
-
 // What was read once must survive a write and a second read unchanged.
 void checkFieldsetRoundTrip(u8 type, u8 config, u8 sensor, const ZANFieldset &read)
 {
@@ -104,7 +80,7 @@ void checkFieldsetRoundTrip(u8 type, u8 config, u8 sensor, const ZANFieldset &re
     ZANFieldset again = read;
     u8 t = 0, c = 0, s = 0;
     if (ZANConfigStream_readFieldset(&ctx, &t, &c, &s, &again, &needMore, &done) != 0 || !done || t != type ||
-        c != config || s != sensor || !sameFieldset(read, again)) {
+        c != config || s != sensor || !Corvane::Testing::sameRecord(read, again)) {
         std::abort();
     }
 }

@@ -1,7 +1,7 @@
 // Feeds arbitrary device bytes to the event and diagnostic block scans, then writes every decoded record as a
 // report line and the statistics tables from the same bytes. Also checks that re-encoding the decoded records
 // gives blocks that decode to the same records.
-#include "ZANUtils.h"
+#include "EventLogBlocks.h"
 #include "ZanLog.h"
 
 #include <algorithm>
@@ -11,25 +11,6 @@
 #include <vector>
 
 using namespace Corvane;
-
-namespace {
-
-std::vector<std::uint8_t> encode(const std::vector<EventLogRecord> &newestFirst)
-{
-    // The newest record lies at the end of a block.
-    std::vector<std::uint8_t> block(newestFirst.size() * ZanLog::kRecordSize);
-    std::size_t offset = block.size();
-    for (const EventLogRecord &r : newestFirst) {
-        offset -= ZanLog::kRecordSize;
-        ZANUtils_writeU32BE(r.relTime, &block[offset]);
-        block[offset + 4] = r.source;
-        block[offset + 5] = r.code;
-        ZANUtils_writeU16BE(r.param, &block[offset + 6]);
-    }
-    return block;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -66,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (EventLogRecord &r : plain) {
         r.absTime = 0;
     }
-    const std::vector<std::uint8_t> block = encode(plain);
+    const std::vector<std::uint8_t> block = Testing::encodeEventBlock(plain);
     ZanLog again;
     again.init("", 0, false, "");
     const bool complete = again.parseDiagnosticBlock(block.data(), static_cast<std::uint16_t>(block.size()), 1000);

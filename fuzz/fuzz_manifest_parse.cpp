@@ -1,27 +1,10 @@
 // Parses arbitrary bytes as an update manifest and walks its entries; a manifest that parses is written back and
 // must parse again to the same fields.
+#include "RecordEquality.h"
 #include "ZANUpdate.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-
-namespace {
-
-bool sameFields(const ZANManifestCtx &a, const ZANManifestCtx &b)
-{
-    return a.deviceFamily == b.deviceFamily && a.deviceModel == b.deviceModel && a.version == b.version &&
-           a.versionTextLength == b.versionTextLength &&
-           std::memcmp(a.versionText, b.versionText, sizeof(a.versionText)) == 0 && a.securityA == b.securityA &&
-           a.infoLength == b.infoLength && std::memcmp(a.info, b.info, sizeof(a.info)) == 0 &&
-           a.securityB == b.securityB && a.securityC == b.securityC && a.block10Length == b.block10Length &&
-           std::memcmp(a.block10, b.block10, sizeof(a.block10)) == 0 && a.value11 == b.value11 &&
-           a.value12 == b.value12 && a.value14 == b.value14 && a.entryCount == b.entryCount &&
-           a.text16Length == b.text16Length && std::memcmp(a.text16, b.text16, sizeof(a.text16)) == 0 &&
-           a.flag17 == b.flag17 && a.dst == b.dst;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -94,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             *len = 0;
         }
     }
-    if (!sameFields(expected, again) || again.fwFlavor != 0) {
+    if (!Corvane::Testing::sameRecord(expected, again) || again.fwFlavor != 0) {
         std::abort();
     }
     return 0;

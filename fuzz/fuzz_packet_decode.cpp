@@ -1,8 +1,8 @@
 // Decodes arbitrary bytes as a safety packet, then re-encodes what decoded and checks it comes back equal.
+#include "RecordEquality.h"
 #include "ZANPacket.h"
 
 #include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
     ZANPacket again{};
-    if (ZANPacket_decode(encoded, encodedLength, &again) != ZAN_PACKET_OK || again.msgId != packet.msgId ||
-        again.length != packet.length || std::memcmp(again.payload, packet.payload, packet.length) != 0) {
+    if (ZANPacket_decode(encoded, encodedLength, &again) != ZAN_PACKET_OK ||
+        !Corvane::Testing::sameRecord(again, packet)) {
         std::abort();
     }
     return 0;

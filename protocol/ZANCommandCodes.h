@@ -114,3 +114,6 @@ enum ZANCommand : u8 {
     ZAN_CMD_DO_CIP_SAFETY_ACTION = 200,
     ZAN_CMD_UNAUTHORIZED = 255,
 };
+
+// The name of a message id for log lines, "??" for an id without a name; never null.
+const char *ZANCommand_name(u8 id);

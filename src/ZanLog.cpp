@@ -1,5 +1,6 @@
 #include "ZanLog.h"
 
+#include "AtomicFileWriter.h"
 #include "CapabilityFlags.h"
 #include "Log.h"
 #include "ModelDisplayNames.h"
@@ -10,7 +11,6 @@
 #include "ZANUtils.h"
 
 #include <Poco/Path.h>
-#include <Poco/TemporaryFile.h>
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <locale>
 #include <memory>
 #include <stdexcept>
@@ -794,64 +795,45 @@ std::string ZanLog::computeAuthCode(const std::string &body)
     return mac.hexDigest();
 }
 
+namespace {
+
+// The failure texts of the report's steps, as the caller reports them.
+const char *failureText(const AtomicWriteResult &result)
+{
+    switch (result.failed) {
+    case AtomicWriteResult::Step::Open: return "Cannot open file for writing";
+    case AtomicWriteResult::Step::Close: return "Cannot close file";
+    default: return "Cannot write data to file";
+    }
+}
+
+} // namespace
+
 void ZanLog::writeFile(const std::string &fileName, const std::string &path, const std::string &authCode,
                        const std::string &body)
 {
-    // The report goes to a temporary file beside the target and replaces it only when complete.
-    auto openTemporary = [this](const std::filesystem::path &target) {
-        std::string temporary =
-            Poco::TemporaryFile::tempName(target.parent_path().string()) + "-" + target.filename().string();
-        _reportFile.open(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
-        return _reportFile.is_open() ? temporary : std::string();
-    };
-
+    const std::string firstLine = std::string(kAuthPrefix) + authCode + "\n";
     std::filesystem::path target(path);
-    std::string temporary = openTemporary(target);
-    if (temporary.empty()) {
+    AtomicWriteResult written = writeFileAtomically(target.string(), {firstLine, body});
+    if (written) {
+        return;
+    }
+    if (written.failed == AtomicWriteResult::Step::Open) {
         ZAN_LOG_ERROR("Cannot open file for writing: %s", path);
-        if (!target.has_filename() || fileName != "eventLog.txt") {
-            throw std::runtime_error("Cannot open file for writing");
-        }
-        target = homeFolder() / target.filename();
-        ZAN_LOG_INFO("Writing data to: %s", target.string());
-        temporary = openTemporary(target);
-        if (temporary.empty()) {
-            throw std::runtime_error("Cannot open file for writing");
-        }
     }
-
-    struct RemoveOnFailure {
-        std::string path;
-        ~RemoveOnFailure()
-        {
-            if (!path.empty()) {
-                std::error_code ignored;
-                std::filesystem::remove(path, ignored);
-            }
-        }
-    } cleanup{temporary};
-
-    _reportFile << kAuthPrefix << authCode << "\n";
-    if (!_reportFile) {
-        _reportFile.close();
-        throw std::runtime_error("Cannot write data to file");
+    // The default report name has a second place, the home folder, whatever kept it from the first.
+    if (!target.has_filename() || fileName != "eventLog.txt") {
+        throw std::runtime_error(failureText(written));
     }
-    _reportFile.write(body.data(), static_cast<std::streamsize>(body.size()));
-    _reportFile.flush();
-    if (!_reportFile) {
-        _reportFile.close();
-        throw std::runtime_error("Cannot write data to file");
+    if (written.failed != AtomicWriteResult::Step::Open) {
+        ZAN_LOG_ERROR("Cannot write data to file: %s", path);
     }
-    _reportFile.close();
-    if (_reportFile.fail()) {
-        throw std::runtime_error("Cannot close file");
+    target = homeFolder() / target.filename();
+    ZAN_LOG_INFO("Writing data to: %s", target.string());
+    written = writeFileAtomically(target.string(), {firstLine, body});
+    if (!written) {
+        throw std::runtime_error(failureText(written));
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        throw std::runtime_error("Cannot write data to file");
-    }
-    cleanup.path.clear();
 }
 
 std::int32_t ZanLog::writeReport(const std::string &fileName, std::int32_t sensorCount,
@@ -872,15 +854,9 @@ std::int32_t ZanLog::writeReport(const std::string &fileName, std::int32_t senso
         writeFile(fileName, path, authCode, body);
         return 0;
     } catch (const std::exception &e) {
-        if (_reportFile.is_open()) {
-            _reportFile.close();
-        }
         ZAN_LOG_ERROR("Error during log file generation: %s", std::string(e.what()));
         return -1;
     } catch (...) {
-        if (_reportFile.is_open()) {
-            _reportFile.close();
-        }
         ZAN_LOG_ERROR("Error during log file generation: %s", std::string("unknown error"));
         return -1;
     }

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <sstream>
 #include <string>
@@ -111,7 +110,6 @@ private:
     std::string _customerCode;
     std::vector<EventLogRecord> _events;
     std::vector<EventLogRecord> _diagnostics;
-    std::ofstream _reportFile;
     std::string _separator;
     std::uint8_t _sensorNumber = 0;
     std::uint8_t _fieldPresent = 0;

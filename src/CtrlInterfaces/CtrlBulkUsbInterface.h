@@ -30,6 +30,7 @@ public:
     int read(u8 *buffer, u32 capacity, u32 timeoutMs) override;
     int waitForReconnection() override;
     bool supportsSecureUpdate() override { return true; }
+    bool isHttpOrBulkUsb() const override { return true; }
     // The target is an endpoint byte (null: 0x01), the kind the link message kind, the extra bytes go before the
     // data; a time-out of 0 or less is the transfer time-out.
     int writeTo(const void *target, u8 kind, const void *extra, u32 extraCount, const u8 *data, u32 length,

@@ -36,6 +36,7 @@ public:
     int keepAlive() override;
     int waitForReconnection() override { return 0; }
     bool supportsSecureUpdate() override { return true; }
+    bool isHttpOrBulkUsb() const override { return true; }
     // target: const char * path; extra: const HeaderList *; timeoutMs -1 selects the request time-out.
     int writeTo(const void *target, u8 kind, const void *extra, u32 extraCount, const u8 *data, u32 length,
                 int timeoutMs) override;

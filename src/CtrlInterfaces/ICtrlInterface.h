@@ -30,6 +30,9 @@ public:
     virtual int writeTo(const void *target, u8 kind, const void *extra, u32 extraCount, const u8 *data, u32 length,
                         int timeoutMs) = 0;
     virtual int readFrom(const void *source, u8 *buffer, u32 capacity, u32 timeoutMs) = 0;
+    // True for the links that carry the long command forms (HTTP, HTTPS and the USB bulk link), false for the
+    // CP2130 bridge; the device operations choose their requests by it.
+    virtual bool isHttpOrBulkUsb() const { return false; }
 
     // False while nothing has stamped the clock; a time equal to the end of the idle period is not yet expired.
     bool isIdleExpired() const;

@@ -1,4 +1,6 @@
 #include "ZANConfigStream.h"
+
+#include "RecordEquality.h"
 #include "ZANUtils.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +27,12 @@ Bytes contents(const ZANConfigStreamCtx &ctx)
 
 bool operator==(const ZANConfigField &a, const ZANConfigField &b)
 {
-    return a.isUsed == b.isUsed && a.workingMode == b.workingMode && a.restartTimeout == b.restartTimeout &&
-           a.staticObjDetEnable == b.staticObjDetEnable && a.RCSGain == b.RCSGain &&
-           a.fovShapeType == b.fovShapeType && a.maxRangeCm == b.maxRangeCm && a.minRangeCm == b.minRangeCm &&
-           a.leftStart == b.leftStart && a.rightEnd == b.rightEnd && a.leftCorridor == b.leftCorridor &&
-           a.rightCorridor == b.rightCorridor && std::memcmp(a.shapeExtra, b.shapeExtra, sizeof(a.shapeExtra)) == 0 &&
-           a.shapeTail == b.shapeTail;
+    return Corvane::Testing::sameRecord(a, b);
 }
 
 bool operator==(const ZANFieldset &a, const ZANFieldset &b)
 {
-    for (int i = 0; i < 4; ++i) {
-        if (!(a.fields[i] == b.fields[i])) {
-            return false;
-        }
-    }
-    return a.paramTypeAndRev == b.paramTypeAndRev && a.hasSensorBlock == b.hasSensorBlock && a.aux2 == b.aux2 &&
-           std::memcmp(a.blockBytes, b.blockBytes, sizeof(a.blockBytes)) == 0 &&
-           std::memcmp(a.blockWords, b.blockWords, sizeof(a.blockWords)) == 0 &&
-           std::memcmp(a.blockHalves, b.blockHalves, sizeof(a.blockHalves)) == 0 &&
-           std::memcmp(a.blockTail, b.blockTail, sizeof(a.blockTail)) == 0 &&
-           std::memcmp(a.blockValues, b.blockValues, sizeof(a.blockValues)) == 0;
+    return Corvane::Testing::sameRecord(a, b);
 }
 
 // ---- Byte examples ----

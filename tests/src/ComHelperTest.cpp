@@ -6,6 +6,7 @@
 #include "CtrlHttpInterface.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
 
 #include <Poco/Message.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -89,19 +89,15 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Corvane::capabilityFlags = {};
-        Corvane::comSessionState = {};
         // A long idle period keeps the keep-alive task out of the exchanges under test.
         sim.setDefaultKeepAlive("timeout=100000");
         ASSERT_TRUE(helper.open("http", sim.address()));
     }
 
-    void TearDown() override
-    {
-        helper.close();
-        Corvane::capabilityFlags = {};
-        Corvane::comSessionState = {};
-    }
+    void TearDown() override { helper.close(); }
+
+    // Every test starts from no connected controller and leaves the record as it found it.
+    Corvane::Testing::ScopedSessionRecord session{Corvane::Testing::ScopedSessionRecord::Start::Clear};
 
     ZANPacket request(u8 msgId, u8 flags = ZAN_PACKET_FLAG_VARIABLE_LENGTH)
     {
@@ -705,12 +701,9 @@ TEST(ComHelperOpen, OpeningLogsAndConnectTest)
 
 class KeepAliveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Corvane::capabilityFlags = {};
-        ASSERT_TRUE(helper.open("http", sim.address()));
-    }
+    void SetUp() override { ASSERT_TRUE(helper.open("http", sim.address())); }
 
+    Corvane::Testing::ScopedSessionRecord session{Corvane::Testing::ScopedSessionRecord::Start::Clear};
     ScopedFakeClock fakeClock;
     LogCapture log;
     ControllerSimulator sim;
@@ -776,27 +769,25 @@ TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
     }
 }
 
-TEST_F(KeepAliveTest, IdleEngineDoesNotSpin)
-{
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    std::this_thread::sleep_for(1s);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const auto cpuMicros = [](const rusage &r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
-    };
-    EXPECT_LT(cpuMicros(after) - cpuMicros(before), 50'000);
-}
-
+// The destructor closes the link and ends the keep-alive task: the simulator sees the connection closed, and no
+// echo follows when the idle period passes afterwards. (The idle engine's CPU use is measured in bench_engine.)
 TEST(ComHelperLifetime, DestroyingAnOpenEngineClosesIt)
 {
+    ScopedFakeClock fakeClock;
     ControllerSimulator sim;
     {
         ComHelper helper(nullptr, nullptr);
         ASSERT_TRUE(helper.open("http", sim.address()));
+        // The task runs: an idle period brings an echo.
+        fakeClock.clock().advance(3001ms);
+        ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
+        EXPECT_EQ(sim.openConnections(), 1u);
     }
-    SUCCEED();
+    EXPECT_TRUE(sim.waitForOpenConnectionsAtMost(0, 5s));
+    const std::size_t echoes = sim.requestCount("/loopback");
+    fakeClock.clock().advance(10s);
+    EXPECT_FALSE(sim.waitForRequests("/loopback", echoes + 1, 300ms));
+    EXPECT_EQ(sim.connectionCount(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "IComManager.h"
 
+#include "NullComManager.h"
+#include "ScriptedComManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,128 +15,13 @@ namespace {
 
 using namespace Corvane;
 
-// Implements every operation: the interface must stay implementable by the real manager and the mock.
-class NullComManager final : public IComManager {
-public:
-    bool disconnect() override { return false; }
-    bool connect(std::string, std::string, std::string, std::string) override { return false; }
-    bool isProtocolSupported() override { return false; }
-    bool isHttpOrBulkUsb() override { return false; }
-    int holdSession(u8 *) override { return 0; }
-    bool setUpdateProgressCallback(UpdateProgressCallback fn) override { return IComManager::setUpdateProgressCallback(fn); }
-    bool setComProgressCallback(ComProgressCallback fn) override { return IComManager::setComProgressCallback(fn); }
-    void sendProgress(std::string phase, u32 done, u32 total) override { IComManager::sendProgress(std::move(phase), done, total); }
-    bool getSystemInfo(ConfigurationParams *) override { return false; }
-    bool getJsonSystemConfiguration(ConfigurationParams *) override { return false; }
-    ErrCodeRetVal_t setJsonSystemConfiguration(ConfigurationParams *, std::string, std::string *, bool, bool) override { return {}; }
-    bool getSystemConfiguration(RawSystemConfiguration &, u32) override { return false; }
-    bool setSystemConfiguration(RawSystemConfiguration &, std::string *, std::string) override { return false; }
-    bool getVariableLegacy(u8, int, u32 *) override { return false; }
-    bool getVariable(u8, u8, u32 *) override { return false; }
-    bool resetNext(u8) override { return false; }
-    bool getConfigurationCrc(u8, u8, u32 *, u32 *) override { return false; }
-    bool getConfigurationHash(std::string *) override { return false; }
-    bool getVariableSensor(u8, u8, u32 *) override { return false; }
-    bool getMutingTime() override { return false; }
-    bool getTimestamp(char *, u64 *) override { return false; }
-    bool setTimestamp() override { return false; }
-    bool changeSensorSerialFormat(u8, u8, u8) override { return false; }
-    bool setVariable(u8, u8, const u32 *) override { return false; }
-    bool setVariableSensor(u8, u8, u32) override { return false; }
-    bool setFieldV0(u8, u8, u8, u8, const ZANFieldV0 *) override { return false; }
-    bool getFieldV0(u8, u8, u8, ZANFieldV0 *) override { return false; }
-    bool extFlashEncode(u8 *, u32 *, u8, u8, u8, u8, const u32 *) override { return false; }
-    bool extFlashDecode(const u8 *, u32 *, u8, u8, u8, u8, u32 *) override { return false; }
-    bool extFlashOpen(u32, u32, u32, bool) override { return false; }
-    bool extFlashClose() override { return false; }
-    int extFlashWrite(u8 *, u32) override { return 0; }
-    bool extFlashWriteProfiles() override { return false; }
-    bool extFlashReadProfiles() override { return false; }
-    bool extFlashTest() override { return false; }
-    int extFlashRead(u8 *, u32 *, u32) override { return 0; }
-    bool setFieldsetId(u8) override { return false; }
-    bool setOssd(u8, u8) override { return false; }
-    bool debugGetStatus() override { return false; }
-    bool setNonSafeString(u8, const char *) override { return false; }
-    bool getNonSafeString(u8, char *) override { return false; }
-    int askEventLogRaw(const char *) override { return 0; }
-    int askEventLog(const char *) override { return 0; }
-    bool getSensorTestResults(u8, u32 *) override { return false; }
-    bool verifyLog(const char *) override { return false; }
-    bool askConfigurationLog(std::list<ConfigurationLogEntry> *) override { return false; }
-    bool commit(const char *, u8, std::string *) override { return false; }
-    bool setConfigSession(u8) override { return false; }
-    bool getConfigState(u32 *) override { return false; }
-    bool checkReadyState(u32, u32) override { return false; }
-    bool checkReconnection(u32, bool) override { return false; }
-    bool checkSensorsState(u8, u8, u32) override { return false; }
-    bool getBootVariable(u8, u8, u8, u32 *) override { return false; }
-    bool setBootVariable(u8, u32) override { return false; }
-    bool formatLog(u8) override { return false; }
-    bool getLogParameters(u8, u8, u32 *) override { return false; }
-    bool resetCanStatistics() override { return false; }
-    bool getCanStatistics(u32 *) override { return false; }
-    bool getCanStatisticsNodes(u8, u8, u32 *) override { return false; }
-    bool setDefaultParams(u8) override { return false; }
-    bool setDefaultParamsDynamic() override { return false; }
-    bool setDefaultSensor(u8, u8, u32 *) override { return false; }
-    int setPassword(const char *, const char *) override { return 0; }
-    int verifyPassword(const char *, const char *, u8 *, ZANUserRecord *) override { return 0; }
-    bool getSessionState(u8 *, u32) override { return false; }
-    bool keepAliveSession(ZANPacket *) override { return false; }
-    bool injectFaultExtended(u8, u32) override { return false; }
-    bool injectFault(u8, u32) override { return false; }
-    bool setNodeId(u8, u32, bool) override { return false; }
-    bool resetNodeId() override { return false; }
-    bool setNodeIdsAutomatic(u8, u8 *, u32 *) override { return false; }
-    bool setSerialNumber(u8, const char *) override { return false; }
-    bool getSerialNumber(u8, u32 *, std::string *, bool) override { return false; }
-    bool writeFeePage(u8, const u8 *, u32, u32) override { return false; }
-    bool readFeePage(u8, u8 *, u32, u32) override { return false; }
-    bool getSensorsList(std::vector<SensorInfo> &, u32) override { return false; }
-    bool getSensorsInfoRev(std::vector<SensorInfo> &, u8) override { return false; }
-    bool getFwHwRevSensor(u8, u8, u32 *, bool) override { return false; }
-    bool getControllerFwHwRev(u8, u8, u32 *) override { return false; }
-    void getSensorsInternalFw(u32, u32 *) override {}
-    bool getSystemStatus(ControllerStatus *, std::vector<SensorStatus> &, u32) override { return false; }
-    bool getDetectedSensors(ControllerStatus *, std::vector<SensorStatus> &, u32, u32) override { return false; }
-    bool getSensorsDiscovery(std::vector<DiscoveredSensorParam> &) override { return false; }
-    bool getParamRev(ZANParamRev *, u32 *, u32 *) override { return false; }
-    int lock() override { return 0; }
-    int unlock() override { return 0; }
-    bool startValidation(std::vector<SensorValidation> *, std::vector<SensorStatus> *, ControllerStatus *, u32) override { return false; }
-    bool getTargetRcs(u8) override { return false; }
-    bool getHeatmap(u8) override { return false; }
-    bool startRcsAcquisition(u8) override { return false; }
-    bool getTargetRcsValues(u8, RcsValueEntry *) override { return false; }
-    bool getSensorDebugInfo(u8, u8, const char *) override { return false; }
-    bool getSingleSensorDebugInfo(u8, Poco::Buffer<char> *) override { return false; }
-    bool snapshotAlarmInfo(std::vector<SensorValidation> *, u8 *) override { return false; }
-    bool doCipSafetyAction(u8) override { return false; }
-    bool setCipFieldbusParams(const CipFieldbusRecord &) override { return false; }
-    bool getCipFieldbusParams(CipFieldbusRecord &) override { return false; }
-    bool blinkLed(u8) override { return false; }
-    bool getNodeAlarmStatus(u8, u32 *) override { return false; }
-    bool fixAngle() override { return false; }
-    bool runFwUpdateController(std::string) override { return false; }
-    bool runFwUpdateNetx(std::string) override { return false; }
-    bool runFwUpdateControllerSlaves(u32, std::string) override { return false; }
-    bool runPackagedUpdate(std::string, bool, u8, bool *, int *) override { return false; }
-    bool runFwUpdateSensor(u8, std::string) override { return false; }
-    bool programSensorsModel() override { return false; }
-    bool enterBootMode() override { return false; }
-    bool enterBootModeSelect(u8, bool) override { return false; }
-    bool rebootSensor(u8, bool) override { return false; }
-    bool getVariableWithStatus(u8, u32 *, u32 *) override { return false; }
-    int formatUser() override { return 0; }
-    int getUserList(std::vector<UserListEntry> *) override { return 0; }
-    int makeUser(const char *, const char *, u8) override { return 0; }
-    int deleteUser(const char *) override { return 0; }
-    int setUserAccessLevel(const char *, u8) override { return 0; }
-    int selectUser(const char *) override { return 0; }
-};
+// The kit's stand-ins implement every operation: the interface must stay implementable by the real manager and
+// the mock.
+using Testing::NullComManager;
+using Testing::ScriptedComManager;
 
 static_assert(!std::is_abstract_v<NullComManager>);
+static_assert(!std::is_abstract_v<ScriptedComManager>);
 static_assert(std::has_virtual_destructor_v<IComManager>);
 
 // Index of a virtual member in the vtable (Itanium C++ ABI: the pointer holds 1 + the byte offset; the
@@ -326,6 +214,29 @@ TEST(IComManager, ErrorResultRecord)
     const ErrCodeRetVal_t failed("commit-error");
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.errorCode, "commit-error");
+}
+
+// The scripted stand-in records each call with its plain arguments, never a password, and answers in script order.
+TEST(IComManager, ScriptedManagerRecordsAndAnswers)
+{
+    ScriptedComManager manager;
+    manager.script("commit", {1, 0});
+    manager.setDefault("holdSession", 7);
+    EXPECT_TRUE(manager.commit("PC-1", 2, nullptr));
+    EXPECT_FALSE(manager.commit("PC-1", 2, nullptr));
+    EXPECT_FALSE(manager.commit(nullptr, 0, nullptr)); // script used up, common default 0
+    EXPECT_EQ(manager.holdSession(nullptr), 7);
+    EXPECT_FALSE(manager.connect("http", "10.0.0.7", "admin", "Secret-1"));
+    manager.setCommonDefault(1);
+    EXPECT_TRUE(manager.setJsonSystemConfiguration(nullptr, "", nullptr, false, true).ok);
+    EXPECT_EQ(manager.verifyPassword("admin", "Secret-1", nullptr, nullptr), 1);
+    EXPECT_EQ(manager.calls(), (std::vector<std::string>{"commit PC-1 2", "commit PC-1 2", "commit (null) 0",
+                                                         "holdSession", "connect http 10.0.0.7 admin",
+                                                         "setJsonSystemConfiguration  0 1", "verifyPassword admin"}));
+    EXPECT_EQ(manager.callCount("commit"), 3u);
+    EXPECT_EQ(manager.callCount("comm"), 0u);
+    NullComManager null;
+    EXPECT_FALSE(null.setJsonSystemConfiguration(nullptr, "", nullptr, false, false).ok);
 }
 
 } // namespace

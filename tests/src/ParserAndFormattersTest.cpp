@@ -2,6 +2,7 @@
 
 #include "CapabilityFlags.h"
 #include "LogCapture.h"
+#include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -71,11 +72,10 @@ void inBothLocales(const std::function<void()> &check)
 
 class ScopedRevision {
 public:
-    explicit ScopedRevision(bool atLeast28) : _saved(capabilityFlags) { capabilityFlags.supportsParamRev28 = atLeast28; }
-    ~ScopedRevision() { capabilityFlags = _saved; }
+    explicit ScopedRevision(bool atLeast28) { capabilityFlags.supportsParamRev28 = atLeast28; }
 
 private:
-    CapabilityFlags _saved;
+    Testing::ScopedSessionRecord _saved;
 };
 
 constexpr int kRandomRounds = 100000;

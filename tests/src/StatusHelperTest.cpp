@@ -1,6 +1,7 @@
 #include "StatusHelper.h"
 
 #include "CapabilityFlags.h"
+#include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@ using namespace Corvane;
 
 class StatusHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override { _saved = capabilityFlags; }
-    void TearDown() override { capabilityFlags = _saved; }
 
     static void setRevision(std::uint32_t revision)
     {
@@ -41,7 +40,7 @@ protected:
     }
 
 private:
-    CapabilityFlags _saved;
+    Testing::ScopedSessionRecord _saved;
 };
 
 TEST_F(StatusHelperTest, ClassTexts)

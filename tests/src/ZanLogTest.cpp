@@ -3,20 +3,20 @@
 #include "CapabilityFlags.h"
 #include "ProcessConstants.h"
 #include "StatusHelper.h"
-#include "ZANUtils.h"
 
+#include "EventLogBlocks.h"
 #include "LogCapture.h"
+#include "ScopedFileSizeLimit.h"
+#include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -44,16 +44,7 @@ EventLogRecord rec(std::uint32_t relTime, std::uint8_t source, std::uint8_t code
 // A block as the controller sends it: the newest record lies at the end.
 std::vector<std::uint8_t> encodeBlock(const std::vector<EventLogRecord> &newestFirst)
 {
-    std::vector<std::uint8_t> block(newestFirst.size() * 8);
-    std::size_t offset = block.size();
-    for (const EventLogRecord &r : newestFirst) {
-        offset -= 8;
-        ZANUtils_writeU32BE(r.relTime, &block[offset]);
-        block[offset + 4] = r.source;
-        block[offset + 5] = r.code;
-        ZANUtils_writeU16BE(r.param, &block[offset + 6]);
-    }
-    return block;
+    return Testing::encodeEventBlock(newestFirst);
 }
 
 bool scanEvents(ZanLog &log, const std::vector<std::uint8_t> &block, std::uint32_t maxRecords = 3500)
@@ -164,16 +155,12 @@ protected:
     void SetUp() override
     {
         _zone.emplace(GetParam());
-        _saved = capabilityFlags;
-        // The line texts depend on the revision flags: start from no connected controller, whatever ran before.
-        capabilityFlags = CapabilityFlags{};
         char pattern[] = "/tmp/zanlog-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         _dir = pattern;
     }
     void TearDown() override
     {
-        capabilityFlags = _saved;
         std::error_code ignored;
         fs::remove_all(_dir, ignored);
     }
@@ -197,7 +184,8 @@ protected:
     fs::path _dir;
 
 private:
-    CapabilityFlags _saved;
+    // The line texts depend on the revision flags: start from no connected controller, whatever ran before.
+    Testing::ScopedSessionRecord _saved{Testing::ScopedSessionRecord::Start::Clear};
     std::optional<ScopedTimeZone> _zone;
 };
 
@@ -1036,16 +1024,13 @@ TEST_P(ZanLogTest, WriteFailingMidwayKeepsEarlierReport)
         log.addEventRecord(rec(100 + i, 0, 33, static_cast<std::uint16_t>(i & 1)));
     }
     {
-        struct rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 100; // below the size of the first line and the body together
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         Testing::LogCapture capture(8);
-        const std::int32_t result = writePlain(log, path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        std::int32_t result = 0;
+        {
+            Testing::ScopedFileSizeLimit limit(100); // below the size of the first line and the body together
+            ASSERT_TRUE(limit.active());
+            result = writePlain(log, path);
+        }
         EXPECT_EQ(result, -1);
         EXPECT_TRUE(capture.contains("Error during log file generation: Cannot write data to file"));
     }
@@ -1071,6 +1056,34 @@ TEST_P(ZanLogTest, HomeFallbackOnlyForDefaultName)
     }
     EXPECT_EQ(ZanLog::verifyAuthCode((home / "eventLog.txt").string()), 0);
     EXPECT_FALSE(fs::exists(home / "other.txt"));
+}
+
+// The default name falls back to the home folder whatever keeps the report from its first place, here a folder
+// of that name that cannot be replaced; the folder stays as it was.
+TEST_P(ZanLogTest, HomeFallbackWhenTheReportCannotBePutInPlace)
+{
+    const fs::path home = _dir / "home";
+    const fs::path work = _dir / "work";
+    fs::create_directory(home);
+    fs::create_directory(work);
+    fs::create_directory(work / "eventLog.txt");
+    writeBytes(work / "eventLog.txt" / "inside", "keep");
+    ScopedEnv env("HOME", home.string());
+    ZanLog log;
+    log.init("N", 0, false, "WW00");
+    {
+        ScopedCwd cwd(work);
+        Testing::LogCapture capture(8);
+        EXPECT_EQ(writePlain(log, "eventLog.txt"), 0);
+        EXPECT_TRUE(capture.contains("Cannot write data to file: " + (work / "eventLog.txt").string()));
+        EXPECT_TRUE(capture.contains("Writing data to: " + (home / "eventLog.txt").string()));
+        EXPECT_FALSE(capture.contains("Error during log file generation: Cannot write data to file"));
+    }
+    EXPECT_EQ(ZanLog::verifyAuthCode((home / "eventLog.txt").string()), 0);
+    EXPECT_EQ(readFile(work / "eventLog.txt" / "inside"), "keep");
+    // Neither place keeps a temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
 }
 
 TEST_P(ZanLogTest, FullSizeLogDecodedWrittenAndVerified)

@@ -337,8 +337,11 @@ void ControllerSimulator::serve(std::shared_ptr<Connection> connection)
         }
     }
     ::shutdown(connection->fd, SHUT_RDWR);
-    std::lock_guard<std::mutex> lock(_mutex);
-    _connections.erase(std::remove(_connections.begin(), _connections.end(), connection), _connections.end());
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _connections.erase(std::remove(_connections.begin(), _connections.end(), connection), _connections.end());
+    }
+    _changed.notify_all();
 }
 
 bool ControllerSimulator::handleOne(Connection &connection)
@@ -670,6 +673,18 @@ std::size_t ControllerSimulator::connectionCount() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return _connectionCount;
+}
+
+std::size_t ControllerSimulator::openConnections() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _connections.size();
+}
+
+bool ControllerSimulator::waitForOpenConnectionsAtMost(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _changed.wait_for(lock, timeout, [&] { return _connections.size() <= count; });
 }
 
 void ControllerSimulator::clearRecords()

@@ -124,6 +124,10 @@ public:
     std::vector<ZANPacket> packets() const;
     std::size_t requestCount(const std::string &path) const;
     std::size_t connectionCount() const;
+    // Connections the client has not closed yet; waits (real time) until at most `count` remain, false after
+    // `timeout`.
+    std::size_t openConnections() const;
+    bool waitForOpenConnectionsAtMost(std::size_t count, std::chrono::milliseconds timeout) const;
     void clearRecords();
     // Waits (real time) until `count` requests arrived on `path`; false after `timeout`.
     bool waitForRequests(const std::string &path, std::size_t count, std::chrono::milliseconds timeout) const;

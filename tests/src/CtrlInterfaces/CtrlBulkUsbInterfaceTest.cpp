@@ -5,7 +5,8 @@
 #include "FakeBulkUsbDevice.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
-#include "PacketReplies.h"
+#include "PacketBuilders.h"
+#include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
 #include "ZANLink.h"
 #include "ZANLinkStuffing.h"
@@ -351,7 +352,7 @@ TEST_F(BulkTest, DelayedPollOnADeviceThatLeftDoesNotSpin)
     });
     device->scheduleAbsence(500ms, 24h);
     // Fast timing over the bulk link waits nothing before a send: a send that fails at once must still pause.
-    Corvane::capabilityFlags = {};
+    Corvane::Testing::ScopedSessionRecord session(Corvane::Testing::ScopedSessionRecord::Start::Clear);
     Corvane::capabilityFlags.fastTiming = true;
     Corvane::capabilityFlags.fastRetryDelayMs = 100;
     int owner = 0;
@@ -378,7 +379,6 @@ TEST_F(BulkTest, DelayedPollOnADeviceThatLeftDoesNotSpin)
     // At most one failed send per pause over the whole deadline, not thousands per second.
     EXPECT_LE(failedSends, 180'000u / 100u + 10u);
     helper.close();
-    Corvane::capabilityFlags = {};
 }
 
 TEST_F(BulkTest, ComHelperOpensTheBulkDeviceAndExchangesAPacket)

@@ -5,7 +5,7 @@
 #include "FakeClock.h"
 #include "FakeCp2130UsbDevice.h"
 #include "LogCapture.h"
-#include "PacketReplies.h"
+#include "PacketBuilders.h"
 #include "ZANCommandCodes.h"
 #include "ZANPacket.h"
 

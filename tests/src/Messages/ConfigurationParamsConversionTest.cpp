@@ -5,7 +5,9 @@
 #include "LogCapture.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "ScopedSessionRecord.h"
 
+#include <Poco/Message.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,22 +22,7 @@ namespace {
 using json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
-class ScopedRevision {
-public:
-    explicit ScopedRevision(std::uint32_t revision, std::uint32_t modelType = 1) : _saved(capabilityFlags)
-    {
-        ComSessionState session;
-        session.paramVers = revision;
-        session.controllerModelType = modelType;
-        refreshCapabilityFlags(session, capabilityFlags);
-    }
-    ~ScopedRevision() { capabilityFlags = _saved; }
-    ScopedRevision(const ScopedRevision &) = delete;
-    ScopedRevision &operator=(const ScopedRevision &) = delete;
-
-private:
-    CapabilityFlags _saved;
-};
+using Testing::ScopedRevision;
 
 json field(int id, int distance)
 {
@@ -616,6 +603,68 @@ TEST(ConfigurationParamsFromRecordTest, AntiTamperingKeysBeforeAndFromRevision28
             EXPECT_EQ(second["acc_enable_yaw"], true);
         }
     }
+}
+
+// The record's dynamic configurations are built in place at every log level; with trace output the build
+// traces what the bags' writers trace when the same tree is set through them.
+TEST(ConfigurationParamsFromRecordTest, DynamicConfigurationBuildTracesAsTheWriters)
+{
+    auto record = std::make_unique<RawSystemConfiguration>();
+    record->fieldSets[0][0][0] = {1, 0, 500, 0, 2000, 0, 120, 20, -30, 40, 0, 0, {}, 0};
+    record->fieldSets[1][1][3] = {1, 1, 800, 1, 2100, 0, 300, 0, -45, 45, -5, 5, {}, 0};
+    const std::uint32_t checksums[kRawDynamicConfigs] = {11, 22};
+
+    ConfigurationParams built;
+    Lines traced;
+    {
+        Testing::LogCapture capture(Poco::Message::PRIO_TRACE);
+        built.setDynamicConfigurations(record->fieldSets, SensorFamilyJup, 2, 2, checksums);
+        traced = capture.texts();
+    }
+    ConfigurationParams quiet;
+    {
+        Testing::LogCapture capture(Poco::Message::PRIO_ERROR);
+        quiet.setDynamicConfigurations(record->fieldSets, SensorFamilyJup, 2, 2, checksums);
+    }
+    EXPECT_EQ(built.getMap().at("dynamic_configs"), quiet.getMap().at("dynamic_configs"));
+
+    // The same tree through the bags' setters.
+    const json &tree = quiet.getMap().at("dynamic_configs");
+    ConfigurationParams throughBags;
+    Lines writers;
+    {
+        Testing::LogCapture capture(Poco::Message::PRIO_TRACE);
+        std::vector<DynamicConfigParam> configs;
+        for (const json &configJson : tree) {
+            DynamicConfigParam config;
+            config.setId(configJson["id"].get<std::uint8_t>());
+            config.setChecksum(configJson["checksum"].get<std::uint32_t>());
+            std::vector<SensorDynamicConfigParam> parts;
+            for (const json &partJson : configJson["sensor_configs"]) {
+                SensorDynamicConfigParam part;
+                part.setSensorId(partJson["sensor_id"].get<std::uint8_t>());
+                std::vector<SensorFieldV0Param> fields;
+                for (const json &fieldJson : partJson["fields"]) {
+                    SensorFieldV0Param field;
+                    BaseJsonParam::Map members;
+                    for (const auto &[name, value] : fieldJson.items()) {
+                        members.emplace(name, value);
+                    }
+                    field.assignMap(std::move(members));
+                    fields.push_back(field);
+                }
+                part.setSensorsFields(fields);
+                parts.push_back(part);
+            }
+            config.setSensorDynamicConfigs(parts);
+            configs.push_back(config);
+        }
+        throughBags.setDynamicConfigs(configs);
+        writers = capture.texts();
+    }
+    EXPECT_EQ(throughBags.getMap().at("dynamic_configs"), tree);
+    EXPECT_EQ(traced, writers);
+    EXPECT_GT(writers.size(), 50u);
 }
 
 } // namespace

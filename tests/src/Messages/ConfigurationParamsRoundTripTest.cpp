@@ -5,11 +5,12 @@
 #include "LogCapture.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "RecordEquality.h"
+#include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,22 +20,8 @@ namespace {
 
 using json = nlohmann::json;
 
-class ScopedRevision {
-public:
-    explicit ScopedRevision(std::uint32_t revision) : _saved(capabilityFlags)
-    {
-        ComSessionState session;
-        session.paramVers = revision;
-        session.controllerModelType = 1; // sixteen fieldbus addresses
-        refreshCapabilityFlags(session, capabilityFlags);
-    }
-    ~ScopedRevision() { capabilityFlags = _saved; }
-    ScopedRevision(const ScopedRevision &) = delete;
-    ScopedRevision &operator=(const ScopedRevision &) = delete;
-
-private:
-    CapabilityFlags _saved;
-};
+// Sixteen fieldbus addresses: model type 1.
+using Testing::ScopedRevision;
 
 // Every value is one that the two conversions carry both ways at this revision, and as varied as the device
 // fields allow: the far end of every 16-bit range, negative edges, fields not in use, every field slot.
@@ -312,8 +299,8 @@ TEST(ConfigurationParamsRoundTripTest, TraceOutputDoesNotChangeTheConversions)
     const Outcome traced = run(Poco::Message::PRIO_TRACE);
     EXPECT_EQ(quiet.bag, traced.bag);
     EXPECT_EQ(quiet.bag["dynamic_configs"].size(), 3u);
-    EXPECT_EQ(std::memcmp(quiet.record->params, traced.record->params, sizeof quiet.record->params), 0);
-    EXPECT_EQ(std::memcmp(quiet.record->fieldSets, traced.record->fieldSets, sizeof quiet.record->fieldSets), 0);
+    EXPECT_TRUE(Testing::sameParameters(*quiet.record, *traced.record));
+    EXPECT_TRUE(Testing::sameFieldSets(*quiet.record, *traced.record));
     EXPECT_TRUE(quiet.refused);
     EXPECT_TRUE(traced.refused);
     EXPECT_EQ(quiet.errors, traced.errors);

@@ -2,6 +2,9 @@
 // merge of a received configuration into the stored one.
 #include "ConfigurationParams.h"
 
+#include "LogCapture.h"
+
+#include <Poco/Message.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -300,6 +303,64 @@ TEST(ConfigurationParamsMergeTest, DynamicConfigurationsPairByIdOrAreTakenWhole)
     EXPECT_EQ(configs[0], (json{{"id", 2}, {"checksum", 9}, {"sensor_configs", json::array()}}));
     // Paired with the stored configuration 1, which keeps its checksum.
     EXPECT_EQ(configs[1], (json{{"id", 1}, {"checksum", 5}, {"sensor_configs", json::array()}}));
+}
+
+// The dynamic configurations are walked once, in place, at every log level: with trace output the walk traces
+// what the bags' own child-array readers trace, line for line, and its JSON is the same as without.
+TEST(ConfigurationParamsTest, DynamicConfigurationWalkTracesAsTheReaders)
+{
+    const json fields = json::array({{{"id", 1}, {"distance", 100}}, {{"id", 2}, {"distance", 0}}});
+    const json content = {
+        {"dynamic_configs",
+         json::array({{{"id", 1}, {"checksum", 7}, {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields}},
+                                                                                  {{"sensor_id", 2}}})}},
+                      {{"id", 2}, {"sensor_configs", json::array()}},
+                      {{"id", 3}}})}};
+    const ConfigurationParams bag = bagOf(content);
+
+    std::vector<std::string> readers;
+    json expected = json::array();
+    {
+        Testing::LogCapture capture(Poco::Message::PRIO_TRACE);
+        std::vector<DynamicConfigParam> configs;
+        ASSERT_TRUE(bag.getDynamicConfigs(configs));
+        for (const DynamicConfigParam &config : configs) {
+            json out = json::object();
+            config.toJson(out);
+            expected.push_back(out);
+        }
+        readers = capture.texts();
+    }
+    std::vector<std::string> walk;
+    json traced = json::object();
+    {
+        Testing::LogCapture capture(Poco::Message::PRIO_TRACE);
+        ASSERT_TRUE(bag.toJson(traced));
+        for (const std::string &text : capture.texts()) {
+            // The sensors array is not part of the tree.
+            if (text.find("sensor obj") == std::string::npos && text != "Scanning sensors array") {
+                walk.push_back(text);
+            }
+        }
+    }
+    EXPECT_EQ(walk, readers);
+    EXPECT_EQ(traced["dynamic_configs"], expected);
+    EXPECT_GT(readers.size(), 20u);
+    json quiet = json::object();
+    {
+        Testing::LogCapture capture(Poco::Message::PRIO_ERROR);
+        ASSERT_TRUE(bag.toJson(quiet));
+    }
+    EXPECT_EQ(quiet, traced);
+
+    // An element that is not an object fails the walk as it fails the bags' parse, at every level.
+    for (const int level : {Poco::Message::PRIO_ERROR, Poco::Message::PRIO_TRACE}) {
+        Testing::LogCapture capture(level);
+        json broken = content;
+        broken["dynamic_configs"][0]["sensor_configs"][0]["fields"][1] = 5;
+        json out = json::object();
+        EXPECT_THROW(bagOf(broken).toJson(out), json::type_error) << level;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SensorInfo.h"
 
 #include "CapabilityFlags.h"
+#include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(SensorInfoTest, CapabilitiesByModelAndBits)
 
 TEST(SensorInfoTest, FirmwareVersionFollowsTheRevision)
 {
-    const CapabilityFlags saved = capabilityFlags;
+    const Testing::ScopedSessionRecord saved;
     SensorInfo info;
     info.setFamily(2);
     info.setFirmwareVers((261u << 16) | 7u);
@@ -106,7 +107,6 @@ TEST(SensorInfoTest, FirmwareVersionFollowsTheRevision)
     EXPECT_EQ(info.getFirmwareVersText(), "261.7");
     capabilityFlags.supportsParamRev28 = true;
     EXPECT_EQ(info.getFirmwareVersText(), "5.7");
-    capabilityFlags = saved;
 }
 
 TEST(SensorInfoTest, RadioProfilesInTheirArgumentOrder)

@@ -1,50 +1,52 @@
-// A simulated controller behind the device-operation interface. Its whole state is one configuration bag,
-// kept in a JSON file (the device file) that is created with default contents when missing, loaded at
-// connection and written back by the operations that change the device.
+// A device manager driven by a script: every operation is recorded with its number and text arguments (never a
+// password), and answers the next result scripted for it, else its default, else the common default. Bool
+// operations and the configuration write succeed on a non-zero result; int operations return it as it is.
+// Output arguments are left untouched: a test that needs them filled overrides the operation.
 #pragma once
 
 #include "IComManager.h"
 
-#include <Poco/Path.h>
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
-#include <memory>
+#include <deque>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
-namespace Corvane {
+namespace Corvane::Testing
+{
 
-class ConfigurationParams;
-class SensorParam;
-class SensorFieldV0Param;
-
-class MockComManager : public IComManager {
+class ScriptedComManager : public IComManager
+{
 public:
-    // Limits of the simulated controller; counts read from the device file are capped to them.
-    static constexpr std::uint32_t kMaxSensors = 6;
-    static constexpr std::uint32_t kMaxDynamicConfigs = 32;
-    // The device file is read in chunks of this size; larger files are refused rather than read whole.
-    static constexpr std::size_t kReadChunkSize = 1024 * 1024;
-    static constexpr std::size_t kMaxDeviceFileSize = 64 * kReadChunkSize;
-    // Longest non-safe string handed out: 17 bytes and a terminator fit the caller's 18-byte buffer.
-    static constexpr std::size_t kMaxNonSafeStringLength = 17;
+    // Each call as "<operation>" followed by its recorded arguments, blank-separated, in call order.
+    const std::vector<std::string> &calls() const { return _calls; }
+    // The calls of one operation.
+    std::size_t callCount(const std::string &operation) const;
+    void clearCalls() { _calls.clear(); }
 
-    MockComManager();
-    ~MockComManager() override;
-    MockComManager(const MockComManager &) = delete;
-    MockComManager &operator=(const MockComManager &) = delete;
+    // The results of the next calls of `operation`, in order.
+    void script(const std::string &operation, std::initializer_list<int> results);
+    // What `operation` answers once its script is used up.
+    void setDefault(const std::string &operation, int result) { _defaults[operation] = result; }
+    // What every operation without a script or a default answers (initially 0: false).
+    void setCommonDefault(int result) { _commonDefault = result; }
 
-    // The interface, in its order.
+    bool setUpdateProgressCallback(UpdateProgressCallback fn) override
+    {
+        return IComManager::setUpdateProgressCallback(fn);
+    }
+    bool setComProgressCallback(ComProgressCallback fn) override { return IComManager::setComProgressCallback(fn); }
+    void sendProgress(std::string phase, u32 done, u32 total) override
+    {
+        IComManager::sendProgress(std::move(phase), done, total);
+    }
+
     bool disconnect() override;
-    // Throws std::exception when the device file cannot be loaded or created, or names no known model.
     bool connect(std::string deviceType, std::string address, std::string user, std::string password) override;
     bool isProtocolSupported() override;
     bool isHttpOrBulkUsb() override;
     int holdSession(u8 *lockedSeconds) override;
-    bool setUpdateProgressCallback(UpdateProgressCallback fn) override;
-    bool setComProgressCallback(ComProgressCallback fn) override;
-    void sendProgress(std::string phase, u32 done, u32 total) override;
     bool getSystemInfo(ConfigurationParams *configuration) override;
     bool getJsonSystemConfiguration(ConfigurationParams *configuration) override;
     ErrCodeRetVal_t setJsonSystemConfiguration(ConfigurationParams *configuration, std::string rcsFwUpdatePath,
@@ -158,43 +160,21 @@ public:
     int setUserAccessLevel(const char *user, u8 accessLevel) override;
     int selectUser(const char *user) override;
 
-    // Store. False (with an error line) when the file cannot be read or parsed, or the bag refuses it.
-    bool loadDeviceFile();
-    // Writes the defaults over the device file; the in-memory configuration is not touched.
-    bool createDefaultDeviceFile();
-    // Neither flag: normalise `config` and write it whole. Either flag: merge the topology and/or the five
-    // sub-objects of `config` into the stored file and write that.
-    bool saveDeviceFile(ConfigurationParams &config, bool withTopology, bool withSubObjects);
-    void normaliseConfiguration(ConfigurationParams &config);
-    void updateCapabilityFlags();
-
-    // Default contents. `family` is a SensorFamily number, `expectedType` an ExpectedSensorModelType code.
-    bool fillDefaults(ConfigurationParams &target, bool keepIdentity);
-    void fillDefaultSensors(ConfigurationParams &target, std::int32_t family, std::int32_t expectedType);
-    void fillDefaultSensor(SensorParam &sensor, std::uint8_t id, std::int32_t family, std::int32_t expectedType);
-    void fillDefaultDynamicConfigs(ConfigurationParams &target, std::int32_t family);
-
-    // TEMP, else TMPDIR, else /tmp, with the default file name; absolute.
-    static Poco::Path defaultDeviceFilePath();
-    const Poco::Path &getDeviceFilePath() const { return deviceFilePath; }
-    // Null until connect has loaded the file.
-    const ConfigurationParams *getConfiguration() const { return configuration.get(); }
+protected:
+    // Records the call and gives its result.
+    int answer(const std::string &operation, std::initializer_list<std::string> arguments);
+    template <class Number> static std::string asNumber(Number value) { return std::to_string(value); }
+    static std::string asText(const char *value)
+    {
+        return value != nullptr ? std::string(value) : std::string("(null)");
+    }
+    static std::string asText(const std::string &value) { return value; }
 
 private:
-    static SensorFieldV0Param makeDefaultField(std::uint8_t k, std::int32_t family);
-    // Throws std::exception when the file cannot be read, is too large or does not parse.
-    nlohmann::json readDeviceFile() const;
-    // Complete text to a temporary file beside the device file, then renamed over it.
-    bool writeDeviceFile(const nlohmann::json &contents) const;
-    // Moves an unreadable device file aside as "<name>.corrupt" so that the defaults do not destroy it.
-    void keepCorruptDeviceFile() const;
-    bool parseSensorsModel(std::int32_t &family) const;
-    bool configuredSensors(std::vector<SensorParam> &sensors) const;
-    bool hasSensorWithId(u8 node) const;
-    std::uint32_t cappedNumSensors() const;
-
-    std::unique_ptr<ConfigurationParams> configuration;
-    Poco::Path deviceFilePath;
+    std::vector<std::string> _calls;
+    std::map<std::string, std::deque<int>> _scripts;
+    std::map<std::string, int> _defaults;
+    int _commonDefault = 0;
 };
 
-} // namespace Corvane
+} // namespace Corvane::Testing

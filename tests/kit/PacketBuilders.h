@@ -1,12 +1,18 @@
+// Safety packets for tests, fuzz targets and benchmarks, built with the protocol library.
 #pragma once
 
-// Controller answers for the fake USB devices, built with the protocol library.
 #include "ZANPacket.h"
 
 #include <functional>
 #include <vector>
 
 namespace Corvane::Testing {
+
+// A packet with this header and payload; the payload is cut at the capacity the flags give.
+ZANPacket makePacket(u8 msgId, u8 flags, u8 seq, u32 token, const std::vector<u8> &payload = {});
+
+// The packet's bytes on the wire; empty when it does not encode.
+std::vector<u8> encodePacket(const ZANPacket &packet);
 
 // The encoded answer to the encoded packet `written`: message `msgId` with the request's flags, sequence number
 // and token, and the payload that `payload` gives for the request (none without it). Empty when `written` is no

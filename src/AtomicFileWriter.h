@@ -1,0 +1,31 @@
+// Writes a file the user keeps whole or not at all: the contents go to a temporary file in the target's folder,
+// which is flushed and synced, renamed over the target, and the folder synced. A failure at any step leaves the
+// target as it was and no temporary file behind.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace Corvane {
+
+struct AtomicWriteResult {
+    // The step that failed; None when the file is in place.
+    enum class Step { None, Open, Write, Sync, Close, Rename };
+
+    Step failed = Step::None;
+    int error = 0; // errno of the failed step
+
+    explicit operator bool() const { return failed == Step::None; }
+    // The system's text for the error ("No space left on device"); empty on success.
+    std::string reason() const;
+};
+
+// Writes the pieces one after the other as the new contents of `target`. A new file gets `mode` less the umask;
+// a replaced one too (its old permissions are not carried over). A folder that refuses to be synced (some file
+// systems do) does not fail the write: the file is in place by then.
+AtomicWriteResult writeFileAtomically(const std::string &target, std::initializer_list<std::string_view> pieces,
+                                      mode_t mode = 0666);
+
+} // namespace Corvane

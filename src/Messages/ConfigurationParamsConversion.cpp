@@ -1,0 +1,942 @@
+// The configuration bag to and from the controller's system-configuration record.
+#include "ConfigurationParams.h"
+#include "ConfigurationParamsInternal.h"
+
+#include "CapabilityFlags.h"
+#include "ComSessionState.h"
+#include "JsonText.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "SensorInfo.h"
+#include "SensorStatus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace Corvane {
+
+using json = nlohmann::json;
+using namespace ConfigurationDetail;
+
+// ---------------------------------------------------------------------------------------------------------
+// Bag to device record
+
+bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
+{
+    std::vector<SensorParam> sensors;
+    if (!controllerConfig(record.params, sensors, nullptr)) {
+        ZAN_LOG_ERROR("Cannot get controller params");
+        return false;
+    }
+    if (!getSensorStaticParams(record, sensors)) {
+        ZAN_LOG_ERROR("Cannot get static sensor params");
+        return false;
+    }
+    if (!getAntiTamperingParams(record.params)) {
+        ZAN_LOG_ERROR("Cannot get anti-tampering params");
+        return false;
+    }
+    if (!getDynamicConfigurations(record.fieldSets, record.params[202])) {
+        ZAN_LOG_ERROR("Cannot get dynamic config params");
+        return false;
+    }
+    // The bag gives millimetres and positive edges; the record holds centimetres with the left edge and the
+    // left corridor negative.
+    const std::uint32_t sensorCount = boundedCount(record.params[16], kRawSensorSlots);
+    const std::uint32_t configCount = boundedCount(record.params[17], kRawDynamicConfigs);
+    for (std::uint32_t d = 0; d < configCount; ++d) {
+        for (std::uint32_t s = 0; s < sensorCount; ++s) {
+            record.fieldType[s] = ZANP_FIELD_TYPE_4;
+            for (RawFieldRecord &field : record.fieldSets[d][s]) {
+                field.maxRangeCm = static_cast<u16>(field.maxRangeCm / 10);
+                field.minRangeCm = static_cast<u16>(field.minRangeCm / 10);
+                field.leftCorridor = static_cast<i16>(field.leftCorridor / 10);
+                field.rightCorridor = static_cast<i16>(field.rightCorridor / 10);
+                if (field.leftStart != 0) {
+                    field.leftStart = static_cast<i16>(-field.leftStart);
+                }
+                if (field.leftCorridor != 0) {
+                    field.leftCorridor = static_cast<i16>(-field.leftCorridor);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool ConfigurationParams::getControllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
+                                              std::vector<DynamicConfigParam> &configs) const
+{
+    return controllerConfig(params, sensors, &configs);
+}
+
+bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
+                                           std::vector<DynamicConfigParam> *configs) const
+{
+    sensors.clear();
+    if (!getSensors(sensors)) {
+        ZAN_LOG_ERROR("No sensors provided");
+        return false;
+    }
+    // The record conversion needs only the number of configurations; it reads them itself later.
+    std::size_t readConfigs = 0;
+    if (configs == nullptr) {
+        const json *array = readLevel(find("dynamic_configs"), kConfigTexts);
+        if (array == nullptr) {
+            ZAN_LOG_ERROR("No dynamic configs provided");
+            return false;
+        }
+        readConfigs = array->size();
+    } else {
+        // A caller that asks for the bags gets them from the bags' own reader.
+        configs->clear();
+        if (!getDynamicConfigs(*configs)) {
+            ZAN_LOG_ERROR("No dynamic configs provided");
+            return false;
+        }
+        readConfigs = configs->size();
+    }
+
+    std::uint32_t sensorCount = 0;
+    if (!getNumSensors(sensorCount)) {
+        ZAN_LOG_ERROR("No number of sensors provided");
+        return false;
+    }
+    if (checkRange(*this, "num_sensors", 1, kRawSensorSlots) != Range::Fits || sensorCount != sensors.size()) {
+        ZAN_LOG_ERROR("Number of sensors mismatch");
+        return false;
+    }
+    params[16] = sensorCount;
+
+    std::uint32_t configCount = 0;
+    if (!getNumDynamicConfigs(configCount)) {
+        ZAN_LOG_ERROR("No dynamic configs provided");
+        return false;
+    }
+    if (checkRange(*this, "num_dynamic_configs", 1, kRawDynamicConfigs) != Range::Fits ||
+        configCount != readConfigs) {
+        ZAN_LOG_ERROR("Number of dynamic configs mismatch");
+        return false;
+    }
+    params[17] = configCount;
+
+    if (!readEnum(*this, "sensors_model", parseSensorFamily, params[202], "No sensors model provided")) {
+        return false;
+    }
+    if (atLeast(28)) {
+        // Not refused: a missing or unknown expected model type leaves the parameter as it was.
+        std::int32_t code = 0;
+        if (parseExpectedSensorModelType(getString("expected_sensors_model_type"), &code)) {
+            params[56] = static_cast<std::uint32_t>(code);
+        }
+    }
+    if (!readU32(*this, "controller_channel", params[21], "No controller channel provided")) {
+        return false;
+    }
+    params[24] = 4;
+    params[25] = 1;
+
+    if (!readEnum(*this, "access_sensitivity", parseAccessSensitivity, params[18], "No access sensitivity provided") ||
+        !readEnum(*this, "restart_sensitivity", parseRestartSensitivity, params[19],
+                  "No restart sensitivity provided") ||
+        !readEnum(*this, "input1", parseInputFunction, params[22], "No input 1 provided") ||
+        !readEnum(*this, "input2", parseInputFunction, params[23], "No input 2 provided")) {
+        return false;
+    }
+    if (atLeast(30)) {
+        if (!readEnum(*this, "input1ch1", parseInputChannelFunction, params[63], "No input 1 ch 1 provided") ||
+            !readEnum(*this, "input1ch2", parseInputChannelFunction, params[64], "No input 1 ch 2 provided") ||
+            !readEnum(*this, "input2ch1", parseInputChannelFunction, params[65], "No input 2 ch 1 provided") ||
+            !readEnum(*this, "input2ch2", parseInputChannelFunction, params[66], "No input 2 ch 2 provided")) {
+            return false;
+        }
+    }
+
+    static constexpr struct {
+        const char *key;
+        const char *missing;
+        std::uint32_t divisor;
+    } muting[] = {
+        {"time_muting_input_low_1", "No muting pulse width 1 provided", 10},
+        {"time_muting_input_high_1", "No muting period 1 provided", 1000},
+        {"time_muting_input_diff_1", "No muting shift 1 provided", 10},
+        {"time_muting_input_low_2", "No muting pulse width 2 provided", 10},
+        {"time_muting_input_high_2", "No muting period 2 provided", 1000},
+        {"time_muting_input_diff_2", "No muting shift 2 provided", 10},
+    };
+    for (std::size_t i = 0; i < std::size(muting); ++i) {
+        std::uint32_t value = 0;
+        if (!readU32(*this, muting[i].key, value, muting[i].missing)) {
+            return false;
+        }
+        params[1 + i] = value / muting[i].divisor;
+    }
+
+    bool seen[kRawSensorSlots + 1] = {};
+    for (const SensorParam &sensor : sensors) {
+        std::uint32_t group = 0;
+        std::uint8_t id = 0;
+        if (!sensor.getUInt32("group", group) || !sensor.getUInt8("id", id) ||
+            checkRange(sensor, "id", 1, sensorCount) != Range::Fits) {
+            ZAN_LOG_ERROR("Sensor has invalid group or id");
+            return false;
+        }
+        // The bag writes a group as a signed number, so the negative form is the same 32 bits.
+        if (checkRange(sensor, "group", kI32Min, kU32Max) != Range::Fits) {
+            logOutOfRange("group");
+            return false;
+        }
+        // Two sensors with one id would leave another sensor's slot unset.
+        if (seen[id]) {
+            ZAN_LOG_ERROR("Sensor id %?i used twice", id);
+            return false;
+        }
+        seen[id] = true;
+        params[26 + id] = group;
+    }
+    for (std::size_t k = sensors.size() + 1; k <= kRawSensorSlots; ++k) {
+        params[26 + k] = 1;
+    }
+
+    if (!readEnum(*this, "output1", parseOutputFunction, params[33], "No output 1 provided") ||
+        !readEnum(*this, "output2", parseOutputFunction, params[34], "No output 2 provided") ||
+        !readEnum(*this, "output3", parseOutputFunction, params[35], "No output 3 provided") ||
+        !readEnum(*this, "output4", parseOutputFunction, params[36], "No output 4 provided")) {
+        return false;
+    }
+    if (atLeast(25)) {
+        std::uint32_t modes[4] = {};
+        if (!readEnum(*this, "field1_restart_mode", parseFieldRestartMode, modes[0],
+                      "No field 1 restart mode provided") ||
+            !readEnum(*this, "field2_restart_mode", parseFieldRestartMode, modes[1],
+                      "No field 2 restart mode provided") ||
+            !readEnum(*this, "field3_restart_mode", parseFieldRestartMode, modes[2],
+                      "No field 3 restart mode provided") ||
+            !readEnum(*this, "field4_restart_mode", parseFieldRestartMode, modes[3],
+                      "No field 4 restart mode provided")) {
+            return false;
+        }
+        params[26] = static_cast<std::uint32_t>(
+            packFieldRestartModes(static_cast<std::int32_t>(modes[0]), static_cast<std::int32_t>(modes[1]),
+                                  static_cast<std::int32_t>(modes[2]), static_cast<std::int32_t>(modes[3])));
+        if (!readEnum(*this, "ossd_pulse_width", parseOssdPulseWidth, params[11], "No OSSD pulse width provided")) {
+            return false;
+        }
+    }
+
+    if (!readU32(*this, "country", params[38], "No country provided")) {
+        return false;
+    }
+    std::uint32_t countryOverride = 0;
+    if (!readU32(*this, "country_override", countryOverride, "No country override provided", 0, 255)) {
+        return false;
+    }
+    params[158] = (countryOverride << 24) + 100;
+
+    if (!readU32(*this, "log_level", params[7], "No log level provided")) {
+        return false;
+    }
+    if (atLeast(28)) {
+        bool checks = false;
+        if (!readBool(*this, "ossd_checks", checks, "No OSSD no checks provided")) {
+            return false;
+        }
+        params[12] = checks ? 2 : 1;
+        params[15] = checks ? 2 : 1;
+    }
+    std::uint32_t fieldsManagement = 0;
+    if (!readU32(*this, "fields_management", fieldsManagement, "No fields management provided")) {
+        return false;
+    }
+    params[43] = atLeast(34) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
+
+    if (atLeast(23)) {
+        if (!readU32(*this, "application_type", params[238], "No application type provided") ||
+            !readU32(*this, "restart_feedback_blink", params[240], "No restart feedback blink provided")) {
+            return false;
+        }
+    }
+    if (atLeast(29)) {
+        // Written back as a signed number, so a negative text is the same 32 bits.
+        if (!readU32(*this, "digital_input_logic", params[59], "No digital input logic provided", kI32Min)) {
+            return false;
+        }
+        std::int32_t sodLinear = 0;
+        if (!getSodSensitivityDb(sodLinear)) {
+            ZAN_LOG_ERROR("No sod sensitivity provided");
+            return false;
+        }
+        params[49] = static_cast<std::uint32_t>(sodLinear);
+        if (!readEnum(*this, "interference_robustness_level", parseInterferenceRobustnessLevel, params[67],
+                      "No interference robustness level provided")) {
+            return false;
+        }
+        bool backup = false;
+        bool usersData = false;
+        bool restore = false;
+        if (!readBool(*this, "ext_backup", backup, "No ext backup value provided") ||
+            !readBool(*this, "ext_backup_users_data", usersData, "No ext backup users data value provided") ||
+            !readBool(*this, "ext_restore", restore, "No ext restore value provided")) {
+            return false;
+        }
+        params[61] = (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
+    }
+    if (atLeast(33)) {
+        if (!readU32(*this, "input_debouncing", params[76], "No input debouncing provided") ||
+            !readU32(*this, "teachin_offset", params[72], "No teachin offset provided") ||
+            !readU32(*this, "teachin_corridor", params[71], "No teachin corridor provided") ||
+            !readU32(*this, "teachin_azimuth", params[70], "No teachin azimuth provided") ||
+            !readU32(*this, "teachin_max_distance", params[74], "No teachin max distance provided") ||
+            !readU32(*this, "teachin_min_distance", params[73], "No teachin min distance provided")) {
+            return false;
+        }
+    }
+
+    std::uint16_t areaX = 0;
+    std::uint16_t areaY = 0;
+    if (!getAreaSizeX(areaX) || !getAreaSizeY(areaY)) {
+        return false;
+    }
+    for (const char *key : {"area_size_x", "area_size_y"}) {
+        if (checkRange(*this, key, 0, kU16Max) != Range::Fits) {
+            logOutOfRange(key);
+            return false;
+        }
+    }
+    params[100] = areaX / 10u;
+    params[101] = areaY / 10u;
+    return true;
+}
+
+bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
+                                                const std::vector<SensorParam> &sensors) const
+{
+    RawParams &params = record.params;
+    std::uint32_t robustness = params[158];
+    std::uint32_t groupBits1 = params[57];
+    std::uint32_t groupBits2 = params[58];
+
+    static constexpr struct {
+        const char *key;
+        const char *invalid;
+        double low;
+        double high;
+    } positions[] = {
+        {"x", "Sensor has invalid x position", 0, kU16Max},
+        {"y", "Sensor has invalid y position", 0, kU16Max},
+        {"h", "Sensor has invalid h position", 0, kU16Max},
+        {"pitch", "Sensor has invalid pitch position", kI16Min, kI16Max},
+        {"roll", "Sensor has invalid roll position", kI16Min, kI16Max},
+        {"yaw", "Sensor has invalid yaw position", 0, kU16Max},
+    };
+
+    for (const SensorParam &sensor : sensors) {
+        std::uint8_t id = 0;
+        if (!sensor.getUInt8("id", id) || checkRange(sensor, "id", 1, kRawSensorSlots) != Range::Fits) {
+            ZAN_LOG_ERROR("Sensor has invalid id");
+            return false;
+        }
+        std::uint16_t values[6] = {};
+        for (std::size_t j = 0; j < std::size(positions); ++j) {
+            if (checkRange(sensor, positions[j].key, positions[j].low, positions[j].high) != Range::Fits ||
+                !sensor.getInt16(positions[j].key, values[j])) {
+                ZAN_LOG_ERROR(positions[j].invalid);
+                return false;
+            }
+        }
+        const std::size_t base = 102 + 6 * static_cast<std::size_t>(id - 1);
+        params[base] = values[0] / 10u;
+        params[base + 1] = values[1] / 10u;
+        params[base + 2] = values[2] / 10u;
+        params[base + 3] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[3]) + 180);
+        params[base + 4] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[4]) + 180);
+        params[base + 5] = values[5];
+
+        if (atLeast(29)) {
+            for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
+                std::uint32_t group = 0;
+                if (!sensor.getUInt32(outputGroupKey(field).c_str(), group)) {
+                    continue;
+                }
+                const std::uint32_t bit = 1u << (4 * (id - 1) + field);
+                if (group == 1 || group == 3) {
+                    groupBits1 |= bit;
+                }
+                if (group == 2 || group == 3) {
+                    groupBits2 |= bit;
+                }
+            }
+        }
+        if (atLeast(32)) {
+            bool robust = false;
+            if (!readFlag(sensor, "environmental_robustness", robust)) {
+                ZAN_LOG_ERROR("No environmental robustness provided");
+            } else if (robust) {
+                robustness |= 1u << (7 + id);
+            }
+            bool robust2 = false;
+            if (!readFlag(sensor, "environmental_robustness_2", robust2)) {
+                ZAN_LOG_ERROR("No environmental robustness 2 provided");
+            }
+            record.environmentalRobustness2[id - 1] = robust2 ? 1 : 0;
+        }
+    }
+
+    params[158] = robustness;
+    if (atLeast(29)) {
+        params[57] = groupBits1;
+        params[58] = groupBits2;
+    }
+    const bool zeroUnused = atLeast(34);
+    for (std::size_t slot = std::min(sensors.size(), kRawSensorSlots); slot < kRawSensorSlots; ++slot) {
+        const std::size_t base = 102 + 6 * slot;
+        params[base] = zeroUnused ? 0 : 100;
+        params[base + 1] = zeroUnused ? 0 : 100;
+        params[base + 2] = 0;
+        params[base + 3] = zeroUnused ? 0 : 180;
+        params[base + 4] = zeroUnused ? 0 : 180;
+        params[base + 5] = 0;
+    }
+    return true;
+}
+
+bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
+{
+    std::vector<SensorParam> sensors;
+    if (!getSensors(sensors)) {
+        return false;
+    }
+
+    struct Settings {
+        std::uint32_t sensitivity = 0;
+        std::uint32_t distance = 0;
+        std::uint32_t accelerometer = 0;
+    };
+    const auto readSettings = [](const SensorParam &sensor, Settings &settings) {
+        if (!readEnum(sensor, "masking_sensitivity", parseMaskingSensitivity, settings.sensitivity,
+                      "No antimasking sensitivity provided")) {
+            return false;
+        }
+        if (!sensor.getUInt32("masking_distance", settings.distance)) {
+            ZAN_LOG_ERROR("No antimasking distance provided");
+            return false;
+        }
+        return true;
+    };
+    const auto readAccelerometer = [](const SensorParam &sensor, Settings &settings) {
+        bool enable = false;
+        bool pitch = false;
+        bool roll = false;
+        bool yaw = false;
+        if (!readFlag(sensor, "acc_enable", enable) || !readFlag(sensor, "acc_enable_pitch", pitch) ||
+            !readFlag(sensor, "acc_enable_roll", roll) || !readFlag(sensor, "acc_enable_yaw", yaw)) {
+            ZAN_LOG_ERROR("No antitamper provided");
+            return false;
+        }
+        settings.accelerometer = accelerometerBits(enable, pitch, roll, yaw);
+        return true;
+    };
+
+    if (!atLeast(28)) {
+        if (sensors.empty()) {
+            return true;
+        }
+        Settings settings;
+        if (!readSettings(sensors.front(), settings)) {
+            return false;
+        }
+        if (checkRange(sensors.front(), "masking_distance", 0, kU16Max) != Range::Fits) {
+            ZAN_LOG_ERROR("Antimasking distance error");
+            return false;
+        }
+        if (!readAccelerometer(sensors.front(), settings)) {
+            return false;
+        }
+        params[39] = settings.sensitivity & 0xFu;
+        params[41] = settings.distance & 0xFFFFu;
+        params[40] = settings.accelerometer;
+        return true;
+    }
+
+    std::uint32_t words[56] = {};
+    for (const SensorParam &sensor : sensors) {
+        std::uint8_t id = 0;
+        if (!sensor.getUInt8("id", id)) {
+            ZAN_LOG_ERROR("Sensor has invalid id");
+            return false;
+        }
+        Settings settings;
+        if (!readSettings(sensor, settings)) {
+            return false;
+        }
+        if (checkRange(sensor, "id", 1, kRawSensorSlots) != Range::Fits ||
+            checkRange(sensor, "masking_distance", 0, kU16Max) != Range::Fits) {
+            ZAN_LOG_ERROR("Antimasking distance error");
+            return false;
+        }
+        if (!readAccelerometer(sensor, settings)) {
+            return false;
+        }
+        const unsigned shift = 4u * (id - 1u);
+        words[39] = (words[39] & ~(0xFu << shift)) | ((settings.sensitivity & 0xFu) << shift);
+        words[40] = (words[40] & ~(0xFu << shift)) | (settings.accelerometer << shift);
+        std::size_t parameter = 0;
+        unsigned half = 0;
+        maskingDistanceSlot(id, parameter, half);
+        words[parameter] = (words[parameter] & ~(0xFFFFu << half)) | ((settings.distance & 0xFFFFu) << half);
+    }
+    for (std::size_t parameter : {39, 40, 41, 54, 55}) {
+        params[parameter] = words[parameter];
+    }
+    return true;
+}
+
+namespace {
+
+// One field into its record; the running start is the near end of the next field. False, with the field's
+// lines, when a key is missing, a value does not fit its device field or the far end passes 16 bits.
+bool storeField(const SensorFieldV0Param &field, int fieldNumber, int sensorNumber, int cfg, std::uint32_t family,
+                std::uint32_t &start, RawFieldRecord &record)
+{
+    ZAN_LOG_DEBUG("Copying field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
+    std::uint8_t workingMode = 0;
+    std::uint16_t restartTimeout = 0;
+    std::uint16_t distance = 0;
+    std::uint16_t gain = 0;
+    bool staticObjects = false;
+    std::int16_t fovLeft = 0;
+    std::int16_t fovRight = 0;
+    std::int16_t corridorLeft = 0;
+    std::int16_t corridorRight = 0;
+    const bool present = field.getWorkingMode(workingMode) && field.getRestartTimeout(restartTimeout) &&
+                         field.getDistance(distance) && field.getRcsGain(gain) &&
+                         field.getStaticObjectsDetection(staticObjects) && field.getFovLeft(fovLeft) &&
+                         field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) &&
+                         field.getCorridorRight(corridorRight);
+    // The left edge is negated on the way, so -32768 cannot be taken.
+    const bool fits = present && checkRange(field, "working_mode", 0, 255) == Range::Fits &&
+                      checkRange(field, "restart_timeout", 0, kU16Max) == Range::Fits &&
+                      checkRange(field, "distance", 0, kU16Max) == Range::Fits &&
+                      checkScaledRange(field, "rcs_gain", kRcsGainScale, kRcsGainOffset) == Range::Fits &&
+                      checkRange(field, "fov_left", -kI16Max, kI16Max) == Range::Fits &&
+                      checkRange(field, "fov_right", kI16Min, kI16Max) == Range::Fits &&
+                      checkRange(field, "corridor_left", kI16Min, kI16Max) == Range::Fits &&
+                      checkRange(field, "corridor_right", kI16Min, kI16Max) == Range::Fits &&
+                      start + distance <= kU16Max;
+    if (!fits) {
+        ZAN_LOG_ERROR("Error in field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
+        json text = json::object();
+        field.toJson(text);
+        ZAN_LOG_ERROR(toJsonText(text));
+        return false;
+    }
+    record.workingMode = workingMode;
+    record.restartTimeout = restartTimeout;
+    record.isUsed = distance != 0 ? 1 : 0;
+    record.fovShapeType = 0;
+    record.minRangeCm = static_cast<u16>(start);
+    start += distance;
+    record.maxRangeCm = static_cast<u16>(start);
+    record.RCSGain = gain;
+    record.staticObjDetEnable = staticObjects ? 1 : 0;
+    record.leftStart = fovLeft;
+    record.rightEnd = fovRight;
+    record.leftCorridor = family == kFamilyWithCorridors ? corridorLeft : 0;
+    record.rightCorridor = family == kFamilyWithCorridors ? corridorRight : 0;
+    return true;
+}
+
+} // namespace
+
+bool ConfigurationParams::getDynamicConfigurations(RawFieldSets &fieldSets, std::uint32_t family) const
+{
+    const json *configs = readLevel(find("dynamic_configs"), kConfigTexts);
+    if (configs == nullptr) {
+        ZAN_LOG_ERROR("Error in getDynamicConfigs");
+        return false;
+    }
+    if (configs->size() > kRawDynamicConfigs) {
+        ZAN_LOG_ERROR("Too many dynamic configs");
+        return false;
+    }
+    for (std::size_t d = 0; d < configs->size(); ++d) {
+        const int cfg = static_cast<int>(d + 1);
+        const json *parts = readLevel((*configs)[d], "sensor_configs", kPartTexts);
+        if (parts == nullptr) {
+            ZAN_LOG_ERROR("Error in getSensorDynamicConfigs for cfg %?i", cfg);
+            return false;
+        }
+        if (parts->size() > kRawSensorSlots) {
+            ZAN_LOG_ERROR("Too many sensor configs in cfg %?i", cfg);
+            return false;
+        }
+        for (std::size_t s = 0; s < parts->size(); ++s) {
+            const int sensorNumber = static_cast<int>(s + 1);
+            const json *fields = readLevel((*parts)[s], "fields", kFieldTexts);
+            if (fields == nullptr) {
+                ZAN_LOG_ERROR("Error in getSensorsFields for sensor %?i in cfg %?i", sensorNumber, cfg);
+                return false;
+            }
+            if (fields->size() > kRawFieldsPerSensor) {
+                ZAN_LOG_ERROR("Too many fields for sensor %?i in cfg %?i", sensorNumber, cfg);
+                return false;
+            }
+            std::uint32_t start = 0;
+            for (std::size_t f = 0; f < fields->size(); ++f) {
+                if (!storeField(bagOf<SensorFieldV0Param>((*fields)[f]), static_cast<int>(f + 1), sensorNumber, cfg,
+                                family, start, fieldSets[d][s][f])) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Device record to bag
+
+bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
+{
+    const RawParams &params = record.params;
+    // Counts come from the device: loops stay within the record, the keys keep what the device said.
+    if (params[16] > kRawSensorSlots) {
+        ZAN_LOG_ERROR("Number of sensors %?i out of range, using %?i", params[16], unsigned{kRawSensorSlots});
+    }
+    if (params[17] > kRawDynamicConfigs) {
+        ZAN_LOG_ERROR("Number of dynamic configurations %?i out of range, using %?i", params[17],
+                      unsigned{kRawDynamicConfigs});
+    }
+    const std::uint32_t sensorCount = boundedCount(params[16], kRawSensorSlots);
+    const std::uint32_t configCount = boundedCount(params[17], kRawDynamicConfigs);
+    for (std::uint32_t d = 0; d < configCount; ++d) {
+        for (std::uint32_t s = 0; s < sensorCount; ++s) {
+            record.fieldType[s] = ZANP_FIELD_TYPE_4;
+            for (RawFieldRecord &field : record.fieldSets[d][s]) {
+                field.maxRangeCm = static_cast<u16>(field.maxRangeCm * 10);
+                field.minRangeCm = static_cast<u16>(field.minRangeCm * 10);
+                field.leftCorridor = static_cast<i16>(field.leftCorridor * 10);
+                field.rightCorridor = static_cast<i16>(field.rightCorridor * 10);
+                if (field.leftStart < 0) {
+                    field.leftStart = static_cast<i16>(-field.leftStart);
+                }
+                if (field.leftCorridor < 0) {
+                    field.leftCorridor = static_cast<i16>(-field.leftCorridor);
+                }
+            }
+        }
+    }
+
+    setSystemParams(params);
+    setRevisions(record.controllerRevisions, comSessionState.controllerFirmwareVersion);
+    setDynamicConfigurations(record.fieldSets, params[202], params[16], params[17], record.fieldSetCrcs);
+    setSensorParams(record);
+    setConfigHash(record.configHash.c_str());
+    return setAntiTamperingParams(params);
+}
+
+void ConfigurationParams::setSystemParams(const RawParams &params)
+{
+    setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(params[202])).c_str());
+    if (atLeast(28)) {
+        setExpectedSensorsModelType(formatExpectedSensorModelType(static_cast<std::int32_t>(params[56])).c_str());
+    }
+    setPasswordSet(params[236] == 1);
+    setNumSensors(params[16]);
+    ZAN_LOG_INFO("Number of sensors %?i", params[16]);
+    setNumDynamicConfigs(params[17]);
+    ZAN_LOG_INFO("Number of dynamic configurations %?i", params[17]);
+    setControllerChannel(params[21]);
+    const auto code = [&](std::size_t parameter) { return static_cast<std::int32_t>(params[parameter]); };
+    setOutput1(formatOutputFunction(code(33)).c_str());
+    setOutput2(formatOutputFunction(code(34)).c_str());
+    setOutput3(formatOutputFunction(code(35)).c_str());
+    setOutput4(formatOutputFunction(code(36)).c_str());
+    setInput1(formatInputFunction(code(22)).c_str());
+    setInput2(formatInputFunction(code(23)).c_str());
+    if (atLeast(25)) {
+        std::int32_t modes[4] = {};
+        unpackFieldRestartModes(code(26), &modes[0], &modes[1], &modes[2], &modes[3]);
+        setField1RestartMode(formatFieldRestartMode(modes[0]).c_str());
+        setField2RestartMode(formatFieldRestartMode(modes[1]).c_str());
+        setField3RestartMode(formatFieldRestartMode(modes[2]).c_str());
+        setField4RestartMode(formatFieldRestartMode(modes[3]).c_str());
+        setOssdPulseWidth(formatOssdPulseWidth(code(11)).c_str());
+    }
+    if (atLeast(30)) {
+        setInput1Ch1(formatInputChannelFunction(code(63)).c_str());
+        setInput1Ch2(formatInputChannelFunction(code(64)).c_str());
+        setInput2Ch1(formatInputChannelFunction(code(65)).c_str());
+        setInput2Ch2(formatInputChannelFunction(code(66)).c_str());
+    }
+    setAccessSensitivity(formatAccessSensitivity(code(18)).c_str());
+    setRestartSensitivity(formatRestartSensitivity(code(19)).c_str());
+    setCountry(params[38]);
+    setLogLevel(params[7]);
+    if (atLeast(28)) {
+        setBool("ossd_checks", params[12] == 2 || params[15] == 2);
+    }
+    setFieldsManagement(atLeast(34) ? (params[43] != 0 ? 1 : 0) : params[43]);
+    if (atLeast(23)) {
+        setApplicationType(params[238]);
+        setUInt32("restart_feedback_blink", params[240]);
+    }
+    setTimeMutingInput(params[1] * 10, 1, 1);
+    setTimeMutingInput(params[4] * 10, 1, 2);
+    setTimeMutingInput(params[2] * 1000, 2, 1);
+    setTimeMutingInput(params[5] * 1000, 2, 2);
+    setTimeMutingInput(params[3] * 10, 3, 1);
+    setTimeMutingInput(params[6] * 10, 3, 2);
+    setAreaSizeX(static_cast<std::uint16_t>(params[100] * 10));
+    setAreaSizeY(static_cast<std::uint16_t>(params[101] * 10));
+    setControllerId(formatSerialNumber(params[200]).c_str());
+    setControllerProducer(formatSerialNumber(params[201]).c_str());
+    if (atLeast(29)) {
+        setSodSensitivityDb(params[49]);
+        setDigitalInputLogic(params[59]);
+        setExtBackup((params[61] & 1u) != 0);
+        setExtRestore((params[61] & 2u) != 0);
+        setExtBackupUsersData((params[61] & 4u) != 0);
+    }
+    setInterferenceRobustnessLevel(formatInterferenceRobustnessLevel(atLeast(30) ? code(67) : 0).c_str());
+    // The write needs the country override at every revision and takes it from these bits, so the read
+    // reports it at every revision too.
+    setCountryOverride(static_cast<std::uint8_t>(params[158] >> 24));
+    if (atLeast(32)) {
+        setUInt32("user_wizard_status", params[158] & 0xFFu);
+    }
+    if (atLeast(33)) {
+        setUInt32("teachin_offset", params[72]);
+        setUInt32("teachin_corridor", params[71]);
+        setUInt32("teachin_azimuth", params[70]);
+        setUInt32("teachin_max_distance", params[74]);
+        setUInt32("teachin_min_distance", params[73]);
+        setInputDebouncing(params[76]);
+        setString("user_programming_tool", formatUserProgrammingTool(code(159)));
+    }
+
+    NetworkParams network;
+    network.setIpAddress(formatIpAddress(params[208]));
+    network.setNetmask(formatIpAddress(params[209]));
+    network.setGateway(formatIpAddress(params[210]));
+    network.setPort(params[211]);
+    network.setConfigMask(params[212]);
+    setNetworkParams(network);
+
+    ModbusParams modbus;
+    modbus.setEnable(params[44] != 0);
+    modbus.setPort(params[48]);
+    setModbusParams(modbus);
+
+    FieldbusParams fieldbus;
+    std::vector<GenericParam> addresses;
+    // Parameters 215 on, as far as the table goes.
+    const std::uint32_t addressCount =
+        std::min<std::uint32_t>(capabilityFlags.fieldbusParamCount, kRawParamCount - 215);
+    for (std::uint32_t k = 1; k <= addressCount; ++k) {
+        GenericParam address;
+        address.setId(k);
+        address.setValue(static_cast<std::uint16_t>(params[214 + k]));
+        addresses.push_back(std::move(address));
+    }
+    fieldbus.setFAddresses(addresses);
+    if (atLeast(23)) {
+        fieldbus.setEndianness(params[235]);
+    }
+    setFieldbusParams(fieldbus);
+}
+
+void ConfigurationParams::setRevisions(const std::uint32_t (&revisions)[kRawRevisionWords],
+                                       std::uint32_t hardwareRevision)
+{
+    const auto versionOrNone = [](std::uint32_t word) {
+        return word == 0 ? std::string("n.a.") : formatVersion(word, true);
+    };
+    setModel(formatControllerModel(revisions[3], hardwareRevision).c_str());
+    setFirmwareVers(formatVersion(revisions[1], true).c_str());
+    setFirmwareDate(formatVersion(revisions[8], true).c_str());
+    setHardwareVers(formatVersion(revisions[2] & 0xFFFFFFu, false).c_str(), (revisions[2] & (1u << 24)) != 0);
+    setBootVers(versionOrNone(revisions[0]).c_str());
+    setSecureEthVers(versionOrNone(revisions[4]).c_str());
+    setFieldbusFwVers(versionOrNone(revisions[7]).c_str());
+    setFieldbusStackVers(versionOrNone(revisions[6]).c_str());
+    setFieldbusStackVariant(revisions[5] == 0 ? "n.a." : formatFieldbusStack(revisions[5]).c_str());
+}
+
+void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets, std::uint32_t family,
+                                                   std::uint32_t sensorCount, std::uint32_t configCount,
+                                                   const std::uint32_t (&checksums)[kRawDynamicConfigs])
+{
+    const std::uint32_t sensors = boundedCount(sensorCount, kRawSensorSlots);
+    const std::uint32_t configs = boundedCount(configCount, kRawDynamicConfigs);
+    const bool corridors = family == kFamilyWithCorridors;
+    const bool gainAndStatic = corridors && atLeast(26);
+    const bool corridorValues = corridors && atLeast(29);
+
+    const auto makeField = [&](const RawFieldRecord &record, std::uint32_t f) {
+        SensorFieldV0Param field;
+        field.setId(static_cast<std::uint8_t>(f + 1));
+        field.setWorkingMode(record.workingMode);
+        field.setRestartTimeout(record.restartTimeout);
+        field.setDistance(static_cast<std::uint16_t>(record.maxRangeCm - record.minRangeCm));
+        field.setFovLeft(record.leftStart);
+        field.setFovRight(record.rightEnd);
+        field.setStaticObjectsDetection(gainAndStatic && record.staticObjDetEnable != 0);
+        field.setRcsGain(gainAndStatic ? record.RCSGain : 0);
+        field.setCorridorLeft(corridorValues ? record.leftCorridor : 0);
+        field.setCorridorRight(corridorValues ? record.rightCorridor : 0);
+        return field;
+    };
+
+    // Built in place, one level at a time, as the bags' writers would build it.
+    const bool traced = tracing();
+    json list = json::array();
+    for (std::uint32_t d = 0; d < configs; ++d) {
+        json parts = json::array();
+        for (std::uint32_t s = 0; s < sensors; ++s) {
+            json fields = json::array();
+            for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
+                json object = json::object();
+                makeField(fieldSets[d][s][f], f).toJson(object);
+                if (traced) {
+                    traceAddedField(object);
+                }
+                fields.push_back(std::move(object));
+            }
+            parts.push_back({{"sensor_id", s + 1}, {"fields", std::move(fields)}});
+        }
+        if (traced) {
+            for (const json &part : parts) {
+                traceAddedPart(part);
+            }
+        }
+        list.push_back({{"id", d + 1}, {"checksum", checksums[d]}, {"sensor_configs", std::move(parts)}});
+    }
+    if (traced) {
+        for (const json &config : list) {
+            traceAddedConfig(config);
+        }
+    }
+    setValue("dynamic_configs", std::move(list));
+}
+
+void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
+{
+    const RawParams &params = record.params;
+    const RawStatusSnapshot &status = record.statusSnapshot;
+    const std::uint32_t sensorCount = boundedCount(params[16], kRawSensorSlots);
+
+    _controllerStatus.setFromSystemStatus(status.controllerErrorCode, status.controllerErrorDetail,
+                                          status.statusFlags, status.runningBits, status.ossdBits,
+                                          status.inputBits, status.inputChannelBits, status.dynamicConfigId);
+    _controllerStatus.setTemperature(status.temperature);
+    bool anyError = _controllerStatus.hasError();
+    for (std::uint32_t i = 0; i < sensorCount; ++i) {
+        anyError = anyError || status.sensorErrorCodes[i] != 0;
+    }
+    _controllerStatus.setSystemHasError(anyError);
+
+    std::vector<SensorParam> sensors;
+    sensors.reserve(sensorCount);
+    for (std::uint32_t i = 0; i < sensorCount; ++i) {
+        const std::size_t base = 102 + 6 * static_cast<std::size_t>(i);
+        const std::uint32_t(&words)[kRawRevisionWords] = record.sensorRevisions[i];
+        SensorParam sensor;
+        sensor.setUInt8("id", static_cast<std::uint8_t>(i + 1));
+        sensor.setGroup(params[27 + i]);
+        sensor.setX(static_cast<std::uint16_t>(params[base] * 10));
+        sensor.setY(static_cast<std::uint16_t>(params[base + 1] * 10));
+        sensor.setH(static_cast<std::uint16_t>(params[base + 2] * 10));
+        sensor.setPitch(static_cast<std::int16_t>(params[base + 3] - 180));
+        sensor.setRoll(static_cast<std::int16_t>(params[base + 4] - 180));
+        sensor.setYaw(static_cast<std::uint16_t>(params[base + 5]));
+
+        const std::uint32_t internal = record.sensorInternalFirmware[i];
+        char internalText[32];
+        std::snprintf(internalText, sizeof internalText, "%u.%u.%u", (internal >> 16) & 0xFFu,
+                      (internal >> 8) & 0xFFu, internal & 0xFFu);
+        sensor.setFirmwareVersInternal(internalText);
+
+        SensorInfo info;
+        info.setId(static_cast<std::uint8_t>(i + 1));
+        info.setFirmwareVers(words[1]);
+        info.setFirmwareVersInternal(internal);
+        info.setHardwareVers(getSensorHwVersionCode(getSensorModelType(words[4]), words[6], words[2]));
+        const std::string serial = formatSerialNumber(words[6]);
+        info.setSerialNumber(serial, words[6]);
+        ZAN_LOG_INFO("Sensor %?i S/N: %s", i + 1, serial);
+        info.setFamily(words[3] & 0xFFu);
+        const std::uint32_t extcap = atLeast(27) ? words[5] : (words[5] & ~4u);
+        info.setExtcap(extcap);
+        info.setHwid(words[4]);
+        sensor.setSensorInfo(info);
+        if (atLeast(26)) {
+            sensor.setHwid(words[4]);
+            sensor.setExtcap(extcap);
+        }
+        if (atLeast(29)) {
+            for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
+                const unsigned bit = 4 * i + field;
+                const std::uint32_t group = ((params[58] >> bit) & 1u) * 2 + ((params[57] >> bit) & 1u);
+                sensor.setFieldOutputGroup(static_cast<std::uint8_t>(field), group);
+            }
+        }
+        if (atLeast(32)) {
+            sensor.setEnvironmentalRobustness(((params[158] >> (i + 8)) & 1u) != 0);
+            sensor.setEnvironmentalRobustness2(record.environmentalRobustness2[i] == 1);
+        }
+
+        SensorStatus sensorStatus;
+        sensorStatus.setId(static_cast<std::uint8_t>(i + 1));
+        sensorStatus.setErrorContext(status.errorContext);
+        sensorStatus.setRunning(((status.runningBits >> i) & 1u) != 0);
+        sensorStatus.setError(status.sensorErrorCodes[i], atLeast(23) ? status.sensorErrorDetails[i] : 0,
+                              status.controllerErrorCode, status.controllerErrorDetail);
+        sensorStatus.setInBoot(false);
+        sensorStatus.setLevelAndConfiguring(anyError, _controllerStatus.isConfiguring());
+        std::string statusText;
+        std::int32_t level = 0;
+        sensorStatus.getStatus(statusText, level);
+        sensor.setStatus(statusText);
+        sensor.setStatusLevel(static_cast<std::uint32_t>(level));
+        sensor.setStatusDetail(sensorStatus.getStatusDetail());
+        sensors.push_back(std::move(sensor));
+    }
+    setSensors(sensors);
+}
+
+bool ConfigurationParams::setAntiTamperingParams(const RawParams &params)
+{
+    std::vector<SensorParam> sensors;
+    if (!getSensors(sensors)) {
+        ZAN_LOG_ERROR("During antitampering settings, impossible to get sensors");
+        return false;
+    }
+    for (SensorParam &sensor : sensors) {
+        std::uint8_t id = 0;
+        if (!sensor.getUInt8("id", id) || checkRange(sensor, "id", 1, kRawSensorSlots) != Range::Fits) {
+            ZAN_LOG_ERROR("During antitampering settings, invalid sensor id");
+            return false;
+        }
+        if (atLeast(28)) {
+            const unsigned shift = 4u * (id - 1u);
+            std::size_t parameter = 0;
+            unsigned half = 0;
+            maskingDistanceSlot(id, parameter, half);
+            sensor.setMaskingSensitivity(
+                formatMaskingSensitivity(static_cast<std::int32_t>((params[39] >> shift) & 0xFu)));
+            sensor.setMaskingDistance((params[parameter] >> half) & 0xFFFFu);
+            setAccelerometerKeys(sensor, (params[40] >> shift) & 0xFu);
+        } else {
+            sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>(params[39])));
+            sensor.setMaskingDistance(params[41]);
+            setAccelerometerKeys(sensor, params[40] & 0xFu);
+        }
+    }
+    setSensors(sensors);
+    return true;
+}
+
+} // namespace Corvane

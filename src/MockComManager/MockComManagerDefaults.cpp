@@ -1,0 +1,331 @@
+// Default contents of the simulated device and the operations that restore them.
+#include "MockComManager.h"
+#include "MockComManagerInternal.h"
+
+#include "CipFieldbusParams.h"
+#include "ConfigurationParams.h"
+#include "DynamicConfigParam.h"
+#include "FieldbusParams.h"
+#include "GenericParam.h"
+#include "ModbusParams.h"
+#include "NetworkParams.h"
+#include "NicknamesParams.h"
+#include "SensorDynamicConfigParam.h"
+#include "SensorFieldV0Param.h"
+#include "SensorModelDefaults.h"
+#include "StatusHelper.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Corvane {
+
+using namespace MockDetail;
+
+namespace {
+
+constexpr std::int32_t kDefaultExpectedType = 0x0504; // "R610A-W+R630A-W"
+constexpr const char *kMockPcName = "ZAN-MOCK-PC";
+
+} // namespace
+
+bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity)
+{
+    // Read what is kept before the target (which may be the current configuration itself) is cleared.
+    const ConfigurationParams *current = configuration.get();
+    const std::string currentModel = current != nullptr ? textOf(*current, "model") : std::string();
+    std::string controllerId = "XM000";
+    std::string producer = "WW000";
+    std::string model = "K410A-PNS";
+    std::string sensorsModel = "JUP";
+    std::string expected = formatExpectedSensorModelType(kDefaultExpectedType);
+    if (keepIdentity && current != nullptr) {
+        const auto keep = [&](const char *key, std::string &value) {
+            const std::string text = textOf(*current, key);
+            if (!text.empty()) {
+                value = text;
+            }
+        };
+        keep("controller_id", controllerId);
+        keep("controller_producer", producer);
+        keep("model", model);
+        const std::string currentSensorsModel = textOf(*current, "sensors_model");
+        if (!currentSensorsModel.empty()) {
+            sensorsModel = currentSensorsModel;
+            keep("expected_sensors_model_type", expected);
+        }
+    }
+
+    target.assignMap({});
+    target.setBootState(false);
+    target.setControllerId(controllerId.c_str());
+    target.setControllerProducer(producer.c_str());
+    target.setModel(model.c_str());
+    target.setSensorsModel(sensorsModel.c_str());
+    target.setExpectedSensorsModelType(expected.c_str());
+
+    target.setParamVers(35);
+    target.setFirmwareVers("2.0.0");
+    target.setFirmwareDate("21.12.2022");
+    target.setHardwareVers("2.4", false);
+    target.setBootVers("1.0.0");
+    target.setSecureEthVers("1.0.10");
+    target.setFieldbusFwVers("2.0.0");
+    target.setConfigHash(kDefaultConfigHash);
+    target.setConfigPcName(kMockPcName);
+    target.setConfigTimestamp("01.01.2020 00:00:00");
+
+    if (currentModel == "K410B") {
+        target.setFieldbusStackVariant("ETC1");
+        target.setFieldbusStackVers("4.9.1");
+    } else {
+        target.setFieldbusStackVariant("PNS1");
+        target.setFieldbusStackVers("4.5.6");
+    }
+
+    NetworkParams net;
+    net.setIpAddress(formatIpAddress(0xC0A80014u));
+    net.setNetmask(formatIpAddress(0xFFFFFF00u));
+    net.setGateway(formatIpAddress(0xC0A80001u));
+    net.setPort(80);
+    net.setConfigMask(8);
+    target.setNetworkParams(net);
+
+    target.setControllerChannel(0);
+    target.setLogLevel(0);
+    target.setFieldsManagement(0);
+    target.setApplicationType(0);
+    target.setInputDebouncing(0);
+
+    FieldbusParams fieldbus;
+    std::vector<GenericParam> addresses;
+    for (std::uint32_t i = 1; i <= 16; ++i) {
+        GenericParam address;
+        address.setId(i);
+        address.setValue(static_cast<std::uint16_t>(144 + i));
+        addresses.push_back(address);
+    }
+    fieldbus.setFAddresses(addresses);
+    fieldbus.setEndianness(0);
+    target.setFieldbusParams(fieldbus);
+
+    CipFieldbusParams cip;
+    cip.setUInt32("endianness", 0);
+    target.setCipFieldbusParams(cip);
+
+    ModbusParams modbus;
+    modbus.setEnable(true);
+    modbus.setPort(502);
+    target.setModbusParams(modbus);
+
+    target.setInterferenceRobustnessLevel(formatInterferenceRobustnessLevel(0).c_str());
+    target.setExtBackup(false);
+    target.setExtRestore(false);
+    target.setExtBackupUsersData(false);
+    target.setAccessSensitivity(formatAccessSensitivity(102).c_str());
+    target.setRestartSensitivity(formatRestartSensitivity(2).c_str());
+    const std::string output = formatOutputFunction(0);
+    target.setOutput1(output.c_str());
+    target.setOutput2(output.c_str());
+    target.setOutput3(output.c_str());
+    target.setOutput4(output.c_str());
+    const std::string input = formatInputFunction(0);
+    target.setInput1(input.c_str());
+    target.setInput2(input.c_str());
+    const std::string channel = formatInputChannelFunction(0);
+    target.setInput1Ch1(channel.c_str());
+    target.setInput2Ch1(channel.c_str());
+    target.setInput1Ch2(channel.c_str());
+    target.setInput2Ch2(channel.c_str());
+    const std::string restart = formatFieldRestartMode(0);
+    target.setField1RestartMode(restart.c_str());
+    target.setField2RestartMode(restart.c_str());
+    target.setField3RestartMode(restart.c_str());
+    target.setField4RestartMode(restart.c_str());
+    target.setOssdPulseWidth(formatOssdPulseWidth(290).c_str());
+    target.setAreaSizeX(10000);
+    target.setAreaSizeY(7000);
+    target.setCountry(1);
+    target.setCountryOverride(0);
+    // Inputs 1 and 2 only: the keys of a third input are not written.
+    for (std::uint32_t kind = 1; kind <= 3; ++kind) {
+        for (std::uint32_t index = 1; index <= 2; ++index) {
+            target.setTimeMutingInput(0, kind, index);
+        }
+    }
+    target.setDigitalInputLogic(0);
+    target.setInt32("sod_sensitivity_db", 102);
+    target.setPasswordSet(false);
+    target.setNumSensors(2);
+    target.setNumDynamicConfigs(4);
+
+    std::int32_t family = SensorFamilyJup;
+    std::int32_t expectedType = kDefaultExpectedType;
+    parseSensorFamily(target.getSensorsModel(), &family);
+    parseExpectedSensorModelType(target.getExpectedSensorsModelType(), &expectedType);
+    fillDefaultSensors(target, family, expectedType);
+    fillDefaultDynamicConfigs(target, family);
+
+    NicknamesParams nicknames;
+    nicknames.setController("");
+    nicknames.setSensors(std::vector<std::string>(kMaxSensors));
+    target.setNicknamesParams(nicknames);
+    return true;
+}
+
+void MockComManager::fillDefaultSensors(ConfigurationParams &target, std::int32_t family, std::int32_t expectedType)
+{
+    std::uint32_t count = 0;
+    uint32Of(target, "num_sensors", count);
+    count = std::min(count, kMaxSensors);
+    std::vector<SensorParam> sensors;
+    for (std::uint32_t id = 1; id <= count; ++id) {
+        SensorParam sensor;
+        fillDefaultSensor(sensor, static_cast<std::uint8_t>(id), family, expectedType);
+        sensors.push_back(sensor);
+    }
+    target.setSensors(sensors);
+}
+
+void MockComManager::fillDefaultSensor(SensorParam &sensor, std::uint8_t id, std::int32_t family,
+                                       std::int32_t expectedType)
+{
+    sensor.setUInt8("id", id);
+    sensor.setString("model", formatSensorFamily(family));
+    sensor.setUInt32("connected", 1);
+
+    struct Identity {
+        const char *firmware;
+        const char *hardware;
+        std::uint32_t hwid;
+        std::uint32_t extcap;
+    };
+    Identity identity{"2.10", "1.2", 0, 0};
+    if (family == SensorFamilyJup) {
+        const SensorModelDefaults &model = defaultJupSensor(expectedType);
+        identity = {model.firmware, model.hardware, model.defaultHwid, model.defaultExtcap};
+    } else if (family == SensorFamilyUlvarV1) {
+        identity = {"1.80", "1.2", 0, 0};
+    }
+    sensor.setString("firmware_vers", identity.firmware);
+    sensor.setString("hardware_vers", identity.hardware);
+    sensor.setUInt32("hwid", identity.hwid);
+    sensor.setUInt32("extcap", identity.extcap);
+
+    std::string status;
+    StatusHelper::formatStatus(static_cast<SensorFamily>(family), 0, status);
+    sensor.setString("status", status);
+    sensor.setUInt32("status_level", 0);
+    sensor.setUInt32("group", 1);
+
+    const std::uint32_t index = id > 0 ? id - 1u : 0u;
+    sensor.setUInt16("h", 0);
+    sensor.setInt16("pitch", -180);
+    sensor.setInt16("roll", -180);
+    sensor.setUInt16("yaw", 180);
+    sensor.setUInt16("x", static_cast<std::uint16_t>((index % 3) * 3000 + 2000));
+    sensor.setUInt16("y", static_cast<std::uint16_t>((index / 3) * 3000 + 3000));
+
+    sensor.setString("serial_number", std::string("XM00") + static_cast<char>('0' + id));
+
+    sensor.setString("masking_sensitivity", "high");
+    sensor.setUInt32("masking_distance", 1000);
+    sensor.setUInt32("acc_enable", 0);
+    sensor.setUInt32("acc_enable_pitch", 0);
+    sensor.setUInt32("acc_enable_roll", 0);
+    sensor.setUInt32("acc_enable_yaw", 0);
+    sensor.setUInt32("environmental_robustness", 0);
+    sensor.setUInt32("environmental_robustness_2", 0);
+    sensor.setUInt32("field1_output_group", 0);
+    sensor.setUInt32("field2_output_group", 0);
+    sensor.setUInt32("field3_output_group", 0);
+    sensor.setUInt32("field4_output_group", 0);
+}
+
+SensorFieldV0Param MockComManager::makeDefaultField(std::uint8_t k, std::int32_t family)
+{
+    const bool used = k <= 2;
+    const bool jup = family == SensorFamilyJup;
+    SensorFieldV0Param field;
+    field.setId(k);
+    field.setDistance(used ? 1000 : 0);
+    const std::int16_t fov = used ? (jup ? 45 : 55) : 0;
+    field.setFovLeft(fov);
+    field.setFovRight(fov);
+    field.setRestartTimeout(used ? (jup ? 4000 : 10000) : 0);
+    field.setWorkingMode(0);
+    field.setCorridorLeft(0);
+    field.setCorridorRight(0);
+    field.setStaticObjectsDetection(false);
+    field.setRcsGain(2000);
+    return field;
+}
+
+void MockComManager::fillDefaultDynamicConfigs(ConfigurationParams &target, std::int32_t family)
+{
+    std::uint32_t configCount = 0;
+    std::uint32_t sensorCount = 0;
+    uint32Of(target, "num_dynamic_configs", configCount);
+    uint32Of(target, "num_sensors", sensorCount);
+    configCount = std::min(configCount, kMaxDynamicConfigs);
+    sensorCount = std::min(sensorCount, kMaxSensors);
+
+    std::vector<SensorFieldV0Param> fields;
+    for (std::uint8_t k = 1; k <= 4; ++k) {
+        fields.push_back(makeDefaultField(k, family));
+    }
+    std::vector<DynamicConfigParam> configs;
+    for (std::uint32_t d = 1; d <= configCount; ++d) {
+        DynamicConfigParam config;
+        config.setId(static_cast<std::uint8_t>(d));
+        config.setChecksum(1234);
+        std::vector<SensorDynamicConfigParam> parts;
+        for (std::uint32_t s = 1; s <= sensorCount; ++s) {
+            SensorDynamicConfigParam part;
+            part.setSensorId(static_cast<std::uint8_t>(s));
+            part.setSensorsFields(fields);
+            parts.push_back(part);
+        }
+        config.setSensorDynamicConfigs(parts);
+        configs.push_back(config);
+    }
+    target.setDynamicConfigs(configs);
+}
+
+bool MockComManager::setDefaultParams(u8 value)
+{
+    (void)value;
+    if (!configuration) {
+        return false;
+    }
+    fillDefaults(*configuration, true);
+    return saveDeviceFile(*configuration, false, false);
+}
+
+bool MockComManager::setDefaultParamsDynamic()
+{
+    return guarded([&]() -> bool {
+        if (!configuration) {
+            return false;
+        }
+        std::int32_t family = 0;
+        std::int32_t expectedType = 0;
+        if (!parseSensorFamily(textOf(*configuration, "sensors_model"), &family) ||
+            !parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType)) {
+            return false;
+        }
+        fillDefaultSensors(*configuration, family, expectedType);
+        fillDefaultDynamicConfigs(*configuration, family);
+        return saveDeviceFile(*configuration, false, false);
+    });
+}
+
+bool MockComManager::setDefaultSensor(u8 node, u8 variable, u32 *hardReset)
+{
+    (void)node;
+    (void)variable;
+    (void)hardReset;
+    return true;
+}
+
+} // namespace Corvane

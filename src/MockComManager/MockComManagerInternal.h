@@ -1,0 +1,68 @@
+// What the operation groups of the mock device share: its fixed texts and the tolerant readers of the
+// user-editable device file. Only the files of this folder include it.
+#pragma once
+
+#include "BaseJsonParam.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "SensorParam.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace Corvane::MockDetail {
+
+constexpr const char *kDefaultConfigHash = "010200";
+constexpr const char *kNotAvailable = "n.a.";
+
+// A member of the wrong JSON type counts as absent: the device file is user-editable.
+template <class Read>
+bool tolerant(Read read)
+{
+    try {
+        return read();
+    } catch (const nlohmann::json::type_error &) {
+        return false;
+    }
+}
+
+// Operations that rewrite part of the configuration fail cleanly on a member of the wrong type.
+template <class Operation>
+bool guarded(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const nlohmann::json::exception &e) {
+        ZAN_LOG_ERROR("The mock device holds a member of the wrong type: %s", std::string(e.what()));
+        return false;
+    }
+}
+
+inline std::string textOf(const BaseJsonParam &bag, const char *key)
+{
+    std::string text;
+    tolerant([&] {
+        text = bag.getString(key);
+        return true;
+    });
+    return text;
+}
+
+inline bool uint32Of(const BaseJsonParam &bag, const char *key, std::uint32_t &value)
+{
+    return tolerant([&] { return bag.getUInt32(key, value); });
+}
+
+inline std::string serialTextOf(const SensorParam &sensor)
+{
+    return textOf(sensor, "serial_number");
+}
+
+inline bool sensorIdOf(const SensorParam &sensor, std::uint8_t &id)
+{
+    return tolerant([&] { return sensor.getUInt8("id", id); });
+}
+
+} // namespace Corvane::MockDetail

@@ -1,0 +1,443 @@
+// Controller variables, identity, revisions, non-safe strings and the other single-value operations.
+#include "MockComManager.h"
+#include "MockComManagerInternal.h"
+
+#include "ConfigurationParams.h"
+#include "DynamicConfigParam.h"
+#include "FieldbusParams.h"
+#include "GenericParam.h"
+#include "ModbusParams.h"
+#include "NetworkParams.h"
+#include "NicknamesParams.h"
+#include "SensorDynamicConfigParam.h"
+#include "SensorFieldV0Param.h"
+#include "ZANPayload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace Corvane {
+
+using namespace MockDetail;
+
+namespace {
+
+constexpr std::uint32_t kMaxVariableId = 249;
+
+// Cuts a text to at most `limit` bytes without splitting a UTF-8 character.
+std::string cutAtCharacter(std::string text, std::size_t limit)
+{
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    text.resize(end);
+    return text;
+}
+
+} // namespace
+
+bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
+{
+    if (controllerFirmwareVersion != nullptr) {
+        *controllerFirmwareVersion = 0;
+    }
+    if (revisionWord11 != nullptr) {
+        *revisionWord11 = 0;
+    }
+    if (rev == nullptr || !configuration) {
+        return false;
+    }
+    const ConfigurationParams &config = *configuration;
+    std::uint32_t paramVers = 0;
+    std::uint32_t passwordSet = 0;
+    uint32Of(config, "param_vers", paramVers);
+    uint32Of(config, "password_set", passwordSet);
+    rev->paramRev = paramVers;
+    rev->setFactoryState = static_cast<u8>(passwordSet);
+    rev->customerCode = parseShortSerialNumber(textOf(config, "controller_producer"));
+    rev->serialNumber = parseShortSerialNumber(textOf(config, "controller_id"));
+    std::int32_t modelType = 0;
+    rev->controllerModelType = parseControllerModel(textOf(config, "model"), &modelType)
+                                   ? static_cast<u32>(modelType)
+                                   : 0u;
+    return true;
+}
+
+bool MockComManager::getVariableLegacy(u8 variable, int attempts, u32 *value)
+{
+    (void)variable;
+    (void)attempts;
+    if (value != nullptr) {
+        *value = 0;
+    }
+    return true;
+}
+
+bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
+{
+    if (values == nullptr || last < first || !configuration) {
+        return false;
+    }
+    const ConfigurationParams &config = *configuration;
+    bool ok = true;
+    for (std::uint32_t id = first; id <= last; ++id) {
+        u32 &value = values[id - first];
+        value = 0;
+        switch (id) {
+        case 16:
+            ok = uint32Of(config, "num_sensors", value) && ok;
+            value = std::min(value, kMaxSensors);
+            break;
+        case 200:
+            value = parseShortSerialNumber(textOf(config, "controller_id"));
+            break;
+        case 202: {
+            std::int32_t family = 0;
+            const bool parsed = parseSensorsModel(family);
+            value = parsed ? static_cast<u32>(family) : 0;
+            ok = parsed && ok;
+            break;
+        }
+        case 236: {
+            std::uint32_t passwordSet = 0;
+            const bool present = uint32Of(config, "password_set", passwordSet);
+            value = passwordSet != 0 ? 1 : 0;
+            ok = present && ok;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return ok;
+}
+
+bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
+{
+    return guarded([&]() -> bool {
+        if (values == nullptr || last < first || !configuration) {
+            return false;
+        }
+        const std::uint32_t firstId = std::min<std::uint32_t>(first, kMaxVariableId);
+        const std::uint32_t lastId = std::min<std::uint32_t>(last, kMaxVariableId);
+
+        // Worked on a copy: a refused value leaves the device as it was.
+        ConfigurationParams working = *configuration;
+        NetworkParams net;
+        ModbusParams modbus;
+        FieldbusParams fieldbus;
+        tolerant([&] { return working.getNetworkParams(net); });
+        tolerant([&] { return working.getModbusParams(modbus); });
+        tolerant([&] { return working.getFieldbusParams(fieldbus); });
+
+        bool subObjectWritten = false;
+        for (std::uint32_t id = firstId; id <= lastId; ++id) {
+            const u32 v = values[id - firstId];
+            if (id == 16) {
+                if (v > kMaxSensors) {
+                    ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, kMaxSensors);
+                    return false;
+                }
+                working.setNumSensors(v);
+                std::int32_t family = SensorFamilyUlvarV2;
+                parseSensorFamily(textOf(working, "sensors_model"), &family);
+                std::vector<DynamicConfigParam> configs;
+                if (tolerant([&] { return working.getDynamicConfigs(configs); })) {
+                    for (DynamicConfigParam &config : configs) {
+                        std::vector<SensorDynamicConfigParam> parts;
+                        tolerant([&] { return config.getSensorDynamicConfigs(parts); });
+                        while (parts.size() < v) {
+                            parts.emplace_back();
+                        }
+                        for (std::uint32_t k = 1; k <= v; ++k) {
+                            SensorDynamicConfigParam &part = parts[k - 1];
+                            part.setSensorId(static_cast<std::uint8_t>(k));
+                            std::vector<SensorFieldV0Param> fields;
+                            tolerant([&] { return part.getSensorsFields(fields); });
+                            while (fields.size() < 4) {
+                                const auto fieldId = static_cast<std::uint8_t>(fields.size() + 1);
+                                fields.push_back(makeDefaultField(fieldId, family));
+                            }
+                            part.setSensorsFields(fields);
+                        }
+                        config.setSensorDynamicConfigs(parts);
+                    }
+                    working.setDynamicConfigs(configs);
+                }
+                NicknamesParams nicknames;
+                tolerant([&] { return working.getNicknamesParams(nicknames); });
+                std::vector<std::string> names;
+                tolerant([&] {
+                    names = nicknames.getSensors();
+                    return true;
+                });
+                if (names.size() <= v) {
+                    names.resize(v + 1);
+                    nicknames.setSensors(names);
+                    working.setNicknamesParams(nicknames);
+                }
+            } else if (id == 44) {
+                modbus.setEnable(v == 1);
+                working.setModbusParams(modbus);
+                subObjectWritten = true;
+            } else if (id == 48) {
+                modbus.setPort(v);
+                working.setModbusParams(modbus);
+                subObjectWritten = true;
+            } else if (id == 56) {
+                const std::string expected = formatExpectedSensorModelType(static_cast<std::int32_t>(v));
+                working.setExpectedSensorsModelType(expected.c_str());
+            } else if (id == 202) {
+                working.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(v)).c_str());
+            } else if (id >= 208 && id <= 210) {
+                const std::string address = formatIpAddress(v);
+                if (id == 208) {
+                    net.setIpAddress(address);
+                } else if (id == 209) {
+                    net.setNetmask(address);
+                } else {
+                    net.setGateway(address);
+                }
+                working.setNetworkParams(net);
+                subObjectWritten = true;
+            } else if (id == 211) {
+                net.setPort(v);
+                working.setNetworkParams(net);
+                subObjectWritten = true;
+            } else if (id >= 215 && id <= 230) {
+                std::vector<GenericParam> addresses;
+                tolerant([&] { return fieldbus.getFAddresses(addresses); });
+                const std::size_t index = id - 215;
+                if (index >= addresses.size()) {
+                    ZAN_LOG_ERROR("No fieldbus address %?i on the mock device", static_cast<std::uint32_t>(index + 1));
+                    return false;
+                }
+                addresses[index].setValue(static_cast<std::uint16_t>(v));
+                fieldbus.setFAddresses(addresses);
+                working.setFieldbusParams(fieldbus);
+                subObjectWritten = true;
+            } else if (id == 235) {
+                fieldbus.setEndianness(v);
+                working.setFieldbusParams(fieldbus);
+                subObjectWritten = true;
+            }
+        }
+        *configuration = working;
+        if (!subObjectWritten) {
+            return true;
+        }
+        return saveDeviceFile(*configuration, false, true);
+    });
+}
+
+bool MockComManager::resetNext(u8 value)
+{
+    (void)value;
+    return true;
+}
+
+bool MockComManager::getVariableSensor(u8 node, u8 variable, u32 *value)
+{
+    (void)node;
+    (void)variable;
+    if (value != nullptr) {
+        *value = 0;
+    }
+    return true;
+}
+
+bool MockComManager::setVariableSensor(u8 node, u8 variable, u32 value)
+{
+    (void)node;
+    (void)variable;
+    (void)value;
+    return true;
+}
+
+bool MockComManager::getVariableWithStatus(u8 variable, u32 *value, u32 *status)
+{
+    (void)variable;
+    (void)value;
+    (void)status;
+    return false;
+}
+
+bool MockComManager::getBootVariable(u8 variable, u8 value, u8 attempts, u32 *result)
+{
+    (void)variable;
+    (void)value;
+    (void)attempts;
+    if (result != nullptr) {
+        *result = 0;
+    }
+    return true;
+}
+
+bool MockComManager::setBootVariable(u8 variable, u32 value)
+{
+    (void)variable;
+    (void)value;
+    return true;
+}
+
+bool MockComManager::getMutingTime()
+{
+    return true;
+}
+
+bool MockComManager::getTimestamp(char *text, u64 *seconds)
+{
+    const std::time_t now = std::time(nullptr);
+    if (seconds != nullptr) {
+        *seconds = static_cast<u64>(now);
+    }
+    if (text != nullptr) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        if (std::strftime(text, 20, "%Y/%m/%d %H:%M:%S", &local) == 0) {
+            text[0] = '\0';
+        }
+    }
+    return true;
+}
+
+bool MockComManager::setTimestamp()
+{
+    return true;
+}
+
+bool MockComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
+{
+    (void)node;
+    (void)modelType;
+    (void)flags;
+    return true;
+}
+
+bool MockComManager::setNonSafeString(u8 id, const char *text)
+{
+    return guarded([&]() -> bool {
+        if (!configuration) {
+            return false;
+        }
+        const std::string value = cutAtCharacter(text != nullptr ? std::string(text) : std::string(),
+                                                 kMaxNonSafeStringLength);
+        NicknamesParams nicknames;
+        tolerant([&] { return configuration->getNicknamesParams(nicknames); });
+        if (id == 1) {
+            nicknames.setController(value);
+            configuration->setNicknamesParams(nicknames);
+        } else if (id >= 2 && id <= 7) {
+            std::vector<std::string> names;
+            tolerant([&] {
+                names = nicknames.getSensors();
+                return true;
+            });
+            const std::size_t index = id - 2u;
+            if (names.size() <= index) {
+                names.resize(index + 1);
+            }
+            names[index] = value;
+            nicknames.setSensors(names);
+            configuration->setNicknamesParams(nicknames);
+        }
+        return saveDeviceFile(*configuration, false, true);
+    });
+}
+
+bool MockComManager::getNonSafeString(u8 id, char *text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    std::string value;
+    if (configuration) {
+        NicknamesParams nicknames;
+        if (tolerant([&] { return configuration->getNicknamesParams(nicknames); })) {
+            if (id == 1) {
+                value = textOf(nicknames, "controller");
+            } else if (id >= 2 && id <= 7) {
+                std::vector<std::string> names;
+                tolerant([&] {
+                    names = nicknames.getSensors();
+                    return true;
+                });
+                if (id - 2u < names.size()) {
+                    value = names[id - 2u];
+                }
+            }
+        }
+    }
+    value = cutAtCharacter(value, kMaxNonSafeStringLength);
+    std::memcpy(text, value.c_str(), value.size() + 1);
+    return true;
+}
+
+bool MockComManager::setSerialNumber(u8 node, const char *serial)
+{
+    (void)node;
+    (void)serial;
+    return true;
+}
+
+bool MockComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bool unused)
+{
+    (void)unused;
+    std::string value;
+    bool known = false;
+    if (configuration && node == 0) {
+        value = textOf(*configuration, "controller_id");
+        known = true;
+    } else if (configuration && node == 10) {
+        value = textOf(*configuration, "controller_producer");
+        known = true;
+    }
+    if (serial != nullptr) {
+        *serial = known ? parseShortSerialNumber(value) : 0;
+    }
+    if (known && text != nullptr) {
+        *text = value;
+    }
+    return true;
+}
+
+bool MockComManager::writeFeePage(u8 page, const u8 *data, u32 address, u32 length)
+{
+    (void)page;
+    (void)data;
+    (void)address;
+    (void)length;
+    return true;
+}
+
+bool MockComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
+{
+    (void)page;
+    (void)address;
+    if (data != nullptr) {
+        std::fill(data, data + length, u8{0});
+    }
+    return true;
+}
+
+bool MockComManager::injectFaultExtended(u8 testId, u32 value)
+{
+    (void)testId;
+    (void)value;
+    return true;
+}
+
+bool MockComManager::injectFault(u8 testId, u32 value)
+{
+    (void)testId;
+    (void)value;
+    return true;
+}
+
+} // namespace Corvane

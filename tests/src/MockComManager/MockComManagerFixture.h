@@ -1,0 +1,145 @@
+// The mock device's tests share one fixture: a fresh TEMP folder as the default device location, and the
+// process-wide session record put back after each test, since connecting sets it.
+#pragma once
+
+#include "MockComManager.h"
+
+#include "ConfigurationParams.h"
+#include "LogCapture.h"
+#include "ProcessConstants.h"
+#include "ScopedSessionRecord.h"
+
+#include <Poco/File.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace Corvane::Testing::MockTest {
+
+using Corvane::MockComManager;
+using json = nlohmann::json;
+
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline bool logged(const LogCapture &log, const std::string &part)
+{
+    for (const std::string &line : log.texts()) {
+        if (line.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool exists(const std::string &path)
+{
+    return Poco::File(path).exists();
+}
+
+// Sets or clears an environment variable for the life of the object.
+class EnvGuard {
+public:
+    EnvGuard(const char *name, const char *value) : _name(name)
+    {
+        if (const char *old = std::getenv(name)) {
+            _old = old;
+        }
+        set(value);
+    }
+    ~EnvGuard()
+    {
+        set(_old ? _old->c_str() : nullptr);
+    }
+    EnvGuard(const EnvGuard &) = delete;
+    EnvGuard &operator=(const EnvGuard &) = delete;
+
+private:
+    void set(const char *value)
+    {
+        if (value == nullptr) {
+            unsetenv(_name);
+        } else {
+            setenv(_name, value, 1);
+        }
+    }
+    const char *_name;
+    std::optional<std::string> _old;
+};
+
+class MockComManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zan-mock-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        temp.emplace("TEMP", folder.c_str());
+        devicePath = folder + "/" + Corvane::MockFilePath;
+        session.emplace(ScopedSessionRecord::Start::Clear);
+    }
+
+    // A connect sets the process-wide session and flags; later tests in this program expect them unset.
+    void TearDown() override
+    {
+        session.reset();
+        temp.reset();
+        Poco::File(folder).remove(true);
+    }
+
+    // Connects a fresh mock to the default location and returns it.
+    std::unique_ptr<MockComManager> connected()
+    {
+        auto mock = std::make_unique<MockComManager>();
+        EXPECT_TRUE(mock->connect("mock", "", "admin", "secret"));
+        return mock;
+    }
+
+    // The stored device file after `edit`, for a test that needs a device other than the default one.
+    void editDeviceFile(const std::function<void(json &)> &edit)
+    {
+        if (!exists(devicePath)) {
+            MockComManager creator;
+            creator.connect("mock", "", "", "");
+        }
+        json contents = json::parse(readFile(devicePath));
+        edit(contents);
+        writeFile(devicePath, contents.dump());
+    }
+
+    json stored() const
+    {
+        return json::parse(readFile(devicePath));
+    }
+
+    json current(MockComManager &mock) const
+    {
+        json out = json::object();
+        mock.getConfiguration()->toJson(out);
+        return out;
+    }
+
+    std::string folder;
+    std::string devicePath;
+    std::optional<EnvGuard> temp;
+    std::optional<ScopedSessionRecord> session;
+};
+
+} // namespace Corvane::Testing::MockTest

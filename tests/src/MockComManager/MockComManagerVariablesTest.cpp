@@ -1,0 +1,167 @@
+// Variables, identity texts and non-safe strings.
+#include "MockComManagerFixture.h"
+
+#include "CapabilityFlags.h"
+#include "CipFieldbusRecord.h"
+#include "ComSessionState.h"
+#include "ControllerStatus.h"
+#include "DiscoveredSensorParam.h"
+#include "ParserAndFormatters.h"
+#include "SensorInfo.h"
+#include "SensorStatus.h"
+#include "SensorValidation.h"
+#include "ZANPayload.h"
+#include "ZanLog.h"
+
+#include <Poco/Path.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace Corvane::Testing::MockTest;
+
+TEST_F(MockComManagerTest, SetVariable)
+{
+    auto mock = connected();
+    const std::string before = readFile(devicePath);
+
+    const std::uint32_t three[] = {3};
+    ASSERT_TRUE(mock->setVariable(16, 16, three));
+    json out = current(*mock);
+    EXPECT_EQ(out["num_sensors"], 3);
+    for (const json &config : out["dynamic_configs"]) {
+        ASSERT_EQ(config["sensor_configs"].size(), 3u);
+        EXPECT_EQ(config["sensor_configs"][2]["sensor_id"], 3);
+        EXPECT_EQ(config["sensor_configs"][2]["fields"].size(), 4u);
+    }
+    EXPECT_EQ(out["nicknames"]["sensors"].size(), 6u);
+    EXPECT_EQ(readFile(devicePath), before);
+
+    const std::uint32_t seven[] = {7};
+    EXPECT_FALSE(mock->setVariable(16, 16, seven));
+    EXPECT_EQ(current(*mock)["num_sensors"], 3);
+
+    std::uint32_t ip = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t gateway = 0;
+    Corvane::parseIpAddress("192.168.1.10", &ip);
+    Corvane::parseIpAddress("255.255.0.0", &mask);
+    Corvane::parseIpAddress("192.168.1.1", &gateway);
+    const std::uint32_t net[] = {ip, mask, gateway, 8080};
+    ASSERT_TRUE(mock->setVariable(208, 211, net));
+    const json file = stored();
+    EXPECT_EQ(file["net"]["ip_address"], "192.168.1.10");
+    EXPECT_EQ(file["net"]["netmask"], "255.255.0.0");
+    EXPECT_EQ(file["net"]["gateway"], "192.168.1.1");
+    EXPECT_EQ(file["net"]["port"], 8080);
+    // Controller keys wait for the next plain save.
+    EXPECT_EQ(file["num_sensors"], 2);
+
+    const std::uint32_t modbus[] = {0};
+    ASSERT_TRUE(mock->setVariable(44, 44, modbus));
+    EXPECT_EQ(stored()["modbus"]["enable"], false);
+
+    const std::uint32_t address[] = {7};
+    ASSERT_TRUE(mock->setVariable(230, 230, address));
+    EXPECT_EQ(stored()["fieldbus"]["f_addresses"][15]["value"], 7);
+
+    EXPECT_FALSE(mock->setVariable(17, 16, address));
+}
+
+TEST_F(MockComManagerTest, SetVariableFieldbusAddressBeyondTheList)
+{
+    editDeviceFile([](json &contents) { contents["fieldbus"]["f_addresses"] = json::array(); });
+    auto mock = connected();
+    const std::string before = readFile(devicePath);
+    const std::uint32_t values[] = {7};
+    EXPECT_FALSE(mock->setVariable(215, 215, values));
+    EXPECT_EQ(readFile(devicePath), before);
+}
+
+TEST_F(MockComManagerTest, GetVariable)
+{
+    auto mock = connected();
+    struct Case {
+        std::uint8_t id;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {16, 2}, {200, Corvane::parseShortSerialNumber("XM000")}, {202, 2}, {236, 0}, {99, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.id));
+        std::uint32_t value = 0xDEADBEEF;
+        EXPECT_TRUE(mock->getVariable(c.id, c.id, &value));
+        EXPECT_EQ(value, c.value);
+    }
+    editDeviceFile([](json &contents) { contents["num_sensors"] = 40; });
+    auto many = connected();
+    std::uint32_t capped = 0;
+    EXPECT_TRUE(many->getVariable(16, 16, &capped));
+    EXPECT_EQ(capped, MockComManager::kMaxSensors);
+
+    std::uint32_t range[3] = {1, 1, 1};
+    EXPECT_TRUE(mock->getVariable(15, 17, range));
+    EXPECT_EQ(range[0], 0u);
+    EXPECT_EQ(range[1], 2u);
+    EXPECT_EQ(range[2], 0u);
+}
+
+TEST_F(MockComManagerTest, NonSafeStrings)
+{
+    auto mock = connected();
+    char text[18];
+
+    ASSERT_TRUE(mock->setNonSafeString(1, "controller"));
+    ASSERT_TRUE(mock->setNonSafeString(7, "sixth"));
+    // 16 ASCII bytes and a two-byte character: cut before the character.
+    ASSERT_TRUE(mock->setNonSafeString(2, "0123456789abcdef\xc3\xa9"));
+    const json file = stored();
+    EXPECT_EQ(file["nicknames"]["controller"], "controller");
+    EXPECT_EQ(file["nicknames"]["sensors"][5], "sixth");
+    EXPECT_EQ(file["nicknames"]["sensors"][0], "0123456789abcdef");
+
+    struct Case {
+        std::uint8_t id;
+        const char *text;
+    };
+    const Case cases[] = {{1, "controller"}, {7, "sixth"}, {2, "0123456789abcdef"}, {3, ""}, {8, ""}, {0, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.id));
+        std::memset(text, 'x', sizeof text);
+        EXPECT_TRUE(mock->getNonSafeString(c.id, text));
+        EXPECT_STREQ(text, c.text);
+    }
+
+    // A long stored name is handed out cut to the caller's buffer.
+    editDeviceFile([](json &contents) { contents["nicknames"]["controller"] = std::string(40, 'n'); });
+    auto other = connected();
+    std::memset(text, 'x', sizeof text);
+    EXPECT_TRUE(other->getNonSafeString(1, text));
+    EXPECT_EQ(std::string(text), std::string(17, 'n'));
+}
+
+TEST_F(MockComManagerTest, ShortSerialTextsGiveZero)
+{
+    editDeviceFile([](json &contents) {
+        contents["controller_id"] = "XM1";
+        contents["controller_producer"] = "";
+    });
+    auto mock = connected();
+    EXPECT_EQ(Corvane::comSessionState.controllerSerialNumber, 0u);
+    EXPECT_EQ(Corvane::comSessionState.controllerCustomerCode, 0u);
+    std::uint32_t value = 7;
+    EXPECT_TRUE(mock->getVariable(200, 200, &value));
+    EXPECT_EQ(value, 0u);
+    std::uint32_t serial = 7;
+    std::string text;
+    EXPECT_TRUE(mock->getSerialNumber(0, &serial, &text, false));
+    EXPECT_EQ(text, "XM1");
+    EXPECT_EQ(serial, 0u);
+}
+
+} // namespace
