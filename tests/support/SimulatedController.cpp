@@ -537,9 +537,9 @@ void SimulatedController::getParameter(const ZANPacket &request, ZANPacket &repl
 {
     const u8 first = request.payload[0];
     const u8 last = request.payload[1];
-    // The single form: [variable][value], told apart from a range by its length or its order.
-    const bool single = _state.revision < 21 || (variableLength(request) && carried(request) == 5) ||
-                        (!variableLength(request) && last < first);
+    // The single form: [variable][value], told apart from a range by its length or, in a fixed packet, by a
+    // "last" below the first.
+    const bool single = variableLength(request) ? carried(request) == 5 : last < first;
     if (single) {
         const u32 value = first < _state.parameters.size() ? _state.parameters[first] : 0;
         ZANPayload_putVarValue(reply.payload, first, value);
@@ -675,8 +675,16 @@ void SimulatedController::serialNumber(const ZANPacket &request, ZANPacket &repl
     u32 *target = nullptr;
     if (controller) {
         target = value.node == 0 ? &_state.controllerSerial : (value.node == 10 ? &_state.customerCode : nullptr);
-    } else if (value.node >= 1 && value.node <= _state.sensors.size() && _state.sensors[value.node - 1].present) {
-        target = &_state.sensors[value.node - 1].serialNumber;
+    } else if (value.node >= 1 && value.node <= _state.sensors.size()) {
+        // A sensor that is not on the bus reads as 0 and takes no serial number.
+        if (!_state.sensors[value.node - 1].present && !write) {
+            value.value = 0;
+            ZANPayload_packNodeVarValue(&reply, &value);
+            return;
+        }
+        if (_state.sensors[value.node - 1].present) {
+            target = &_state.sensors[value.node - 1].serialNumber;
+        }
     }
     if (target == nullptr) {
         nack(request, reply, kNackInvalidInput);
