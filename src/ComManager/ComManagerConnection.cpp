@@ -507,6 +507,9 @@ bool ComManager::getSessionState(u8 *state, u32 token)
 
 int ComManager::holdSession(u8 *lockedSeconds)
 {
+    if (lockedSeconds != nullptr) {
+        *lockedSeconds = 0;
+    }
     if (comSessionState.bootMode) {
         return 0;
     }

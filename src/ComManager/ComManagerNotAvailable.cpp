@@ -12,7 +12,7 @@ namespace {
 
 void notAvailable(const char *operation)
 {
-    ZAN_LOG_ERROR("%s is not available for this controller link", std::string(operation));
+    ZAN_LOG_ERROR("%s is not available in this build", std::string(operation));
 }
 
 } // namespace

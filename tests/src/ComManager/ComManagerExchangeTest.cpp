@@ -112,7 +112,7 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
     std::vector<DiscoveredSensorParam> found;
     EXPECT_FALSE(manager.getSensorsDiscoverySerials(found));
     EXPECT_TRUE(controller.requests().empty());
-    EXPECT_TRUE(log.contains("commit is not available for this controller link"));
+    EXPECT_TRUE(log.contains("commit is not available in this build"));
     // A saved report is checked without the device.
     EXPECT_FALSE(manager.verifyLog("/nonexistent/eventLog.txt"));
     EXPECT_FALSE(manager.verifyLog(nullptr));
