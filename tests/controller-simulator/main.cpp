@@ -3,7 +3,9 @@
 // to stop (SIGINT, SIGTERM).
 //
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
-//                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login]
+//                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
+//
+// --silent answers every safety packet with an empty body: a controller that never answers.
 #include "ControllerSimulator.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
@@ -45,13 +47,14 @@ struct Options {
     std::optional<std::string> adminPassword;
     std::vector<SimUser> users;
     bool requireLogin = true;
+    bool silent = false;
 };
 
 void usage()
 {
     std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
                  "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
-                 "                            [--no-login]\n";
+                 "                            [--no-login] [--silent]\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -93,6 +96,8 @@ bool parse(int argc, char **argv, Options &options)
             options.boot = true;
         } else if (arg == "--no-login") {
             options.requireLogin = false;
+        } else if (arg == "--silent") {
+            options.silent = true;
         } else if (arg == "--port" && hasValue) {
             if (!readNumber(argv[++i], 65535, options.port)) {
                 return false;
@@ -129,6 +134,7 @@ void configure(SimulatedController &controller, const Options &options)
     controller.configure([&options](SimulatedController::State &s) {
         s.bootMode = options.boot;
         s.requireLogin = options.requireLogin;
+        s.silent = options.silent;
         if (options.adminPassword) {
             s.users[0].password = *options.adminPassword;
         }

@@ -282,6 +282,9 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _requests.push_back(request);
+    if (_state.silent) {
+        return false;
+    }
     auto found = _deviations.find(request.msgId);
     if (found != _deviations.end() && !found->second.empty()) {
         const SimDeviation deviation = found->second.front();

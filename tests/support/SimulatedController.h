@@ -87,6 +87,7 @@ public:
         std::vector<SimUser> users;
         std::size_t maxUsers = 8;
         bool requireLogin = true;
+        bool silent = false; // answers nothing at all
         u32 lockoutThreshold = 3; // consecutive wrong passwords that lock the login
         u32 lockoutSeconds = 30;
         u64 nextChallenge = 0x0123456789ABCDEFull;

@@ -103,12 +103,19 @@ TEST_F(ControllerSimulatorProgramTest, ServesHttpsWithTheCertificateAuthorityItW
     EXPECT_EQ(program->waitExit(10s), 0);
 }
 
-TEST_F(ControllerSimulatorProgramTest, BootModeAndRefusedOptions)
+TEST_F(ControllerSimulatorProgramTest, BootModeSilenceAndRefusedOptions)
 {
     const std::string address = start({"--boot"});
     ASSERT_FALSE(address.empty());
     ASSERT_TRUE(manager.connect("http", address, "admin", ""));
     EXPECT_TRUE(comSessionState.bootMode);
+    manager.disconnect();
+    program.reset();
+
+    // A controller that never answers: the connect fails within its attempts, without waiting for time-outs.
+    const std::string silent = start({"--silent"});
+    ASSERT_FALSE(silent.empty());
+    EXPECT_FALSE(manager.connect("http", silent, "admin", "Admin-1234"));
     manager.disconnect();
     program.reset();
 
