@@ -1,0 +1,269 @@
+#include "C_DataRendererBubbles.h"
+
+#include "ChartTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace ChartTest;
+
+constexpr int kSize = 800;  // with 100 cm shown: 8 pixels per cm
+const QColor kBubbleColour(0x4682B4);
+
+class BubblesTest : public ChartFixture {
+protected:
+    void SetUp() override
+    {
+        ChartFixture::SetUp();
+        settings->maxDistanceDisplayed = 100;
+        settings->maxDistanceAccepted = 800;
+    }
+
+    static C_SampleRecord sample(int distance, int azimuth, int db) { return C_SampleRecord{distance, azimuth, db, 1, 1}; }
+
+    // Grid lines and their distance labels, which a probe must not land on.
+    static bool onGridOrLabel(int x, int y)
+    {
+        const float step = kSize / 10.0f;
+        for (int i = -10; i <= 9; ++i) {
+            if (std::abs(x - static_cast<int>(i * step + kSize / 2)) <= 1) {
+                return true;
+            }
+        }
+        for (int i = 1; i <= 9; ++i) {
+            const int gridY = static_cast<int>(kSize - i * step);
+            if (std::abs(y - gridY) <= 1) {
+                return true;
+            }
+            if (x >= kSize / 2 - 1 && x <= kSize / 2 + 60 && y >= gridY - 20 && y <= gridY) {
+                return true;
+            }
+        }
+        return y >= kSize - 60;  // the labels along the bottom edge
+    }
+
+    // Probes just inside and just outside the bubble's edge in eight directions off the axes (away from its
+    // cross and guide lines): inside blends the target colour at 0.3 over `under`, outside shows `under`.
+    static void expectBubble(const QImage &image, int cx, int cy, int r, QColor under)
+    {
+        int probes = 0;
+        for (int k = 0; k < 8; ++k) {
+            const double angle = (22.5 + 45.0 * k) * 3.14159265358979 / 180.0;
+            for (const auto &[distance, expected] :
+                 {std::pair{r - 2.5, blend(under, kBubbleColour, 0.3)}, std::pair{r + 2.5, under}}) {
+                const int x = static_cast<int>(std::floor(cx + distance * std::cos(angle)));
+                const int y = static_cast<int>(std::floor(cy + distance * std::sin(angle)));
+                if (onGridOrLabel(x, y)) {
+                    continue;
+                }
+                ++probes;
+                EXPECT_TRUE(colourNear(image, x, y, expected)) << "bubble at (" << cx << ", " << cy << ") r " << r;
+            }
+        }
+        EXPECT_GE(probes, 8);
+    }
+
+    static void expectNoBubble(const QImage &image, int cx, int cy, int r, QColor under)
+    {
+        for (int k = 0; k < 8; ++k) {
+            const double angle = (22.5 + 45.0 * k) * 3.14159265358979 / 180.0;
+            const int x = static_cast<int>(std::floor(cx + (r - 2.5) * std::cos(angle)));
+            const int y = static_cast<int>(std::floor(cy + (r - 2.5) * std::sin(angle)));
+            if (!onGridOrLabel(x, y)) {
+                EXPECT_TRUE(colourNear(image, x, y, under)) << "no bubble at (" << cx << ", " << cy << ")";
+            }
+        }
+    }
+};
+
+TEST_F(BubblesTest, BubblesStandAtTheirDistanceAndAzimuthSizedByTheirRcs)
+{
+    C_SampleImage image;
+    image.records[0][10] = sample(50, 0, 20);   // (400, 400), r = trunc(20 x 4.5 x 800 / 2000) = 36
+    image.records[0][11] = sample(50, 30, 10);  // left of the centre line: (200, 456), r 18
+    image.records[0][12] = sample(50, -30, 10); // (600, 456)
+    store.assign(image);
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    const QImage painted = host.render();
+
+    const QColor under(0xDCDCDC);  // the accepted area covers the whole chart
+    expectBubble(painted, 400, 400, 36, under);
+    expectBubble(painted, 200, 456, 18, under);
+    expectBubble(painted, 600, 456, 18, under);
+    // The cross marks the centre.
+    EXPECT_FALSE(colourNear(painted, 203, 456, under, 20));
+    EXPECT_FALSE(colourNear(painted, 200, 459, under, 20));
+}
+
+TEST_F(BubblesTest, ATwentyDbBubbleIsAsWideAsTheLegendBar)
+{
+    const int h = 1000;  // radius 45, half the legend bar
+    settings->maxDistanceDisplayed = 200;
+    C_SampleImage image;
+    image.records[0][0] = sample(60, 15, 20);
+    store.assign(image);
+    Host<C_DataRendererBubbles> host(QSize(h, h), false);
+    const QImage painted = host.render();
+
+    const double theta = 15 / 180.0 * 3.1415927410125732;
+    const float s = h / 200.0f;
+    const int x = static_cast<int>(static_cast<float>(static_cast<int>(static_cast<float>(std::sin(theta) * -60))) * s +
+                                   static_cast<float>(h / 2));
+    const int y = static_cast<int>(static_cast<float>(h) -
+                                   static_cast<float>(static_cast<int>(static_cast<float>(std::cos(theta) * 60))) * s);
+    const QColor under(0xDCDCDC);
+    for (int k = 0; k < 4; ++k) {
+        const double angle = (22.5 + 90.0 * k) * 3.14159265358979 / 180.0;
+        EXPECT_TRUE(colourNear(painted, static_cast<int>(std::floor(x + 42.5 * std::cos(angle))),
+                               static_cast<int>(std::floor(y + 42.5 * std::sin(angle))), blend(under, kBubbleColour, 0.3)));
+        EXPECT_TRUE(colourNear(painted, static_cast<int>(std::floor(x + 47.5 * std::cos(angle))),
+                               static_cast<int>(std::floor(y + 47.5 * std::sin(angle))), under));
+    }
+    // The legend bar runs from x1 - 2 x 45 to x1 = 900 at y = 50 + 10.
+    EXPECT_FALSE(colourNear(painted, 850, 60, under, 20));
+    EXPECT_TRUE(colourNear(painted, 805, 60, under));
+}
+
+TEST_F(BubblesTest, ThresholdFilterShowsOneSideOfTheThreshold)
+{
+    settings->rcsThreshold = 20;
+    C_SampleImage image;
+    image.records[0][0] = sample(50, 0, 20);   // (400, 400), r 36
+    image.records[0][1] = sample(50, 30, 21);  // (200, 456), r 37
+    store.assign(image);
+    const QColor under(0xDCDCDC);
+
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    QImage painted = host.render();
+    expectNoBubble(painted, 400, 400, 36, under);
+    expectBubble(painted, 200, 456, 37, under);
+
+    C_RangesStatistics::instance().showSamplesAbove = false;
+    painted = host.render();
+    expectBubble(painted, 400, 400, 36, under);
+    expectNoBubble(painted, 200, 456, 37, under);
+}
+
+TEST_F(BubblesTest, RecordsWithoutDistanceOrPositiveRcsDrawNothing)
+{
+    C_SampleImage image;
+    image.records[0][0] = sample(0, 0, 20);
+    image.records[0][1] = sample(50, 0, 0);
+    image.records[0][2] = sample(50, 0, -4);
+    store.assign(image);
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    const QImage painted = host.render();
+    expectNoBubble(painted, 400, 400, 36, QColor(0xDCDCDC));
+    // Nor a bubble at the sensor for the sample without distance.
+    EXPECT_TRUE(colourNear(painted, 420, 780, QColor(0xDCDCDC)));
+    EXPECT_TRUE(colourNear(painted, 380, 780, QColor(0xDCDCDC)));
+}
+
+TEST_F(BubblesTest, PersistenceHidesTheOldestLivePositionsOnly)
+{
+    settings->samplesPersistence = 300;
+    C_SampleImage image;
+    image.writeIndex = 0;
+    image.records[0][100] = sample(50, 0, 20);   // ring position 100: hidden
+    image.records[0][400] = sample(50, 30, 10);  // ring position 400: shown
+    store.assign(image);
+    const QColor under(0xDCDCDC);
+
+    Host<C_DataRendererBubbles> live(QSize(kSize, kSize), false);
+    QImage painted = live.render();
+    expectNoBubble(painted, 400, 400, 36, under);
+    expectBubble(painted, 200, 456, 18, under);
+
+    settings->samplesPersistence = 600;
+    painted = live.render();
+    expectNoBubble(painted, 200, 456, 18, under);
+
+    // The comparison chart draws its own copy whole.
+    store.reset();
+    Host<C_DataRendererBubbles> comparison(QSize(kSize, kSize), true);
+    comparison.chart->setSamples(image);
+    painted = comparison.render();
+    expectBubble(painted, 400, 400, 36, under);
+    expectBubble(painted, 200, 456, 18, under);
+}
+
+TEST_F(BubblesTest, AcceptedAreaIsACircleAroundTheSensor)
+{
+    settings->maxDistanceAccepted = 50;  // 400 pixels
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    const QImage painted = host.render();
+    EXPECT_TRUE(colourNear(painted, 420, 620, QColor(0xDCDCDC)));
+    EXPECT_TRUE(colourNear(painted, 60, 420, blend(QColor(kUnder), QColor(0xB22222), 0.2)));
+    EXPECT_TRUE(colourNear(painted, 700, 420, blend(QColor(kUnder), QColor(0xB22222), 0.2)));
+}
+
+TEST_F(BubblesTest, FieldsAreSectorsInTheirBrandColours)
+{
+    C_BrandTheme::setCurrent(C_BrandTheme::Teskel);
+    C_FieldSet fields;
+    fields.received = true;
+    fields.fields[0] = C_FieldGeometry{50, 50, 30, 30, 10, 10};  // 400 px, corridor 80 px each side
+    fields.fields[1] = C_FieldGeometry{20, 70, 30, 30, 0, 0};    // out to 560 px
+    fields.fields[2] = C_FieldGeometry{20, 90, 30, 30, 0, 0};    // out to 720 px
+    fields.fields[3] = C_FieldGeometry{};                        // skipped
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    host.chart->setFieldSource([&fields] { return fields; });
+    QImage painted = host.render();
+
+    const C_BrandTheme teskel(C_BrandTheme::Teskel);
+    const QColor under = teskel.backgroundColor();
+    auto at = [](double radius, double degrees) {
+        const double rad = degrees * 3.14159265358979 / 180.0;
+        return QPoint(static_cast<int>(std::floor(400 + radius * std::sin(rad))),
+                      static_cast<int>(std::floor(800 - radius * std::cos(rad))));
+    };
+    struct Probe {
+        const char *what;
+        QPoint point;
+        QColor expected;
+    };
+    const Probe probes[] = {
+        {"field 1 beside its corridor", at(300, 20), blend(under, teskel.chartColor(0), 0.2)},
+        {"field 1 in its corridor", QPoint(440, 600),
+         blend(blend(under, teskel.chartColor(0), 0.2), teskel.chartColor(0), 0.9)},
+        {"field 2", at(480, 20), blend(under, teskel.chartColor(1), 0.2)},
+        {"field 3", at(640, -10), blend(under, teskel.chartColor(2), 0.2)},
+        {"beyond the last field", at(760, -10), under},
+        {"outside the field of view", at(300, 45), under},
+    };
+    for (const Probe &probe : probes) {
+        EXPECT_TRUE(colourNear(painted, probe.point.x(), probe.point.y(), probe.expected)) << probe.what;
+    }
+
+    // Without parameters there are no fields.
+    fields.received = false;
+    painted = host.render();
+    for (const Probe &probe : probes) {
+        EXPECT_TRUE(colourNear(painted, probe.point.x(), probe.point.y(), under)) << probe.what;
+    }
+}
+
+TEST_F(BubblesTest, ExtremeValuesAreSaturatedBeforeTheyBecomePixels)
+{
+    // Values that no slider gives: the chart still draws, without overflow or division by zero.
+    settings->maxDistanceDisplayed = 0;
+    settings->maxDistanceAccepted = 2147483647;
+    settings->samplesPersistence = -5;
+    C_SampleImage image;
+    image.records[0][0] = C_SampleRecord{2147483647, -2147483647 - 1, 2000000000, 1, 1};
+    image.records[0][1] = C_SampleRecord{-2147483647 - 1, 2147483647, 2147483647, 1, 1};
+    store.assign(image);
+    C_FieldSet fields;
+    fields.received = true;
+    fields.fields[0] = C_FieldGeometry{2147483647, 2147483647, -2147483647 - 1, 2147483647, 2147483647, -2147483647 - 1};
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    host.chart->setFieldSource([&fields] { return fields; });
+    const QImage painted = host.render();
+    EXPECT_EQ(painted.size(), QSize(kSize, kSize));
+}
+
+} // namespace

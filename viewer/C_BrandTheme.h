@@ -1,0 +1,28 @@
+// The look of one of the four editions: logos, window icon and the colours of the window and the charts.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class C_BrandTheme {
+public:
+    enum Brand { Corvane = 0, Teskel = 1, Morrik = 2, Aldane = 3 };
+
+    // Any id other than 1, 2 or 3 is the default edition.
+    explicit C_BrandTheme(int brandId = Corvane);
+
+    int brandId() const { return _brandId; }
+    QString appLogoPath() const;
+    QString windowIconPath() const;
+    QColor backgroundColor() const;
+    QColor accentColor() const;
+    // Colours of the four detection fields; any other index gives the default field colour.
+    QColor chartColor(int index) const;
+
+    // The theme of the process, chosen once the parameters have arrived; the default edition until then.
+    static C_BrandTheme current();
+    static void setCurrent(int brandId);
+
+private:
+    int _brandId;
+};

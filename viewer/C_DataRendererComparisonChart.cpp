@@ -1,0 +1,63 @@
+#include "C_DataRendererComparisonChart.h"
+
+#include <QPainter>
+
+using namespace ns_Charts;
+
+C_DataRendererComparisonChart::C_DataRendererComparisonChart(QWidget *parent)
+    : C_DataRendererInstantRCS(parent, QStringLiteral("normalized RCS"))
+{
+}
+
+void C_DataRendererComparisonChart::setSamples(const C_SampleImage &image)
+{
+    _samples = image;
+}
+
+C_SampleImage C_DataRendererComparisonChart::samplesToPaint() const
+{
+    return _samples;
+}
+
+void C_DataRendererComparisonChart::drawAxes(QPainter &painter, int w, int h, std::int32_t)
+{
+    painter.setPen(axisPen());
+    painter.drawLine(0, h - 2, w, h - 2);
+    painter.setFont(labelFont());
+    for (int k = 0; k <= 9; ++k) {
+        const int x = k * (w / 10);
+        painter.setPen(gridPen());
+        painter.drawLine(x, 0, x, h);
+        painter.setPen(labelPen());
+        painter.drawText(QPoint(x + 3, h - 5), QString::number(60 * k) + QStringLiteral("smp"));
+    }
+    painter.setPen(axisPen());
+    painter.drawLine(2, 0, 2, h);
+    for (const int level : {10, 20, 30}) {
+        const int y = h - (h * level) / 40;
+        painter.setPen(gridPen());
+        painter.drawLine(0, y, w, y);
+        painter.setPen(labelPen());
+        painter.drawText(QPoint(2, y + 5), QString::number(level) + QStringLiteral("dB"));
+    }
+}
+
+void C_DataRendererComparisonChart::drawThresholds(QPainter &, int, int) {}
+
+void C_DataRendererComparisonChart::drawData(QPainter &painter, int w, int h, std::int32_t, std::uint32_t, int target)
+{
+    const QColor colour = _targetPens[target].color();
+    const QRect bounds(0, 0, w, h);
+    const auto &records = _paintImage.records[static_cast<std::size_t>(target)];
+    int first = 0;
+    while (first < C_SampleImage::kSlots && records[static_cast<std::size_t>(first)].rcsDb <= 0) {
+        ++first;
+    }
+    // The file's first positive sample lies one step left of the left edge.
+    for (int j = 0; first + j < C_SampleImage::kSlots; ++j) {
+        const C_SampleRecord &record = records[static_cast<std::size_t>(first + j)];
+        const int x = ((j - 1) * w) / C_SampleImage::kSlots;
+        const int y = record.rcsDb == 0 ? h : valueToY(h, record.rcsDb);
+        _blitter.verticalLine(painter, x, y, h, colour, 1, bounds);
+    }
+}

@@ -1,0 +1,130 @@
+#include "C_DataRendererFilteredChart.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace ns_Charts;
+
+C_DataRendererFilteredChart::C_DataRendererFilteredChart(QWidget *parent)
+    : C_DataRendererInstantRCS(parent, QStringLiteral("Filtered chart"))
+{
+}
+
+void C_DataRendererFilteredChart::computeFiltered()
+{
+    computeFilteredFrom(liveSnapshot());
+}
+
+void C_DataRendererFilteredChart::computeFilteredFrom(const C_SampleImage &image)
+{
+    for (int b = 0; b < C_SampleImage::kSlots; b += kWindowSize) {
+        std::int32_t maximum = std::numeric_limits<std::int32_t>::min();
+        for (int n = b; n < b + kWindowSize; ++n) {
+            maximum = std::max(maximum, image.atRing(0, n).rcsDb);
+        }
+        const auto threshold = static_cast<float>(static_cast<double>(maximum) * 6.0 / 10.0);
+        float sum = 0;
+        int count = 0;
+        for (int n = b; n < b + kWindowSize; ++n) {
+            const std::int32_t value = image.atRing(0, n).rcsDb;
+            if (static_cast<float>(value) > threshold) {
+                sum += static_cast<float>(value);
+                ++count;
+            }
+        }
+        const std::int32_t confidence = (count * 100) / kWindowSize;
+        const std::int32_t value = count > 0 ? saturatedInt(sum / static_cast<float>(count)) : kEmptyWindow;
+        for (int n = b; n < b + kWindowSize; ++n) {
+            _filteredRecords[static_cast<std::size_t>(n)] = value;
+            _confidence[static_cast<std::size_t>(n)] = confidence;
+        }
+    }
+}
+
+void C_DataRendererFilteredChart::computeSummary()
+{
+    std::array<std::int32_t, kWindows> windows{};
+    for (int j = 0; j < kWindows; ++j) {
+        windows[static_cast<std::size_t>(j)] = _filteredRecords[static_cast<std::size_t>(j * kWindowSize)];
+    }
+    _averageDb = positiveMean(windows);
+}
+
+double C_DataRendererFilteredChart::barAlpha(std::int32_t confidence)
+{
+    if (confidence <= 10) {
+        return 0.0;
+    }
+    if (confidence <= 20) {
+        return 0.1;
+    }
+    if (confidence <= 30) {
+        return 0.2;
+    }
+    if (confidence <= 40) {
+        return 0.4;
+    }
+    if (confidence <= 50) {
+        return 0.8;
+    }
+    if (confidence <= 60) {
+        return 0.9;
+    }
+    return 1.0;
+}
+
+void C_DataRendererFilteredChart::drawData(QPainter &painter, int w, int h, std::int32_t, std::uint32_t, int target)
+{
+    const int barW = w / kWindows;
+    const QRect bounds(0, 0, w, h);
+    painter.setPen(QPen(QColor(kTargetColours[target]), 1));
+    painter.setBrush(Qt::NoBrush);
+    for (int j = 0; j < kWindows; ++j) {
+        const auto position = static_cast<std::size_t>(j * kWindowSize);
+        const std::int32_t value = _filteredRecords[position];
+        if (value < 0) {
+            continue;
+        }
+        const int x = j * barW;
+        const int y = valueToY(h, value);
+        const QRect bar(x, y, barW, h - y);
+        _blitter.rect(painter, bar, withAlpha(0x4682B4, barAlpha(_confidence[position])), bounds);
+        painter.drawRect(bar);
+    }
+}
+
+void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    int w = 0;
+    int h = 0;
+    beginPaint(painter, w, h);
+    const TimeAxis axis = timeAxis();
+    computeFilteredFrom(_paintImage);
+
+    const int r = w / 45;
+    const int barW = w / kWindows;
+    drawData(painter, w, h, axis.span, axis.t0, 0);
+
+    // The share of agreeing samples above each window.
+    const int yC = toPixel(h * 0.1);
+    painter.setBrush(_backgroundBrush);
+    QPen pen = _targetPens[0];
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.setFont(labelFont());
+    for (int j = 0; j < kWindows; ++j) {
+        const int x = barW / 2 - r + j * barW;
+        const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
+        if (confidence != 0) {
+            const QRect box(x, yC - r, 2 * r, 2 * r);
+            painter.drawEllipse(box);
+            painter.drawText(box, Qt::AlignCenter, QString::number(confidence) + QStringLiteral("%"));
+        }
+    }
+
+    drawTitle(painter, w);
+    C_DataRendererInstantRCS::drawThresholds(painter, w, h);
+    C_DataRendererInstantRCS::drawAxes(painter, w, h, axis.span);
+}

@@ -1,0 +1,169 @@
+#include "C_DataRendererInstantRCS.h"
+
+#include "C_BrandTheme.h"
+#include "C_RangesStatistics.h"
+
+#include <QEvent>
+#include <QPainter>
+
+using namespace ns_Charts;
+
+C_DataRendererInstantRCS::C_DataRendererInstantRCS(QWidget *parent, const QString &title)
+    : QWidget(parent),
+      _title(title),
+      _backgroundBrush(C_BrandTheme::current().backgroundColor(), Qt::SolidPattern),
+      _thresholdBrush(withAlpha(kShadeColour, 0.2), Qt::SolidPattern),
+      _targetPens{QPen(QColor(kTargetColours[0]), 1), QPen(QColor(kTargetColours[1]), 3),
+                  QPen(QColor(kTargetColours[2]), 3)}
+{
+    // Follow the parent between paints too, so that the first paint already covers it.
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+        setGeometry(0, 0, parent->width(), parent->height());
+    }
+}
+
+bool C_DataRendererInstantRCS::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(0, 0, parentWidget()->width(), parentWidget()->height());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void C_DataRendererInstantRCS::computeAverage()
+{
+    const C_SampleImage image = liveSnapshot();
+    std::array<std::int32_t, C_SampleImage::kSlots> values{};
+    for (std::size_t s = 0; s < values.size(); ++s) {
+        values[s] = image.records[0][s].rcsDb;
+    }
+    _averageDb = positiveMean(values);
+}
+
+int C_DataRendererInstantRCS::valueToY(int h, std::int32_t value) const
+{
+    const auto height = static_cast<float>(h);
+    return toPixel(height - static_cast<float>(value) * height / 40.0f);
+}
+
+C_SampleImage C_DataRendererInstantRCS::samplesToPaint() const
+{
+    return liveSnapshot();
+}
+
+C_DataRendererInstantRCS::TimeAxis C_DataRendererInstantRCS::timeAxis() const
+{
+    const auto t0 = static_cast<std::uint32_t>(_paintImage.atRing(0, 0).timestamp);
+    const auto last = static_cast<std::uint32_t>(_paintImage.atRing(0, C_SampleImage::kSlots - 1).timestamp);
+    const auto span = static_cast<std::int32_t>(last - t0);
+    return TimeAxis{t0, span != 0 ? span : 10000};
+}
+
+void C_DataRendererInstantRCS::beginPaint(QPainter &painter, int &w, int &h)
+{
+    const QSize size = fillSize(*this);
+    w = size.width();
+    h = size.height();
+    _paintImage = samplesToPaint();
+    painter.setRenderHint(QPainter::Antialiasing);
+    setGeometry(0, 0, w, h);
+    painter.setBrush(_backgroundBrush);
+    painter.drawRect(0, 0, w, h);
+}
+
+void C_DataRendererInstantRCS::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    int w = 0;
+    int h = 0;
+    beginPaint(painter, w, h);
+    const TimeAxis axis = timeAxis();
+    drawTitle(painter, w);
+    drawData(painter, w, h, axis.span, axis.t0);
+    drawThresholds(painter, w, h);
+    drawAxes(painter, w, h, axis.span);
+}
+
+void C_DataRendererInstantRCS::drawTitle(QPainter &painter, int w)
+{
+    // The title runs downwards along the right edge.
+    painter.save();
+    painter.setPen(labelPen());
+    painter.setFont(labelFont());
+    painter.translate((98 * w) / 100, 12);
+    painter.rotate(90);
+    painter.drawText(QPoint(0, 0), _title);
+    painter.restore();
+}
+
+void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0)
+{
+    drawData(painter, w, h, timeSpan, t0, 0);
+}
+
+void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0,
+                                        int target)
+{
+    const QPen &pen = _targetPens[target];
+    const QRect bounds(0, 0, w, h);
+    const bool bySample = C_RangesStatistics::instance().xAxisBySample;
+    for (int i = 0; i < C_SampleImage::kSlots; ++i) {
+        const C_SampleRecord &record = _paintImage.atRing(target, i);
+        int x = 0;
+        if (bySample) {
+            x = (i * w) / C_SampleImage::kSlots;
+        } else {
+            // 64 bits: a span of more than 25 minutes times the width does not fit 32.
+            const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.timestamp) - t0);
+            x = toPixel(static_cast<double>(static_cast<std::int64_t>(offset) * w / timeSpan));
+        }
+        const int y = record.rcsDb == 0 ? h : valueToY(h, record.rcsDb);
+        _blitter.verticalLine(painter, x, y, h, pen.color(), pen.widthF(), bounds);
+    }
+}
+
+void C_DataRendererInstantRCS::drawThresholds(QPainter &painter, int w, int h)
+{
+    const ChartSettings settings = chartSettings();
+    const int yT = valueToY(h, settings.rcsThreshold);
+    const int xP = (w * settings.samplesPersistence) / C_SampleImage::kSlots;
+    const QRect bounds(0, 0, w, h);
+    _blitter.rect(painter, QRect(0, 0, xP, h), _thresholdBrush.color(), bounds);
+    _blitter.rect(painter, QRect(xP, yT, w - xP, h - yT), _thresholdBrush.color(), bounds);
+}
+
+void C_DataRendererInstantRCS::drawAxes(QPainter &painter, int w, int h, std::int32_t timeSpan)
+{
+    painter.setPen(axisPen());
+    painter.drawLine(0, h - 2, w, h - 2);
+    painter.setFont(labelFont());
+    if (C_RangesStatistics::instance().xAxisBySample) {
+        for (int k = 0; k <= 4; ++k) {
+            const int x = k * (w / 5);
+            painter.setPen(gridPen());
+            painter.drawLine(x, 0, x, h);
+            painter.setPen(labelPen());
+            painter.drawText(QPoint(x + 3, h - 5), QString::number(120 * k));
+        }
+    } else {
+        // One line per second.
+        const std::int64_t step = static_cast<std::int64_t>(w) * 1000 / timeSpan;
+        for (int k = 0; k <= 49; ++k) {
+            const int x = toPixel(static_cast<double>(k * step));
+            painter.setPen(gridPen());
+            painter.drawLine(x, 0, x, h);
+            painter.setPen(labelPen());
+            painter.drawText(QPoint(x + 3, h - 5), QString::number(k) + QStringLiteral("s"));
+        }
+    }
+    painter.setPen(axisPen());
+    painter.drawLine(2, 0, 2, h);
+    for (const int level : {10, 20, 30}) {
+        const int y = h - (h * level) / 40;
+        painter.setPen(gridPen());
+        painter.drawLine(0, y, w, y);
+        painter.setPen(labelPen());
+        painter.drawText(QPoint(2, y + 5), QString::number(level) + QStringLiteral("dB"));
+    }
+}

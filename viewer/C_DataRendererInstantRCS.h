@@ -1,0 +1,63 @@
+// Compensated RCS values as vertical bars over a 0 to 40 dB scale: every sample of the live ring of target 0, by
+// ring position or by time, with the hidden oldest positions and the band below the threshold shaded. The base
+// of the filtered and the comparison charts.
+#pragma once
+
+#include "C_ChartBlitter.h"
+#include "C_SampleImage.h"
+#include "ChartPainting.h"
+
+#include <QBrush>
+#include <QPen>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QPainter;
+
+class C_DataRendererInstantRCS : public QWidget {
+    Q_OBJECT
+
+public:
+    C_DataRendererInstantRCS(QWidget *parent, const QString &title);
+
+    // The mean of the positive values of target 0 in the store, truncated; 0 without any.
+    void computeAverage();
+    std::int32_t averageDb() const { return _averageDb; }
+
+    // 0 dB on the bottom edge, 40 dB on the top edge.
+    virtual int valueToY(int h, std::int32_t value) const;
+
+protected:
+    // Time origin and span of target 0's ring: the low 32 bits of the device times, as the device counts them.
+    struct TimeAxis {
+        std::uint32_t t0;
+        std::int32_t span;
+    };
+
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    virtual void drawAxes(QPainter &painter, int w, int h, std::int32_t timeSpan);
+    virtual void drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0);
+    virtual void drawThresholds(QPainter &painter, int w, int h);
+    virtual void drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0, int target);
+
+    // The samples one paint draws: a snapshot of the live store, or a chart's own copy.
+    virtual C_SampleImage samplesToPaint() const;
+
+    // Takes the samples of a paint, sizes the chart to its parent and fills the background.
+    void beginPaint(QPainter &painter, int &w, int &h);
+    void drawTitle(QPainter &painter, int w);
+    TimeAxis timeAxis() const;
+
+    const QString _title;
+    std::int32_t _averageDb = 0;
+    C_SampleImage _paintImage;  // what the current paint draws
+
+    QBrush _backgroundBrush;
+    QBrush _thresholdBrush;
+    QPen _targetPens[3];
+    C_ChartBlitter _blitter;
+};
