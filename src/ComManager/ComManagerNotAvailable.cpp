@@ -41,12 +41,6 @@ bool ComManager::setSystemConfiguration(RawSystemConfiguration &, std::string *,
     return false;
 }
 
-bool ComManager::resetNext(u8)
-{
-    notAvailable("resetNext");
-    return false;
-}
-
 bool ComManager::getConfigurationCrc(u8, u8, u32 *, u32 *)
 {
     notAvailable("getConfigurationCrc");
@@ -56,36 +50,6 @@ bool ComManager::getConfigurationCrc(u8, u8, u32 *, u32 *)
 bool ComManager::getConfigurationHash(std::string *)
 {
     notAvailable("getConfigurationHash");
-    return false;
-}
-
-bool ComManager::getMutingTime()
-{
-    notAvailable("getMutingTime");
-    return false;
-}
-
-bool ComManager::getTimestamp(char *, u64 *)
-{
-    notAvailable("getTimestamp");
-    return false;
-}
-
-bool ComManager::setTimestamp()
-{
-    notAvailable("setTimestamp");
-    return false;
-}
-
-bool ComManager::setFieldV0(u8, u8, u8, u8, const ZANFieldV0 *)
-{
-    notAvailable("setFieldV0");
-    return false;
-}
-
-bool ComManager::getFieldV0(u8, u8, u8, ZANFieldV0 *)
-{
-    notAvailable("getFieldV0");
     return false;
 }
 
@@ -143,18 +107,6 @@ int ComManager::extFlashRead(u8 *, u32 *, u32)
     return -1;
 }
 
-bool ComManager::setFieldsetId(u8)
-{
-    notAvailable("setFieldsetId");
-    return false;
-}
-
-bool ComManager::setOssd(u8, u8)
-{
-    notAvailable("setOssd");
-    return false;
-}
-
 bool ComManager::setNonSafeString(u8, const char *)
 {
     notAvailable("setNonSafeString");
@@ -177,12 +129,6 @@ int ComManager::askEventLog(const char *)
 {
     notAvailable("askEventLog");
     return -1;
-}
-
-bool ComManager::getSensorTestResults(u8, u32 *)
-{
-    notAvailable("getSensorTestResults");
-    return false;
 }
 
 bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *)
@@ -215,24 +161,6 @@ bool ComManager::getLogParameters(u8, u8, u32 *)
     return false;
 }
 
-bool ComManager::resetCanStatistics()
-{
-    notAvailable("resetCanStatistics");
-    return false;
-}
-
-bool ComManager::getCanStatistics(u32 *)
-{
-    notAvailable("getCanStatistics");
-    return false;
-}
-
-bool ComManager::getCanStatisticsNodes(u8, u8, u32 *)
-{
-    notAvailable("getCanStatisticsNodes");
-    return false;
-}
-
 bool ComManager::setDefaultParams(u8)
 {
     notAvailable("setDefaultParams");
@@ -248,18 +176,6 @@ bool ComManager::setDefaultParamsDynamic()
 bool ComManager::setDefaultSensor(u8, u8, u32 *)
 {
     notAvailable("setDefaultSensor");
-    return false;
-}
-
-bool ComManager::injectFaultExtended(u8, u32)
-{
-    notAvailable("injectFaultExtended");
-    return false;
-}
-
-bool ComManager::injectFault(u8, u32)
-{
-    notAvailable("injectFault");
     return false;
 }
 
@@ -305,36 +221,6 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &)
     return false;
 }
 
-bool ComManager::startValidation(std::vector<SensorValidation> *, std::vector<SensorStatus> *, ControllerStatus *, u32)
-{
-    notAvailable("startValidation");
-    return false;
-}
-
-bool ComManager::getTargetRcs(u8)
-{
-    notAvailable("getTargetRcs");
-    return false;
-}
-
-bool ComManager::getHeatmap(u8)
-{
-    notAvailable("getHeatmap");
-    return false;
-}
-
-bool ComManager::startRcsAcquisition(u8)
-{
-    notAvailable("startRcsAcquisition");
-    return false;
-}
-
-bool ComManager::getTargetRcsValues(u8, RcsValueEntry *)
-{
-    notAvailable("getTargetRcsValues");
-    return false;
-}
-
 bool ComManager::getSensorDebugInfo(u8, u8, const char *)
 {
     notAvailable("getSensorDebugInfo");
@@ -344,12 +230,6 @@ bool ComManager::getSensorDebugInfo(u8, u8, const char *)
 bool ComManager::getSingleSensorDebugInfo(u8, Poco::Buffer<char> *)
 {
     notAvailable("getSingleSensorDebugInfo");
-    return false;
-}
-
-bool ComManager::snapshotAlarmInfo(std::vector<SensorValidation> *, u8 *)
-{
-    notAvailable("snapshotAlarmInfo");
     return false;
 }
 
@@ -368,24 +248,6 @@ bool ComManager::setCipFieldbusParams(const CipFieldbusRecord &)
 bool ComManager::getCipFieldbusParams(CipFieldbusRecord &)
 {
     notAvailable("getCipFieldbusParams");
-    return false;
-}
-
-bool ComManager::blinkLed(u8)
-{
-    notAvailable("blinkLed");
-    return false;
-}
-
-bool ComManager::getNodeAlarmStatus(u8, u32 *)
-{
-    notAvailable("getNodeAlarmStatus");
-    return false;
-}
-
-bool ComManager::fixAngle()
-{
-    notAvailable("fixAngle");
     return false;
 }
 

@@ -501,6 +501,39 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_GET_USER_LIST:
         userList(request, reply);
         break;
+    case ZAN_CMD_BLINK_LED:
+    case ZAN_CMD_FIX_ANGLE:
+    case ZAN_CMD_SET_OSSD:
+    case ZAN_CMD_APPLY_FIELDSET_ID:
+    case ZAN_CMD_SET_FAULT_INJECTION:
+    case ZAN_CMD_GET_SENSOR_ALARM_STATUS:
+    case ZAN_CMD_GET_MUTING_TIME:
+    case ZAN_CMD_HEATMAP_READER_GET:
+    case ZAN_CMD_RESET_NEXT:
+        sensorService(request, reply);
+        break;
+    case ZAN_CMD_GET_SENSOR_FIELD_V0:
+    case ZAN_CMD_SET_SENSOR_FIELD_V0:
+        sensorFields(request, reply, request.msgId == ZAN_CMD_SET_SENSOR_FIELD_V0);
+        break;
+    case ZAN_CMD_GET_VALIDATION_STATUS:
+        validationPicture(request, reply);
+        break;
+    case ZAN_CMD_ALARM_INFO:
+        alarmSnapshot(request, reply);
+        break;
+    case ZAN_CMD_RCS_READER_START:
+    case ZAN_CMD_RCS_READER_GET:
+        rcsReader(request, reply);
+        break;
+    case ZAN_CMD_RESET_CAN_STATISTICS:
+    case ZAN_CMD_GET_CAN_STATISTICS:
+        canStatistics(request, reply);
+        break;
+    case ZAN_CMD_GET_TIMESTAMP:
+    case ZAN_CMD_SET_TIMESTAMP:
+        clock(request, reply);
+        break;
     case ZAN_CMD_JUP_FWUPDATE_START:
         std::memcpy(reply.payload, request.payload, 6);
         reply.length = 6;
@@ -597,6 +630,8 @@ void SimulatedController::sensorValue(const ZANPacket &request, ZANPacket &reply
     } else if (value.variable == 56 && _restartZeroReadsLeft > 0) {
         --_restartZeroReadsLeft;
         value.value = 0;
+    } else if (value.variable == 46 && sensor.testRegisters.count(sensor.variables[47]) != 0) {
+        value.value = sensor.testRegisters[sensor.variables[47]];
     } else {
         const auto found = sensor.variables.find(value.variable);
         value.value = found != sensor.variables.end() ? found->second : 0;

@@ -41,6 +41,14 @@ struct SimSensor {
     u32 hwid = 0;
     u8 family = 0;
     std::map<u8, u32> variables; // sensor variables by number (54 hardware id, 56 internal firmware, ...)
+    std::map<u32, u32> testRegisters; // variable 46 by the selector last written to variable 47
+};
+
+struct SimRcsDetection {
+    u32 sequence = 0;
+    u16 distance = 0;
+    u8 azimuth = 0;
+    u32 rawRcs = 0;
 };
 
 // What the controller does with the next request of one command instead of its normal answer.
@@ -97,6 +105,25 @@ public:
         u32 sessionToken = 0;
         std::optional<std::string> selectedUser;
         u32 sensorRestarts = 0;
+
+        // Sensor services.
+        std::vector<u8> ledBlinks;
+        u32 fixAngleRequests = 0;
+        std::array<u32, 4> ossd{};
+        u32 appliedFieldset = 0;
+        std::vector<std::pair<u8, u32>> faultInjections;
+        u32 alarmBits = 0;
+        ZANMutingTime muting{};
+        std::map<u16, std::array<ZANFieldV0, 4>> fieldTables; // by node << 8 | field set
+        ZANValidationStatus validation{}; // targets and bitmap; the status block is that of `status`
+        u64 validationReplies = 0;
+        ZANAlarmInfo alarmInfo{};
+        std::set<u8> rcsStarted;
+        std::vector<SimRcsDetection> rcsDetections;
+        std::array<u32, 19 * 12> canStatistics{};
+        u32 clockSince2000 = 0;
+        u64 lastSetTimestamp = 0;
+        std::vector<u8> resetNextArguments;
     };
 
     // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
@@ -147,6 +174,14 @@ private:
     void setSecurePassword(const ZANPacket &request, ZANPacket &reply);
     void userCommand(const ZANPacket &request, ZANPacket &reply);
     void userList(const ZANPacket &request, ZANPacket &reply);
+    // SimulatedControllerSensors.cpp
+    void sensorService(const ZANPacket &request, ZANPacket &reply);
+    void sensorFields(const ZANPacket &request, ZANPacket &reply, bool write);
+    void validationPicture(const ZANPacket &request, ZANPacket &reply);
+    void alarmSnapshot(const ZANPacket &request, ZANPacket &reply);
+    void rcsReader(const ZANPacket &request, ZANPacket &reply);
+    void canStatistics(const ZANPacket &request, ZANPacket &reply);
+    void clock(const ZANPacket &request, ZANPacket &reply);
 
     mutable std::mutex _mutex;
     State _state;

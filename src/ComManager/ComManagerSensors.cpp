@@ -1,0 +1,565 @@
+// Sensor service actions, RCS reading and small maintenance commands: LED, fault injection, OSSD, field set,
+// field table of one sensor, alarm bits, muting-input timing, anti-tampering diagnostics, RCS detections,
+// CAN statistics, the controller's clock and RESET_NEXT.
+#include "ComManager.h"
+
+#include "ComManagerInternal.h"
+#include "ComSessionState.h"
+#include "Log.h"
+#include "RcsValueEntry.h"
+#include "ZANCommandCodes.h"
+#include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
+#include "ZANUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace Corvane {
+
+using namespace ComManagerDetail;
+
+namespace {
+
+constexpr u8 kTestSelectorVariable = 47;
+constexpr u8 kTestResultVariable = 46;
+constexpr u8 kFirstTestSelector = 107;
+constexpr u32 kTestWordsPerSensor = 4;
+constexpr u32 kTestPauseMs = 250;
+constexpr u8 kExtendedFaultBit = 0x80;
+constexpr u32 kRcsEntries = 4;
+constexpr u32 kRcsEntrySize = 11;
+constexpr u32 kStatisticsColumns = 12;
+constexpr u32 kStatisticsRowsRev25 = 19;
+constexpr u32 kStatisticsRowsOlder = 5;
+constexpr std::time_t kSecondsFrom1970To2000 = 946684800;
+
+// Shared by every manager of the process; it only feeds the difference in the RCS log line.
+u32 g_lastRcsSequence = 0;
+
+// Payload bytes a reply carries: a fixed packet carries its whole capacity.
+u32 replyLength(const ZANPacket &reply)
+{
+    return reply.length == ZAN_PACKET_LENGTH_UNSET ? reply.capacity : std::min<u32>(reply.length, reply.capacity);
+}
+
+bool carries(const ZANPacket &reply, u32 bytes)
+{
+    return replyLength(reply) >= bytes;
+}
+
+bool checkVarValueReply(const ZANPacket *response, const ZANPacket *request)
+{
+    return carries(*response, 5) && checkFirstPayloadByte(response, request);
+}
+
+bool checkVarValueEchoReply(const ZANPacket *response, const ZANPacket *request)
+{
+    return carries(*response, 5) && checkVarValueEcho(response, request);
+}
+
+bool checkAlarmStatusReply(const ZANPacket *response, const ZANPacket *request)
+{
+    return carries(*response, 5) && checkFirstPayloadByte(response, request);
+}
+
+bool checkMutingReply(const ZANPacket *response, const ZANPacket *)
+{
+    return carries(*response, ZAN_PAYLOAD_MUTING_SIZE);
+}
+
+// The node byte and the count, and every detection the count announces (at most four are read).
+bool checkRcsReply(const ZANPacket *response, const ZANPacket *)
+{
+    if (!carries(*response, 2)) {
+        return false;
+    }
+    const u32 count = std::min<u32>(response->payload[1], kRcsEntries);
+    return carries(*response, 2 + kRcsEntrySize * count);
+}
+
+bool checkTimestampReply(const ZANPacket *response, const ZANPacket *)
+{
+    return carries(*response, 4);
+}
+
+u32 sensorRecordSize(u32 paramVers)
+{
+    return paramVers >= 29 ? 15 : paramVers >= 26 ? 9 : 6;
+}
+
+u32 fieldRecordsEnd(const ZANPacket &packet)
+{
+    return std::min<u32>(packet.payload[3], ZAN_PAYLOAD_FIELDS);
+}
+
+// The reply names the request's node and field set and carries each record of its range.
+bool checkFieldV0Reply(const ZANPacket *response, const ZANPacket *request)
+{
+    if (!carries(*response, 4) || !checkNodeAndVariable(response, request)) {
+        return false;
+    }
+    const u32 first = std::min<u32>(response->payload[2], ZAN_PAYLOAD_FIELDS);
+    const u32 end = fieldRecordsEnd(*response);
+    const u32 records = end > first ? end - first : 0;
+    return carries(*response, 4 + records * sensorRecordSize(comSessionState.paramVers));
+}
+
+bool checkFieldV0Records(const ZANPacket *response, const ZANPacket *request)
+{
+    if (!checkFieldV0Reply(response, request)) {
+        return false;
+    }
+    ZANSensorFieldV0 sent{};
+    ZANSensorFieldV0 echoed{};
+    ZANPayload_unpackSensorFieldV0(request, &sent, comSessionState.paramVers);
+    ZANPayload_unpackSensorFieldV0(response, &echoed, comSessionState.paramVers);
+    for (u32 i = 0; i < ZAN_PAYLOAD_FIELDS; ++i) {
+        const ZANFieldV0 &a = sent.fields[i];
+        const ZANFieldV0 &b = echoed.fields[i];
+        if (a.workingMode != b.workingMode || a.fovWidth != b.fovWidth || a.restartTimeout != b.restartTimeout ||
+            a.distance != b.distance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void fieldRange(u8 firstField, u8 &first, u8 &end)
+{
+    first = static_cast<u8>(std::min<u32>(firstField, ZAN_PAYLOAD_FIELDS));
+    end = static_cast<u8>(std::min<u32>(firstField + capabilityFlags.sensorFieldsPerRequest, ZAN_PAYLOAD_FIELDS));
+}
+
+} // namespace
+
+bool ComManager::blinkLed(u8 node)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_BLINK_LED, HeaderClass::Full);
+    if (ok) {
+        const ZANNodeVarValue payload{node, 0, 0};
+        ZANPayload_packNodeVarValue(&request, &payload);
+        ok = exchange(request, reply, checkFirstPayloadByte, {});
+    }
+    if (ok) {
+        ZAN_LOG_INFO("Blink LED request ok");
+    } else {
+        ZAN_LOG_WARNING("Blink LED request NOT ok");
+    }
+    return ok;
+}
+
+bool ComManager::fixAngle()
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_FIX_ANGLE, HeaderClass::Full)) {
+        return false;
+    }
+    const ZANNodeVarValue payload{0, 0, 0};
+    ZANPayload_packNodeVarValue(&request, &payload);
+    return exchange(request, reply, acceptResponse, {});
+}
+
+bool ComManager::setOssd(u8 ossdId, u8 value)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_SET_OSSD, HeaderClass::Full);
+    if (ok) {
+        const ZANVarValue payload{ossdId, value};
+        ZANPayload_packVarValue(&request, &payload);
+        ok = exchange(request, reply, checkVarValueReply, {});
+    }
+    if (ok) {
+        ZANVarValue echoed{};
+        ZANPayload_unpackVarValue(&reply, &echoed);
+        ZAN_LOG_INFO("Ossd %?i set to %u", static_cast<int>(echoed.id), static_cast<unsigned>(echoed.value));
+    } else {
+        ZAN_LOG_WARNING("Ossd set NOT ok");
+    }
+    return ok;
+}
+
+bool ComManager::setFieldsetId(u8 id)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_APPLY_FIELDSET_ID, HeaderClass::Full);
+    if (ok) {
+        const ZANVarValue payload{0, id};
+        ZANPayload_packVarValue(&request, &payload);
+        ok = exchange(request, reply, checkVarValueReply, {});
+    }
+    if (ok) {
+        ZANVarValue echoed{};
+        ZANPayload_unpackVarValue(&reply, &echoed);
+        ZAN_LOG_INFO("Applied fieldset is %u", static_cast<unsigned>(echoed.value));
+    } else {
+        ZAN_LOG_WARNING("Fielset id not settable");
+    }
+    return ok;
+}
+
+bool ComManager::injectFault(u8 testId, u32 value)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_SET_FAULT_INJECTION, HeaderClass::Full);
+    if (ok) {
+        const ZANVarValue payload{testId, value};
+        ZANPayload_packVarValue(&request, &payload);
+        ok = exchange(request, reply, checkVarValueEchoReply, {});
+    }
+    if (ok) {
+        ZANVarValue echoed{};
+        ZANPayload_unpackVarValue(&reply, &echoed);
+        ZAN_LOG_INFO("Fault inject ok");
+        ZAN_LOG_INFO("Test %i set with %u", static_cast<int>(echoed.id), static_cast<unsigned>(echoed.value));
+    } else {
+        ZAN_LOG_WARNING("Fault inject NOT ok");
+    }
+    return ok;
+}
+
+bool ComManager::injectFaultExtended(u8 testId, u32 value)
+{
+    return injectFault(static_cast<u8>(testId | kExtendedFaultBit), value);
+}
+
+bool ComManager::getNodeAlarmStatus(u8 node, u32 *status)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_SENSOR_ALARM_STATUS, HeaderClass::NoMirroring);
+    if (ok) {
+        ZANPayload_putVarValue(request.payload, node, 0);
+        ok = exchange(request, reply, checkAlarmStatusReply, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("Var get NOT ok");
+        return false;
+    }
+    u8 id = 0;
+    u32 bits = 0;
+    ZANPayload_getVarValue(reply.payload, &id, &bits);
+    if (status != nullptr) {
+        *status = bits;
+    }
+    const bool alarm = node >= 1 && node <= 32 && ((bits >> (node - 1)) & 1u) != 0;
+    if (alarm) {
+        ZAN_LOG_INFO("Node ID %?i status is ALARM STATE", static_cast<int>(node));
+    } else {
+        ZAN_LOG_INFO("Node ID %?i status is NORMAL STATE", static_cast<int>(node));
+    }
+    return true;
+}
+
+bool ComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
+{
+    if (diagnostics == nullptr) {
+        return false;
+    }
+    // The table has room for six sensors.
+    const u32 count = std::min<u32>(sensorCount, kMaxSensors);
+    bool ok = false;
+    for (u32 word = 0; word < kTestWordsPerSensor; ++word) {
+        if (word != 0) {
+            waitMs(kTestPauseMs);
+        }
+        for (u32 node = 1; node <= count; ++node) {
+            setVariableSensor(static_cast<u8>(node), kTestSelectorVariable, kFirstTestSelector + word);
+        }
+        waitMs(kTestPauseMs);
+        for (u32 node = 1; node <= count; ++node) {
+            u32 value = 0;
+            ok = getVariableSensor(static_cast<u8>(node), kTestResultVariable, &value);
+            diagnostics[kTestWordsPerSensor * (node - 1) + word] = ok ? value : 0xFFFFFFFFu;
+        }
+    }
+    return count != 0 && ok;
+}
+
+bool ComManager::getMutingTime()
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_MUTING_TIME, HeaderClass::NoMirroring);
+    if (ok) {
+        request.length = 0;
+        ok = exchange(request, reply, checkMutingReply, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("Var get NOT ok");
+        return false;
+    }
+    ZANMutingTime muting{};
+    ZANPayload_unpackGetMutingTime(&reply, &muting);
+    const auto shift = [](u32 a, u32 b) { return a > b ? a - b : b - a; };
+    const ZANMutingInput *in = muting.inputs;
+    ZAN_LOG_INFO("Var get ok");
+    ZAN_LOG_INFO("Variable time low ------- input 1 is %?i", in[0].timeLow);
+    ZAN_LOG_INFO("Variable time period ---- input 1 is %?i", in[0].timePeriod);
+    ZAN_LOG_INFO("Variable time low ------- input 2 is %?i", in[1].timeLow);
+    ZAN_LOG_INFO("Variable time period ---- input 2 is %?i", in[1].timePeriod);
+    ZAN_LOG_INFO("Variable time shift --- input 1-2 is %?i", shift(in[0].phase, in[1].phase));
+    ZAN_LOG_INFO("Variable time low ------- input 3 is %?i", in[2].timeLow);
+    ZAN_LOG_INFO("Variable time period ---- input 3 is %?i", in[2].timePeriod);
+    ZAN_LOG_INFO("Variable time low ------- input 4 is %?i", in[3].timeLow);
+    ZAN_LOG_INFO("Variable time period ---- input 4 is %?i", in[3].timePeriod);
+    ZAN_LOG_INFO("Variable time shift --- input 3-4 is %?i", shift(in[2].phase, in[3].phase));
+    return true;
+}
+
+bool ComManager::getFieldV0(u8 node, u8 fieldSet, u8 firstField, ZANFieldV0 *fields)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    ZANSensorFieldV0 record{};
+    record.sensor = node;
+    record.configuration = fieldSet;
+    fieldRange(firstField, record.firstField, record.endField);
+    bool ok = beginRequest(request, ZAN_CMD_GET_SENSOR_FIELD_V0, HeaderClass::Full);
+    if (ok) {
+        ZANPayload_packSensorFieldV0(&request, &record, comSessionState.paramVers);
+        ok = exchange(request, reply, checkFieldV0Reply, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("Fieldset get NOT ok");
+        return false;
+    }
+    ZAN_LOG_DEBUG("Fieldset get ok");
+    ZANSensorFieldV0 answer{};
+    ZANPayload_unpackSensorFieldV0(&reply, &answer, comSessionState.paramVers);
+    const u32 end = std::min<u32>(answer.endField, ZAN_PAYLOAD_FIELDS);
+    if (fields != nullptr) {
+        for (u32 i = answer.firstField; i < end; ++i) {
+            fields[i] = answer.fields[i];
+        }
+    }
+    return true;
+}
+
+bool ComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8, const ZANFieldV0 *fields)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    ZANSensorFieldV0 record{};
+    record.sensor = node;
+    record.configuration = fieldSet;
+    fieldRange(firstField, record.firstField, record.endField);
+    if (fields != nullptr) {
+        for (u32 i = record.firstField; i < record.endField; ++i) {
+            record.fields[i] = fields[i];
+        }
+    }
+    bool ok = beginRequest(request, ZAN_CMD_SET_SENSOR_FIELD_V0, HeaderClass::Full);
+    if (ok) {
+        ZANPayload_packSensorFieldV0(&request, &record, comSessionState.paramVers);
+        ok = exchange(request, reply, checkFieldV0Records, {});
+    }
+    if (ok) {
+        ZAN_LOG_INFO("Fieldset set ok");
+    } else {
+        ZAN_LOG_WARNING("Fieldset set NOT ok");
+    }
+    return ok;
+}
+
+bool ComManager::startRcsAcquisition(u8 node)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_RCS_READER_START, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    const ZANNodeVarValue payload{node, 0, 0};
+    ZANPayload_packNodeVarValue(&request, &payload);
+    return exchange(request, reply, acceptResponse, {});
+}
+
+bool ComManager::getTargetRcsValues(u8 node, RcsValueEntry *entries)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_RCS_READER_GET, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    const ZANNodeVarValue payload{node, 0, 0};
+    ZANPayload_packNodeVarValue(&request, &payload);
+    if (!exchange(request, reply, checkRcsReply, {})) {
+        return false;
+    }
+    if (reply.payload[0] != node) {
+        ZAN_LOG_WARNING("Wrong node ID");
+        return false;
+    }
+    const u32 count = std::min<u32>(reply.payload[1], kRcsEntries);
+    for (u32 i = 0; i < count; ++i) {
+        const u8 *in = reply.payload + 2 + kRcsEntrySize * i;
+        RcsValueEntry entry;
+        entry.sequenceNumber = ZANUtils_readU32BE(in);
+        entry.distance = ZANUtils_readU16BE(in + 4);
+        entry.azimuth = in[6];
+        entry.rawRcs = ZANUtils_readU32BE(in + 7);
+        if (entries != nullptr) {
+            entries[i] = entry;
+        }
+        if (entry.distance != 0) {
+            ZAN_LOG_INFO("Values:%?i\t%?i\t%?i\t%?i\t%?i", entry.sequenceNumber,
+                         entry.sequenceNumber - g_lastRcsSequence, entry.distance, entry.azimuth, entry.rawRcs);
+        }
+        g_lastRcsSequence = entry.sequenceNumber;
+    }
+    return true;
+}
+
+bool ComManager::getTargetRcs(u8 node)
+{
+    if (!startRcsAcquisition(node)) {
+        return false;
+    }
+    RcsValueEntry entries[kRcsEntries];
+    while (getTargetRcsValues(node, entries)) {
+    }
+    ZAN_LOG_WARNING("Error");
+    return false;
+}
+
+// The heatmap reply has no decoder: one request, then the operation reports that nothing came of it.
+bool ComManager::getHeatmap(u8)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (beginRequest(request, ZAN_CMD_HEATMAP_READER_GET, HeaderClass::NoMirroring)) {
+        exchange(request, reply, acceptResponse, {});
+    }
+    ZAN_LOG_WARNING("Error");
+    return false;
+}
+
+bool ComManager::getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_GET_CAN_STATISTICS, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    request.payload[0] = firstRow;
+    request.payload[1] = firstRow;
+    ZANUtils_writeU32BE(0, request.payload + 2);
+    request.length = 6;
+    const u32 rows = endRow > firstRow ? static_cast<u32>(endRow - firstRow) : 0u;
+    const u32 words = rows * kStatisticsColumns;
+    // A reply shorter than the rows asked for is no answer.
+    const u32 needed = 4u * words;
+    if (needed > request.capacity) {
+        return false;
+    }
+    if (!exchange(request, reply, acceptResponse, {})) {
+        return false;
+    }
+    if (!carries(reply, needed)) {
+        ZAN_LOG_WARNING("CAN statistics reply too short");
+        return false;
+    }
+    if (values != nullptr) {
+        for (u32 i = 0; i < words; ++i) {
+            values[i] = ZANUtils_readU32BE(reply.payload + 4 * i);
+        }
+    }
+    return true;
+}
+
+bool ComManager::getCanStatistics(u32 *values)
+{
+    const u32 rows = capabilityFlags.supportsParamRev25 ? kStatisticsRowsRev25 : kStatisticsRowsOlder;
+    if (comSessionState.httpOrBulkUsb) {
+        return getCanStatisticsNodes(0, static_cast<u8>(rows), values);
+    }
+    for (u32 row = 0; row < rows; ++row) {
+        if (!getCanStatisticsNodes(static_cast<u8>(row), static_cast<u8>(row + 1),
+                                   values != nullptr ? values + kStatisticsColumns * row : nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ComManager::resetCanStatistics()
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_RESET_CAN_STATISTICS, HeaderClass::NoMirroring);
+    if (ok) {
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (ok) {
+        ZAN_LOG_WARNING("Reset ok");
+    } else {
+        ZAN_LOG_WARNING("Reset NOT ok");
+    }
+    return ok;
+}
+
+bool ComManager::getTimestamp(char *text, u64 *seconds)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_GET_TIMESTAMP, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    request.length = 0;
+    if (!exchange(request, reply, checkTimestampReply, {})) {
+        return false;
+    }
+    const u64 time = static_cast<u64>(ZANUtils_readU32BE(reply.payload)) + kSecondsFrom1970To2000;
+    if (seconds != nullptr) {
+        *seconds = time;
+    }
+    char buffer[20] = {};
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr || std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local) == 0) {
+        buffer[0] = '\0';
+    }
+    if (text != nullptr) {
+        std::copy(buffer, buffer + sizeof buffer, text);
+    }
+    ZAN_LOG_INFO("RTC on the device is %s", std::string(buffer));
+    return true;
+}
+
+bool ComManager::setTimestamp()
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_SET_TIMESTAMP, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    const std::time_t nowSeconds = std::time(nullptr);
+    const u64 seconds = nowSeconds > 0 ? static_cast<u64>(nowSeconds) : 0u;
+    ZANUtils_writeU64BE(seconds, request.payload);
+    request.length = 8;
+    return exchange(request, reply, acceptResponse, {});
+}
+
+bool ComManager::resetNext(u8 value)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_RESET_NEXT, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    const ZANVarValue payload{value, 0};
+    ZANPayload_packVarValue(&request, &payload);
+    return exchange(request, reply, acceptResponse, {});
+}
+
+} // namespace Corvane
