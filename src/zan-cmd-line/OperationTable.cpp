@@ -61,9 +61,9 @@ constexpr OperationRow kOperations[] = {
     {Op::BlinkSensor, "blink_sensor", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
     {Op::SensorTest, "sensor_test", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
     {Op::SystemValidation, "system_validation", nullptr, kDevice, kSupportedOnly,
-     &fillFrom<ValidationMessage, fillValidation>, &notInThisBuild},
+     &fillFrom<ValidationMessage, fillValidation>, &validationStream},
     {Op::AlarmInfo, "alarminfo", nullptr, kDevice, kSupportedOnly, &fillFrom<AlarmInfoMessage, fillAlarmInfo>,
-     &notInThisBuild},
+     &alarmInfo},
     {Op::ControllerRevGet, "controller_rev_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
     {Op::StatisticsGet, "statistics_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
     // Logs (LogOperations).
