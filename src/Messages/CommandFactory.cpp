@@ -2,6 +2,8 @@
 
 #include "AlarmInfoMessage.h"
 #include "CloseMessage.h"
+#include "GetStatisticsMessage.h"
+#include "OutputControlMessage.h"
 #include "CommitMessage.h"
 #include "DeviceDiscoveryMessage.h"
 #include "GetConfigurationMessage.h"
@@ -32,7 +34,7 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"controller_rev_get", nullptr},
     {"sensor_rev_get", nullptr},
     {"controller_cfg_get", &make<GetConfigurationMessage>},
-    {"statistics_get", nullptr},
+    {"statistics_get", &make<GetStatisticsMessage>},
     {"controller_cfg_set", &make<SetConfigurationMessage>},
     {"sensor_id_assign", nullptr},
     {"sensors_id_reset", nullptr},
@@ -71,7 +73,7 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"var_get", nullptr},
     {"sensor_var_get", nullptr},
     {"var_set", nullptr},
-    {"output_control", nullptr},
+    {"output_control", &make<OutputControlMessage>},
     {"multiple_sensor_var_set", nullptr},
     {"multiple_sensor_var_get", nullptr},
     {"users_get", nullptr},

@@ -33,6 +33,20 @@ int fillConfigSession(SetConfigSessionMessage &session, CommandLineArgs &args)
     return kIntakeReady;
 }
 
+int fillOutputControl(OutputControlMessage &output, CommandLineArgs &args)
+{
+    args.number1 = output.getId();
+    args.number2 = output.getValue() ? 1u : 0u;
+    ZAN_LOG_INFO("Set OSSD %?i", args.number1);
+    return kIntakeReady;
+}
+
+void outputControl(OperationContext &context)
+{
+    context.ok = context.manager().setOssd(static_cast<u8>(context.args.number1 & 0xFFu),
+                                           static_cast<u8>(context.args.number2 & 0xFFu));
+}
+
 int fillClose(CloseMessage &, CommandLineArgs &)
 {
     ZAN_LOG_INFO("Close cmd line been asked");

@@ -6,6 +6,7 @@
 #include "CommandLineArgs.h"
 #include "InitCliMessage.h"
 #include "OperationContext.h"
+#include "OutputControlMessage.h"
 #include "SetConfigSessionMessage.h"
 
 #include <string>
@@ -15,8 +16,10 @@ namespace Corvane {
 int fillConfigSession(SetConfigSessionMessage &message, CommandLineArgs &args);
 int fillClose(CloseMessage &message, CommandLineArgs &args);
 int fillInitCli(InitCliMessage &message, CommandLineArgs &args);
+int fillOutputControl(OutputControlMessage &message, CommandLineArgs &args);
 
 void setConfigSession(OperationContext &context);   // 87
+void outputControl(OperationContext &context);      // 94
 void closeSession(OperationContext &context);       // 101
 void checkConfiguration(OperationContext &context); // 111
 void initCli(OperationContext &context);            // 133, served without a device

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ConsoleReader.h"
 #include "ControllerStatus.h"
+#include "GetStatisticReplyMessage.h"
 #include "Log.h"
 #include "ReplyPrinter.h"
 #include "RequestIntake.h"
@@ -56,6 +57,25 @@ int fillAlarmInfo(AlarmInfoMessage &, CommandLineArgs &)
 {
     ZAN_LOG_INFO("Alarm info message");
     return kIntakeReady;
+}
+
+int fillStatistics(GetStatisticsMessage &, CommandLineArgs &)
+{
+    ZAN_LOG_INFO("Statistics been asked");
+    return kIntakeReady;
+}
+
+void statistics(OperationContext &context)
+{
+    // Rows a controller without the extended statistics leaves out read as 0.
+    std::uint32_t words[GetStatisticReplyMessage::kWords] = {};
+    context.ok = context.manager().getCanStatistics(words);
+    if (!context.ok) {
+        return;
+    }
+    auto reply = std::make_unique<GetStatisticReplyMessage>();
+    reply->setStatistics(words);
+    context.reply = std::move(reply);
 }
 
 void validationStream(OperationContext &context)

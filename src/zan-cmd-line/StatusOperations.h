@@ -1,10 +1,11 @@
 // Status operations: controller and sensor status, blink, sensor test, alarm information, the validation
-// stream, revisions and statistics (codes 37, 40, 44, 45, 50, 97, 103). The validation stream and the alarm
-// information are built; the other rows answer with notInThisBuild.
+// stream, revisions and statistics (codes 37, 40, 44, 45, 50, 97, 103). The validation stream, the alarm
+// information and the statistics are built; the other rows answer with notInThisBuild.
 #pragma once
 
 #include "AlarmInfoMessage.h"
 #include "CommandLineArgs.h"
+#include "GetStatisticsMessage.h"
 #include "OperationContext.h"
 #include "ValidationMessage.h"
 
@@ -22,6 +23,9 @@ int fillAlarmInfo(AlarmInfoMessage &message, CommandLineArgs &args);
 void validationStream(OperationContext &context);
 // The stream reading its stop from `input`; `cycles`, when given, counts the cycles made.
 void validationStream(OperationContext &context, IByteSource &input, unsigned long *cycles = nullptr);
+int fillStatistics(GetStatisticsMessage &message, CommandLineArgs &args);
+// "statistics_get": the sensor-bus statistics as named numbers.
+void statistics(OperationContext &context);
 // "alarminfo": one validation record per sensor from the alarm snapshot.
 void alarmInfo(OperationContext &context);
 

@@ -5,7 +5,9 @@
 #include "DeviceDiscoveryMessage.h"
 #include "GetConfigurationMessage.h"
 #include "GetCustomerCodeMessage.h"
+#include "GetStatisticsMessage.h"
 #include "InitCliMessage.h"
+#include "OutputControlMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
@@ -97,7 +99,7 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "controller_rev_get", "sensor_rev_get", "statistics_get", "sensor_id_assign",
+    "controller_rev_get", "sensor_rev_get", "sensor_id_assign",
     "sensors_id_reset", "sensors_id_assign_automatic", "sensors_add_automatic", "password_check",
     "password_change", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
     "log_format", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
@@ -105,7 +107,7 @@ const std::set<std::string> kPending = {
     "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
     "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
     "nicknames_params_get", "mac_address_set", "mac_address_get", "sensors_model_set", "var_get",
-    "sensor_var_get", "var_set", "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
+    "sensor_var_get", "var_set", "multiple_sensor_var_set", "multiple_sensor_var_get",
     "users_get", "user_create", "user_delete", "user_set", "user_reset", "sensors_discovery", "r620a_cfg_set",
 };
 
@@ -127,6 +129,8 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"commit", isA<CommitMessage>},
     {"close", isA<CloseMessage>},
     {"init_cli", isA<InitCliMessage>},
+    {"statistics_get", isA<GetStatisticsMessage>},
+    {"output_control", isA<OutputControlMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)
