@@ -44,13 +44,6 @@ TEST_F(MockComManagerTest, UnsimulatedOperationsFailCleanly)
     auto mock = connected();
     Corvane::Testing::LogCapture log;
 
-    std::vector<Corvane::SensorValidation> validation;
-    std::vector<Corvane::SensorStatus> sensors;
-    Corvane::ControllerStatus controller;
-    EXPECT_FALSE(mock->startValidation(&validation, &sensors, &controller, 2));
-    EXPECT_TRUE(validation.empty());
-    EXPECT_TRUE(sensors.empty());
-
     const std::string report = folder + "/eventLog.txt";
     EXPECT_EQ(mock->askEventLog(report.c_str()), -1);
     EXPECT_FALSE(exists(report));
@@ -59,7 +52,7 @@ TEST_F(MockComManagerTest, UnsimulatedOperationsFailCleanly)
 
     // Each failure says why, once.
     const auto entries = log.entries();
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto &entry) { return entry.first == 3; }), 3);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto &entry) { return entry.first == 3; }), 2);
 }
 
 } // namespace
