@@ -201,9 +201,9 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
         // The request is answered now; what is still to come of it is skipped by the next intake.
         if (commandLines) {
             _skipToLineEnd = true;
-        } else if (mode == kModePipe) {
+        } else if (mode == kModePipe && _scanner.started()) {
             _skipScanner = _scanner;
-            _skipValue = true;
+            _skipValue = true; // blanks alone are not a value: what follows them is the next request
         }
     }
 

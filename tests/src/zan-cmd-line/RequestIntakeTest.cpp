@@ -264,6 +264,7 @@ TEST_F(RequestIntakeTest, TheRestOfATooLongRequestIsSkipped)
         {"sensors", false, sensors + "\n", 1, 0ms},
         {"sensors in pieces", false, sensors, 7, 300ms},
         {"string", false, longString, 3, 0ms},
+        {"blanks", false, std::string(Corvane::kMaxRequestBytes + 10, '\n'), 1, 0ms},
         // A sender that gives up in the middle: after 1 s of silence the next bytes start a new request.
         {"abandoned", false, sensors.substr(0, 600000), 2, 1500ms},
         {"command line", true, "-udel " + std::string(Corvane::kMaxRequestBytes + 10, 'u') + "\n", 3, 0ms},
