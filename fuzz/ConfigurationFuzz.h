@@ -171,24 +171,30 @@ inline void merge(std::string_view texts)
 // their bags; the CIP bag goes back to its record. Writing a bag as text is left to requestToBag, whose bags
 // hold anything a record can produce.
 //
-// Every field of every sensor in every configuration becomes a JSON object, so in the sanitized build a run
-// costs about half a millisecond more per sensor and configuration; full records would slow the target to a
-// few dozen runs a second. The counts (and the number of fieldbus addresses) come from small tables instead of
-// the record: small products, real values, and counts beyond their maximum, which the conversion must bound.
+// Every sensor becomes a JSON object of some forty members, written twice, and so does every field of it in
+// every configuration: in the sanitized build a run costs about half a millisecond more per sensor, and full
+// records would slow the target to a few dozen runs a second (coverage counters reward longer loops, so the
+// fuzzer drifts to the largest counts it can reach). The counts and the number of fieldbus addresses come from
+// weighted tables instead of the record: mostly small, with two sensors in two configurations for the indexes
+// beyond the first, and counts beyond their maximum, which the conversion must bound.
 inline void recordToBag(std::string_view input)
 {
     struct Counts {
         std::uint32_t sensors;
         std::uint32_t configurations;
     };
-    static constexpr Counts kCounts[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {7, 0}, {0, 33}};
-    static constexpr std::uint32_t kAddressCounts[] = {0, 1, 16, 255};
+    static constexpr Counts kCounts[] = {
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 1},
+        {1, 0}, {1, 0}, {1, 0}, {1, 1}, {1, 1}, {2, 2}, {7, 0}, {0, 33},
+    };
+    static constexpr std::uint32_t kAddressCounts[] = {0, 0, 0, 0, 0, 1, 16, 255};
 
     Bytes bytes(input);
     Corvane::RawSystemConfiguration &record = clearedRecord();
     std::uint8_t selector = 0;
     bytes.fill(selector);
-    Corvane::capabilityFlags.fieldbusParamCount = kAddressCounts[(selector / std::size(kCounts)) % 4];
+    const std::size_t addressIndex = selector / std::size(kCounts) % std::size(kAddressCounts);
+    Corvane::capabilityFlags.fieldbusParamCount = kAddressCounts[addressIndex];
     bytes.fill(record.params);
     const Counts &counts = kCounts[selector % std::size(kCounts)];
     record.params[16] = counts.sensors;
