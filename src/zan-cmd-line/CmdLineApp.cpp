@@ -7,6 +7,8 @@
 #include "DeviceString.h"
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
+#include "InitCliReplyMessage.h"
+#include "LineWriter.h"
 #include "Log.h"
 #include "Logging.h"
 #include "OperationTable.h"
@@ -292,11 +294,17 @@ void CmdLineApp::finishReply()
     ZAN_LOG_TRACE("printReply");
     printReply(*_reply, _jsonReplies);
     _reply.reset();
+    if (LineWriter::failed()) {
+        // The caller never got this reply (or an earlier line): the run has failed, and no further request
+        // is taken, since none of its replies could arrive either.
+        _result = -1;
+        _outputFailed = true;
+    }
 }
 
 bool CmdLineApp::continues() const
 {
-    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && _args.operation != Op::Close &&
+    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && !_outputFailed && _args.operation != Op::Close &&
            (_connected || _openWithoutDevice) && _deviceOk;
 }
 
