@@ -116,6 +116,7 @@ struct UserListEntry {
     char name[16]; // NUL-terminated when shorter than 16 characters
     std::uint8_t state;
     std::uint8_t role;
+    std::uint32_t timestamp; // seconds since 2000-01-01 00:00:00 UTC
 };
 void printUserEntry(const UserListEntry &entry);
 

@@ -1,5 +1,6 @@
 #include "ControllerSimulator.h"
 
+#include "SimulatedController.h"
 #include "ZANCommandCodes.h"
 
 #include <arpa/inet.h>
@@ -200,12 +201,12 @@ std::vector<SimStep> delayedResponse(int inProgressPolls, std::vector<u8> payloa
     return steps;
 }
 
-ControllerSimulator::ControllerSimulator()
+ControllerSimulator::ControllerSimulator(u16 port)
 {
-    start();
+    start(port);
 }
 
-ControllerSimulator::ControllerSimulator(Tls tls) : _tls(std::move(tls))
+ControllerSimulator::ControllerSimulator(Tls tls, u16 port) : _tls(std::move(tls))
 {
     SSL_CTX *context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr) {
@@ -233,7 +234,7 @@ ControllerSimulator::ControllerSimulator(Tls tls) : _tls(std::move(tls))
         SSL_CTX_free(context);
         throw std::runtime_error("simulator: cannot load the server identity");
     }
-    start();
+    start(port);
 }
 
 ControllerSimulator::~ControllerSimulator()
@@ -244,7 +245,7 @@ ControllerSimulator::~ControllerSimulator()
     }
 }
 
-void ControllerSimulator::start()
+void ControllerSimulator::start(u16 port)
 {
     // A client that goes away mid-answer must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -257,7 +258,7 @@ void ControllerSimulator::start()
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     if (::bind(_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         ::listen(_listenFd, 16) != 0) {
         ::close(_listenFd);
@@ -505,15 +506,23 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
     default: {
         prepareReply(packet, reply, ZAN_CMD_ACK);
         Handler handler;
+        SimulatedController *controller = nullptr;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             const auto found = _handlers.find(packet.msgId);
             if (found != _handlers.end()) {
                 handler = found->second;
             }
+            controller = _controller;
         }
         if (handler) {
             handler(packet, reply);
+        } else if (controller != nullptr) {
+            if (!controller->answer(packet, reply)) {
+                // A silent controller: the link carries no reply.
+                answer.body.clear();
+                return answer;
+            }
         } else {
             const std::size_t n = std::min<std::size_t>(packet.length, reply.capacity);
             std::memcpy(reply.payload, packet.payload, n);
@@ -614,6 +623,12 @@ void ControllerSimulator::setHandler(u8 msgId, Handler handler)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _handlers[msgId] = std::move(handler);
+}
+
+void ControllerSimulator::attach(SimulatedController *controller)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _controller = controller;
 }
 
 void ControllerSimulator::clearHandler(u8 msgId)

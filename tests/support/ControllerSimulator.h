@@ -20,6 +20,8 @@
 
 namespace Corvane::Testing {
 
+class SimulatedController;
+
 // One request as it arrived.
 struct ReceivedRequest {
     std::string method;
@@ -95,10 +97,10 @@ public:
         int maxProtocolVersion = 0;
     };
 
-    // Plain HTTP.
-    ControllerSimulator();
+    // Plain HTTP on `port` of 127.0.0.1 (0: any free port).
+    explicit ControllerSimulator(u16 port = 0);
     // HTTPS with the given server identity.
-    explicit ControllerSimulator(Tls tls);
+    explicit ControllerSimulator(Tls tls, u16 port = 0);
     ~ControllerSimulator();
     ControllerSimulator(const ControllerSimulator &) = delete;
     ControllerSimulator &operator=(const ControllerSimulator &) = delete;
@@ -112,8 +114,11 @@ public:
     // Steps not yet used, for all paths.
     std::size_t pendingSteps() const;
 
-    // Command handling by message id; ids without a handler are acknowledged with their payload echoed.
+    // Command handling by message id; ids without a handler go to the attached controller, or without one are
+    // acknowledged with their payload echoed.
     void setHandler(u8 msgId, Handler handler);
+    // Serves `controller` (null detaches it); the caller keeps it alive while attached.
+    void attach(SimulatedController *controller);
     void clearHandler(u8 msgId);
     // A "Keep-Alive" header for every answer that has none scripted; empty: none.
     void setDefaultKeepAlive(std::string value);
@@ -136,7 +141,7 @@ private:
     struct Connection;
     struct HttpAnswer;
 
-    void start();
+    void start(u16 port);
     void stop();
     void acceptLoop();
     void serve(std::shared_ptr<Connection> connection);
@@ -161,6 +166,7 @@ private:
     std::size_t _connectionCount = 0;
     std::map<std::string, std::deque<SimStep>> _steps;
     std::map<u8, Handler> _handlers;
+    SimulatedController *_controller = nullptr;
     std::string _defaultKeepAlive;
     std::vector<ReceivedRequest> _requests;
 };

@@ -1,0 +1,225 @@
+// The device manager of a real controller over USB (CP2130 bridge or bulk link), HTTP or HTTPS: it connects,
+// learns which controller answers, keeps an authenticated session and runs each operation of the interface as
+// command exchanges of safety packets. Operations are grouped by file (connection and login, variables,
+// identity, status, users, ...); the shared request builders and reply checks are in ComManagerInternal.h.
+#pragma once
+
+#include "CapabilityFlags.h"
+#include "IComManager.h"
+#include "RawSystemConfiguration.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZANPacket;
+struct ZANStatusInfo;
+
+namespace Corvane {
+
+class ComHelper;
+
+namespace ComManagerDetail {
+struct ExchangeArgs;
+enum class HeaderClass;
+using ResponseCheck = bool (*)(const ZANPacket *response, const ZANPacket *request);
+} // namespace ComManagerDetail
+
+class ComManager : public IComManager {
+public:
+    // Longest password of the challenge login: its digest input holds the password and the 8-byte challenge.
+    static constexpr std::size_t kMaxSimplePasswordLength = 32;
+    // User names travel in a 15-character field; a longer one would name another user.
+    static constexpr std::size_t kMaxUserNameLength = 15;
+    // The controller ends its user list itself; a list that never ends stops here.
+    static constexpr u32 kMaxUserListRounds = 256;
+    static constexpr u32 kMaxSensors = 6;
+    static constexpr u8 kMaxVariableId = 249;
+
+    ComManager();
+    ~ComManager() override;
+    ComManager(const ComManager &) = delete;
+    ComManager &operator=(const ComManager &) = delete;
+
+    // The interface, in its order.
+    bool disconnect() override;
+    bool connect(std::string deviceType, std::string address, std::string user, std::string password) override;
+    bool isProtocolSupported() override;
+    bool isHttpOrBulkUsb() override;
+    int holdSession(u8 *lockedSeconds) override;
+    bool setUpdateProgressCallback(UpdateProgressCallback fn) override;
+    bool setComProgressCallback(ComProgressCallback fn) override;
+    void sendProgress(std::string phase, u32 done, u32 total) override;
+    bool getSystemInfo(ConfigurationParams *configuration) override;
+    bool getJsonSystemConfiguration(ConfigurationParams *configuration) override;
+    ErrCodeRetVal_t setJsonSystemConfiguration(ConfigurationParams *configuration, std::string rcsFwUpdatePath,
+                                               std::string *hash, bool unused, bool skipRcsFix) override;
+    bool getSystemConfiguration(RawSystemConfiguration &record, u32 mode) override;
+    bool setSystemConfiguration(RawSystemConfiguration &record, std::string *hash, std::string pcName) override;
+    bool getVariableLegacy(u8 variable, int attempts, u32 *value) override;
+    bool getVariable(u8 first, u8 last, u32 *values) override;
+    bool resetNext(u8 value) override;
+    bool getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc) override;
+    bool getConfigurationHash(std::string *hash) override;
+    bool getVariableSensor(u8 node, u8 variable, u32 *value) override;
+    bool getMutingTime() override;
+    bool getTimestamp(char *text, u64 *seconds) override;
+    bool setTimestamp() override;
+    bool changeSensorSerialFormat(u8 node, u8 modelType, u8 flags) override;
+    bool setVariable(u8 first, u8 last, const u32 *values) override;
+    bool setVariableSensor(u8 node, u8 variable, u32 value) override;
+    bool setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8 fieldCount, const ZANFieldV0 *fields) override;
+    bool getFieldV0(u8 node, u8 fieldSet, u8 firstField, ZANFieldV0 *fields) override;
+    bool extFlashEncode(u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, const u32 *values) override;
+    bool extFlashDecode(const u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, u32 *values) override;
+    bool extFlashOpen(u32 sectorA, u32 sectorB, u32 sectorC, bool write) override;
+    bool extFlashClose() override;
+    int extFlashWrite(u8 *data, u32 length) override;
+    bool extFlashWriteProfiles() override;
+    bool extFlashReadProfiles() override;
+    bool extFlashTest() override;
+    int extFlashRead(u8 *buffer, u32 *length, u32 bufferSize) override;
+    bool setFieldsetId(u8 id) override;
+    bool setOssd(u8 ossdId, u8 value) override;
+    bool debugGetStatus() override;
+    bool setNonSafeString(u8 id, const char *text) override;
+    bool getNonSafeString(u8 id, char *text) override;
+    int askEventLogRaw(const char *filePath) override;
+    int askEventLog(const char *reportFilePath) override;
+    bool getSensorTestResults(u8 sensorCount, u32 *diagnostics) override;
+    bool verifyLog(const char *reportFilePath) override;
+    bool askConfigurationLog(std::list<ConfigurationLogEntry> *entries) override;
+    bool commit(const char *pcName, u8 flag, std::string *hash) override;
+    bool setConfigSession(u8 value) override;
+    bool getConfigState(u32 *value) override;
+    bool checkReadyState(u32 count, u32 waitMs) override;
+    bool checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult) override;
+    bool checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds) override;
+    bool getBootVariable(u8 variable, u8 value, u8 attempts, u32 *result) override;
+    bool setBootVariable(u8 variable, u32 value) override;
+    bool formatLog(u8 log) override;
+    bool getLogParameters(u8 first, u8 last, u32 *values) override;
+    bool resetCanStatistics() override;
+    bool getCanStatistics(u32 *values) override;
+    bool getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values) override;
+    bool setDefaultParams(u8 value) override;
+    bool setDefaultParamsDynamic() override;
+    bool setDefaultSensor(u8 node, u8 variable, u32 *hardReset) override;
+    int setPassword(const char *user, const char *newPassword) override;
+    int verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord) override;
+    bool getSessionState(u8 *state, u32 token) override;
+    bool keepAliveSession(ZANPacket *pending) override;
+    bool injectFaultExtended(u8 testId, u32 value) override;
+    bool injectFault(u8 testId, u32 value) override;
+    bool setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset) override;
+    bool resetNodeId() override;
+    bool setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *highestNodeId) override;
+    bool setSerialNumber(u8 node, const char *serial) override;
+    bool getSerialNumber(u8 node, u32 *serial, std::string *text, bool unused) override;
+    bool writeFeePage(u8 page, const u8 *data, u32 address, u32 length) override;
+    bool readFeePage(u8 page, u8 *data, u32 address, u32 length) override;
+    bool getSensorsList(std::vector<SensorInfo> &sensors, u32 configuredSensors) override;
+    bool getSensorsInfoRev(std::vector<SensorInfo> &sensors, u8 sensorCount) override;
+    bool getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry) override;
+    bool getControllerFwHwRev(u8 first, u8 last, u32 *values) override;
+    void getSensorsInternalFw(u32 count, u32 *values) override;
+    bool getSystemStatus(ControllerStatus *controller, std::vector<SensorStatus> &sensors, u32 sensorCount) override;
+    bool getDetectedSensors(ControllerStatus *controller, std::vector<SensorStatus> &sensors, u32 sensorCount,
+                            u32 sensorsModel) override;
+    bool getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors) override;
+    bool getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11) override;
+    int lock() override;
+    int unlock() override;
+    bool startValidation(std::vector<SensorValidation> *validation, std::vector<SensorStatus> *sensors,
+                         ControllerStatus *controller, u32 sensorCount) override;
+    bool getTargetRcs(u8 node) override;
+    bool getHeatmap(u8 node) override;
+    bool startRcsAcquisition(u8 node) override;
+    bool getTargetRcsValues(u8 node, RcsValueEntry *entries) override;
+    bool getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *zipFilePath) override;
+    bool getSingleSensorDebugInfo(u8 node, Poco::Buffer<char> *buffer) override;
+    bool snapshotAlarmInfo(std::vector<SensorValidation> *validation, u8 *dynamicConfigId) override;
+    bool doCipSafetyAction(u8 action) override;
+    bool setCipFieldbusParams(const CipFieldbusRecord &record) override;
+    bool getCipFieldbusParams(CipFieldbusRecord &record) override;
+    bool blinkLed(u8 node) override;
+    bool getNodeAlarmStatus(u8 node, u32 *status) override;
+    bool fixAngle() override;
+    bool runFwUpdateController(std::string imagePath) override;
+    bool runFwUpdateNetx(std::string firmwarePath) override;
+    bool runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePath) override;
+    bool runPackagedUpdate(std::string packagePath, bool force, u8 sensorMask, bool *restarted,
+                           int *errorCode) override;
+    bool runFwUpdateSensor(u8 node, std::string imagePath) override;
+    bool programSensorsModel() override;
+    bool enterBootMode() override;
+    bool enterBootModeSelect(u8 selector, bool reboot) override;
+    bool rebootSensor(u8 node, bool bootMode) override;
+    bool getVariableWithStatus(u8 variable, u32 *value, u32 *status) override;
+    int formatUser() override;
+    int getUserList(std::vector<UserListEntry> *users) override;
+    int makeUser(const char *user, const char *password, u8 accessLevel) override;
+    int deleteUser(const char *user) override;
+    int setUserAccessLevel(const char *user, u8 accessLevel) override;
+    int selectUser(const char *user) override;
+
+    // Only this manager has it: one discovery exchange, replacing the list's contents.
+    virtual bool getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &sensors);
+
+    // Recomputes the capability flags from the session record.
+    void refreshCapabilities();
+    // Which flags a refresh computes; the viewer leaves out the two that follow the firmware-version word.
+    static void setCapabilityScope(CapabilityScope scope);
+
+    // Reads the mode and, in application mode, the revision and identity words into the session record.
+    bool tryGetBootVariable();
+    // One GET_STATUS exchange decoded into `status`; untouched on failure.
+    bool getSystemStatusRaw(ZANStatusInfo *status);
+
+    // The engine's re-authentication hook: forwards to keepAliveSession of the manager `owner`.
+    static bool keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest);
+
+    // Null while disconnected.
+    ComHelper *getConnection() const { return connection.get(); }
+
+private:
+    using HeaderClass = ComManagerDetail::HeaderClass;
+    using ExchangeArgs = ComManagerDetail::ExchangeArgs;
+    using ResponseCheck = ComManagerDetail::ResponseCheck;
+
+    // The start of every command exchange: token, a sequence number and the header of `headerClass`. False
+    // without a connection.
+    bool beginRequest(ZANPacket &request, u8 command, HeaderClass headerClass);
+    // Hands the request to the engine with the check and the arguments; true when a checked reply arrived.
+    bool exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck check, const ExchangeArgs &args);
+
+    // Login and password steps by scheme: challenge (below 28), secure password (28, 29), user and secure
+    // password with a session token (30 on).
+    int verifySimplePassword(const char *password);
+    int verifyPasswordSecure(const char *password, u8 *lockedSeconds);
+    int verifySecurePassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *out,
+                             u32 *token);
+    enum class SimplePasswordChange { Changed, Refused, Failed };
+    SimplePasswordChange setSimplePassword(const char *newPassword);
+    int setPasswordSecure(const char *newPassword);
+    int setSecurePassword(const char *user, const char *newPassword);
+
+    // A user command whose reply is a user record: CREATE_USER, DELETE_USER, UPDATE_USER_ACCESS_LEVEL.
+    bool userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply);
+
+    std::unique_ptr<ComHelper> connection;
+    // Filled and read by the sensor firmware update run through the controller.
+    u32 slavesSensorMask = 0;
+    // Configuration kept across a controller firmware update.
+    RawSystemConfiguration stashedSystemConfiguration;
+    std::array<std::array<char, 16>, 7> stashedNonSafeStrings{};
+    bool stashedSystemConfigurationFlag = false;
+    bool stashedHttpOrBulkUsb = false;
+};
+
+// The manager of a controller reached over USB, HTTP or HTTPS (transport kinds 1 and 3 of the device string),
+// registered with the maintenance service; not connected.
+std::unique_ptr<IComManager> createComManager();
+
+} // namespace Corvane

@@ -1,0 +1,593 @@
+// Connection and login: connect and disconnect, the controller's mode and revision, the three login schemes and
+// their password changes, the session state, re-authentication and the reconnection wait.
+#include "ComManager.h"
+
+#include "ComHelper.h"
+#include "ComManagerInternal.h"
+#include "ComSessionState.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "ZANCommandCodes.h"
+#include "ZANIdCodes.h"
+#include "ZANPayload.h"
+#include "ZANUtils.h"
+
+#include <cstring>
+
+namespace Corvane {
+
+using namespace ComManagerDetail;
+
+namespace {
+
+constexpr u8 kApplicationRunning = 16;
+constexpr u8 kBootVariableMode = 1;
+constexpr u8 kConnectBootAttempts = 255;
+constexpr long long kParamRevWaitMs = 6000;
+constexpr u32 kRetryPauseMs = 500;
+constexpr u8 kSecureStepVerified = 3;
+constexpr u8 kSecureStepPasswordSet = 1;
+constexpr std::size_t kMaxSecurePasswordLength = 255;
+constexpr int kResultLoginOk = 0;
+constexpr int kResultWrongPassword = 1;
+constexpr int kResultOperationOk = 4;
+constexpr int kResultReadingError = 5;
+constexpr int kResultLocked = 6;
+constexpr int kResultWritingError = 10;
+constexpr int kResultNotActive = 12;
+constexpr u8 kAdminAccessLevel = 3;
+
+// A secure password goes out as [length][bytes]; it must fit the payload with its length byte.
+bool securePasswordFits(std::size_t length)
+{
+    return length <= kMaxSecurePasswordLength && length + 1 <= payloadCapacity(HeaderClass::NoMirroring);
+}
+
+void putLengthPrefixed(ZANPacket &request, const std::string &text)
+{
+    request.payload[0] = static_cast<u8>(text.size());
+    std::memcpy(request.payload + 1, text.data(), text.size());
+    request.length = static_cast<u16>(text.size() + 1);
+}
+
+} // namespace
+
+bool ComManager::connect(std::string deviceType, std::string address, std::string user, std::string password)
+{
+    ComSessionState &session = comSessionState;
+    session.sessionPassword = password;
+    if (user.empty()) {
+        ZAN_LOG_WARNING("USERNAME NOT INSERTED, admin IS USED AS DEFAULT");
+        session.sessionUser = "admin";
+    } else if (user != session.sessionUser) {
+        ZAN_LOG_INFO("User change: %s -> %s", session.sessionUser, user);
+        session.sessionUser = user;
+        session.sessionToken = 0;
+    } else {
+        ZAN_LOG_INFO("Username: %s", user);
+    }
+
+    // A connection left by an earlier connect still runs its keep-alive task: stop it before letting it go.
+    if (connection) {
+        connection->close();
+    }
+    connection = std::make_unique<ComHelper>(&ComManager::keepAliveSessionCallback, this);
+    if (!connection->open(deviceType, address)) {
+        ZAN_LOG_ERROR("comHelper->init ERROR");
+        return false;
+    }
+    session.httpOrBulkUsb = connection->isHttpOrBulkUsb();
+    if (comProgressCallback != nullptr) {
+        sendProgress("connection-in-progress", 0, 0);
+    }
+    const bool known = tryGetBootVariable();
+    if (known && comProgressCallback != nullptr) {
+        sendProgress("connection-done", 0, 0);
+        sendProgress("running-command", 0, 0);
+    }
+    return known;
+}
+
+bool ComManager::disconnect()
+{
+    if (connection) {
+        connection->close();
+        connection.reset();
+    }
+    return true;
+}
+
+bool ComManager::tryGetBootVariable()
+{
+    ZAN_LOG_WARNING("call getBootVariable");
+    u32 mode = 0;
+    if (!getBootVariable(kBootVariableMode, 0, kConnectBootAttempts, &mode)) {
+        ZAN_LOG_ERROR("getBootVariable ERROR");
+        return false;
+    }
+    ComSessionState &session = comSessionState;
+    session.bootMode = mode != kApplicationRunning;
+    if (session.bootMode) {
+        session.protocolSupported = true;
+        session.paramVers = 0;
+    } else {
+        ZANParamRev rev{};
+        u32 firmwareVersion = 0;
+        u32 word11 = 0;
+        const auto start = now();
+        while (true) {
+            ZAN_LOG_WARNING("call getParamRev");
+            if (getParamRev(&rev, &firmwareVersion, &word11) && rev.paramRev != 0) {
+                break;
+            }
+            waitMs(kRetryPauseMs);
+            if (elapsedMs(start) >= kParamRevWaitMs) {
+                return false;
+            }
+        }
+        session.paramVers = rev.paramRev;
+        session.factoryState = rev.setFactoryState;
+        session.controllerModelType = rev.controllerModelType;
+        session.controllerCustomerCode = rev.customerCode;
+        session.controllerSerialNumber = rev.serialNumber;
+        session.controllerFirmwareVersion = firmwareVersion;
+        session.revisionWord11 = word11;
+    }
+    refreshCapabilities();
+    return true;
+}
+
+bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
+{
+    const auto start = now();
+    u32 firmwareVersion = 0;
+    u32 word11 = 0;
+    if (controllerFirmwareVersion != nullptr) {
+        *controllerFirmwareVersion = 0;
+    }
+    if (revisionWord11 != nullptr) {
+        *revisionWord11 = 0;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_PARAM_REV, HeaderClass::NoMirroring);
+    if (ok) {
+        const ZANVarValue zero{0, 0};
+        ZANPayload_packVarValue(&request, &zero);
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("Var get NOT ok");
+    } else {
+        ZANParamRev decoded{};
+        ZANPayload_unpackGetParamRev(&reply, &decoded);
+        comSessionState.paramVers = decoded.paramRev;
+        refreshCapabilities();
+        if (capabilityFlags.supportsZanPR200) {
+            u32 word = 0;
+            firmwareVersion = getControllerFwHwRev(1, 1, &word) ? word : 0;
+            word = 0;
+            word11 = getControllerFwHwRev(11, 11, &word) ? word : 0;
+        } else {
+            u32 factory = 0;
+            decoded.setFactoryState = getVariable(236, 236, &factory) ? static_cast<u8>(factory & 0xFF) : 0;
+            u32 identity[2] = {0, 0};
+            if (!getVariable(200, 201, identity)) {
+                identity[0] = identity[1] = 0;
+            }
+            decoded.serialNumber = identity[0];
+            decoded.customerCode = identity[1];
+            u32 word = 0;
+            if (capabilityFlags.supportsParamRev22) {
+                firmwareVersion = getControllerFwHwRev(1, 1, &word) ? word : 0;
+                word = 0;
+                decoded.controllerModelType = getControllerFwHwRev(3, 3, &word) ? word : 0;
+            } else {
+                firmwareVersion = getFwHwRevSensor(0, 1, &word, false) ? word : 0;
+                word = 0;
+                decoded.controllerModelType = getFwHwRevSensor(0, 3, &word, false) ? word : 0;
+            }
+            word11 = 0;
+            char model[ZAN_ID_CODES_TEXT_SIZE] = {};
+            ZANIdCodes_getControllerModelName(decoded.controllerModelType, firmwareVersion, word11, model,
+                                              sizeof model);
+            ZAN_LOG_INFO("Controller parameters revision is %u", static_cast<unsigned>(decoded.paramRev));
+            ZAN_LOG_INFO("Controller set-factory state is %u (0: BLANK, 1: ADMIN OK)",
+                         static_cast<unsigned>(decoded.setFactoryState));
+            ZAN_LOG_INFO("Controller S/N %s", formatSerialNumber(decoded.serialNumber));
+            ZAN_LOG_INFO("Controller customer code %s", formatSerialNumber(decoded.customerCode));
+            ZAN_LOG_INFO("Controller model: %s", std::string(model));
+        }
+        if (rev != nullptr) {
+            *rev = decoded;
+        }
+        if (controllerFirmwareVersion != nullptr) {
+            *controllerFirmwareVersion = firmwareVersion;
+        }
+        if (revisionWord11 != nullptr) {
+            *revisionWord11 = word11;
+        }
+    }
+    ZAN_LOG_INFO("TIME ELAPSED FOR:getParamRev: %?i ms", elapsedMs(start));
+    return ok;
+}
+
+int ComManager::verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord)
+{
+    if (user == nullptr) {
+        ZAN_LOG_WARNING("USERNAME NOT INSERTED, admin IS USED AS DEFAULT");
+    }
+    // Copies first: the caller may pass the session's own texts.
+    const std::string name = userName(user);
+    const std::string secret = password != nullptr ? std::string(password) : std::string();
+    ComSessionState &session = comSessionState;
+    session.sessionUser = name;
+    session.sessionPassword = secret;
+
+    u8 scratchSeconds = 0;
+    ZANUserRecord scratchRecord{};
+    u8 *seconds = lockedSeconds != nullptr ? lockedSeconds : &scratchSeconds;
+    ZANUserRecord *out = userRecord != nullptr ? userRecord : &scratchRecord;
+
+    if (capabilityFlags.supportsZanPR200) {
+        u32 token = 0;
+        const int result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
+        session.sessionToken = token;
+        ZAN_LOG_INFO("New session token: 0x%08x", static_cast<unsigned>(token));
+        return result;
+    }
+    // The challenge scheme tells nothing of a lock-out time.
+    *seconds = 0;
+    const int result = capabilityFlags.supportsParamRev28 ? verifyPasswordSecure(secret.c_str(), seconds)
+                                                          : verifySimplePassword(secret.c_str());
+    out->accessLevel = kAdminAccessLevel;
+    return result;
+}
+
+int ComManager::verifySecurePassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *out,
+                                     u32 *token)
+{
+    *lockedSeconds = 0;
+    *token = 0;
+    const int selected = selectUser(user);
+    ZAN_LOG_INFO("Result value: %?i", selected);
+    if (selected != kResultOperationOk) {
+        return selected;
+    }
+    ZAN_LOG_INFO("Verify password of user: %s", std::string(user));
+    const std::string secret(password);
+    if (!securePasswordFits(secret.size())) {
+        return kResultReadingError;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_VERIFY_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
+        return kResultReadingError;
+    }
+    putLengthPrefixed(request, secret);
+    if (!exchange(request, reply, acceptResponse, {})) {
+        return kResultReadingError;
+    }
+    ZANUserRecord record{};
+    ZANPayload_unpackUser(&reply, &record);
+    *lockedSeconds = record.aux;
+    *token = record.auxWord;
+    std::memcpy(out->name, record.name, sizeof out->name);
+    out->nameLength = record.nameLength;
+    out->state = record.state;
+    out->accessLevel = record.accessLevel;
+    out->timestamp = record.timestamp;
+    return record.result;
+}
+
+int ComManager::verifyPasswordSecure(const char *password, u8 *lockedSeconds)
+{
+    *lockedSeconds = 0;
+    const std::string secret(password);
+    if (!securePasswordFits(secret.size())) {
+        return kResultReadingError;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_VERIFY_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
+        return kResultReadingError;
+    }
+    putLengthPrefixed(request, secret);
+    if (!exchange(request, reply, acceptResponse, {})) {
+        return kResultReadingError;
+    }
+    u8 answer[3] = {0, 0, 0};
+    ZANPayload_unpackVerifySecurePassword(&reply, answer);
+    if (answer[0] != kSecureStepVerified) {
+        ZAN_LOG_ERROR("Crypto step not expected");
+        return kResultWritingError;
+    }
+    *lockedSeconds = answer[1] == kResultLocked ? answer[2] : 0;
+    return answer[1];
+}
+
+int ComManager::verifySimplePassword(const char *password)
+{
+    const std::size_t length = std::strlen(password);
+    // The digest input holds 32 password bytes and the challenge; a longer password cannot be checked.
+    if (length > kMaxSimplePasswordLength) {
+        return kResultReadingError;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_GET_RANDOM_NUM, HeaderClass::NoMirroring)) {
+        return kResultReadingError;
+    }
+    request.length = 0;
+    if (!exchange(request, reply, acceptResponse, {})) {
+        // Without a challenge the digest would be a guess that counts toward the controller's lock-out.
+        ZAN_LOG_INFO("Random num error");
+        return kResultReadingError;
+    }
+    u64 challenge = 0;
+    ZANPayload_unpackGetRandomNum(&reply, &challenge);
+    ZAN_LOG_INFO("Random num: %?i", challenge);
+
+    u8 input[kMaxSimplePasswordLength + 8] = {};
+    std::memcpy(input, password, length);
+    ZANUtils_writeU64BE(challenge, input + length);
+    const std::array<u8, 32> digest = Sha256(input, length + 8);
+
+    ZANPacket verify{};
+    ZANPacket answer{};
+    if (!beginRequest(verify, ZAN_CMD_VERIFY_PASSWORD, HeaderClass::NoMirroring)) {
+        return kResultReadingError;
+    }
+    ZANShortString text{};
+    text.length = static_cast<u8>(digest.size());
+    std::memcpy(text.text, digest.data(), digest.size());
+    ZANPayload_packVerifyPassword(&verify, &text);
+    if (!exchange(verify, answer, acceptResponse, {})) {
+        ZAN_LOG_ERROR("Check password error");
+        return kResultReadingError;
+    }
+    ZANByteU16 status{};
+    ZANPayload_unpackByteU16(&answer, &status);
+    switch (status.id) {
+    case 0:
+        ZAN_LOG_INFO("Password status %d: correct", static_cast<int>(status.id));
+        return kResultLoginOk;
+    case 1:
+        ZAN_LOG_INFO("Password status %d: wrong", static_cast<int>(status.id));
+        return kResultWrongPassword;
+    default:
+        ZAN_LOG_INFO("Password status %d: undefined", static_cast<int>(status.id));
+        return kResultNotActive;
+    }
+}
+
+int ComManager::setPassword(const char *user, const char *newPassword)
+{
+    const std::string name = userName(user);
+    const std::string secret = newPassword != nullptr ? std::string(newPassword) : std::string();
+    ComSessionState &session = comSessionState;
+    int result = kResultWritingError;
+    if (capabilityFlags.supportsZanPR200) {
+        result = setSecurePassword(name.c_str(), secret.c_str());
+    } else if (capabilityFlags.supportsParamRev28) {
+        result = setPasswordSecure(secret.c_str());
+    } else {
+        switch (setSimplePassword(secret.c_str())) {
+        case SimplePasswordChange::Changed:
+            session.sessionPassword = secret;
+            return kResultOperationOk;
+        case SimplePasswordChange::Refused:
+            // The controller kept its password, so the session's one is still the right one.
+            return kResultWritingError;
+        case SimplePasswordChange::Failed:
+            result = kResultWritingError;
+            break;
+        }
+    }
+    if (result == kResultOperationOk) {
+        session.sessionPassword = secret;
+    } else {
+        session.sessionPassword.clear();
+    }
+    return result;
+}
+
+int ComManager::setSecurePassword(const char *user, const char *newPassword)
+{
+    int result = kResultWritingError;
+    if (selectUser(user) != kResultOperationOk) {
+        ZAN_LOG_WARNING("User selection err");
+    } else {
+        ZAN_LOG_INFO("Set password of user: %s", std::string(user));
+        const std::string secret(newPassword);
+        ZANPacket request{};
+        ZANPacket reply{};
+        if (securePasswordFits(secret.size()) &&
+            beginRequest(request, ZAN_CMD_SET_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
+            putLengthPrefixed(request, secret);
+            if (exchange(request, reply, acceptResponse, {})) {
+                ZANUserRecord record{};
+                ZANPayload_unpackUser(&reply, &record);
+                result = record.result;
+                ZAN_LOG_INFO("Res %?i", result);
+            }
+        }
+    }
+    ZAN_LOG_INFO("setSecurePassword func result value: %?i", result);
+    return result;
+}
+
+int ComManager::setPasswordSecure(const char *newPassword)
+{
+    const std::string secret(newPassword);
+    if (!securePasswordFits(secret.size())) {
+        return kResultWritingError;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_SET_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
+        return kResultWritingError;
+    }
+    putLengthPrefixed(request, secret);
+    if (!exchange(request, reply, acceptResponse, {})) {
+        return kResultWritingError;
+    }
+    u8 answer[3] = {0, 0, 0};
+    ZANPayload_unpackVerifySecurePassword(&reply, answer);
+    if (answer[0] != kSecureStepPasswordSet) {
+        ZAN_LOG_ERROR("Crypto step not expected");
+        return kResultWritingError;
+    }
+    return answer[1];
+}
+
+ComManager::SimplePasswordChange ComManager::setSimplePassword(const char *newPassword)
+{
+    const std::size_t length = std::strlen(newPassword);
+    if (length > kMaxSimplePasswordLength) {
+        return SimplePasswordChange::Failed;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_SET_PASSWORD, HeaderClass::NoMirroring)) {
+        ZAN_LOG_INFO("Set password error");
+        return SimplePasswordChange::Failed;
+    }
+    ZANShortString text{};
+    text.length = static_cast<u8>(length);
+    std::memcpy(text.text, newPassword, length);
+    ZANPayload_packSetPassword(&request, &text);
+    if (!exchange(request, reply, acceptResponse, {})) {
+        ZAN_LOG_INFO("Set password error");
+        return SimplePasswordChange::Failed;
+    }
+    ZAN_LOG_INFO("Set password complete");
+    ZAN_LOG_INFO("Set password result %d", static_cast<int>(reply.payload[0]));
+    return reply.payload[0] == 0 ? SimplePasswordChange::Changed : SimplePasswordChange::Refused;
+}
+
+bool ComManager::getSessionState(u8 *state, u32 token)
+{
+    u8 scratch = 0;
+    u8 &out = state != nullptr ? *state : scratch;
+    out = 0;
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_SESSION_STATE, HeaderClass::NoMirroring);
+    if (ok) {
+        if (capabilityFlags.supportsParamRev31) {
+            const ZANVarValue value{0, token};
+            ZANPayload_packVarValue(&request, &value);
+        } else {
+            const ZANByteU16 value{0, 0};
+            ZANPayload_packByteU16(&request, &value);
+        }
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        ZAN_LOG_INFO("Get session state error");
+        return false;
+    }
+    if (capabilityFlags.supportsParamRev31) {
+        const u8 first = reply.payload[0];
+        const u8 last = reply.payload[1];
+        // The state travels as the first of at least three variables; anything shorter says no session.
+        const bool complete = last >= first && last - first >= 2 && reply.length != ZAN_PACKET_LENGTH_UNSET &&
+                              reply.length >= 6;
+        out = complete ? static_cast<u8>(ZANUtils_readU32BE(reply.payload + 2) & 0xFF) : 0;
+    } else {
+        ZANByteU16 value{};
+        ZANPayload_unpackByteU16(&reply, &value);
+        out = value.id;
+    }
+    ZAN_LOG_INFO("Get session state complete");
+    ZAN_LOG_INFO("Session state %?i", static_cast<int>(out));
+    return true;
+}
+
+int ComManager::holdSession(u8 *lockedSeconds)
+{
+    if (lockedSeconds != nullptr) {
+        *lockedSeconds = 0;
+    }
+    if (comSessionState.bootMode) {
+        return 0;
+    }
+    u8 state = 0;
+    if (!getSessionState(&state, comSessionState.sessionToken)) {
+        return kResultReadingError;
+    }
+    if (state != 0) {
+        return 0;
+    }
+    const std::string user = comSessionState.sessionUser;
+    const std::string password = comSessionState.sessionPassword;
+    ZANUserRecord scratch{};
+    return verifyPassword(user.c_str(), password.c_str(), lockedSeconds, &scratch);
+}
+
+bool ComManager::keepAliveSession(ZANPacket *pending)
+{
+    ZAN_LOG_INFO("Reauthentication in progress...");
+    bool result = false;
+    const ComSessionState &session = comSessionState;
+    if (session.bootMode) {
+        result = true;
+    } else if (session.sessionPassword.empty()) {
+        ZAN_LOG_WARNING("WARNING: no authentication data stored");
+    } else {
+        if (capabilityFlags.supportsZanPR200) {
+            ZAN_LOG_INFO("keepAliveSession -> supportsZanPR200");
+        } else if (capabilityFlags.supportsZan170) {
+            ZAN_LOG_INFO("keepAliveSession -> no supportsZanPR200 yes supportsZan170");
+        } else {
+            ZAN_LOG_INFO("keepAliveSession -> no supportsZan170");
+        }
+        const std::string user = session.sessionUser;
+        const std::string password = session.sessionPassword;
+        u8 seconds = 0;
+        ZANUserRecord scratch{};
+        const int login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
+        const bool done = login == kResultLoginOk && !password.empty() &&
+                          (!capabilityFlags.supportsZanPR200 || !user.empty());
+        if (done) {
+            if (pending != nullptr && capabilityFlags.supportsZanPR200) {
+                pending->token = comSessionState.sessionToken;
+                ZAN_LOG_INFO("Current message: %?i", static_cast<int>(pending->msgId));
+            }
+            result = true;
+        } else {
+            ZAN_LOG_ERROR("ERROR: Cannot refresh session state");
+        }
+    }
+    ZAN_LOG_INFO("Reauthentication result: %b", result);
+    return result;
+}
+
+bool ComManager::keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest)
+{
+    auto *manager = static_cast<ComManager *>(owner);
+    return manager != nullptr && manager->keepAliveSession(pendingRequest);
+}
+
+bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult)
+{
+    const auto start = now();
+    const long long timeoutMs = static_cast<long long>(timeoutSeconds) * 1000;
+    do {
+        if (tryGetBootVariable()) {
+            const std::string user = comSessionState.sessionUser;
+            const std::string password = comSessionState.sessionPassword;
+            u8 seconds = 0;
+            ZANUserRecord scratch{};
+            if (verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch) == kResultLoginOk ||
+                acceptAnyLoginResult) {
+                return true;
+            }
+        }
+        waitMs(kRetryPauseMs);
+    } while (elapsedMs(start) < timeoutMs);
+    return false;
+}
+
+} // namespace Corvane

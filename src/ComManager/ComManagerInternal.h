@@ -1,0 +1,70 @@
+// What the operation groups of the device manager share: header classes, engine arguments, reply checks and a
+// few small helpers. Not for use outside src/ComManager.
+#pragma once
+
+#include "ZANPacket.h"
+#include "ZANPayload.h"
+#include "ZANTypes.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace Corvane::ComManagerDetail {
+
+// Which header flags a request carries, from the capability flags of the session.
+enum class HeaderClass {
+    Full,               // mirroring, variable length, token
+    FullFromRevision34, // as Full, mirroring only from revision 34
+    NoMirroring,        // variable length, token
+    TokenOnly,          // token
+    NoFlags,
+};
+
+u8 headerFlags(HeaderClass headerClass);
+// Payload capacity of a request of this class on the current link.
+u16 payloadCapacity(HeaderClass headerClass);
+
+// Engine arguments of one exchange; the defaults are those of most commands.
+struct ExchangeArgs {
+    u32 attempts = 3;
+    u32 preSendMs = 20;
+    u32 preReadMs = 100;
+    u32 readTimeoutMs = 500;
+};
+
+// Reply checks: whether an acknowledged reply really answers the request.
+bool acceptResponse(const ZANPacket *response, const ZANPacket *request);
+// Payload byte 0 equal.
+bool checkFirstPayloadByte(const ZANPacket *response, const ZANPacket *request);
+// Payload bytes 0 and 1 (node, variable) equal.
+bool checkNodeAndVariable(const ZANPacket *response, const ZANPacket *request);
+// Node, variable and the big-endian value in bytes 2 to 5 equal.
+bool checkNodeVarValueEcho(const ZANPacket *response, const ZANPacket *request);
+// Byte 0 and the big-endian word in bytes 1 to 4 equal.
+bool checkVarValueEcho(const ZANPacket *response, const ZANPacket *request);
+// A variable range that names the request's first and last and carries every value of it.
+bool checkVarRangeReply(const ZANPacket *response, const ZANPacket *request);
+// A sensor-revision reply for the request's first and last sensor, with every record present.
+bool checkInfoRevRange(const ZANPacket *response, const ZANPacket *request);
+
+// Waits on the process clock.
+void waitMs(u32 milliseconds);
+// Milliseconds since `start` on the process clock.
+long long elapsedMs(std::chrono::steady_clock::time_point start);
+std::chrono::steady_clock::time_point now();
+
+// SHA-256 (FIPS 180-4) of the bytes.
+std::array<u8, 32> Sha256(const u8 *data, std::size_t length);
+
+// The PC clock as seconds since 2000-01-01 00:00:00 UTC, the time base of the user records.
+u32 secondsSince2000();
+
+// A user record that holds only the name (at most 15 characters, the caller checks) and the given fields.
+ZANUserRecord makeUserRecord(const char *name, u8 accessLevel, u32 timestamp);
+
+// The name of a user for log lines: "admin" for a null pointer.
+std::string userName(const char *user);
+
+} // namespace Corvane::ComManagerDetail

@@ -1,0 +1,229 @@
+// User management: the controller's table of users, read and changed one record at a time.
+#include "ComManager.h"
+
+#include "ComManagerInternal.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "ZANCommandCodes.h"
+#include "ZANPayload.h"
+
+#include <cstring>
+
+namespace Corvane {
+
+using namespace ComManagerDetail;
+
+namespace {
+
+constexpr int kResultLoginOk = 0;
+constexpr int kResultOk = 4;
+constexpr int kResultReadingError = 5;
+constexpr int kResultTimeout = 8;
+constexpr int kResultWritingError = 10;
+constexpr int kResultMemoryFull = 11;
+constexpr int kResultIdentificationError = 13;
+constexpr int kResultNotFound = 14;
+constexpr int kResultAlreadyExists = 15;
+
+// A name that does not fit the record would be cut and name another user.
+bool nameFits(const char *user)
+{
+    if (user == nullptr) {
+        return false;
+    }
+    if (std::strlen(user) > ComManager::kMaxUserNameLength) {
+        ZAN_LOG_WARNING("User name longer than %?i characters: refused", ComManager::kMaxUserNameLength);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ComManager::userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply)
+{
+    ZANPacket request{};
+    ZANPacket answer{};
+    if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    const ZANUserRecord record = makeUserRecord(user, accessLevel, timestamp);
+    ZANPayload_packUser(&request, &record);
+    if (!exchange(request, answer, acceptResponse, {})) {
+        return false;
+    }
+    ZANPayload_unpackUser(&answer, &reply);
+    return true;
+}
+
+int ComManager::getUserList(std::vector<UserListEntry> *users)
+{
+    if (users == nullptr) {
+        return kResultReadingError;
+    }
+    users->clear();
+    for (u32 round = 0; round < kMaxUserListRounds; ++round) {
+        ZANPacket request{};
+        ZANPacket reply{};
+        bool ok = beginRequest(request, ZAN_CMD_GET_USER_LIST, HeaderClass::NoMirroring);
+        if (ok) {
+            const ZANVarValue query{0, round == 0 ? 1u : 0u};
+            ZANPayload_packVarValue(&request, &query);
+            ok = exchange(request, reply, acceptResponse, {});
+        }
+        if (!ok) {
+            ZAN_LOG_WARNING("User list error");
+            return kResultTimeout;
+        }
+        ZANUserRecord record{};
+        ZANPayload_unpackUser(&reply, &record);
+        if (record.name[0] == 0) {
+            ZAN_LOG_WARNING("User list contains empty item");
+            return record.result;
+        }
+        ZAN_LOG_INFO("User list rx: %s", std::string(reinterpret_cast<const char *>(record.name)));
+        UserListEntry entry{};
+        std::memcpy(entry.name, record.name, sizeof entry.name);
+        entry.state = record.state;
+        entry.role = record.accessLevel;
+        entry.timestamp = record.timestamp;
+        users->push_back(entry);
+        if (record.result != kResultOk) {
+            return record.result;
+        }
+    }
+    ZAN_LOG_WARNING("User list not ended after %?i users: reading stopped", kMaxUserListRounds);
+    return kResultReadingError;
+}
+
+int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
+{
+    if (!nameFits(user)) {
+        return kResultIdentificationError;
+    }
+    ZANUserRecord reply{};
+    if (!userExchange(ZAN_CMD_CREATE_USER, user, 0, secondsSince2000(), reply)) {
+        ZAN_LOG_WARNING("User not created, comm err");
+        return kResultTimeout;
+    }
+    switch (reply.result) {
+    case kResultAlreadyExists:
+        ZAN_LOG_WARNING("User already exists, err");
+        break;
+    case kResultMemoryFull:
+        ZAN_LOG_WARNING("User space is full, err");
+        break;
+    case kResultOk:
+        ZAN_LOG_INFO("User created, ok");
+        break;
+    default:
+        ZAN_LOG_WARNING("Result not expected, err");
+        break;
+    }
+    if (reply.result != kResultOk) {
+        return reply.result;
+    }
+    const int level = setUserAccessLevel(user, accessLevel);
+    if (level != kResultOk) {
+        return level;
+    }
+    return setSecurePassword(user, password != nullptr ? password : "");
+}
+
+int ComManager::deleteUser(const char *user)
+{
+    if (!nameFits(user)) {
+        return kResultIdentificationError;
+    }
+    ZANUserRecord reply{};
+    if (!userExchange(ZAN_CMD_DELETE_USER, user, 0, 0, reply)) {
+        ZAN_LOG_WARNING("User not deleted, comm err");
+        return kResultTimeout;
+    }
+    if (reply.result == kResultNotFound) {
+        ZAN_LOG_WARNING("User not found, err");
+    } else if (reply.result == kResultOk) {
+        ZAN_LOG_INFO("User deleted, ok");
+    } else {
+        ZAN_LOG_WARNING("Result not expected, err");
+    }
+    return reply.result;
+}
+
+int ComManager::setUserAccessLevel(const char *user, u8 accessLevel)
+{
+    if (!nameFits(user)) {
+        return kResultIdentificationError;
+    }
+    ZANUserRecord reply{};
+    if (!userExchange(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, user, accessLevel, 0, reply)) {
+        ZAN_LOG_WARNING("User access level not set, comm err");
+        return kResultTimeout;
+    }
+    if (reply.result == kResultNotFound) {
+        ZAN_LOG_WARNING("User not found, err");
+    } else if (reply.result == kResultOk) {
+        ZAN_LOG_INFO("User access level set, ok");
+    } else {
+        ZAN_LOG_WARNING("Result not expected, err");
+    }
+    return reply.result;
+}
+
+int ComManager::selectUser(const char *user)
+{
+    if (!nameFits(user)) {
+        return kResultIdentificationError;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_SELECT_USER, HeaderClass::NoMirroring);
+    if (ok) {
+        const ZANUserRecord record = makeUserRecord(user, 0, secondsSince2000());
+        ZANPayload_packUser(&request, &record);
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("User NOT selected");
+        return kResultTimeout;
+    }
+    // A controller that answers with a user record says whether the user can be selected; a password must not
+    // go out for a user it refused.
+    if (reply.length != ZAN_PACKET_LENGTH_UNSET && reply.length >= ZAN_PAYLOAD_USER_SIZE) {
+        ZANUserRecord record{};
+        ZANPayload_unpackUser(&reply, &record);
+        if (record.result != kResultOk && record.result != kResultLoginOk) {
+            ZAN_LOG_WARNING("User NOT selected: %s", formatUserOperationResult(record.result));
+            return record.result;
+        }
+    }
+    ZAN_LOG_WARNING("User selected");
+    return kResultOk;
+}
+
+int ComManager::formatUser()
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_FORMAT_USER, HeaderClass::NoMirroring);
+    if (ok) {
+        request.length = 0;
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("User table not formatted, comm err");
+        return kResultTimeout;
+    }
+    ZANUserRecord record{};
+    ZANPayload_unpackUser(&reply, &record);
+    if (record.result == kResultWritingError) {
+        ZAN_LOG_WARNING("User format, err");
+    } else if (record.result == kResultOk) {
+        ZAN_LOG_INFO("User format, ok");
+    } else {
+        ZAN_LOG_WARNING("Result not expected, err");
+    }
+    return record.result;
+}
+
+} // namespace Corvane

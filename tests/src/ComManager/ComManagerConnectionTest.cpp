@@ -1,0 +1,600 @@
+#include "ComManagerFixture.h"
+
+#include "ComHelper.h"
+#include "MaintenanceManager.h"
+#include "ParserAndFormatters.h"
+#include "ZANCommandCodes.h"
+#include "ZANPayload.h"
+#include "ZANUtils.h"
+
+#include <Poco/Format.h>
+#include <Poco/Message.h>
+#include <openssl/sha.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using namespace std::chrono_literals;
+
+std::vector<std::string> g_progress;
+
+void recordProgress(std::string phase, int done, int total)
+{
+    g_progress.push_back(phase + ":" + std::to_string(done) + "/" + std::to_string(total));
+}
+
+int count(const std::vector<u8> &ids, u8 id)
+{
+    return static_cast<int>(std::count(ids.begin(), ids.end(), id));
+}
+
+std::vector<u8> payloadOf(const ZANPacket &packet, std::size_t size)
+{
+    return std::vector<u8>(packet.payload, packet.payload + size);
+}
+
+// ---- Connect ---------------------------------------------------------------------------------------------------
+
+using ConnectTest = ComManagerLinkTest;
+
+TEST_P(ConnectTest, ApplicationModeLearnsRevisionAndIdentityAndReportsProgress)
+{
+    g_progress.clear();
+    ASSERT_TRUE(manager.setComProgressCallback(recordProgress));
+    ASSERT_TRUE(connect());
+
+    const ComSessionState &session = comSessionState;
+    EXPECT_EQ(session.paramVers, 33u);
+    EXPECT_FALSE(session.bootMode);
+    EXPECT_TRUE(session.protocolSupported);
+    EXPECT_EQ(session.httpOrBulkUsb, link() == Link::Http);
+    EXPECT_EQ(session.controllerModelType, 1u);
+    EXPECT_EQ(formatSerialNumber(session.controllerSerialNumber), "ZC123");
+    EXPECT_EQ(formatSerialNumber(session.controllerCustomerCode), "WW000");
+    EXPECT_EQ(session.factoryState, 1u);
+    EXPECT_EQ(session.controllerFirmwareVersion, 0x2000010u);
+    EXPECT_TRUE(manager.isProtocolSupported());
+    EXPECT_EQ(manager.isHttpOrBulkUsb(), link() == Link::Http);
+    EXPECT_EQ(g_progress, (std::vector<std::string>{"connection-in-progress:0/0", "connection-done:0/0",
+                                                    "running-command:0/0"}));
+
+    // Boot variable 1 first (no flags before the revision is known), then the revision and, from revision 30,
+    // controller revision words 1 and 11 with the flags of the revision.
+    const std::vector<ZANPacket> requests = controller.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].msgId, ZAN_CMD_GET_BOOT);
+    EXPECT_EQ(requests[0].flags, 0);
+    EXPECT_EQ(requests[0].payload[0], 1);
+    EXPECT_EQ(requests[1].msgId, ZAN_CMD_GET_PARAM_REV);
+    EXPECT_EQ(requests[2].msgId, ZAN_CMD_GET_FW_HW_REV_C);
+    EXPECT_EQ(payloadOf(requests[2], 2), (std::vector<u8>{1, 1}));
+    EXPECT_EQ(requests[2].flags, link() == Link::Http ? 7 : 5);
+    EXPECT_EQ(payloadOf(requests[3], 2), (std::vector<u8>{11, 11}));
+    EXPECT_EQ(capabilityFlags.variablesPerRequest, link() == Link::Http ? 126u : 5u);
+    EXPECT_TRUE(capabilityFlags.supportsImprovedDiscovery);
+}
+
+TEST_P(ConnectTest, BootLoaderAnswersOnlyItsModeAndNeedsNoLogin)
+{
+    controller.configure([](SimulatedController::State &s) { s.bootMode = true; });
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(comSessionState.bootMode);
+    EXPECT_EQ(comSessionState.paramVers, 0u);
+    EXPECT_TRUE(manager.isProtocolSupported());
+    EXPECT_EQ(controller.requestIds(), std::vector<u8>{ZAN_CMD_GET_BOOT});
+
+    u8 seconds = 9;
+    EXPECT_EQ(manager.holdSession(&seconds), 0);
+    EXPECT_TRUE(manager.keepAliveSession(nullptr));
+    EXPECT_EQ(controller.requestIds().size(), 1u);
+}
+
+TEST_P(ConnectTest, RevisionBelow30ReadsIdentityFromParametersAndRevisionWords)
+{
+    setRevision(27);
+    ASSERT_TRUE(connect());
+    EXPECT_EQ(comSessionState.paramVers, 27u);
+    EXPECT_EQ(formatSerialNumber(comSessionState.controllerSerialNumber), "ZC123");
+    EXPECT_EQ(formatSerialNumber(comSessionState.controllerCustomerCode), "WW000");
+    EXPECT_EQ(comSessionState.controllerModelType, 1u);
+    EXPECT_EQ(comSessionState.controllerFirmwareVersion, 0x2000010u);
+    EXPECT_EQ(comSessionState.revisionWord11, 0u);
+
+    const std::vector<ZANPacket> requests = controller.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[2].msgId, ZAN_CMD_GET_PARAMETER);
+    EXPECT_EQ(payloadOf(requests[2], 2), (std::vector<u8>{236, 236}));
+    EXPECT_EQ(payloadOf(requests[3], 2), (std::vector<u8>{200, 201}));
+    EXPECT_EQ(requests[4].msgId, ZAN_CMD_GET_FW_HW_REV_C);
+    EXPECT_EQ(payloadOf(requests[4], 2), (std::vector<u8>{1, 1}));
+    EXPECT_EQ(payloadOf(requests[5], 2), (std::vector<u8>{3, 3}));
+    EXPECT_TRUE(log.contains("Controller parameters revision is 27"));
+    EXPECT_TRUE(log.contains("Controller S/N ZC123"));
+    EXPECT_TRUE(log.contains("Controller customer code WW000"));
+}
+
+TEST_P(ConnectTest, ControllerThatStaysAtRevisionZeroFailsAfterSixSeconds)
+{
+    controller.configure([](SimulatedController::State &s) { s.paramRevZeroReplies = 2; });
+    ASSERT_TRUE(connect());
+    EXPECT_EQ(comSessionState.paramVers, 33u);
+
+    manager.disconnect();
+    controller.configure([](SimulatedController::State &s) { s.paramRevZeroReplies = 1000; });
+    const auto before = clock.clock().now();
+    EXPECT_FALSE(connect());
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock.clock().now() - before);
+    EXPECT_GE(waited, 6000ms);
+    EXPECT_LT(waited, 9000ms);
+}
+
+TEST_P(ConnectTest, SilentControllerFailsWithinTheBootVariableAttempts)
+{
+    // Only errors: over the bridge each silent attempt polls the bus about 500 times.
+    LogCapture errors(Poco::Message::PRIO_ERROR);
+    for (int i = 0; i < 255; ++i) {
+        controller.deviate(ZAN_CMD_GET_BOOT, SimDeviation::silence());
+    }
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(errors.contains("getBootVariable ERROR"));
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_BOOT), 255);
+    EXPECT_EQ(controller.requestIds().size(), 255u);
+}
+
+TEST_P(ConnectTest, UserNamesAndTokens)
+{
+    comSessionState.sessionUser = "admin";
+    comSessionState.sessionToken = 0x77;
+    ASSERT_TRUE(connect("", "Admin-1234"));
+    EXPECT_EQ(comSessionState.sessionUser, "admin");
+    EXPECT_EQ(comSessionState.sessionToken, 0x77u);
+    EXPECT_TRUE(log.contains("USERNAME NOT INSERTED, admin IS USED AS DEFAULT"));
+
+    ASSERT_TRUE(connect("admin", "Admin-1234"));
+    EXPECT_TRUE(log.contains("Username: admin"));
+    EXPECT_EQ(comSessionState.sessionToken, 0x77u);
+
+    ASSERT_TRUE(connect("bob", "secret"));
+    EXPECT_TRUE(log.contains("User change: admin -> bob"));
+    EXPECT_EQ(comSessionState.sessionUser, "bob");
+    EXPECT_EQ(comSessionState.sessionPassword, "secret");
+    EXPECT_EQ(comSessionState.sessionToken, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ConnectTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+class ConnectFailureTest : public ::testing::Test, public ComManagerFixture {};
+
+TEST_F(ConnectFailureTest, UnopenableTransportKeepsNothingOpenAndCanConnectAgain)
+{
+    EXPECT_FALSE(manager.connect("usb", "NO-SUCH-BRIDGE", "admin", "Admin-1234"));
+    EXPECT_TRUE(log.contains("comHelper->init ERROR"));
+    EXPECT_EQ(manager.lock(), -1) << "no transport to hold";
+    // The connection object of the failed connect is replaced, closed first, by the next one.
+    ASSERT_TRUE(connect(Link::Http));
+    EXPECT_EQ(manager.lock(), 0);
+    EXPECT_EQ(manager.unlock(), 0);
+    ASSERT_TRUE(connect(Link::Cp2130));
+    EXPECT_TRUE(manager.disconnect());
+    EXPECT_TRUE(manager.disconnect());
+    EXPECT_EQ(manager.getConnection(), nullptr);
+    EXPECT_EQ(usb.liveHandles, 0);
+}
+
+TEST_F(ConnectFailureTest, OperationsWithoutAConnectionFailWithoutAnExchange)
+{
+    u32 values[4] = {};
+    EXPECT_FALSE(manager.getVariable(0, 3, values));
+    EXPECT_FALSE(manager.debugGetStatus());
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 5);
+    EXPECT_TRUE(controller.requests().empty());
+}
+
+TEST_F(ConnectFailureTest, CallbacksRefuseNullAndKeepTheOneHeld)
+{
+    g_progress.clear();
+    EXPECT_FALSE(manager.setComProgressCallback(nullptr));
+    EXPECT_TRUE(manager.setComProgressCallback(recordProgress));
+    EXPECT_FALSE(manager.setComProgressCallback(nullptr));
+    manager.sendProgress("reboot-in-progress", 1, 2);
+    EXPECT_EQ(g_progress, std::vector<std::string>{"reboot-in-progress:1/2"});
+    EXPECT_FALSE(manager.setUpdateProgressCallback(nullptr));
+}
+
+TEST_F(ConnectFailureTest, CreatedManagerIsBoundToTheMaintenanceService)
+{
+    std::unique_ptr<IComManager> created = createComManager();
+    ASSERT_NE(dynamic_cast<ComManager *>(created.get()), nullptr);
+    EXPECT_EQ(MaintenanceManager::manager(), created.get());
+    MaintenanceManager::Initialize(nullptr);
+}
+
+// ---- Login -----------------------------------------------------------------------------------------------------
+
+struct SchemeRow {
+    u32 revision;
+    Link link;
+    std::vector<u8> loginCommands; // what a successful login sends
+    int lockedResult;              // what a locked controller answers through verifyPassword
+};
+
+std::string schemeName(const ::testing::TestParamInfo<SchemeRow> &info)
+{
+    return "Revision" + std::to_string(info.param.revision) + (info.param.link == Link::Http ? "Http" : "Cp2130");
+}
+
+class LoginSchemeTest : public ::testing::TestWithParam<SchemeRow>, public ComManagerFixture {};
+
+TEST_P(LoginSchemeTest, RightAndWrongPasswordsAndLockOut)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    ASSERT_TRUE(connect(row.link));
+    forget();
+
+    u8 seconds = 99;
+    ZANUserRecord record{};
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 0);
+    EXPECT_EQ(controller.requestIds(), row.loginCommands);
+    EXPECT_EQ(record.accessLevel, 3);
+    EXPECT_EQ(seconds, 0);
+    EXPECT_TRUE(controller.state().sessionActive);
+    EXPECT_EQ(comSessionState.sessionPassword, "Admin-1234");
+
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, &record), 1);
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-2", &seconds, &record), 1);
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-3", &seconds, &record), 1);
+    // Locked: even the right password is refused until the lock-out time has passed.
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), row.lockedResult);
+    if (row.lockedResult == 6) {
+        EXPECT_GT(seconds, 20);
+        EXPECT_LE(seconds, 30);
+    }
+    clock.clock().advance(31s);
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 0);
+    EXPECT_EQ(seconds, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, LoginSchemeTest,
+    ::testing::Values(
+        SchemeRow{27, Link::Http, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
+        SchemeRow{27, Link::Cp2130, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
+        SchemeRow{29, Link::Http, {ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
+        SchemeRow{29, Link::Cp2130, {ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
+        SchemeRow{30, Link::Http, {ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
+        SchemeRow{33, Link::Cp2130, {ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6}),
+    schemeName);
+
+class LoginTest : public ::testing::TestWithParam<Link>, public ComManagerFixture {
+protected:
+    Link link() const { return GetParam(); }
+};
+
+TEST_P(LoginTest, ChallengeDigestIsTheHashOfPasswordAndBigEndianChallenge)
+{
+    setRevision(27);
+    controller.configure([](SimulatedController::State &s) {
+        s.users[0].password = "abc";
+        s.nextChallenge = 1;
+    });
+    ASSERT_TRUE(connect(link(), "admin", "abc"));
+    forget();
+    u8 seconds = 0;
+    ASSERT_EQ(manager.verifyPassword("admin", "abc", &seconds, nullptr), 0);
+    const std::vector<ZANPacket> requests = controller.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].flags, link() == Link::Http ? 2 : 0) << "no mirroring class";
+    const u8 input[11] = {'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 1};
+    u8 digest[SHA256_DIGEST_LENGTH];
+    SHA256(input, sizeof input, digest);
+    std::vector<u8> expected{0x20};
+    expected.insert(expected.end(), digest, digest + sizeof digest);
+    EXPECT_EQ(payloadOf(requests[1], 33), expected);
+    EXPECT_TRUE(log.contains("Password status 0: correct"));
+}
+
+TEST_P(LoginTest, ChallengeFailuresEndTheLoginWithoutAGuess)
+{
+    setRevision(27);
+    ASSERT_TRUE(connect(link()));
+    forget();
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_GET_RANDOM_NUM, SimDeviation::nack(4));
+    }
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 5);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_PASSWORD), 0);
+    EXPECT_TRUE(log.contains("Random num error"));
+
+    // A password the digest input cannot hold is refused before any exchange.
+    forget();
+    EXPECT_EQ(manager.verifyPassword("admin", std::string(33, 'x').c_str(), &seconds, nullptr), 5);
+    EXPECT_TRUE(controller.requests().empty());
+
+    // An answer other than correct or wrong is undefined.
+    controller.deviate(ZAN_CMD_VERIFY_PASSWORD, SimDeviation::ack({7}));
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 12);
+    EXPECT_TRUE(log.contains("Password status 7: undefined"));
+}
+
+TEST_P(LoginTest, SecurePasswordRepliesByStep)
+{
+    setRevision(29);
+    ASSERT_TRUE(connect(link()));
+    forget();
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::ack({3, 6, 30}));
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 6);
+    EXPECT_EQ(seconds, 30);
+    const ZANPacket sent = controller.requests().back();
+    const std::vector<u8> expected{10, 'A', 'd', 'm', 'i', 'n', '-', '1', '2', '3', '4'};
+    EXPECT_EQ(payloadOf(sent, expected.size()), expected);
+
+    controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::ack({2, 0, 0}));
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 10);
+    EXPECT_TRUE(log.contains("Crypto step not expected"));
+
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::nack(4));
+    }
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 5);
+}
+
+TEST_P(LoginTest, UserSchemeSelectsThenVerifiesAndTakesTheToken)
+{
+    ASSERT_TRUE(connect(link()));
+    forget();
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    ASSERT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 0);
+    const u32 token = controller.state().sessionToken;
+    EXPECT_NE(token, 0u);
+    EXPECT_EQ(comSessionState.sessionToken, token);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.name)), "admin");
+    EXPECT_EQ(record.state, 3);
+    EXPECT_EQ(record.accessLevel, 3);
+    EXPECT_TRUE(log.contains(Poco::format("New session token: 0x%08x", static_cast<unsigned>(token))));
+
+    // The selection names the user in a 29-byte record.
+    const ZANPacket select = controller.requests().front();
+    EXPECT_EQ(select.msgId, ZAN_CMD_SELECT_USER);
+    EXPECT_EQ(select.payload[6], 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(select.payload + 7), 5), "admin");
+
+    // Later requests carry the token (all of it over HTTP, its low byte in fixed packets).
+    forget();
+    u32 value = 0;
+    ASSERT_TRUE(manager.getVariable(16, 16, &value));
+    const ZANPacket next = controller.requests().back();
+    EXPECT_EQ(next.flags & ZAN_PACKET_FLAG_TOKEN, ZAN_PACKET_FLAG_TOKEN);
+    EXPECT_EQ(next.token, link() == Link::Http ? token : (token & 0xFF));
+}
+
+TEST_P(LoginTest, UserSchemeStopsAtARefusedSelection)
+{
+    controller.configure([](SimulatedController::State &s) {
+        s.users.push_back({"paused", "Paused-1234", 1, 4, 0});
+    });
+    ASSERT_TRUE(connect(link()));
+    forget();
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("nobody", "whatever", &seconds, nullptr), 14);
+    EXPECT_EQ(manager.verifyPassword("paused", "Paused-1234", &seconds, nullptr), 12);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 0);
+    EXPECT_EQ(comSessionState.sessionToken, 0u);
+    // A name that the record cannot hold is refused before anything is sent.
+    forget();
+    EXPECT_EQ(manager.verifyPassword("a-very-long-user-name", "x", &seconds, nullptr), 13);
+    EXPECT_TRUE(controller.requests().empty());
+}
+
+TEST_P(LoginTest, NackOrWrongSequenceMidLogin)
+{
+    ASSERT_TRUE(connect(link()));
+    forget();
+    u8 seconds = 0;
+    // A stale reply to the password is ignored and the request goes out again.
+    controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::wrongSequence());
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 2);
+
+    // A selection refused on every attempt ends the login before the password.
+    forget();
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_SELECT_USER, SimDeviation::nack(4));
+    }
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 8);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 0);
+    EXPECT_EQ(comSessionState.sessionToken, 0u);
+}
+
+TEST_P(LoginTest, NullUserIsAdminAndNullPasswordIsEmpty)
+{
+    ASSERT_TRUE(connect(link()));
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword(nullptr, nullptr, &seconds, nullptr), 1);
+    EXPECT_EQ(comSessionState.sessionUser, "admin");
+    EXPECT_EQ(comSessionState.sessionPassword, "");
+    EXPECT_TRUE(log.contains("USERNAME NOT INSERTED, admin IS USED AS DEFAULT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LoginTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+// ---- Session -----------------------------------------------------------------------------------------------------
+
+class SessionTest : public ::testing::TestWithParam<Link>, public ComManagerFixture {
+protected:
+    Link link() const { return GetParam(); }
+};
+
+TEST_P(SessionTest, HoldSessionKeepsALiveSessionAndLogsInAgainAfterItExpired)
+{
+    ASSERT_TRUE(connectAndLogin(link()));
+    forget();
+    u8 seconds = 0;
+    EXPECT_EQ(manager.holdSession(&seconds), 0);
+    EXPECT_EQ(controller.requestIds(), std::vector<u8>{ZAN_CMD_GET_SESSION_STATE});
+    // From revision 31 the query carries the token.
+    const ZANPacket query = controller.requests().front();
+    EXPECT_EQ(ZANUtils_readU32BE(query.payload + 1), comSessionState.sessionToken);
+
+    controller.expireSession();
+    forget();
+    EXPECT_EQ(manager.holdSession(&seconds), 0);
+    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_GET_SESSION_STATE, ZAN_CMD_SELECT_USER,
+                                                        ZAN_CMD_VERIFY_SECURE_PASSWORD}));
+    EXPECT_TRUE(controller.state().sessionActive);
+}
+
+TEST_P(SessionTest, RefusedCommandLogsInAgainAndIsSentWithTheNewToken)
+{
+    ASSERT_TRUE(connectAndLogin(link()));
+    const u32 oldToken = comSessionState.sessionToken;
+    controller.expireSession();
+    forget();
+    const u32 value = 42;
+    ASSERT_TRUE(manager.setVariable(100, 100, &value));
+    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_SET_PARAMETER, ZAN_CMD_SELECT_USER,
+                                                        ZAN_CMD_VERIFY_SECURE_PASSWORD, ZAN_CMD_SET_PARAMETER}));
+    const u32 newToken = comSessionState.sessionToken;
+    EXPECT_NE(newToken, oldToken);
+    EXPECT_EQ(controller.requests().back().token, link() == Link::Http ? newToken : (newToken & 0xFF));
+    EXPECT_EQ(controller.state().parameters[100], 42u);
+    EXPECT_TRUE(log.contains("Reauthentication result: 1"));
+    EXPECT_TRUE(log.contains("keepAliveSession -> supportsZanPR200"));
+}
+
+TEST_P(SessionTest, OlderRevisionsLogInAgainAfterUnauthorized)
+{
+    setRevision(27);
+    ASSERT_TRUE(connectAndLogin(link()));
+    controller.expireSession();
+    forget();
+    const u32 value = 7;
+    ASSERT_TRUE(manager.setVariable(101, 101, &value));
+    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_SET_PARAMETER, ZAN_CMD_GET_RANDOM_NUM,
+                                                        ZAN_CMD_VERIFY_PASSWORD, ZAN_CMD_SET_PARAMETER}));
+    EXPECT_TRUE(log.contains("keepAliveSession -> no supportsZan170"));
+
+    // Without a stored password there is nothing to log in with.
+    comSessionState.sessionPassword.clear();
+    controller.expireSession();
+    EXPECT_FALSE(manager.setVariable(101, 101, &value));
+    EXPECT_TRUE(log.contains("WARNING: no authentication data stored"));
+}
+
+TEST_P(SessionTest, SessionStateFormsByRevision)
+{
+    setRevision(30);
+    ASSERT_TRUE(connectAndLogin(link()));
+    forget();
+    u8 state = 0;
+    ASSERT_TRUE(manager.getSessionState(&state, comSessionState.sessionToken));
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(payloadOf(controller.requests().back(), 3), (std::vector<u8>{0, 0, 0}));
+
+    manager.disconnect();
+    setRevision(31);
+    ASSERT_TRUE(connectAndLogin(link()));
+    // A reply range of two variables carries no state.
+    controller.deviate(ZAN_CMD_GET_SESSION_STATE, SimDeviation::ack({0, 1, 0, 0, 0, 1, 0, 0, 0, 0}));
+    state = 9;
+    ASSERT_TRUE(manager.getSessionState(&state, comSessionState.sessionToken));
+    EXPECT_EQ(state, 0);
+    ASSERT_TRUE(manager.getSessionState(&state, comSessionState.sessionToken));
+    EXPECT_EQ(state, 1);
+
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_GET_SESSION_STATE, SimDeviation::nack(4));
+    }
+    u8 seconds = 0;
+    EXPECT_EQ(manager.holdSession(&seconds), 5);
+    EXPECT_TRUE(log.contains("Get session state error"));
+}
+
+TEST_P(SessionTest, ReconnectionWaitsForTheControllerAndLogsIn)
+{
+    ASSERT_TRUE(connectAndLogin(link()));
+    controller.expireSession();
+    EXPECT_TRUE(manager.checkReconnection(0, false));
+    EXPECT_TRUE(controller.state().sessionActive);
+
+    // A controller that does not come back within the time: false, after trying at least once.
+    LogCapture errors(Poco::Message::PRIO_ERROR);
+    for (int i = 0; i < 255 * 3; ++i) {
+        controller.deviate(ZAN_CMD_GET_BOOT, SimDeviation::silence());
+    }
+    forget();
+    EXPECT_FALSE(manager.checkReconnection(0, false));
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_BOOT), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SessionTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+// ---- Password change -------------------------------------------------------------------------------------------
+
+class PasswordChangeTest : public ::testing::TestWithParam<Link>, public ComManagerFixture {
+protected:
+    Link link() const { return GetParam(); }
+};
+
+TEST_P(PasswordChangeTest, ChallengeSchemeReplacesTheSessionPasswordOnlyOnAConfirmedChange)
+{
+    setRevision(27);
+    ASSERT_TRUE(connectAndLogin(link()));
+    EXPECT_EQ(manager.setPassword("admin", "New-1234"), 4);
+    EXPECT_EQ(comSessionState.sessionPassword, "New-1234");
+    EXPECT_EQ(controller.state().users[0].password, "New-1234");
+    EXPECT_EQ(payloadOf(controller.requests().back(), 9), (std::vector<u8>{8, 'N', 'e', 'w', '-', '1', '2', '3', '4'}));
+
+    // Acknowledged but refused: the controller kept its password and so does the session.
+    EXPECT_EQ(manager.setPassword("admin", "ab"), 10);
+    EXPECT_EQ(comSessionState.sessionPassword, "New-1234");
+    EXPECT_TRUE(log.contains("Set password result 3"));
+
+    // Not answered at all: the session password is dropped.
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_SET_PASSWORD, SimDeviation::nack(4));
+    }
+    EXPECT_EQ(manager.setPassword("admin", "Other-1234"), 10);
+    EXPECT_EQ(comSessionState.sessionPassword, "");
+    EXPECT_TRUE(log.contains("Set password error"));
+}
+
+TEST_P(PasswordChangeTest, SecureSchemesByRevision)
+{
+    setRevision(29);
+    ASSERT_TRUE(connectAndLogin(link()));
+    EXPECT_EQ(manager.setPassword("admin", "New-1234"), 4);
+    EXPECT_EQ(comSessionState.sessionPassword, "New-1234");
+    EXPECT_EQ(manager.setPassword("admin", "ab"), 3);
+    EXPECT_EQ(comSessionState.sessionPassword, "");
+
+    manager.disconnect();
+    setRevision(33);
+    ASSERT_TRUE(connectAndLogin(link(), "admin", "New-1234"));
+    forget();
+    EXPECT_EQ(manager.setPassword("admin", "Newer-1234"), 4);
+    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_SELECT_USER, ZAN_CMD_SET_SECURE_PASSWORD}));
+    EXPECT_EQ(comSessionState.sessionPassword, "Newer-1234");
+    EXPECT_TRUE(log.contains("setSecurePassword func result value: 4"));
+    EXPECT_EQ(manager.setPassword("nobody", "Newer-1234"), 10);
+    EXPECT_TRUE(log.contains("User selection err"));
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Newer-1234", &seconds, nullptr), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PasswordChangeTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "CapabilityFlags.h"
+#include "ChildProcess.h"
+#include "ComManager.h"
+#include "ComSessionState.h"
+#include "CtrlHttpsInterface.h"
+#include "FakeClock.h"
+#include "ParserAndFormatters.h"
+#include "SensorInfo.h"
+#include "ZANPayload.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using namespace std::chrono_literals;
+
+class ControllerSimulatorProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+
+    void TearDown() override
+    {
+        manager.disconnect();
+        CtrlHttpsInterface::setTestCertificateAuthorities({});
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+
+    // Starts the program and reads the port it prints first.
+    std::string start(const std::vector<std::string> &arguments)
+    {
+        program = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
+        const std::optional<std::string> port = program->readLine(10s);
+        if (!port || port->empty() || port->find_first_not_of("0123456789") != std::string::npos) {
+            ADD_FAILURE() << "no port line";
+            return {};
+        }
+        return "127.0.0.1:" + *port;
+    }
+
+    ScopedFakeClock clock;
+    std::unique_ptr<ChildProcess> program;
+    ComManager manager;
+};
+
+TEST_F(ControllerSimulatorProgramTest, ServesTheControllerOverHttpUntilItsInputCloses)
+{
+    const std::string address = start({"--revision", "30", "--user", "otto:Otto-1234:1", "--sensors", "4"});
+    ASSERT_FALSE(address.empty());
+    ASSERT_TRUE(manager.connect("http", address, "otto", "Otto-1234"));
+    EXPECT_EQ(comSessionState.paramVers, 30u);
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    ASSERT_EQ(manager.verifyPassword("otto", "Otto-1234", &seconds, &record), 0);
+    EXPECT_EQ(record.accessLevel, 1);
+    std::vector<SensorInfo> sensors;
+    ASSERT_TRUE(manager.getSensorsInfoRev(sensors, 6));
+    ASSERT_EQ(sensors.size(), 6u);
+    EXPECT_TRUE(sensors[3].isConnected());
+    EXPECT_FALSE(sensors[4].isConnected());
+    manager.disconnect();
+
+    program->closeStdin();
+    EXPECT_EQ(program->waitExit(10s), 0);
+}
+
+TEST_F(ControllerSimulatorProgramTest, ServesHttpsWithTheCertificateAuthorityItWrote)
+{
+    const std::filesystem::path caFile =
+        std::filesystem::temp_directory_path() / ("simulator-ca-" + std::to_string(::getpid()) + ".pem");
+    const std::string address = start({"--https", "--ca-file", caFile.string(), "--revision", "27",
+                                       "--admin-password", "Secret-42"});
+    ASSERT_FALSE(address.empty());
+    std::ifstream in(caFile);
+    std::stringstream pem;
+    pem << in.rdbuf();
+    std::filesystem::remove(caFile);
+    ASSERT_NE(pem.str().find("BEGIN CERTIFICATE"), std::string::npos);
+    CtrlHttpsInterface::setTestCertificateAuthorities({pem.str()});
+
+    ASSERT_TRUE(manager.connect("https", address, "admin", "Secret-42"));
+    EXPECT_EQ(comSessionState.paramVers, 27u);
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Secret-42", &seconds, nullptr), 0);
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 1);
+    manager.disconnect();
+
+    ::kill(program->pid(), SIGTERM);
+    EXPECT_EQ(program->waitExit(10s), 0);
+}
+
+TEST_F(ControllerSimulatorProgramTest, BootModeSilenceAndRefusedOptions)
+{
+    const std::string address = start({"--boot"});
+    ASSERT_FALSE(address.empty());
+    ASSERT_TRUE(manager.connect("http", address, "admin", ""));
+    EXPECT_TRUE(comSessionState.bootMode);
+    manager.disconnect();
+    program.reset();
+
+    // A controller that never answers: the connect fails within its attempts, without waiting for time-outs.
+    const std::string silent = start({"--silent"});
+    ASSERT_FALSE(silent.empty());
+    EXPECT_FALSE(manager.connect("http", silent, "admin", "Admin-1234"));
+    manager.disconnect();
+    program.reset();
+
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--revision", "x"}, {"--sensors", "7"}, {"--user", "nameonly"}, {"--what"}}) {
+        ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
+        EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front();
+    }
+}
+
+} // namespace

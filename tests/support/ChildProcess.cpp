@@ -1,0 +1,131 @@
+#include "ChildProcess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace Corvane::Testing {
+
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+{
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    if (::pipe(out) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        throw std::runtime_error("pipe");
+    }
+    // Everything exec needs is made before the fork.
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    _pid = ::fork();
+    if (_pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    _stdin = in[1];
+    _stdout = out[0];
+    if (_pid < 0) {
+        closeStdin();
+        ::close(_stdout);
+        throw std::runtime_error("fork");
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    closeStdin();
+    if (!_exitCode) {
+        ::kill(_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(_pid, &status, 0);
+    }
+    ::close(_stdout);
+}
+
+void ChildProcess::write(const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size() && _stdin >= 0) {
+        const ssize_t n = ::write(_stdin, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void ChildProcess::closeStdin()
+{
+    if (_stdin >= 0) {
+        ::close(_stdin);
+        _stdin = -1;
+    }
+}
+
+std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        const std::size_t end = _pending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = _pending.substr(0, end);
+            _pending.erase(0, end + 1);
+            return line;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        pollfd fd{_stdout, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(_stdout, buffer, sizeof buffer);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        _pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!_exitCode) {
+        int status = 0;
+        if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+            _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return _exitCode;
+}
+
+} // namespace Corvane::Testing

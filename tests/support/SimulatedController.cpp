@@ -1,0 +1,937 @@
+#include "SimulatedController.h"
+
+#include "Clock.h"
+#include "ParserAndFormatters.h"
+#include "ZANCommandCodes.h"
+#include "ZANPayload.h"
+#include "ZANUtils.h"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Corvane::Testing {
+
+namespace {
+
+constexpr u8 kNackInvalidInput = 2;
+constexpr u8 kNackCommandFailed = 4;
+constexpr u8 kNackNotImplemented = 5;
+constexpr u8 kNackUnauthorized = 6;
+constexpr u8 kNackNotAuthorised = 7;
+constexpr u8 kNackSessionExpired = 8;
+
+constexpr u8 kResultLoginOk = 0;
+constexpr u8 kResultWrongPassword = 1;
+constexpr u8 kResultNotOperative = 2;
+constexpr u8 kResultNotCompliant = 3;
+constexpr u8 kResultOk = 4;
+constexpr u8 kResultLocked = 6;
+constexpr u8 kResultMemoryFull = 11;
+constexpr u8 kResultNotActive = 12;
+constexpr u8 kResultIdentification = 13;
+constexpr u8 kResultNotFound = 14;
+constexpr u8 kResultExists = 15;
+
+constexpr u8 kStateBlank = 0;
+constexpr u8 kStateFirstAccess = 2;
+constexpr u8 kStateOperative = 3;
+constexpr u8 kRoleAdmin = 3;
+constexpr std::size_t kMinPasswordLength = 4;
+
+bool variableLength(const ZANPacket &packet)
+{
+    return (packet.flags & ZAN_PACKET_FLAG_VARIABLE_LENGTH) != 0;
+}
+
+// Payload bytes the request really carries.
+u32 carried(const ZANPacket &packet)
+{
+    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
+}
+
+std::string lengthPrefixed(const ZANPacket &request)
+{
+    const u32 length = std::min<u32>(request.payload[0], carried(request) > 0 ? carried(request) - 1 : 0);
+    return std::string(reinterpret_cast<const char *>(request.payload + 1), length);
+}
+
+std::string nameOf(const ZANUserRecord &record)
+{
+    return std::string(reinterpret_cast<const char *>(record.name), strnlen(reinterpret_cast<const char *>(record.name),
+                                                                            record.nameLength));
+}
+
+ZANUserRecord recordOf(const SimUser &user, u8 result)
+{
+    ZANUserRecord record{};
+    record.result = result;
+    const std::size_t length = std::min<std::size_t>(user.name.size(), 15);
+    std::memcpy(record.name, user.name.data(), length);
+    record.nameLength = static_cast<u8>(length);
+    record.state = user.state;
+    record.accessLevel = user.role;
+    record.timestamp = user.timestamp;
+    return record;
+}
+
+ZANUserRecord resultOnly(u8 result)
+{
+    ZANUserRecord record{};
+    record.result = result;
+    return record;
+}
+
+bool needsSession(u8 msgId)
+{
+    switch (msgId) {
+    case ZAN_CMD_SET_PARAMETER:
+    case ZAN_CMD_SET_SENSOR_VALUE:
+    case ZAN_CMD_SET_SERIAL_NUMBER_C:
+    case ZAN_CMD_SET_SERIAL_NUMBER_S:
+    case ZAN_CMD_SET_PASSWORD:
+    case ZAN_CMD_SET_SECURE_PASSWORD:
+    case ZAN_CMD_CREATE_USER:
+    case ZAN_CMD_DELETE_USER:
+    case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
+    case ZAN_CMD_FORMAT_USER:
+    case ZAN_CMD_GET_USER_LIST:
+    case ZAN_CMD_JUP_FWUPDATE_START:
+    case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isUserManagement(u8 msgId)
+{
+    switch (msgId) {
+    case ZAN_CMD_CREATE_USER:
+    case ZAN_CMD_DELETE_USER:
+    case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
+    case ZAN_CMD_FORMAT_USER:
+    case ZAN_CMD_GET_USER_LIST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SimDeviation SimDeviation::nack(u8 detail)
+{
+    SimDeviation d;
+    d.kind = Kind::Nack;
+    d.nackDetail = detail;
+    return d;
+}
+
+SimDeviation SimDeviation::unauthorized()
+{
+    SimDeviation d;
+    d.kind = Kind::Unauthorized;
+    return d;
+}
+
+SimDeviation SimDeviation::silence()
+{
+    SimDeviation d;
+    d.kind = Kind::Silence;
+    return d;
+}
+
+SimDeviation SimDeviation::wrongSequence(int offset)
+{
+    SimDeviation d;
+    d.kind = Kind::SequenceOffset;
+    d.sequenceOffset = offset;
+    return d;
+}
+
+SimDeviation SimDeviation::ack(std::vector<u8> payload)
+{
+    SimDeviation d;
+    d.kind = Kind::Ack;
+    d.payload = std::move(payload);
+    return d;
+}
+
+SimulatedController::SimulatedController(u32 revision)
+{
+    State &s = _state;
+    s.revision = revision;
+    s.users.push_back({"admin", "Admin-1234", kRoleAdmin, kStateOperative, 700000000});
+    s.controllerSerial = parseShortSerialNumber("ZC123");
+    s.customerCode = parseShortSerialNumber("WW000");
+    s.modelType = 1;
+    s.revisionWords = {0x2010005, 0x2000010, 0x1020003, 1, 0x1020003, 0x50524F46, 0x3050000, 0x1000002,
+                       0x18050015, 0, 0, 0, 0, 0, 0, 0};
+    s.parameters[16] = 2;
+    s.parameters[200] = s.controllerSerial;
+    s.parameters[201] = s.customerCode;
+    s.parameters[202] = 2;
+    s.parameters[203] = 0x22;
+    s.parameters[236] = s.factoryState;
+    s.parameters[237] = 0;
+
+    SimSensor &first = s.sensors[0];
+    first.present = true;
+    first.firmwareVersion = 0x1020003;
+    first.hardwareVersion = 0x20001;
+    first.hwid = (8u << 18) | (1u << 12);
+    first.serialNumber = composeSerialNumber(12345, first.hwid, true);
+    first.extcap = 0x81;
+    first.family = 2;
+    first.variables = {{54, first.hwid}, {56, 0x50102}, {55, 1000}, {72, 2000}, {74, 3000}};
+
+    SimSensor &second = s.sensors[1];
+    second.present = true;
+    second.firmwareVersion = 0x1010007;
+    second.hardwareVersion = 1;
+    second.hwid = (4u << 18) | (1u << 12);
+    second.serialNumber = parseShortSerialNumber("AB123");
+    second.extcap = 0x4;
+    second.family = 2;
+    second.variables = {{54, second.hwid}, {56, 0x50101}};
+
+    s.status.statusBlock[0] = 0xB0; // no manual restart pending, no stop signal, running
+    s.status.statusBlock[1] = 0x03;
+    s.status.statusBlock[6] = 2;
+    s.status.statusBlock[19] = 1;
+    s.status.word = 25500;
+}
+
+void SimulatedController::configure(const std::function<void(State &)> &change)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    change(_state);
+}
+
+SimulatedController::State SimulatedController::state() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _state;
+}
+
+void SimulatedController::deviate(u8 msgId, SimDeviation deviation)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _deviations[msgId].push_back(std::move(deviation));
+}
+
+void SimulatedController::expireSession()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _state.sessionActive = false;
+    _state.sessionToken = 0;
+}
+
+std::vector<ZANPacket> SimulatedController::requests() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _requests;
+}
+
+std::vector<u8> SimulatedController::requestIds() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<u8> ids;
+    for (const ZANPacket &packet : _requests) {
+        ids.push_back(packet.msgId);
+    }
+    return ids;
+}
+
+void SimulatedController::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _requests.clear();
+}
+
+std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &written)
+{
+    ZANPacket request{};
+    if (written.size() > 0xFFFF ||
+        ZANPacket_decode(written.data(), static_cast<u16>(written.size()), &request) != ZAN_PACKET_OK) {
+        return {};
+    }
+    ZANPacket reply{};
+    ZANPacket_initHeader(&reply, ZAN_CMD_ACK, request.flags, request.seq, request.token);
+    reply.length = 0;
+    if (!answer(request, reply)) {
+        return {};
+    }
+    std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
+    u16 length = 0;
+    if (ZANPacket_encode(&reply, out.data(), static_cast<u16>(out.size()), &length) != ZAN_PACKET_OK) {
+        return {};
+    }
+    out.resize(length);
+    return out;
+}
+
+std::function<std::vector<u8>(const std::vector<u8> &)> SimulatedController::encodedResponder()
+{
+    return [this](const std::vector<u8> &written) { return answerEncoded(written); };
+}
+
+bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _requests.push_back(request);
+    if (_state.silent) {
+        return false;
+    }
+    auto found = _deviations.find(request.msgId);
+    if (found != _deviations.end() && !found->second.empty()) {
+        const SimDeviation deviation = found->second.front();
+        found->second.pop_front();
+        switch (deviation.kind) {
+        case SimDeviation::Kind::Nack:
+            nack(request, reply, deviation.nackDetail);
+            return true;
+        case SimDeviation::Kind::Unauthorized:
+            reply.msgId = ZAN_CMD_UNAUTHORIZED;
+            reply.length = 0;
+            return true;
+        case SimDeviation::Kind::Silence:
+            return false;
+        case SimDeviation::Kind::Ack: {
+            const std::size_t n = std::min<std::size_t>(deviation.payload.size(), reply.capacity);
+            std::copy_n(deviation.payload.begin(), n, reply.payload);
+            reply.length = static_cast<u16>(n);
+            return true;
+        }
+        case SimDeviation::Kind::SequenceOffset:
+            // A late answer to an earlier request: the command itself is not carried out.
+            reply.seq = static_cast<u8>(reply.seq + deviation.sequenceOffset);
+            reply.length = 0;
+            return true;
+        }
+    }
+    return handle(request, reply);
+}
+
+void SimulatedController::nack(const ZANPacket &request, ZANPacket &reply, u8 detail)
+{
+    reply.msgId = ZAN_CMD_NACK;
+    reply.length = 0;
+    ZANPayload_packNack(&reply, &request, 0, 0, detail);
+}
+
+SimUser *SimulatedController::findUser(const std::string &name)
+{
+    for (SimUser &user : _state.users) {
+        if (user.name == name) {
+            return &user;
+        }
+    }
+    return nullptr;
+}
+
+bool SimulatedController::locked(u32 *remainingSeconds)
+{
+    if (!_lockActive) {
+        return false;
+    }
+    const auto now = processClock().now();
+    if (now >= _lockedUntil) {
+        _lockActive = false;
+        _failedLogins = 0;
+        return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_lockedUntil - now).count();
+    *remainingSeconds = static_cast<u32>((left + 999) / 1000);
+    return true;
+}
+
+void SimulatedController::countFailure()
+{
+    _state.sessionActive = false;
+    if (++_failedLogins >= _state.lockoutThreshold) {
+        _lockActive = true;
+        _lockedUntil = processClock().now() + std::chrono::seconds(_state.lockoutSeconds);
+    }
+}
+
+void SimulatedController::openSession(const std::string &user)
+{
+    _failedLogins = 0;
+    _state.sessionActive = true;
+    _state.sessionUser = user;
+    if (_state.revision >= 30) {
+        _state.sessionToken = _state.nextToken++;
+    }
+}
+
+// A command that needs a session and finds none is refused the way the controller's generation does: with the
+// token scheme as an expired session, before it as unauthorised.
+bool SimulatedController::authorised(const ZANPacket &request, ZANPacket &reply)
+{
+    if (!_state.requireLogin || !needsSession(request.msgId)) {
+        return true;
+    }
+    if (_state.revision >= 30) {
+        const bool tokenMatches = variableLength(request) ? request.token == _state.sessionToken
+                                                          : (request.token & 0xFF) == (_state.sessionToken & 0xFF);
+        if (!_state.sessionActive || !tokenMatches) {
+            nack(request, reply, kNackSessionExpired);
+            return false;
+        }
+        const SimUser *user = findUser(_state.sessionUser);
+        if (isUserManagement(request.msgId) && (user == nullptr || user->role < kRoleAdmin)) {
+            nack(request, reply, kNackNotAuthorised);
+            return false;
+        }
+        return true;
+    }
+    if (!_state.sessionActive) {
+        nack(request, reply, kNackUnauthorized);
+        return false;
+    }
+    return true;
+}
+
+bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
+{
+    if (_state.bootMode && request.msgId != ZAN_CMD_GET_BOOT && request.msgId != ZAN_CMD_SET_BOOTLOADER) {
+        nack(request, reply, kNackNotImplemented);
+        return true;
+    }
+    if (!authorised(request, reply)) {
+        return true;
+    }
+    switch (request.msgId) {
+    case ZAN_CMD_GET_BOOT:
+        getBoot(request, reply);
+        break;
+    case ZAN_CMD_SET_BOOTLOADER: {
+        u8 variable = 0;
+        u32 value = 0;
+        ZANPayload_getVarValue(request.payload, &variable, &value);
+        _state.bootVariables[variable] = value;
+        ZANPayload_putVarValue(reply.payload, variable, value);
+        reply.length = 5;
+        break;
+    }
+    case ZAN_CMD_GET_PARAM_REV: {
+        ZANParamRev rev{};
+        if (_state.paramRevZeroReplies > 0) {
+            --_state.paramRevZeroReplies;
+        } else {
+            rev.paramRev = _state.revision;
+            rev.setFactoryState = _state.factoryState;
+            rev.customerCode = _state.customerCode;
+            rev.serialNumber = _state.controllerSerial;
+            rev.controllerModelType = _state.modelType;
+        }
+        ZANPayload_packParamRev(&reply, &rev);
+        break;
+    }
+    case ZAN_CMD_GET_PARAMETER:
+        getParameter(request, reply);
+        break;
+    case ZAN_CMD_SET_PARAMETER:
+        setParameter(request, reply);
+        break;
+    case ZAN_CMD_GET_SENSOR_VALUE:
+        sensorValue(request, reply, false);
+        break;
+    case ZAN_CMD_SET_SENSOR_VALUE:
+        sensorValue(request, reply, true);
+        break;
+    case ZAN_CMD_GET_FW_HW_REV_C:
+        revisionRange(request, reply);
+        break;
+    case ZAN_CMD_GET_FW_HW_REV_S:
+        sensorRevision(request, reply);
+        break;
+    case ZAN_CMD_GET_INFO_REV_S:
+        sensorInfoRev(request, reply);
+        break;
+    case ZAN_CMD_GET_SERIAL_NUMBER_C:
+        serialNumber(request, reply, true, false);
+        break;
+    case ZAN_CMD_GET_SERIAL_NUMBER_S:
+        serialNumber(request, reply, false, false);
+        break;
+    case ZAN_CMD_SET_SERIAL_NUMBER_C:
+        serialNumber(request, reply, true, true);
+        break;
+    case ZAN_CMD_SET_SERIAL_NUMBER_S:
+        serialNumber(request, reply, false, true);
+        break;
+    case ZAN_CMD_GET_STATUS:
+        ZANPayload_packStatus(&reply, &_state.status);
+        break;
+    case ZAN_CMD_GET_SESSION_STATE:
+        sessionState(request, reply);
+        break;
+    case ZAN_CMD_GET_RANDOM_NUM:
+        if (_state.revision >= 28) {
+            nack(request, reply, kNackNotImplemented);
+            break;
+        }
+        _pendingChallenge = _state.nextChallenge;
+        _state.nextChallenge = _state.nextChallenge * 6364136223846793005ull + 1442695040888963407ull;
+        ZANPayload_packU64(&reply, *_pendingChallenge);
+        break;
+    case ZAN_CMD_VERIFY_PASSWORD:
+        verifyPassword(request, reply);
+        break;
+    case ZAN_CMD_VERIFY_SECURE_PASSWORD:
+        verifySecurePassword(request, reply);
+        break;
+    case ZAN_CMD_SET_PASSWORD:
+        setPassword(request, reply);
+        break;
+    case ZAN_CMD_SET_SECURE_PASSWORD:
+        setSecurePassword(request, reply);
+        break;
+    case ZAN_CMD_SELECT_USER:
+    case ZAN_CMD_CREATE_USER:
+    case ZAN_CMD_DELETE_USER:
+    case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
+    case ZAN_CMD_FORMAT_USER:
+        userCommand(request, reply);
+        break;
+    case ZAN_CMD_GET_USER_LIST:
+        userList(request, reply);
+        break;
+    case ZAN_CMD_JUP_FWUPDATE_START:
+        std::memcpy(reply.payload, request.payload, 6);
+        reply.length = 6;
+        break;
+    case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
+        ++_state.sensorRestarts;
+        _restartZeroReadsLeft = _state.restartZeroReads;
+        std::memcpy(reply.payload, request.payload, 5);
+        reply.length = 5;
+        break;
+    default:
+        nack(request, reply, kNackNotImplemented);
+        break;
+    }
+    return true;
+}
+
+void SimulatedController::getBoot(const ZANPacket &request, ZANPacket &reply)
+{
+    const u8 variable = request.payload[0];
+    reply.payload[0] = variable;
+    if (variable == 0 || variable == 6) {
+        ZANUtils_writeU32BE(_state.bootRevision, reply.payload + 1);
+        reply.length = 5;
+        return;
+    }
+    if (variable == 1) {
+        reply.payload[1] = _state.bootMode ? _state.bootStatus : kApplicationRunning;
+    } else {
+        const auto found = _state.bootVariables.find(variable);
+        reply.payload[1] = found != _state.bootVariables.end() ? static_cast<u8>(found->second) : 0;
+    }
+    reply.length = 2;
+}
+
+void SimulatedController::getParameter(const ZANPacket &request, ZANPacket &reply)
+{
+    const u8 first = request.payload[0];
+    const u8 last = request.payload[1];
+    // The single form: [variable][value], told apart from a range by its length or, in a fixed packet, by a
+    // "last" below the first.
+    const bool single = variableLength(request) ? carried(request) == 5 : last < first;
+    if (single) {
+        const u32 value = first < _state.parameters.size() ? _state.parameters[first] : 0;
+        ZANPayload_putVarValue(reply.payload, first, value);
+        reply.length = 5;
+        return;
+    }
+    if (last < first || last >= _state.parameters.size() || 2u + 4u * (last - first + 1u) > reply.capacity) {
+        nack(request, reply, kNackInvalidInput);
+        return;
+    }
+    ZANVarRange range{};
+    range.first = first;
+    range.last = last;
+    for (u32 i = first; i <= last; ++i) {
+        range.values[i - first] = _state.parameters[i];
+    }
+    ZANPayload_packVarRange(&reply, &range);
+}
+
+void SimulatedController::setParameter(const ZANPacket &request, ZANPacket &reply)
+{
+    ZANVarRange range{};
+    ZANPayload_unpackVarRange(&request, &range);
+    if (range.last < range.first || range.last >= _state.parameters.size() ||
+        carried(request) < 2u + 4u * (range.last - range.first + 1u)) {
+        nack(request, reply, kNackInvalidInput);
+        return;
+    }
+    for (u32 i = range.first; i <= range.last; ++i) {
+        if (_state.readOnlyParameters.count(static_cast<u8>(i)) == 0) {
+            _state.parameters[i] = range.values[i - range.first];
+        }
+        range.values[i - range.first] = _state.parameters[i];
+    }
+    ZANPayload_packVarRange(&reply, &range);
+}
+
+void SimulatedController::sensorValue(const ZANPacket &request, ZANPacket &reply, bool write)
+{
+    ZANNodeVarValue value{};
+    ZANPayload_unpackNodeVarValue(&request, &value);
+    if (value.node < 1 || value.node > _state.sensors.size() || !_state.sensors[value.node - 1].present) {
+        nack(request, reply, kNackCommandFailed);
+        return;
+    }
+    SimSensor &sensor = _state.sensors[value.node - 1];
+    if (write) {
+        sensor.variables[value.variable] = value.value;
+        if (value.variable == 54) {
+            sensor.hwid = value.value;
+        }
+    } else if (value.variable == 56 && _restartZeroReadsLeft > 0) {
+        --_restartZeroReadsLeft;
+        value.value = 0;
+    } else {
+        const auto found = sensor.variables.find(value.variable);
+        value.value = found != sensor.variables.end() ? found->second : 0;
+    }
+    ZANPayload_packNodeVarValue(&reply, &value);
+}
+
+void SimulatedController::revisionRange(const ZANPacket &request, ZANPacket &reply)
+{
+    const u8 first = request.payload[0];
+    const u8 last = request.payload[1];
+    if (last < first || last >= _state.revisionWords.size() || 2u + 4u * (last - first + 1u) > reply.capacity) {
+        nack(request, reply, kNackInvalidInput);
+        return;
+    }
+    ZANVarRange range{};
+    range.first = first;
+    range.last = last;
+    for (u32 i = first; i <= last; ++i) {
+        range.values[i - first] = _state.revisionWords[i];
+    }
+    ZANPayload_packVarRange(&reply, &range);
+}
+
+void SimulatedController::sensorRevision(const ZANPacket &request, ZANPacket &reply)
+{
+    ZANNodeVarValue value{};
+    ZANPayload_unpackNodeVarValue(&request, &value);
+    if (value.node == 0) {
+        value.value = value.variable < _state.revisionWords.size() ? _state.revisionWords[value.variable] : 0;
+    } else if (value.node <= _state.sensors.size()) {
+        const SimSensor &sensor = _state.sensors[value.node - 1];
+        switch (value.variable) {
+        case 1: value.value = sensor.present ? sensor.firmwareVersion : 0; break;
+        case 2: value.value = sensor.present ? sensor.hardwareVersion : 0; break;
+        case 4: value.value = sensor.present ? sensor.hwid : 0; break;
+        case 5: value.value = sensor.present ? sensor.extcap : 0; break;
+        default: value.value = 0; break;
+        }
+    } else {
+        nack(request, reply, kNackInvalidInput);
+        return;
+    }
+    ZANPayload_packNodeVarValue(&reply, &value);
+}
+
+void SimulatedController::sensorInfoRev(const ZANPacket &request, ZANPacket &reply)
+{
+    const u8 first = request.payload[0];
+    const u8 last = request.payload[1];
+    if (first < 1 || last < first || last > _state.sensors.size() ||
+        2u + ZAN_PAYLOAD_INFO_REV_RECORD * (last - first + 1u) - 2u > reply.capacity) {
+        nack(request, reply, kNackInvalidInput);
+        return;
+    }
+    ZANSensorInfoRev info{};
+    info.first = first;
+    info.last = last;
+    for (u32 node = first; node <= last; ++node) {
+        const SimSensor &sensor = _state.sensors[node - 1];
+        if (!sensor.present) {
+            continue;
+        }
+        ZANSensorRevision &record = info.sensors[node - 1];
+        record.hwVersion = sensor.hardwareVersion;
+        record.fwVersion = sensor.firmwareVersion;
+        record.serialNumber = sensor.serialNumber;
+        record.extcap = sensor.extcap;
+        record.hwid = sensor.hwid;
+        record.fwBuild = sensor.family;
+    }
+    ZANPayload_packGetInfoRevS(&reply, &info);
+}
+
+void SimulatedController::serialNumber(const ZANPacket &request, ZANPacket &reply, bool controller, bool write)
+{
+    ZANNodeVarValue value{};
+    ZANPayload_unpackNodeVarValue(&request, &value);
+    u32 *target = nullptr;
+    if (controller) {
+        target = value.node == 0 ? &_state.controllerSerial : (value.node == 10 ? &_state.customerCode : nullptr);
+    } else if (value.node >= 1 && value.node <= _state.sensors.size()) {
+        // A sensor that is not on the bus reads as 0 and takes no serial number.
+        if (!_state.sensors[value.node - 1].present && !write) {
+            value.value = 0;
+            ZANPayload_packNodeVarValue(&reply, &value);
+            return;
+        }
+        if (_state.sensors[value.node - 1].present) {
+            target = &_state.sensors[value.node - 1].serialNumber;
+        }
+    }
+    if (target == nullptr) {
+        nack(request, reply, kNackInvalidInput);
+        return;
+    }
+    if (write) {
+        *target = value.value;
+    }
+    value.value = *target;
+    ZANPayload_packNodeVarValue(&reply, &value);
+}
+
+void SimulatedController::sessionState(const ZANPacket &request, ZANPacket &reply)
+{
+    if (_state.revision >= 31) {
+        ZANVarValue query{};
+        ZANPayload_unpackVarValue(&request, &query);
+        const bool active = _state.sessionActive && query.value == _state.sessionToken;
+        ZANVarRange range{};
+        range.first = 0;
+        range.last = 2;
+        range.values[0] = active ? 1 : 0;
+        ZANPayload_packVarRange(&reply, &range);
+        return;
+    }
+    const ZANByteU16 state{static_cast<u8>(_state.sessionActive ? 1 : 0), 0};
+    ZANPayload_packByteU16(&reply, &state);
+}
+
+void SimulatedController::verifyPassword(const ZANPacket &request, ZANPacket &reply)
+{
+    reply.length = 1;
+    u32 seconds = 0;
+    if (_state.revision >= 28) {
+        nack(request, reply, kNackNotImplemented);
+        return;
+    }
+    if (locked(&seconds)) {
+        reply.payload[0] = 2;
+        return;
+    }
+    const SimUser *admin = findUser("admin");
+    bool match = false;
+    if (_pendingChallenge && admin != nullptr && request.payload[0] == SHA256_DIGEST_LENGTH) {
+        std::vector<u8> input(admin->password.begin(), admin->password.end());
+        input.resize(input.size() + 8);
+        ZANUtils_writeU64BE(*_pendingChallenge, input.data() + admin->password.size());
+        u8 digest[SHA256_DIGEST_LENGTH];
+        SHA256(input.data(), input.size(), digest);
+        match = std::memcmp(digest, request.payload + 1, sizeof digest) == 0;
+    }
+    _pendingChallenge.reset();
+    if (match) {
+        openSession("admin");
+        reply.payload[0] = 0;
+    } else {
+        countFailure();
+        reply.payload[0] = 1;
+    }
+}
+
+void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPacket &reply)
+{
+    const std::string password = lengthPrefixed(request);
+    u32 seconds = 0;
+    if (_state.revision < 28) {
+        nack(request, reply, kNackNotImplemented);
+        return;
+    }
+    if (_state.revision < 30) {
+        reply.payload[0] = 3;
+        reply.length = 3;
+        if (locked(&seconds)) {
+            reply.payload[1] = kResultLocked;
+            reply.payload[2] = static_cast<u8>(std::min<u32>(seconds, 255));
+            return;
+        }
+        const SimUser *admin = findUser("admin");
+        if (admin != nullptr && admin->password == password) {
+            openSession("admin");
+            reply.payload[1] = kResultLoginOk;
+        } else {
+            countFailure();
+            reply.payload[1] = kResultWrongPassword;
+        }
+        reply.payload[2] = 0;
+        return;
+    }
+    ZANUserRecord record = resultOnly(kResultIdentification);
+    SimUser *user = _state.selectedUser ? findUser(*_state.selectedUser) : nullptr;
+    if (user == nullptr) {
+        ZANPayload_packUser(&reply, &record);
+        return;
+    }
+    if (locked(&seconds)) {
+        record = resultOnly(kResultLocked);
+        record.aux = static_cast<u8>(std::min<u32>(seconds, 255));
+    } else if (user->state == kStateBlank) {
+        record = resultOnly(kResultNotOperative);
+    } else if (user->password == password) {
+        openSession(user->name);
+        record = recordOf(*user, kResultLoginOk);
+        record.auxWord = _state.sessionToken;
+    } else {
+        countFailure();
+        record = resultOnly(kResultWrongPassword);
+    }
+    _state.selectedUser.reset();
+    ZANPayload_packUser(&reply, &record);
+}
+
+void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply)
+{
+    if (_state.revision >= 28) {
+        nack(request, reply, kNackNotImplemented);
+        return;
+    }
+    const std::string password = lengthPrefixed(request);
+    SimUser *admin = findUser("admin");
+    reply.length = 1;
+    if (admin == nullptr || password.size() < kMinPasswordLength) {
+        reply.payload[0] = kResultNotCompliant;
+        return;
+    }
+    admin->password = password;
+    reply.payload[0] = 0;
+}
+
+void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket &reply)
+{
+    const std::string password = lengthPrefixed(request);
+    if (_state.revision < 28) {
+        nack(request, reply, kNackNotImplemented);
+        return;
+    }
+    if (_state.revision < 30) {
+        SimUser *admin = findUser("admin");
+        reply.payload[0] = 1;
+        reply.payload[1] = kResultOk;
+        reply.length = 2;
+        if (admin == nullptr || password.size() < kMinPasswordLength) {
+            reply.payload[1] = kResultNotCompliant;
+        } else {
+            admin->password = password;
+        }
+        return;
+    }
+    SimUser *user = _state.selectedUser ? findUser(*_state.selectedUser) : nullptr;
+    _state.selectedUser.reset();
+    ZANUserRecord record = resultOnly(kResultIdentification);
+    if (user != nullptr) {
+        const SimUser *caller = findUser(_state.sessionUser);
+        if (caller == nullptr || (caller->name != user->name && caller->role < kRoleAdmin)) {
+            nack(request, reply, kNackNotAuthorised);
+            return;
+        }
+        if (password.size() < kMinPasswordLength) {
+            record = recordOf(*user, kResultNotCompliant);
+        } else {
+            user->password = password;
+            user->state = kStateOperative;
+            record = recordOf(*user, kResultOk);
+        }
+    }
+    ZANPayload_packUser(&reply, &record);
+}
+
+void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply)
+{
+    if (_state.revision < 30) {
+        nack(request, reply, kNackNotImplemented);
+        return;
+    }
+    ZANUserRecord in{};
+    ZANPayload_unpackUser(&request, &in);
+    const std::string name = nameOf(in);
+    SimUser *user = findUser(name);
+    ZANUserRecord out = resultOnly(kResultOk);
+    switch (request.msgId) {
+    case ZAN_CMD_SELECT_USER:
+        if (user == nullptr) {
+            out = resultOnly(kResultNotFound);
+        } else if (user->state != kStateBlank && user->state != kStateFirstAccess && user->state != kStateOperative) {
+            out = resultOnly(kResultNotActive);
+        } else {
+            _state.selectedUser = name;
+            out = recordOf(*user, kResultOk);
+        }
+        break;
+    case ZAN_CMD_CREATE_USER:
+        if (name.empty()) {
+            out = resultOnly(kResultIdentification);
+        } else if (user != nullptr) {
+            out = resultOnly(kResultExists);
+        } else if (_state.users.size() >= _state.maxUsers) {
+            out = resultOnly(kResultMemoryFull);
+        } else {
+            _state.users.push_back({name, "", 0, kStateBlank, in.timestamp});
+            out = recordOf(_state.users.back(), kResultOk);
+        }
+        break;
+    case ZAN_CMD_DELETE_USER:
+        if (user == nullptr) {
+            out = resultOnly(kResultNotFound);
+        } else {
+            _state.users.erase(std::remove_if(_state.users.begin(), _state.users.end(),
+                                              [&](const SimUser &u) { return u.name == name; }),
+                               _state.users.end());
+        }
+        break;
+    case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
+        if (user == nullptr) {
+            out = resultOnly(kResultNotFound);
+        } else {
+            user->role = in.accessLevel;
+            out = recordOf(*user, kResultOk);
+        }
+        break;
+    case ZAN_CMD_FORMAT_USER:
+        _state.users = {{"admin", "Admin-1234", kRoleAdmin, kStateOperative, 0}};
+        break;
+    default:
+        break;
+    }
+    ZANPayload_packUser(&reply, &out);
+}
+
+void SimulatedController::userList(const ZANPacket &request, ZANPacket &reply)
+{
+    if (_state.revision < 30) {
+        nack(request, reply, kNackNotImplemented);
+        return;
+    }
+    ZANVarValue query{};
+    ZANPayload_unpackVarValue(&request, &query);
+    if (query.value == 1) {
+        _listCursor = 0;
+    }
+    // After the last user the list ends with a record without a name.
+    ZANUserRecord out = resultOnly(kResultOk);
+    if (_listCursor < _state.users.size()) {
+        out = recordOf(_state.users[_listCursor++], kResultOk);
+    }
+    ZANPayload_packUser(&reply, &out);
+}
+
+} // namespace Corvane::Testing

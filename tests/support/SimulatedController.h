@@ -1,0 +1,163 @@
+// The state and command handling of a controller for tests: boot loader or application, parameter revision,
+// parameters and sensor variables, revision words, serial numbers, sensors, status, a user table, the three
+// login schemes by revision (challenge and SHA-256 digest below 28, secure password at 28 and 29, user
+// selection and secure password with a session token from 30), session state and lock-out.
+//
+// It answers decoded safety packets, so the same controller serves the HTTP simulator (ControllerSimulator)
+// and the CP2130 fake (through encodedResponder). Time (lock-out) runs on the process clock.
+#pragma once
+
+#include "ZANPacket.h"
+#include "ZANPayloadStatus.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Corvane::Testing {
+
+struct SimUser {
+    std::string name;
+    std::string password;
+    u8 role = 3;  // 0 observer, 1 expert, 2 engineer, 3 admin, 4 service
+    u8 state = 3; // 0 blank (no password yet), 1 inactive, 2 first-access, 3 operative, 4 suspended
+    u32 timestamp = 0;
+};
+
+struct SimSensor {
+    bool present = false;
+    u32 firmwareVersion = 0;
+    u32 hardwareVersion = 0; // as the sensor reports it
+    u32 serialNumber = 0;
+    u32 extcap = 0;
+    u32 hwid = 0;
+    u8 family = 0;
+    std::map<u8, u32> variables; // sensor variables by number (54 hardware id, 56 internal firmware, ...)
+};
+
+// What the controller does with the next request of one command instead of its normal answer.
+struct SimDeviation {
+    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack };
+
+    Kind kind = Kind::Nack;
+    u8 nackDetail = 0;
+    int sequenceOffset = 0;
+    std::vector<u8> payload; // Ack
+
+    static SimDeviation nack(u8 detail);
+    static SimDeviation unauthorized();
+    static SimDeviation silence();
+    // A late answer to an earlier request (sequence number off by `offset`); the command is not carried out.
+    static SimDeviation wrongSequence(int offset = 1);
+    // An acknowledgement carrying `payload` (nothing else of the command happens).
+    static SimDeviation ack(std::vector<u8> payload);
+};
+
+class SimulatedController {
+public:
+    static constexpr u8 kApplicationRunning = 16;
+
+    struct State {
+        u32 revision = 33;
+        bool bootMode = false;
+        u8 bootStatus = 0xA0;         // boot variable 1 while the boot loader runs
+        u32 bootRevision = 0x2010005; // boot variables 0 and 6
+        std::map<u8, u32> bootVariables;
+
+        std::array<u32, 250> parameters{};
+        std::set<u8> readOnlyParameters;  // SET_PARAMETER leaves them and echoes the value kept
+        std::array<u32, 16> revisionWords{}; // GET_FW_HW_REV_C, and GET_FW_HW_REV_S of node 0
+        u32 controllerSerial = 0;
+        u32 customerCode = 0;
+        u32 modelType = 1;
+        u8 factoryState = 1;
+        std::array<SimSensor, 6> sensors{};
+        ZANStatusInfo status{};
+        int paramRevZeroReplies = 0; // GET_PARAM_REV answers revision 0 this many times first
+        int restartZeroReads = 2;    // reads of sensor variable 56 that answer 0 after a sensor restart
+
+        std::vector<SimUser> users;
+        std::size_t maxUsers = 8;
+        bool requireLogin = true;
+        bool silent = false; // answers nothing at all
+        u32 lockoutThreshold = 3; // consecutive wrong passwords that lock the login
+        u32 lockoutSeconds = 30;
+        u64 nextChallenge = 0x0123456789ABCDEFull;
+        u32 nextToken = 0x1A2B0001;
+        bool sessionActive = false;
+        std::string sessionUser;
+        u32 sessionToken = 0;
+        std::optional<std::string> selectedUser;
+        u32 sensorRestarts = 0;
+    };
+
+    // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
+    // and identity words of a real-looking unit.
+    explicit SimulatedController(u32 revision = 33);
+
+    void configure(const std::function<void(State &)> &change);
+    State state() const;
+
+    // The next request with `msgId` gets `deviation` instead of its normal answer (queued per command).
+    void deviate(u8 msgId, SimDeviation deviation);
+    // Ends the session as the controller does after its idle time.
+    void expireSession();
+
+    // Every request that reached the controller, decoded, in order.
+    std::vector<ZANPacket> requests() const;
+    std::vector<u8> requestIds() const;
+    void clearRequests();
+
+    // Fills `reply` (prepared by the caller as an ACK with the request's flags, sequence and token). False
+    // when the controller stays silent.
+    bool answer(const ZANPacket &request, ZANPacket &reply);
+    // The encoded answer to encoded request bytes; empty for silence or bytes that are no packet.
+    std::vector<u8> answerEncoded(const std::vector<u8> &written);
+    std::function<std::vector<u8>(const std::vector<u8> &)> encodedResponder();
+
+private:
+    bool handle(const ZANPacket &request, ZANPacket &reply);
+    bool authorised(const ZANPacket &request, ZANPacket &reply);
+    void nack(const ZANPacket &request, ZANPacket &reply, u8 detail);
+    SimUser *findUser(const std::string &name);
+    bool locked(u32 *remainingSeconds);
+    void countFailure();
+    void openSession(const std::string &user);
+
+    void getBoot(const ZANPacket &request, ZANPacket &reply);
+    void getParameter(const ZANPacket &request, ZANPacket &reply);
+    void setParameter(const ZANPacket &request, ZANPacket &reply);
+    void sensorValue(const ZANPacket &request, ZANPacket &reply, bool write);
+    void revisionRange(const ZANPacket &request, ZANPacket &reply);
+    void sensorRevision(const ZANPacket &request, ZANPacket &reply);
+    void sensorInfoRev(const ZANPacket &request, ZANPacket &reply);
+    void serialNumber(const ZANPacket &request, ZANPacket &reply, bool controller, bool write);
+    void sessionState(const ZANPacket &request, ZANPacket &reply);
+    void verifyPassword(const ZANPacket &request, ZANPacket &reply);
+    void verifySecurePassword(const ZANPacket &request, ZANPacket &reply);
+    void setPassword(const ZANPacket &request, ZANPacket &reply);
+    void setSecurePassword(const ZANPacket &request, ZANPacket &reply);
+    void userCommand(const ZANPacket &request, ZANPacket &reply);
+    void userList(const ZANPacket &request, ZANPacket &reply);
+
+    mutable std::mutex _mutex;
+    State _state;
+    std::map<u8, std::deque<SimDeviation>> _deviations;
+    std::vector<ZANPacket> _requests;
+    std::optional<u64> _pendingChallenge;
+    u32 _failedLogins = 0;
+    std::chrono::steady_clock::time_point _lockedUntil{};
+    bool _lockActive = false;
+    std::size_t _listCursor = 0;
+    int _restartZeroReadsLeft = 0;
+};
+
+} // namespace Corvane::Testing
