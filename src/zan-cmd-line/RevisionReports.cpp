@@ -89,8 +89,8 @@ void printSensorRevisions(std::int32_t family, std::uint8_t node, std::uint8_t k
     }
     switch (kind) {
     case 1:
-        ZAN_LOG_INFO("Node ID %?i firmware revision is %s (0x%08X)", static_cast<int>(node), formatSensorFirmwareVersion(family, value),
-                     value);
+        ZAN_LOG_INFO("Node ID %?i firmware revision is %s (0x%08X)", static_cast<int>(node),
+                     formatSensorFirmwareVersion(family, value), value);
         break;
     case 2:
         ZAN_LOG_INFO("Node ID %?i hardware revision is %s", static_cast<int>(node), formatVersion(value, false));

@@ -18,7 +18,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr const char *kGetSensorRevisionError = "get-sensor-revision-error";
 constexpr u8 kSensorCountVariable = 16;
 constexpr u8 kSensorsModelVariable = 202;
 constexpr std::uint32_t kMaxSensors = 6;
@@ -148,7 +147,7 @@ void readSensorRevisions(OperationContext &c)
     c.ok = readSensorList(c.manager(), list, count) &&
            c.manager().getVariable(kSensorsModelVariable, kSensorsModelVariable, &family);
     if (!c.ok) {
-        c.errorWord = kGetSensorRevisionError;
+        c.errorWord = ErrorWord::GetSensorRevisionError;
         return;
     }
     if (family == kJupFamily) {
@@ -170,7 +169,7 @@ void convertSensorSerials(OperationContext &c)
     std::uint32_t count = 0;
     if (!readSensorList(c.manager(), list, count)) {
         c.ok = false;
-        c.errorWord = kGetSensorRevisionError;
+        c.errorWord = ErrorWord::GetSensorRevisionError;
         return;
     }
     c.ok = true;

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
+#include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
 #include "Log.h"
 #include "NetworkParams.h"
@@ -17,7 +18,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr const char *kGetRevisionError = "get-revision-error";
 constexpr const char *kNotAvailable = "n.a.";
 constexpr std::chrono::milliseconds kRevisionRetryPause{1000};
 
@@ -138,7 +138,7 @@ void readControllerRevisions(OperationContext &c)
         // Only an attempt that still lacks something fails on time; one that found everything counts.
         if (clock.now() - start >= kRevisionWaitLimit) {
             c.ok = false;
-            c.errorWord = kGetRevisionError;
+            c.errorWord = ErrorWord::GetRevisionError;
             return;
         }
     }
@@ -165,7 +165,7 @@ void readControllerRevisions(OperationContext &c)
         }
         args.number4 = kLegacyPort;
         if (!c.ok) {
-            c.errorWord = kGetRevisionError;
+            c.errorWord = ErrorWord::GetRevisionError;
             return;
         }
     } else {
@@ -176,7 +176,7 @@ void readControllerRevisions(OperationContext &c)
             for (std::size_t i = 0; i < std::size(kNetworkVariables); ++i) {
                 if (!c.manager().getVariable(kNetworkVariables[i], kNetworkVariables[i], addresses[i])) {
                     c.ok = false;
-                    c.errorWord = kGetRevisionError;
+                    c.errorWord = ErrorWord::GetRevisionError;
                     return;
                 }
             }

@@ -34,13 +34,6 @@ constexpr const char *kServiceUser = "service";
 constexpr const char *kServicePassword = "Wolk471!";
 constexpr std::uint8_t kServiceRole = 4;
 
-constexpr const char *kSetPasswordError = "set-password-error";
-constexpr const char *kVerifyPasswordError = "verify-password-error";
-constexpr const char *kUserSetError = "user-set-error";
-constexpr const char *kUserCreateError = "user-create-error";
-constexpr const char *kUserResetError = "user-reset-error";
-constexpr const char *kUserDeleteError = "user-delete-error";
-
 // The role code of a request's "user_access_level"; an unknown text refuses the request.
 bool fillRole(const UserParam &user, CommandLineArgs &args)
 {
@@ -184,7 +177,7 @@ void changePassword(OperationContext &c)
 {
     const std::string user = comSessionState.sessionUser;
     const int changed = c.manager().setPassword(user.c_str(), c.args.text1);
-    c.ok = mapPasswordResult(changed, kOperationOk, c.errorWord, kSetPasswordError);
+    c.ok = mapPasswordResult(changed, kOperationOk, c.errorWord, ErrorWord::SetPasswordError);
     if (!c.ok) {
         return;
     }
@@ -193,7 +186,7 @@ void changePassword(OperationContext &c)
     u8 lockedSeconds = 0;
     ZANUserRecord record{};
     const int login = c.manager().verifyPassword(user.c_str(), password.c_str(), &lockedSeconds, &record);
-    c.ok = mapPasswordResult(login, kLoginOk, c.errorWord, kVerifyPasswordError);
+    c.ok = mapPasswordResult(login, kLoginOk, c.errorWord, ErrorWord::VerifyPasswordError);
     if (!c.ok || c.args.number1 != 1) {
         return;
     }
@@ -227,14 +220,14 @@ void changePassword(OperationContext &c)
 void checkPassword(OperationContext &c)
 {
     if (c.args.text1[0] == '\0') {
-        c.errorWord = kVerifyPasswordError;
+        c.errorWord = ErrorWord::VerifyPasswordError;
         return;
     }
     const SessionCredentials session;
     u8 lockedSeconds = 0;
     ZANUserRecord record{};
     const int result = c.manager().verifyPassword(session.user().c_str(), c.args.text1, &lockedSeconds, &record);
-    c.ok = mapPasswordResult(result, kLoginOk, c.errorWord, kVerifyPasswordError);
+    c.ok = mapPasswordResult(result, kLoginOk, c.errorWord, ErrorWord::VerifyPasswordError);
     if (!c.ok) {
         // A refused check must not leave the refused password as the one the session logs in again with.
         session.restore();
@@ -272,19 +265,19 @@ void listUsers(OperationContext &c)
 void setUserAccessLevel(OperationContext &c)
 {
     userResult(c, c.manager().setUserAccessLevel(c.args.text1, static_cast<u8>(c.args.number1 & 0xFF)),
-               kUserSetError);
+               ErrorWord::UserSetError);
 }
 
 void createUser(OperationContext &c)
 {
     userResult(c, c.manager().makeUser(c.args.text1, c.args.text2, static_cast<u8>(c.args.number1 & 0xFF)),
-               kUserCreateError);
+               ErrorWord::UserCreateError);
 }
 
 void resetUserPassword(OperationContext &c)
 {
     const SessionCredentials session;
-    userResult(c, c.manager().setPassword(c.args.text1, c.args.text2), kUserResetError);
+    userResult(c, c.manager().setPassword(c.args.text1, c.args.text2), ErrorWord::UserResetError);
     // Setting another user's password leaves the session's own credentials as they were.
     if (session.user() != c.args.text1) {
         session.restore();
@@ -300,12 +293,12 @@ void createServiceUser(OperationContext &c)
     c.manager().verifyPassword("admin", kServicePassword, &lockedSeconds, &record);
     c.manager().makeUser(kServiceUser, kServicePassword, kServiceRole);
     c.manager().verifyPassword(kServiceUser, kServicePassword, &lockedSeconds, &record);
-    userResult(c, c.manager().setPassword(kServiceUser, kServicePassword), kUserCreateError);
+    userResult(c, c.manager().setPassword(kServiceUser, kServicePassword), ErrorWord::UserCreateError);
 }
 
 void deleteUser(OperationContext &c)
 {
-    userResult(c, c.manager().deleteUser(c.args.text1), kUserDeleteError);
+    userResult(c, c.manager().deleteUser(c.args.text1), ErrorWord::UserDeleteError);
 }
 
 } // namespace Corvane

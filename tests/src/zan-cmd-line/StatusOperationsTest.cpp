@@ -21,7 +21,8 @@ protected:
         const IClock::TimePoint start = clock.clock().now();
         http.setHandler(ZAN_CMD_GET_FW_HW_REV_C, [this, start, ready](const ZANPacket &request, ZANPacket &reply) {
             const bool filled = clock.clock().now() - start >= ready;
-            controller.configure([filled](SimulatedController::State &s) { s.revisionWords[6] = filled ? 0x3050000 : 0; });
+            controller.configure(
+                [filled](SimulatedController::State &s) { s.revisionWords[6] = filled ? 0x3050000 : 0; });
             controller.answer(request, reply);
         });
     }

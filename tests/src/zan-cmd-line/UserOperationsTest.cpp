@@ -237,7 +237,8 @@ TEST_F(UserOperationsTest, TheServiceUserIsReportedByItsOutcome)
     const Outcome outcome = run(Op::ServiceUserCreate, args);
     EXPECT_EQ(outcome.reply, json::parse(R"({"success":true})"));
     EXPECT_EQ(comSessionState.sessionUser, "service");
-    EXPECT_EQ(users()[2], json::parse(R"({"user_access_level":"service","user_status":"operative","username":"service"})"));
+    EXPECT_EQ(users()[2],
+              json::parse(R"({"user_access_level":"service","user_status":"operative","username":"service"})"));
     for (const std::string &line : log.texts()) {
         EXPECT_EQ(line.find("Wolk471!"), std::string::npos) << line;
     }
