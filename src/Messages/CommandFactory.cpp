@@ -1,15 +1,30 @@
 #include "CommandFactory.h"
 
 #include "AlarmInfoMessage.h"
+#include "BlinkSensorMessage.h"
 #include "CloseMessage.h"
 #include "CommitMessage.h"
+#include "CreateUserMessage.h"
+#include "DeleteUserMessage.h"
 #include "DeviceDiscoveryMessage.h"
+#include "FactoryResetMessage.h"
+#include "FirmwareUpdateMessage.h"
 #include "GetConfigurationMessage.h"
 #include "GetCustomerCodeMessage.h"
+#include "GetRevMessage.h"
+#include "GetSensorRevMessage.h"
+#include "GetStatusMessage.h"
+#include "GetUsersMessage.h"
 #include "InitCliMessage.h"
+#include "PasswordCheckMessage.h"
+#include "PasswordSetMessage.h"
+#include "ResetUserMessage.h"
+#include "SensorFactoryResetMessage.h"
+#include "SensorTestMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
+#include "SetUserMessage.h"
 #include "ValidationMessage.h"
 
 #include <cstring>
@@ -29,8 +44,8 @@ std::unique_ptr<InputMessage> make()
 
 // Commands whose class is not in this build have no creator and yield no object.
 constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
-    {"controller_rev_get", nullptr},
-    {"sensor_rev_get", nullptr},
+    {"controller_rev_get", &make<GetRevMessage>},
+    {"sensor_rev_get", &make<GetSensorRevMessage>},
     {"controller_cfg_get", &make<GetConfigurationMessage>},
     {"statistics_get", nullptr},
     {"controller_cfg_set", &make<SetConfigurationMessage>},
@@ -38,19 +53,19 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"sensors_id_reset", nullptr},
     {"sensors_id_assign_automatic", nullptr},
     {"sensors_add_automatic", nullptr},
-    {"password_check", nullptr},
-    {"password_change", nullptr},
+    {"password_check", &make<PasswordCheckMessage>},
+    {"password_change", &make<PasswordSetMessage>},
     {"log_download", nullptr},
     {"log_verify", nullptr},
     {"sensors_debug_info_download", nullptr},
     {"configurations_log_get", nullptr},
     {"log_format", nullptr},
-    {"factory_reset", nullptr},
-    {"sensor_factory_reset", nullptr},
-    {"status_get", nullptr},
-    {"firmware_update", nullptr},
-    {"blink_sensor", nullptr},
-    {"sensor_test", nullptr},
+    {"factory_reset", &make<FactoryResetMessage>},
+    {"sensor_factory_reset", &make<SensorFactoryResetMessage>},
+    {"status_get", &make<GetStatusMessage>},
+    {"firmware_update", &make<FirmwareUpdateMessage>},
+    {"blink_sensor", &make<BlinkSensorMessage>},
+    {"sensor_test", &make<SensorTestMessage>},
     {"system_validation", &make<ValidationMessage>},
     {"alarminfo", &make<AlarmInfoMessage>},
     {"network_params_set", nullptr},
@@ -74,11 +89,11 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"output_control", nullptr},
     {"multiple_sensor_var_set", nullptr},
     {"multiple_sensor_var_get", nullptr},
-    {"users_get", nullptr},
-    {"user_create", nullptr},
-    {"user_delete", nullptr},
-    {"user_set", nullptr},
-    {"user_reset", nullptr},
+    {"users_get", &make<GetUsersMessage>},
+    {"user_create", &make<CreateUserMessage>},
+    {"user_delete", &make<DeleteUserMessage>},
+    {"user_set", &make<SetUserMessage>},
+    {"user_reset", &make<ResetUserMessage>},
     {"customer_code_get", &make<GetCustomerCodeMessage>},
     {"customer_code_set", &make<SetCustomerCodeMessage>},
     {"config_session_set", &make<SetConfigSessionMessage>},

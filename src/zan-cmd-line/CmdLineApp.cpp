@@ -11,6 +11,7 @@
 #include "LineWriter.h"
 #include "Log.h"
 #include "Logging.h"
+#include "MaintenanceManager.h"
 #include "OperationTable.h"
 #include "ProcessSettings.h"
 #include "ReplyPrinter.h"
@@ -103,6 +104,9 @@ int CmdLineApp::run(int argc, char **argv)
             _manager->disconnect();
         } catch (const std::exception &e) {
             ZAN_LOG_ERROR("Disconnect failed: %s", std::string(e.what()));
+        }
+        if (MaintenanceManager::manager() == _manager.get()) {
+            MaintenanceManager::Initialize(nullptr); // the service never outlives the manager it works through
         }
         _manager.reset();
     }

@@ -88,6 +88,23 @@ int fillCommit(CommitMessage &commit, CommandLineArgs &args)
     return kIntakeReady;
 }
 
+int fillFactoryReset(FactoryResetMessage &reset, CommandLineArgs &args)
+{
+    args.operation = reset.getNoCheck() ? Op::FactoryResetNoCheck : Op::FactoryReset;
+    args.smallNumber = reset.getSkipReturnCfg() ? 1 : 0;
+    ZAN_LOG_INFO("Factory reset in progress");
+    return kIntakeReady;
+}
+
+int fillSensorFactoryReset(SensorFactoryResetMessage &reset, CommandLineArgs &args)
+{
+    args.number1 = reset.getSensorId();
+    args.number2 = reset.getParamId();
+    args.number3 = reset.getHardReset() ? 1 : 0;
+    ZAN_LOG_INFO("Sensor factory reset asked");
+    return kIntakeReady;
+}
+
 void readConfiguration(OperationContext &c)
 {
     c.ok = true;

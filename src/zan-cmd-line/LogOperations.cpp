@@ -2,6 +2,7 @@
 
 #include "DeviceString.h"
 #include "Log.h"
+#include "MaintenanceManager.h"
 
 #include <exception>
 #include <memory>
@@ -9,9 +10,12 @@
 
 namespace Corvane {
 
-// The report named in text1 is checked by a manager of its own, which needs no connection.
+// The report named in text1 is checked by a manager of its own, which needs no connection. Making it binds the
+// maintenance service to it; the service goes back to the manager it served before, so it never keeps the
+// verifier once that is gone.
 void verifyLog(OperationContext &c)
 {
+    IComManager *const maintained = MaintenanceManager::manager();
     std::unique_ptr<IComManager> verifier;
     bool verified = false;
     try {
@@ -22,6 +26,7 @@ void verifyLog(OperationContext &c)
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Log verification failed: %s", std::string(e.what()));
     }
+    MaintenanceManager::Initialize(maintained);
     c.ok = verified;
     ZAN_LOG_INFO("Log verification: %d", verified ? 0 : -1);
 }
