@@ -17,45 +17,9 @@ void notAvailable(const char *operation)
 
 } // namespace
 
-bool ComManager::getJsonSystemConfiguration(ConfigurationParams *)
-{
-    notAvailable("getJsonSystemConfiguration");
-    return false;
-}
-
-ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *, std::string, std::string *, bool, bool)
-{
-    notAvailable("setJsonSystemConfiguration");
-    return ErrCodeRetVal_t("set-configuration-error");
-}
-
-bool ComManager::getSystemConfiguration(RawSystemConfiguration &, u32)
-{
-    notAvailable("getSystemConfiguration");
-    return false;
-}
-
-bool ComManager::setSystemConfiguration(RawSystemConfiguration &, std::string *, std::string)
-{
-    notAvailable("setSystemConfiguration");
-    return false;
-}
-
 bool ComManager::resetNext(u8)
 {
     notAvailable("resetNext");
-    return false;
-}
-
-bool ComManager::getConfigurationCrc(u8, u8, u32 *, u32 *)
-{
-    notAvailable("getConfigurationCrc");
-    return false;
-}
-
-bool ComManager::getConfigurationHash(std::string *)
-{
-    notAvailable("getConfigurationHash");
     return false;
 }
 
@@ -155,18 +119,6 @@ bool ComManager::setOssd(u8, u8)
     return false;
 }
 
-bool ComManager::setNonSafeString(u8, const char *)
-{
-    notAvailable("setNonSafeString");
-    return false;
-}
-
-bool ComManager::getNonSafeString(u8, char *)
-{
-    notAvailable("getNonSafeString");
-    return false;
-}
-
 int ComManager::askEventLogRaw(const char *)
 {
     notAvailable("askEventLogRaw");
@@ -188,18 +140,6 @@ bool ComManager::getSensorTestResults(u8, u32 *)
 bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *)
 {
     notAvailable("askConfigurationLog");
-    return false;
-}
-
-bool ComManager::commit(const char *, u8, std::string *)
-{
-    notAvailable("commit");
-    return false;
-}
-
-bool ComManager::setConfigSession(u8)
-{
-    notAvailable("setConfigSession");
     return false;
 }
 
@@ -233,24 +173,6 @@ bool ComManager::getCanStatisticsNodes(u8, u8, u32 *)
     return false;
 }
 
-bool ComManager::setDefaultParams(u8)
-{
-    notAvailable("setDefaultParams");
-    return false;
-}
-
-bool ComManager::setDefaultParamsDynamic()
-{
-    notAvailable("setDefaultParamsDynamic");
-    return false;
-}
-
-bool ComManager::setDefaultSensor(u8, u8, u32 *)
-{
-    notAvailable("setDefaultSensor");
-    return false;
-}
-
 bool ComManager::injectFaultExtended(u8, u32)
 {
     notAvailable("injectFaultExtended");
@@ -278,18 +200,6 @@ bool ComManager::resetNodeId()
 bool ComManager::setNodeIdsAutomatic(u8, u8 *, u32 *)
 {
     notAvailable("setNodeIdsAutomatic");
-    return false;
-}
-
-bool ComManager::writeFeePage(u8, const u8 *, u32, u32)
-{
-    notAvailable("writeFeePage");
-    return false;
-}
-
-bool ComManager::readFeePage(u8, u8 *, u32, u32)
-{
-    notAvailable("readFeePage");
     return false;
 }
 
@@ -350,24 +260,6 @@ bool ComManager::getSingleSensorDebugInfo(u8, Poco::Buffer<char> *)
 bool ComManager::snapshotAlarmInfo(std::vector<SensorValidation> *, u8 *)
 {
     notAvailable("snapshotAlarmInfo");
-    return false;
-}
-
-bool ComManager::doCipSafetyAction(u8)
-{
-    notAvailable("doCipSafetyAction");
-    return false;
-}
-
-bool ComManager::setCipFieldbusParams(const CipFieldbusRecord &)
-{
-    notAvailable("setCipFieldbusParams");
-    return false;
-}
-
-bool ComManager::getCipFieldbusParams(CipFieldbusRecord &)
-{
-    notAvailable("getCipFieldbusParams");
     return false;
 }
 

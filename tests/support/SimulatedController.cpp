@@ -501,6 +501,27 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_GET_USER_LIST:
         userList(request, reply);
         break;
+    case ZAN_CMD_GET_STREAMED_CONFIG:
+    case ZAN_CMD_SET_STREAMED_CONFIG:
+    case ZAN_CMD_COMMIT:
+    case ZAN_CMD_GET_DELAYED_RESPONSE:
+    case ZAN_CMD_GET_CONFIGURATION_CRC:
+    case ZAN_CMD_GET_CONFIGURATION_HASH:
+    case ZAN_CMD_SET_CONFIG_SESSION:
+    case ZAN_CMD_SET_DEFAULT_PARAM:
+    case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
+    case ZAN_CMD_SET_SENSOR_DEFAULT:
+        configurationCommand(request, reply);
+        break;
+    case ZAN_CMD_FEE_OPEN:
+    case ZAN_CMD_FEE_READ:
+    case ZAN_CMD_FEE_WRITE:
+    case ZAN_CMD_FEE_CLOSE:
+    case ZAN_CMD_GET_NSAFE_STRING:
+    case ZAN_CMD_SET_NSAFE_STRING:
+    case ZAN_CMD_DO_CIP_SAFETY_ACTION:
+        nonVolatileCommand(request, reply);
+        break;
     case ZAN_CMD_JUP_FWUPDATE_START:
         std::memcpy(reply.payload, request.payload, 6);
         reply.length = 6;

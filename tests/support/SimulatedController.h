@@ -7,6 +7,7 @@
 // and the CP2130 fake (through encodedResponder). Time (lock-out) runs on the process clock.
 #pragma once
 
+#include "SimConfigStore.h"
 #include "ZANPacket.h"
 #include "ZANPayloadStatus.h"
 
@@ -97,6 +98,7 @@ public:
         u32 sessionToken = 0;
         std::optional<std::string> selectedUser;
         u32 sensorRestarts = 0;
+        SimConfigStore config;
     };
 
     // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
@@ -147,6 +149,13 @@ private:
     void setSecurePassword(const ZANPacket &request, ZANPacket &reply);
     void userCommand(const ZANPacket &request, ZANPacket &reply);
     void userList(const ZANPacket &request, ZANPacket &reply);
+    // Configuration store (SimulatedControllerConfiguration.cpp).
+    void configurationCommand(const ZANPacket &request, ZANPacket &reply);
+    void nonVolatileCommand(const ZANPacket &request, ZANPacket &reply);
+    std::vector<u8> buildConfigurationStream() const;
+    bool applyWrittenStream();
+    void commitConfiguration(ZANPacket &reply);
+    void refreshConfigurationChecks();
 
     mutable std::mutex _mutex;
     State _state;
