@@ -1,5 +1,6 @@
 #include "CommandFactory.h"
 
+#include "AddSensorsAutomaticMessage.h"
 #include "AlarmInfoMessage.h"
 #include "CloseMessage.h"
 #include "CommitMessage.h"
@@ -7,9 +8,15 @@
 #include "GetConfigurationMessage.h"
 #include "GetCustomerCodeMessage.h"
 #include "InitCliMessage.h"
+#include "ResetSensorsIdMessage.h"
+#include "SensorsDiscoveryMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
+#include "SetR620ASensorConfigurationMessage.h"
+#include "SetSensorIdMessage.h"
+#include "SetSensorsIdAutomaticMessage.h"
+#include "SetSensorsModelMessage.h"
 #include "ValidationMessage.h"
 
 #include <cstring>
@@ -34,10 +41,10 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"controller_cfg_get", &make<GetConfigurationMessage>},
     {"statistics_get", nullptr},
     {"controller_cfg_set", &make<SetConfigurationMessage>},
-    {"sensor_id_assign", nullptr},
-    {"sensors_id_reset", nullptr},
-    {"sensors_id_assign_automatic", nullptr},
-    {"sensors_add_automatic", nullptr},
+    {"sensor_id_assign", &make<SetSensorIdMessage>},
+    {"sensors_id_reset", &make<ResetSensorsIdMessage>},
+    {"sensors_id_assign_automatic", &make<SetSensorsIdAutomaticMessage>},
+    {"sensors_add_automatic", &make<AddSensorsAutomaticMessage>},
     {"password_check", nullptr},
     {"password_change", nullptr},
     {"log_download", nullptr},
@@ -67,7 +74,7 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"nicknames_params_get", nullptr},
     {"mac_address_set", nullptr},
     {"mac_address_get", nullptr},
-    {"sensors_model_set", nullptr},
+    {"sensors_model_set", &make<SetSensorsModelMessage>},
     {"var_get", nullptr},
     {"sensor_var_get", nullptr},
     {"var_set", nullptr},
@@ -82,12 +89,12 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"customer_code_get", &make<GetCustomerCodeMessage>},
     {"customer_code_set", &make<SetCustomerCodeMessage>},
     {"config_session_set", &make<SetConfigSessionMessage>},
-    {"sensors_discovery", nullptr},
+    {"sensors_discovery", &make<SensorsDiscoveryMessage>},
     {"device_discovery", &make<DeviceDiscoveryMessage>},
     {"commit", &make<CommitMessage>},
     {"close", &make<CloseMessage>},
     {"init_cli", &make<InitCliMessage>},
-    {"r620a_cfg_set", nullptr},
+    {"r620a_cfg_set", &make<SetR620ASensorConfigurationMessage>},
 }};
 
 } // namespace

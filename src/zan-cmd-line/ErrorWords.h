@@ -23,6 +23,13 @@ inline constexpr const char *ExitConfigurationSessionError = "exit-configuration
 inline constexpr const char *SetWizardStateError = "set-wizard-state-error";
 inline constexpr const char *FactoryResetError = "factory-reset-error";
 
+// Sensor bus operations.
+inline constexpr const char *InvalidParamError = "invalid-param-error";
+inline constexpr const char *SetNodeIdError = "set-nodeid-error";
+inline constexpr const char *GetSensorNumError = "get-sensor-num-error";
+inline constexpr const char *SensorDiscoveryError = "sensor-discovery-error";
+inline constexpr const char *SetSensorsModelError = "set-sensors-model-error";
+
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";
 

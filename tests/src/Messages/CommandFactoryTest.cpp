@@ -1,4 +1,11 @@
+#include "AddSensorsAutomaticMessage.h"
 #include "AlarmInfoMessage.h"
+#include "ResetSensorsIdMessage.h"
+#include "SensorsDiscoveryMessage.h"
+#include "SetR620ASensorConfigurationMessage.h"
+#include "SetSensorIdMessage.h"
+#include "SetSensorsIdAutomaticMessage.h"
+#include "SetSensorsModelMessage.h"
 #include "CloseMessage.h"
 #include "CommandFactory.h"
 #include "CommitMessage.h"
@@ -97,16 +104,15 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "controller_rev_get", "sensor_rev_get", "statistics_get", "sensor_id_assign",
-    "sensors_id_reset", "sensors_id_assign_automatic", "sensors_add_automatic", "password_check",
-    "password_change", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
-    "log_format", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
-    "sensor_test", "network_params_set", "network_params_get", "cip_fieldbus_params_set",
-    "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
-    "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
-    "nicknames_params_get", "mac_address_set", "mac_address_get", "sensors_model_set", "var_get",
-    "sensor_var_get", "var_set", "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
-    "users_get", "user_create", "user_delete", "user_set", "user_reset", "sensors_discovery", "r620a_cfg_set",
+    "controller_rev_get", "sensor_rev_get", "statistics_get", "password_check", "password_change",
+    "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get", "log_format",
+    "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor", "sensor_test",
+    "network_params_set", "network_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_get",
+    "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set", "modbus_params_get",
+    "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set", "nicknames_params_get",
+    "mac_address_set", "mac_address_get", "var_get", "sensor_var_get", "var_set", "output_control",
+    "multiple_sensor_var_set", "multiple_sensor_var_get", "users_get", "user_create", "user_delete", "user_set",
+    "user_reset",
 };
 
 template <typename T>
@@ -127,6 +133,13 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"commit", isA<CommitMessage>},
     {"close", isA<CloseMessage>},
     {"init_cli", isA<InitCliMessage>},
+    {"sensor_id_assign", isA<SetSensorIdMessage>},
+    {"sensors_id_reset", isA<ResetSensorsIdMessage>},
+    {"sensors_id_assign_automatic", isA<SetSensorsIdAutomaticMessage>},
+    {"sensors_add_automatic", isA<AddSensorsAutomaticMessage>},
+    {"sensors_model_set", isA<SetSensorsModelMessage>},
+    {"sensors_discovery", isA<SensorsDiscoveryMessage>},
+    {"r620a_cfg_set", isA<SetR620ASensorConfigurationMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)
