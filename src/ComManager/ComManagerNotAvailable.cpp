@@ -185,36 +185,6 @@ bool ComManager::injectFault(u8, u32)
     return false;
 }
 
-bool ComManager::setNodeId(u8, u32, bool)
-{
-    notAvailable("setNodeId");
-    return false;
-}
-
-bool ComManager::resetNodeId()
-{
-    notAvailable("resetNodeId");
-    return false;
-}
-
-bool ComManager::setNodeIdsAutomatic(u8, u8 *, u32 *)
-{
-    notAvailable("setNodeIdsAutomatic");
-    return false;
-}
-
-bool ComManager::getDetectedSensors(ControllerStatus *, std::vector<SensorStatus> &, u32, u32)
-{
-    notAvailable("getDetectedSensors");
-    return false;
-}
-
-bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &)
-{
-    notAvailable("getSensorsDiscovery");
-    return false;
-}
-
 bool ComManager::startValidation(std::vector<SensorValidation> *, std::vector<SensorStatus> *, ControllerStatus *, u32)
 {
     notAvailable("startValidation");
@@ -320,12 +290,6 @@ bool ComManager::enterBootMode()
 bool ComManager::enterBootModeSelect(u8, bool)
 {
     notAvailable("enterBootModeSelect");
-    return false;
-}
-
-bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &)
-{
-    notAvailable("getSensorsDiscoverySerials");
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "CommandFactory.h"
 
+#include "AddSensorsAutomaticMessage.h"
 #include "AlarmInfoMessage.h"
 #include "BlinkSensorMessage.h"
 #include "CloseMessage.h"
@@ -18,12 +19,18 @@
 #include "InitCliMessage.h"
 #include "PasswordCheckMessage.h"
 #include "PasswordSetMessage.h"
+#include "ResetSensorsIdMessage.h"
 #include "ResetUserMessage.h"
 #include "SensorFactoryResetMessage.h"
 #include "SensorTestMessage.h"
+#include "SensorsDiscoveryMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
+#include "SetR620ASensorConfigurationMessage.h"
+#include "SetSensorIdMessage.h"
+#include "SetSensorsIdAutomaticMessage.h"
+#include "SetSensorsModelMessage.h"
 #include "SetUserMessage.h"
 #include "ValidationMessage.h"
 
@@ -49,10 +56,10 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"controller_cfg_get", &make<GetConfigurationMessage>},
     {"statistics_get", nullptr},
     {"controller_cfg_set", &make<SetConfigurationMessage>},
-    {"sensor_id_assign", nullptr},
-    {"sensors_id_reset", nullptr},
-    {"sensors_id_assign_automatic", nullptr},
-    {"sensors_add_automatic", nullptr},
+    {"sensor_id_assign", &make<SetSensorIdMessage>},
+    {"sensors_id_reset", &make<ResetSensorsIdMessage>},
+    {"sensors_id_assign_automatic", &make<SetSensorsIdAutomaticMessage>},
+    {"sensors_add_automatic", &make<AddSensorsAutomaticMessage>},
     {"password_check", &make<PasswordCheckMessage>},
     {"password_change", &make<PasswordSetMessage>},
     {"log_download", nullptr},
@@ -82,7 +89,7 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"nicknames_params_get", nullptr},
     {"mac_address_set", nullptr},
     {"mac_address_get", nullptr},
-    {"sensors_model_set", nullptr},
+    {"sensors_model_set", &make<SetSensorsModelMessage>},
     {"var_get", nullptr},
     {"sensor_var_get", nullptr},
     {"var_set", nullptr},
@@ -97,12 +104,12 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"customer_code_get", &make<GetCustomerCodeMessage>},
     {"customer_code_set", &make<SetCustomerCodeMessage>},
     {"config_session_set", &make<SetConfigSessionMessage>},
-    {"sensors_discovery", nullptr},
+    {"sensors_discovery", &make<SensorsDiscoveryMessage>},
     {"device_discovery", &make<DeviceDiscoveryMessage>},
     {"commit", &make<CommitMessage>},
     {"close", &make<CloseMessage>},
     {"init_cli", &make<InitCliMessage>},
-    {"r620a_cfg_set", nullptr},
+    {"r620a_cfg_set", &make<SetR620ASensorConfigurationMessage>},
 }};
 
 } // namespace

@@ -32,6 +32,12 @@ inline constexpr const char *UserResetError = "user-reset-error";
 inline constexpr const char *UserDeleteError = "user-delete-error";
 inline constexpr const char *GetRevisionError = "get-revision-error";
 inline constexpr const char *GetSensorRevisionError = "get-sensor-revision-error";
+// Sensor bus operations.
+inline constexpr const char *InvalidParamError = "invalid-param-error";
+inline constexpr const char *SetNodeIdError = "set-nodeid-error";
+inline constexpr const char *GetSensorNumError = "get-sensor-num-error";
+inline constexpr const char *SensorDiscoveryError = "sensor-discovery-error";
+inline constexpr const char *SetSensorsModelError = "set-sensors-model-error";
 
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";

@@ -4,6 +4,7 @@
 #include "DiscoveryOperations.h"
 #include "FirmwareOperations.h"
 #include "LogOperations.h"
+#include "SensorBusOperations.h"
 #include "SensorOperations.h"
 #include "SessionOperations.h"
 #include "StatusOperations.h"
@@ -48,18 +49,23 @@ constexpr OperationRow kOperations[] = {
     {Op::MultipleSensorVarGet, "multiple_sensor_var_get", nullptr, kDevice, kSupportedOnly, nullptr,
      &notInThisBuild},
     // Sensor node ids, discovery, model, revisions, serial numbers and field sets (SensorOperations).
-    {Op::SensorIdAssign, "sensor_id_assign", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::SensorsIdReset, "sensors_id_reset", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::SensorsModelSet, "sensors_model_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::SensorsDiscovery, "sensors_discovery", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::SensorsIdAssignAutomatic, "sensors_id_assign_automatic", nullptr, kDevice, kSupportedOnly, nullptr,
-     &notInThisBuild},
+    {Op::SensorIdAssign, "sensor_id_assign", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetSensorIdMessage, fillSensorIdAssign>, &assignSensorId},
+    {Op::SensorsIdReset, "sensors_id_reset", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<ResetSensorsIdMessage, fillSensorsIdReset>, &resetSensorIds},
+    {Op::SensorsModelSet, "sensors_model_set", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetSensorsModelMessage, fillSensorsModelSet>, &setSensorsModel},
+    {Op::SensorsDiscovery, "sensors_discovery", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SensorsDiscoveryMessage, fillSensorsDiscovery>, &discoverSensors},
+    {Op::SensorsIdAssignAutomatic, "sensors_id_assign_automatic", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetSensorsIdAutomaticMessage, fillSensorsIdAssignAutomatic>, &assignSensorIdsAutomatic},
     {Op::SensorRevGet, "sensor_rev_get", nullptr, kDevice, kSupportedOnly,
      &fillFrom<GetSensorRevMessage, fillSensorRev>, &readSensorRevisions},
     {Op::ConvertSensorSerials, nullptr, "-convert-sens-sn", kDevice, kSupportedOnly, nullptr, &convertSensorSerials},
-    {Op::R620AConfigurationSet, "r620a_cfg_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::SensorsAddAutomatic, "sensors_add_automatic", nullptr, kDevice, kSupportedOnly, nullptr,
-     &notInThisBuild},
+    {Op::R620AConfigurationSet, "r620a_cfg_set", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetR620ASensorConfigurationMessage, fillR620AConfigurationSet>, &setR620AFieldSet},
+    {Op::SensorsAddAutomatic, "sensors_add_automatic", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<AddSensorsAutomaticMessage, fillSensorsAddAutomatic>, &addSensorsAutomatic},
     // Status, sensor test, alarms, validation, controller revisions and statistics (StatusOperations).
     {Op::StatusGet, "status_get", nullptr, kDevice, kSupportedOnly, &fillFrom<GetStatusMessage, fillStatusGet>,
      &notInThisBuild},

@@ -99,6 +99,8 @@ bool needsSession(u8 msgId)
     case ZAN_CMD_GET_USER_LIST:
     case ZAN_CMD_JUP_FWUPDATE_START:
     case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
+    case ZAN_CMD_SET_NODEID:
+    case ZAN_CMD_RESET_NODEID:
         return true;
     default:
         return false;
@@ -196,6 +198,9 @@ SimulatedController::SimulatedController(u32 revision)
     second.extcap = 0x4;
     second.family = 2;
     second.variables = {{54, second.hwid}, {56, 0x50101}};
+
+    s.bus[0] = {first.serialNumber, 1, false};
+    s.bus[1] = {second.serialNumber, 2, false};
 
     s.status.statusBlock[0] = 0xB0; // no manual restart pending, no stop signal, running
     s.status.statusBlock[1] = 0x03;
@@ -521,6 +526,13 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_SET_NSAFE_STRING:
     case ZAN_CMD_DO_CIP_SAFETY_ACTION:
         nonVolatileCommand(request, reply);
+        break;
+    case ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER:
+        discoverySerials(request, reply);
+        break;
+    case ZAN_CMD_SET_NODEID:
+    case ZAN_CMD_RESET_NODEID:
+        nodeIdCommand(request, reply, request.msgId == ZAN_CMD_RESET_NODEID);
         break;
     case ZAN_CMD_JUP_FWUPDATE_START:
         std::memcpy(reply.payload, request.payload, 6);

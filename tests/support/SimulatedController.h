@@ -44,6 +44,14 @@ struct SimSensor {
     std::map<u8, u32> variables; // sensor variables by number (54 hardware id, 56 internal firmware, ...)
 };
 
+// A sensor as sensor discovery sees it: one of the six places of the bus, with its serial number (0 = empty
+// place) and node id (0 = none). A sensor that refuses keeps its node id and NACKs SET_NODEID.
+struct SimBusSensor {
+    u32 serial = 0;
+    u8 nodeId = 0;
+    bool refusesNodeId = false;
+};
+
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
     enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack };
@@ -81,6 +89,7 @@ public:
         u32 modelType = 1;
         u8 factoryState = 1;
         std::array<SimSensor, 6> sensors{};
+        std::array<SimBusSensor, 6> bus{}; // by bus place; the constructor puts the two sensors at nodes 1, 2
         ZANStatusInfo status{};
         int paramRevZeroReplies = 0; // GET_PARAM_REV answers revision 0 this many times first
         int restartZeroReads = 2;    // reads of sensor variable 56 that answer 0 after a sensor restart
@@ -156,6 +165,9 @@ private:
     bool applyWrittenStream();
     void commitConfiguration(ZANPacket &reply);
     void refreshConfigurationChecks();
+    // SimulatedControllerDiscovery.cpp
+    void discoverySerials(const ZANPacket &request, ZANPacket &reply);
+    void nodeIdCommand(const ZANPacket &request, ZANPacket &reply, bool reset);
 
     mutable std::mutex _mutex;
     State _state;

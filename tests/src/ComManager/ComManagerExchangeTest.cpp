@@ -1,7 +1,6 @@
 #include "ComManagerFixture.h"
 
 #include "ConfigurationParams.h"
-#include "DiscoveredSensorParam.h"
 #include "ZANCommandCodes.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +101,6 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
     EXPECT_FALSE(manager.runPackagedUpdate("package.zip", false, 0, &restarted, &error));
     EXPECT_FALSE(restarted);
     EXPECT_EQ(error, -1);
-    std::vector<DiscoveredSensorParam> found;
-    EXPECT_FALSE(manager.getSensorsDiscoverySerials(found));
     EXPECT_TRUE(controller.requests().empty());
     EXPECT_TRUE(log.contains("askEventLog is not available in this build"));
     // A saved report is checked without the device.

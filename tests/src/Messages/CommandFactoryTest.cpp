@@ -1,5 +1,12 @@
+#include "AddSensorsAutomaticMessage.h"
 #include "AlarmInfoMessage.h"
 #include "BlinkSensorMessage.h"
+#include "ResetSensorsIdMessage.h"
+#include "SensorsDiscoveryMessage.h"
+#include "SetR620ASensorConfigurationMessage.h"
+#include "SetSensorIdMessage.h"
+#include "SetSensorsIdAutomaticMessage.h"
+#include "SetSensorsModelMessage.h"
 #include "CloseMessage.h"
 #include "CommandFactory.h"
 #include "CommitMessage.h"
@@ -112,14 +119,7 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "statistics_get", "sensor_id_assign", "sensors_id_reset", "sensors_id_assign_automatic",
-    "sensors_add_automatic", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
-    "log_format", "network_params_set", "network_params_get", "cip_fieldbus_params_set",
-    "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
-    "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
-    "nicknames_params_get", "mac_address_set", "mac_address_get", "sensors_model_set", "var_get",
-    "sensor_var_get", "var_set", "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
-    "sensors_discovery", "r620a_cfg_set",
+    "statistics_get", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get", "log_format", "network_params_set", "network_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set", "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set", "nicknames_params_get", "mac_address_set", "mac_address_get", "var_get", "sensor_var_get", "var_set", "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
 };
 
 template <typename T>
@@ -162,6 +162,13 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"commit", isA<CommitMessage>},
     {"close", isA<CloseMessage>},
     {"init_cli", isA<InitCliMessage>},
+    {"sensor_id_assign", isA<SetSensorIdMessage>},
+    {"sensors_id_reset", isA<ResetSensorsIdMessage>},
+    {"sensors_id_assign_automatic", isA<SetSensorsIdAutomaticMessage>},
+    {"sensors_add_automatic", isA<AddSensorsAutomaticMessage>},
+    {"sensors_model_set", isA<SetSensorsModelMessage>},
+    {"sensors_discovery", isA<SensorsDiscoveryMessage>},
+    {"r620a_cfg_set", isA<SetR620ASensorConfigurationMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)
