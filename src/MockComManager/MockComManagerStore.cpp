@@ -94,13 +94,30 @@ nlohmann::json MockComManager::readDeviceFile() const
     if (in.bad()) {
         throw std::runtime_error("cannot read " + deviceFilePath.toString());
     }
+    // Requests are held to the same bound: the bags walk a value recursively.
+    if (nestedDeeperThan(text, kMaxJsonNesting)) {
+        throw std::runtime_error("device file nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+    }
     return nlohmann::json::parse(text);
 }
 
 bool MockComManager::writeDeviceFile(const nlohmann::json &contents) const
 {
-    const std::string text = toJsonText(contents);
     const std::string target = deviceFilePath.toString();
+    std::string text;
+    try {
+        // Strictly: a text with invalid UTF-8 would be stored otherwise than the device holds it.
+        text = contents.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception &e) {
+        ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, std::string(e.what()));
+        return false;
+    }
+    // A file that readDeviceFile would refuse would lose the device at the next connection.
+    if (text.size() > kMaxDeviceFileSize || nestedDeeperThan(text, kMaxJsonNesting)) {
+        ZAN_LOG_ERROR("Cannot write the mock device file %s: its contents would be too large or too deep to load",
+                      target);
+        return false;
+    }
     const AtomicWriteResult written = writeFileAtomically(target, {text}, 0644);
     if (!written) {
         ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, written.reason());
@@ -375,7 +392,7 @@ bool MockComManager::connect(std::string deviceType, std::string address, std::s
     capabilityFlags.supportsParamRev22 = true;
 
     ZANParamRev rev{};
-    getParamRev(&rev, nullptr, nullptr);
+    getParamRev(&rev, &session.controllerFirmwareVersion, &session.revisionWord11);
     session.paramVers = rev.paramRev;
     session.factoryState = rev.setFactoryState;
     session.controllerSerialNumber = parseShortSerialNumber(textOf(*configuration, "controller_id"));
