@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
@@ -128,7 +129,15 @@ bool MockComManager::writeDeviceFile(const nlohmann::json &contents) const
 
 void MockComManager::keepCorruptDeviceFile() const
 {
-    const std::string target = deviceFilePath.toString();
+    // Behind a symbolic link the file it names is kept aside, so that the defaults are written through the link.
+    std::string target = deviceFilePath.toString();
+    std::error_code error;
+    if (std::filesystem::is_symlink(target, error)) {
+        const std::filesystem::path linked = std::filesystem::canonical(target, error);
+        if (!error) {
+            target = linked.string();
+        }
+    }
     // A copy kept by an earlier connect is not overwritten: the next free of ".corrupt", ".corrupt.1" ...
     std::string kept = target + ".corrupt";
     for (int n = 1; Poco::File(kept).exists(); ++n) {
