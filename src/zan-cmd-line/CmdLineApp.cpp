@@ -1,5 +1,6 @@
 #include "CmdLineApp.h"
 
+#include "AtomicFileWriter.h"
 #include "Clock.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
@@ -62,6 +63,7 @@ CmdLineApp::~CmdLineApp() = default;
 
 int CmdLineApp::run(int argc, char **argv)
 {
+    ignoreFileSizeSignal();
     warmUpXml();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
