@@ -142,6 +142,15 @@ std::vector<ZanLog::SensorEntry> sensorEntriesOf(const std::vector<SensorInfo> &
     return entries;
 }
 
+// Whether the path names a file in a folder that exists.
+bool hasFolder(const std::string &fileName)
+{
+    std::error_code error;
+    const std::filesystem::path target(fileName);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    return !fileName.empty() && target.has_filename() && std::filesystem::is_directory(folder, error);
+}
+
 bool isKeptSystemEvent(const char *text)
 {
     static constexpr const char *kKinds[] = {
@@ -156,7 +165,9 @@ bool isKeptSystemEvent(const char *text)
 
 int ComManager::askEventLog(const char *reportFilePath)
 {
-    if (reportFilePath == nullptr) {
+    // A report that has nowhere to go is refused before the long download, not after it.
+    if (reportFilePath == nullptr || !hasFolder(reportFilePath)) {
+        ZAN_LOG_ERROR("Cannot open output file: %s", std::string(reportFilePath != nullptr ? reportFilePath : ""));
         return -2;
     }
     ZAN_LOG_INFO("askEventLog START %s", std::string(reportFilePath));
@@ -636,10 +647,7 @@ bool ComManager::getSingleSensorDebugInfo(u8 node, Poco::Buffer<char> *buffer)
 bool ComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *zipFilePath)
 {
     const std::string fileName = zipFilePath != nullptr ? zipFilePath : "";
-    std::error_code error;
-    const std::filesystem::path target(fileName);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (fileName.empty() || !target.has_filename() || !std::filesystem::is_directory(folder, error)) {
+    if (!hasFolder(fileName)) {
         ZAN_LOG_ERROR("Cannot open output file: %s", fileName);
         return false;
     }

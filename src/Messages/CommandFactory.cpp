@@ -4,13 +4,18 @@
 #include "CloseMessage.h"
 #include "CommitMessage.h"
 #include "DeviceDiscoveryMessage.h"
+#include "DownloadLogMessage.h"
+#include "DownloadSensorsDebugInfoMessage.h"
+#include "FormatLogMessage.h"
 #include "GetConfigurationMessage.h"
+#include "GetConfigurationsLogMessage.h"
 #include "GetCustomerCodeMessage.h"
 #include "InitCliMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
 #include "ValidationMessage.h"
+#include "VerifyLogMessage.h"
 
 #include <cstring>
 #include <exception>
@@ -40,11 +45,11 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"sensors_add_automatic", nullptr},
     {"password_check", nullptr},
     {"password_change", nullptr},
-    {"log_download", nullptr},
-    {"log_verify", nullptr},
-    {"sensors_debug_info_download", nullptr},
-    {"configurations_log_get", nullptr},
-    {"log_format", nullptr},
+    {"log_download", &make<DownloadLogMessage>},
+    {"log_verify", &make<VerifyLogMessage>},
+    {"sensors_debug_info_download", &make<DownloadSensorsDebugInfoMessage>},
+    {"configurations_log_get", &make<GetConfigurationsLogMessage>},
+    {"log_format", &make<FormatLogMessage>},
     {"factory_reset", nullptr},
     {"sensor_factory_reset", nullptr},
     {"status_get", nullptr},

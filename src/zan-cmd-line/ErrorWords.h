@@ -23,6 +23,12 @@ inline constexpr const char *ExitConfigurationSessionError = "exit-configuration
 inline constexpr const char *SetWizardStateError = "set-wizard-state-error";
 inline constexpr const char *FactoryResetError = "factory-reset-error";
 
+// Logs.
+inline constexpr const char *FileSaveError = "file-save-error";
+inline constexpr const char *FilePathError = "file-path-error";
+inline constexpr const char *GetSensorNumError = "get-sensor-num-error";
+inline constexpr const char *GetJupInternalInfoError = "get-jup-internal-info-error";
+
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";
 

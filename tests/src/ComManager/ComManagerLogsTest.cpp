@@ -182,10 +182,13 @@ TEST_P(LogsTest, FullLogsBecomeAVerifiedReportThatASecondDownloadRepeats)
     EXPECT_EQ(body(readFile(second)), body(report));
 }
 
-TEST_P(LogsTest, NoFileNameSendsNothing)
+TEST_P(LogsTest, ReportWithoutAPlaceSendsNothing)
 {
     start();
     EXPECT_EQ(logs.askEventLog(nullptr), -2);
+    EXPECT_EQ(logs.askEventLog(""), -2);
+    EXPECT_EQ(logs.askEventLog((folder / "missing" / "report.txt").c_str()), -2);
+    EXPECT_EQ(logs.askEventLog((folder.string() + "/").c_str()), -2);
     EXPECT_TRUE(controller.requestIds().empty());
 }
 
@@ -230,9 +233,15 @@ TEST_P(LogsTest, RequiredReadFailureWritesNoReport)
 TEST_P(LogsTest, UnwritableReportIsMinusThree)
 {
     start();
-    const fs::path report = folder / "missing" / "report.txt";
-    EXPECT_EQ(logs.askEventLog(report.c_str()), -3);
+    controller.configure([](SimulatedController::State &s) { s.eventRecords = makeLog(300, 1, 1); });
+    const fs::path report = folder / "report.txt";
+    {
+        ScopedFileSizeLimit limit(256);
+        ASSERT_TRUE(limit.active());
+        EXPECT_EQ(logs.askEventLog(report.c_str()), -3);
+    }
     EXPECT_TRUE(log.contains("File not saved"));
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_P(LogsTest, RawDumpWritesOneLinePerRecordUpToTheLimit)

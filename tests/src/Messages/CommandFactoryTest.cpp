@@ -1,6 +1,11 @@
 #include "AlarmInfoMessage.h"
 #include "CloseMessage.h"
 #include "CommandFactory.h"
+#include "DownloadLogMessage.h"
+#include "DownloadSensorsDebugInfoMessage.h"
+#include "FormatLogMessage.h"
+#include "GetConfigurationsLogMessage.h"
+#include "VerifyLogMessage.h"
 #include "CommitMessage.h"
 #include "DeviceDiscoveryMessage.h"
 #include "GetConfigurationMessage.h"
@@ -99,8 +104,7 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 const std::set<std::string> kPending = {
     "controller_rev_get", "sensor_rev_get", "statistics_get", "sensor_id_assign",
     "sensors_id_reset", "sensors_id_assign_automatic", "sensors_add_automatic", "password_check",
-    "password_change", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
-    "log_format", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
+    "password_change", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
     "sensor_test", "network_params_set", "network_params_get", "cip_fieldbus_params_set",
     "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
     "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
@@ -127,6 +131,11 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"commit", isA<CommitMessage>},
     {"close", isA<CloseMessage>},
     {"init_cli", isA<InitCliMessage>},
+    {"log_download", isA<DownloadLogMessage>},
+    {"log_verify", isA<VerifyLogMessage>},
+    {"sensors_debug_info_download", isA<DownloadSensorsDebugInfoMessage>},
+    {"configurations_log_get", isA<GetConfigurationsLogMessage>},
+    {"log_format", isA<FormatLogMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)
