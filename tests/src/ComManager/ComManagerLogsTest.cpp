@@ -19,6 +19,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <regex>
 #include <unistd.h>
 #include <sstream>
 #include <string>
@@ -175,10 +176,14 @@ TEST_P(LogsTest, FullLogsBecomeAVerifiedReportThatASecondDownloadRepeats)
     EXPECT_NE(report.find("\t20", events), std::string::npos);
     EXPECT_NE(report.find("\tRel. ", events), std::string::npos);
 
-    // The same log gives the same report; only the header's download time and the code over it may differ.
+    // The same log gives the same report. The newest records are dated from the download time, which moves on
+    // between the two downloads while the simulated controller's clock stands still: dates are left out.
     const fs::path second = folder / "second.txt";
     ASSERT_EQ(logs.askEventLog(second.c_str()), 0);
-    const auto body = [](const std::string &text) { return text.substr(text.find("\n\n")); };
+    const auto body = [](const std::string &text) {
+        static const std::regex date(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
+        return std::regex_replace(text.substr(text.find("\n\n")), date, "DATE");
+    };
     EXPECT_EQ(body(readFile(second)), body(report));
 }
 
