@@ -4,7 +4,6 @@
 
 #include "ErrCodeRetVal_t.h"
 #include "Log.h"
-#include "ZanLog.h"
 
 namespace Corvane {
 
@@ -119,39 +118,9 @@ bool ComManager::setOssd(u8, u8)
     return false;
 }
 
-int ComManager::askEventLogRaw(const char *)
-{
-    notAvailable("askEventLogRaw");
-    return -1;
-}
-
-int ComManager::askEventLog(const char *)
-{
-    notAvailable("askEventLog");
-    return -1;
-}
-
 bool ComManager::getSensorTestResults(u8, u32 *)
 {
     notAvailable("getSensorTestResults");
-    return false;
-}
-
-bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *)
-{
-    notAvailable("askConfigurationLog");
-    return false;
-}
-
-bool ComManager::formatLog(u8)
-{
-    notAvailable("formatLog");
-    return false;
-}
-
-bool ComManager::getLogParameters(u8, u8, u32 *)
-{
-    notAvailable("getLogParameters");
     return false;
 }
 
@@ -212,18 +181,6 @@ bool ComManager::startRcsAcquisition(u8)
 bool ComManager::getTargetRcsValues(u8, RcsValueEntry *)
 {
     notAvailable("getTargetRcsValues");
-    return false;
-}
-
-bool ComManager::getSensorDebugInfo(u8, u8, const char *)
-{
-    notAvailable("getSensorDebugInfo");
-    return false;
-}
-
-bool ComManager::getSingleSensorDebugInfo(u8, Poco::Buffer<char> *)
-{
-    notAvailable("getSingleSensorDebugInfo");
     return false;
 }
 
@@ -303,15 +260,6 @@ bool ComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *
         *errorCode = -1;
     }
     return false;
-}
-
-// A saved report is checked without the device.
-bool ComManager::verifyLog(const char *reportFilePath)
-{
-    if (reportFilePath == nullptr) {
-        return false;
-    }
-    return ZanLog::verifyAuthCode(reportFilePath) == 0;
 }
 
 } // namespace Corvane

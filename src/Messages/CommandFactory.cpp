@@ -8,9 +8,13 @@
 #include "CreateUserMessage.h"
 #include "DeleteUserMessage.h"
 #include "DeviceDiscoveryMessage.h"
+#include "DownloadLogMessage.h"
+#include "DownloadSensorsDebugInfoMessage.h"
 #include "FactoryResetMessage.h"
 #include "FirmwareUpdateMessage.h"
+#include "FormatLogMessage.h"
 #include "GetConfigurationMessage.h"
+#include "GetConfigurationsLogMessage.h"
 #include "GetCustomerCodeMessage.h"
 #include "GetRevMessage.h"
 #include "GetSensorRevMessage.h"
@@ -33,6 +37,7 @@
 #include "SetSensorsModelMessage.h"
 #include "SetUserMessage.h"
 #include "ValidationMessage.h"
+#include "VerifyLogMessage.h"
 
 #include <cstring>
 #include <exception>
@@ -62,11 +67,11 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"sensors_add_automatic", &make<AddSensorsAutomaticMessage>},
     {"password_check", &make<PasswordCheckMessage>},
     {"password_change", &make<PasswordSetMessage>},
-    {"log_download", nullptr},
-    {"log_verify", nullptr},
-    {"sensors_debug_info_download", nullptr},
-    {"configurations_log_get", nullptr},
-    {"log_format", nullptr},
+    {"log_download", &make<DownloadLogMessage>},
+    {"log_verify", &make<VerifyLogMessage>},
+    {"sensors_debug_info_download", &make<DownloadSensorsDebugInfoMessage>},
+    {"configurations_log_get", &make<GetConfigurationsLogMessage>},
+    {"log_format", &make<FormatLogMessage>},
     {"factory_reset", &make<FactoryResetMessage>},
     {"sensor_factory_reset", &make<SensorFactoryResetMessage>},
     {"status_get", &make<GetStatusMessage>},

@@ -38,6 +38,10 @@ inline constexpr const char *SetNodeIdError = "set-nodeid-error";
 inline constexpr const char *GetSensorNumError = "get-sensor-num-error";
 inline constexpr const char *SensorDiscoveryError = "sensor-discovery-error";
 inline constexpr const char *SetSensorsModelError = "set-sensors-model-error";
+// Logs.
+inline constexpr const char *FileSaveError = "file-save-error";
+inline constexpr const char *FilePathError = "file-path-error";
+inline constexpr const char *GetJupInternalInfoError = "get-jup-internal-info-error";
 
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";

@@ -87,6 +87,7 @@ bool needsSession(u8 msgId)
 {
     switch (msgId) {
     case ZAN_CMD_SET_PARAMETER:
+    case ZAN_CMD_FORMAT_LOG:
     case ZAN_CMD_SET_SENSOR_VALUE:
     case ZAN_CMD_SET_SERIAL_NUMBER_C:
     case ZAN_CMD_SET_SERIAL_NUMBER_S:
@@ -533,6 +534,20 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_SET_NODEID:
     case ZAN_CMD_RESET_NODEID:
         nodeIdCommand(request, reply, request.msgId == ZAN_CMD_RESET_NODEID);
+        break;
+    case ZAN_CMD_GET_EVENT_LOG_START:
+    case ZAN_CMD_GET_NEXT_EVENT_LOG:
+    case ZAN_CMD_GET_DIAGNOSTIC_LOG_START:
+    case ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG:
+    case ZAN_CMD_FORMAT_LOG:
+    case ZAN_CMD_GET_LOG_PARAMETERS:
+    case ZAN_CMD_GET_EVENT_CONFIGURATION_LOG_START:
+    case ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG:
+        logCommand(request, reply);
+        break;
+    case ZAN_CMD_JUP_INTERNAL_INFO_START:
+    case ZAN_CMD_JUP_INTERNAL_INFO_GET:
+        sensorDebugCommand(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_START:
         std::memcpy(reply.payload, request.payload, 6);

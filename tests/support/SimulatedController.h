@@ -33,6 +33,9 @@ struct SimUser {
     u32 timestamp = 0;
 };
 
+// What a log serves once its records are exhausted: the end record, or a stream that never ends.
+enum class SimLogTail { EndRecord, EmptyBlocks, ZeroRecords };
+
 struct SimSensor {
     bool present = false;
     u32 firmwareVersion = 0;
@@ -108,6 +111,19 @@ public:
         std::optional<std::string> selectedUser;
         u32 sensorRestarts = 0;
         SimConfigStore config;
+
+        // Logs: event and diagnostic records newest first (8 bytes each: time, source, code, parameter),
+        // configuration-history records in the order they are read (64 bytes each), log parameters, and the
+        // debug information of each sensor node (a multiple of 6 bytes; a node without an entry refuses).
+        std::vector<std::array<u8, 8>> eventRecords;
+        std::vector<std::array<u8, 8>> diagnosticRecords;
+        SimLogTail eventTail = SimLogTail::EndRecord;
+        SimLogTail diagnosticTail = SimLogTail::EndRecord;
+        u32 eventLogTime = 0; // relative time the log start answers
+        std::vector<std::array<u8, 64>> historyRecords;
+        std::array<u32, 250> logParameters{};
+        std::map<u8, std::vector<u8>> sensorDebugInfo;
+        std::vector<u32> formattedLogs; // log ids of FORMAT_LOG, in order
     };
 
     // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
@@ -168,6 +184,9 @@ private:
     // SimulatedControllerDiscovery.cpp
     void discoverySerials(const ZANPacket &request, ZANPacket &reply);
     void nodeIdCommand(const ZANPacket &request, ZANPacket &reply, bool reset);
+    // Logs (SimulatedControllerLogs.cpp).
+    void logCommand(const ZANPacket &request, ZANPacket &reply);
+    void sensorDebugCommand(const ZANPacket &request, ZANPacket &reply);
 
     mutable std::mutex _mutex;
     State _state;
@@ -179,6 +198,7 @@ private:
     bool _lockActive = false;
     std::size_t _listCursor = 0;
     int _restartZeroReadsLeft = 0;
+    std::map<u8, std::size_t> _debugCursor;
 };
 
 } // namespace Corvane::Testing

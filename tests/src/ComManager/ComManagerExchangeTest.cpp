@@ -91,8 +91,9 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
 {
     ASSERT_TRUE(connectAndLogin(Link::Http));
     forget();
-    EXPECT_EQ(manager.askEventLog("report.txt"), -1);
-    EXPECT_EQ(manager.askEventLogRaw("raw.txt"), -1);
+    std::string hash = "kept";
+    EXPECT_FALSE(manager.commit("PC", 0, &hash));
+    EXPECT_EQ(hash, "kept");
     u32 length = 0;
     u8 buffer[8];
     EXPECT_EQ(manager.extFlashRead(buffer, &length, sizeof buffer), -1);

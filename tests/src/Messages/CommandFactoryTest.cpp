@@ -9,6 +9,11 @@
 #include "SetSensorsModelMessage.h"
 #include "CloseMessage.h"
 #include "CommandFactory.h"
+#include "DownloadLogMessage.h"
+#include "DownloadSensorsDebugInfoMessage.h"
+#include "FormatLogMessage.h"
+#include "GetConfigurationsLogMessage.h"
+#include "VerifyLogMessage.h"
 #include "CommitMessage.h"
 #include "CreateUserMessage.h"
 #include "DeleteUserMessage.h"
@@ -119,7 +124,11 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "statistics_get", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get", "log_format", "network_params_set", "network_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set", "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set", "nicknames_params_get", "mac_address_set", "mac_address_get", "var_get", "sensor_var_get", "var_set", "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
+    "statistics_get", "network_params_set", "network_params_get", "cip_fieldbus_params_set",
+    "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
+    "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
+    "nicknames_params_get", "mac_address_set", "mac_address_get", "var_get", "sensor_var_get", "var_set",
+    "output_control", "multiple_sensor_var_set", "multiple_sensor_var_get",
 };
 
 template <typename T>
@@ -169,6 +178,11 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"sensors_model_set", isA<SetSensorsModelMessage>},
     {"sensors_discovery", isA<SensorsDiscoveryMessage>},
     {"r620a_cfg_set", isA<SetR620ASensorConfigurationMessage>},
+    {"log_download", isA<DownloadLogMessage>},
+    {"log_verify", isA<VerifyLogMessage>},
+    {"sensors_debug_info_download", isA<DownloadSensorsDebugInfoMessage>},
+    {"configurations_log_get", isA<GetConfigurationsLogMessage>},
+    {"log_format", isA<FormatLogMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)
