@@ -22,10 +22,16 @@ struct AtomicWriteResult {
     std::string reason() const;
 };
 
-// Writes the pieces one after the other as the new contents of `target`. A new file gets `mode` less the umask;
-// a replaced one too (its old permissions are not carried over). A folder that refuses to be synced (some file
-// systems do) does not fail the write: the file is in place by then.
+// Writes the pieces one after the other as the new contents of `target`. A target that is a symbolic link is
+// written through to the file it names, so the link stays. A replaced file keeps its permissions; a new one gets
+// `mode` less the umask. Temporary files that this writer left beside the target in a process that no longer
+// exists (killed mid-write) are removed first. A folder that refuses to be synced (some file systems do) does
+// not fail the write: the file is in place by then.
 AtomicWriteResult writeFileAtomically(const std::string &target, std::initializer_list<std::string_view> pieces,
                                       mode_t mode = 0666);
+
+// Makes a write beyond the process's file-size limit fail with EFBIG, answered as any failed write, instead of
+// ending the process with SIGXFSZ. Called once at start-up.
+void ignoreFileSizeSignal();
 
 } // namespace Corvane

@@ -12,7 +12,11 @@ public:
     // written as one block, so no other thread's line lands inside it.
     static void writeLine(std::string_view line);
 
-    // Redirects the writer (tests); null restores standard output.
+    // A line could not be written whole (standard output full, closed or failing). It stays set, so the
+    // program can end with a failure instead of pretending its replies arrived.
+    static bool failed();
+
+    // Redirects the writer (tests); null restores standard output. Either clears the failure.
     static void setOutput(std::ostream *out);
 };
 

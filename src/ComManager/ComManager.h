@@ -15,6 +15,7 @@
 
 struct ZANPacket;
 struct ZANStatusInfo;
+struct ZANFeePage;
 
 namespace Corvane {
 
@@ -177,6 +178,26 @@ public:
     // One GET_STATUS exchange decoded into `status`; untouched on failure.
     bool getSystemStatusRaw(ZANStatusInfo *status);
 
+    // Configuration transfer. The streamed read and write move the whole configuration as one stream of blocks;
+    // the grouped forms use variable and field-table requests.
+    struct ParameterRange {
+        u32 first;
+        u32 last;
+    };
+    // Text buffers of non-safe strings: 32 bytes and a terminating zero.
+    static constexpr std::size_t kNonSafeStringBufferSize = 33;
+    static constexpr std::size_t kNonSafeStringMax = 32;
+    bool getStreamedConfiguration(RawSystemConfiguration &record, u32 mode);
+    bool getMultiMsgSystemConfiguration(RawSystemConfiguration &record);
+    bool setStreamedConfiguration(RawSystemConfiguration &record);
+    bool setParameterRanges(const u32 *parameters);
+    bool setMultiMsgSystemConfiguration(const RawSystemConfiguration &record);
+    // The parameter ranges the host writes at the session's revision; `ranges` has room for 250.
+    static bool buildParameterRanges(ParameterRange *ranges, u32 &count);
+    static void decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image);
+    // RFC 4648 Base64 without a terminating zero; 0 when `capacity` is too small or there is nothing to encode.
+    static std::size_t encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity);
+
     // The engine's re-authentication hook: forwards to keepAliveSession of the manager `owner`.
     static bool keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest);
 
@@ -204,6 +225,18 @@ private:
     SimplePasswordChange setSimplePassword(const char *newPassword);
     int setPasswordSecure(const char *newPassword);
     int setSecurePassword(const char *user, const char *newPassword);
+
+    struct StreamWriteState {
+        u8 index = 0;
+        bool first = true;
+    };
+    // One FEE command: open (page, mode), read or write (chunk), close.
+    bool feeCommand(u8 command, const ZANFeePage *chunk, u8 page, u8 mode, ZANPacket &reply);
+    // Sends one filled stream buffer as blocks; `complete`: the buffer ends the stream.
+    bool sendStreamBuffer(StreamWriteState &state, const u8 *buffer, u32 size, bool complete);
+    // The record by the path the capability flags choose, with the sensors' internal firmware words.
+    bool readConfigurationRecord(RawSystemConfiguration &record, u32 mode);
+    bool writeConfigurationRecord(RawSystemConfiguration &record);
 
     // A user command whose reply is a user record: CREATE_USER, DELETE_USER, UPDATE_USER_ACCESS_LEVEL.
     bool userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply);

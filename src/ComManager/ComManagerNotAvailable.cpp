@@ -4,7 +4,6 @@
 
 #include "ErrCodeRetVal_t.h"
 #include "Log.h"
-#include "ZanLog.h"
 
 namespace Corvane {
 
@@ -16,42 +15,6 @@ void notAvailable(const char *operation)
 }
 
 } // namespace
-
-bool ComManager::getJsonSystemConfiguration(ConfigurationParams *)
-{
-    notAvailable("getJsonSystemConfiguration");
-    return false;
-}
-
-ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *, std::string, std::string *, bool, bool)
-{
-    notAvailable("setJsonSystemConfiguration");
-    return ErrCodeRetVal_t("set-configuration-error");
-}
-
-bool ComManager::getSystemConfiguration(RawSystemConfiguration &, u32)
-{
-    notAvailable("getSystemConfiguration");
-    return false;
-}
-
-bool ComManager::setSystemConfiguration(RawSystemConfiguration &, std::string *, std::string)
-{
-    notAvailable("setSystemConfiguration");
-    return false;
-}
-
-bool ComManager::getConfigurationCrc(u8, u8, u32 *, u32 *)
-{
-    notAvailable("getConfigurationCrc");
-    return false;
-}
-
-bool ComManager::getConfigurationHash(std::string *)
-{
-    notAvailable("getConfigurationHash");
-    return false;
-}
 
 bool ComManager::extFlashEncode(u8 *, u32 *, u8, u8, u8, u8, const u32 *)
 {
@@ -107,150 +70,6 @@ int ComManager::extFlashRead(u8 *, u32 *, u32)
     return -1;
 }
 
-bool ComManager::setNonSafeString(u8, const char *)
-{
-    notAvailable("setNonSafeString");
-    return false;
-}
-
-bool ComManager::getNonSafeString(u8, char *)
-{
-    notAvailable("getNonSafeString");
-    return false;
-}
-
-int ComManager::askEventLogRaw(const char *)
-{
-    notAvailable("askEventLogRaw");
-    return -1;
-}
-
-int ComManager::askEventLog(const char *)
-{
-    notAvailable("askEventLog");
-    return -1;
-}
-
-bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *)
-{
-    notAvailable("askConfigurationLog");
-    return false;
-}
-
-bool ComManager::commit(const char *, u8, std::string *)
-{
-    notAvailable("commit");
-    return false;
-}
-
-bool ComManager::setConfigSession(u8)
-{
-    notAvailable("setConfigSession");
-    return false;
-}
-
-bool ComManager::formatLog(u8)
-{
-    notAvailable("formatLog");
-    return false;
-}
-
-bool ComManager::getLogParameters(u8, u8, u32 *)
-{
-    notAvailable("getLogParameters");
-    return false;
-}
-
-bool ComManager::setDefaultParams(u8)
-{
-    notAvailable("setDefaultParams");
-    return false;
-}
-
-bool ComManager::setDefaultParamsDynamic()
-{
-    notAvailable("setDefaultParamsDynamic");
-    return false;
-}
-
-bool ComManager::setDefaultSensor(u8, u8, u32 *)
-{
-    notAvailable("setDefaultSensor");
-    return false;
-}
-
-bool ComManager::setNodeId(u8, u32, bool)
-{
-    notAvailable("setNodeId");
-    return false;
-}
-
-bool ComManager::resetNodeId()
-{
-    notAvailable("resetNodeId");
-    return false;
-}
-
-bool ComManager::setNodeIdsAutomatic(u8, u8 *, u32 *)
-{
-    notAvailable("setNodeIdsAutomatic");
-    return false;
-}
-
-bool ComManager::writeFeePage(u8, const u8 *, u32, u32)
-{
-    notAvailable("writeFeePage");
-    return false;
-}
-
-bool ComManager::readFeePage(u8, u8 *, u32, u32)
-{
-    notAvailable("readFeePage");
-    return false;
-}
-
-bool ComManager::getDetectedSensors(ControllerStatus *, std::vector<SensorStatus> &, u32, u32)
-{
-    notAvailable("getDetectedSensors");
-    return false;
-}
-
-bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &)
-{
-    notAvailable("getSensorsDiscovery");
-    return false;
-}
-
-bool ComManager::getSensorDebugInfo(u8, u8, const char *)
-{
-    notAvailable("getSensorDebugInfo");
-    return false;
-}
-
-bool ComManager::getSingleSensorDebugInfo(u8, Poco::Buffer<char> *)
-{
-    notAvailable("getSingleSensorDebugInfo");
-    return false;
-}
-
-bool ComManager::doCipSafetyAction(u8)
-{
-    notAvailable("doCipSafetyAction");
-    return false;
-}
-
-bool ComManager::setCipFieldbusParams(const CipFieldbusRecord &)
-{
-    notAvailable("setCipFieldbusParams");
-    return false;
-}
-
-bool ComManager::getCipFieldbusParams(CipFieldbusRecord &)
-{
-    notAvailable("getCipFieldbusParams");
-    return false;
-}
-
 bool ComManager::runFwUpdateController(std::string)
 {
     notAvailable("runFwUpdateController");
@@ -293,12 +112,6 @@ bool ComManager::enterBootModeSelect(u8, bool)
     return false;
 }
 
-bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &)
-{
-    notAvailable("getSensorsDiscoverySerials");
-    return false;
-}
-
 bool ComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *errorCode)
 {
     notAvailable("runPackagedUpdate");
@@ -309,15 +122,6 @@ bool ComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *
         *errorCode = -1;
     }
     return false;
-}
-
-// A saved report is checked without the device.
-bool ComManager::verifyLog(const char *reportFilePath)
-{
-    if (reportFilePath == nullptr) {
-        return false;
-    }
-    return ZanLog::verifyAuthCode(reportFilePath) == 0;
 }
 
 } // namespace Corvane

@@ -1,18 +1,45 @@
 #include "CommandFactory.h"
 
+#include "AddSensorsAutomaticMessage.h"
 #include "AlarmInfoMessage.h"
+#include "BlinkSensorMessage.h"
 #include "CloseMessage.h"
 #include "GetStatisticsMessage.h"
 #include "OutputControlMessage.h"
 #include "CommitMessage.h"
+#include "CreateUserMessage.h"
+#include "DeleteUserMessage.h"
 #include "DeviceDiscoveryMessage.h"
+#include "DownloadLogMessage.h"
+#include "DownloadSensorsDebugInfoMessage.h"
+#include "FactoryResetMessage.h"
+#include "FirmwareUpdateMessage.h"
+#include "FormatLogMessage.h"
 #include "GetConfigurationMessage.h"
+#include "GetConfigurationsLogMessage.h"
 #include "GetCustomerCodeMessage.h"
+#include "GetRevMessage.h"
+#include "GetSensorRevMessage.h"
+#include "GetStatusMessage.h"
+#include "GetUsersMessage.h"
 #include "InitCliMessage.h"
+#include "PasswordCheckMessage.h"
+#include "PasswordSetMessage.h"
+#include "ResetSensorsIdMessage.h"
+#include "ResetUserMessage.h"
+#include "SensorFactoryResetMessage.h"
+#include "SensorTestMessage.h"
+#include "SensorsDiscoveryMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
+#include "SetR620ASensorConfigurationMessage.h"
+#include "SetSensorIdMessage.h"
+#include "SetSensorsIdAutomaticMessage.h"
+#include "SetSensorsModelMessage.h"
+#include "SetUserMessage.h"
 #include "ValidationMessage.h"
+#include "VerifyLogMessage.h"
 
 #include <cstring>
 #include <exception>
@@ -31,28 +58,28 @@ std::unique_ptr<InputMessage> make()
 
 // Commands whose class is not in this build have no creator and yield no object.
 constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
-    {"controller_rev_get", nullptr},
-    {"sensor_rev_get", nullptr},
+    {"controller_rev_get", &make<GetRevMessage>},
+    {"sensor_rev_get", &make<GetSensorRevMessage>},
     {"controller_cfg_get", &make<GetConfigurationMessage>},
     {"statistics_get", &make<GetStatisticsMessage>},
     {"controller_cfg_set", &make<SetConfigurationMessage>},
-    {"sensor_id_assign", nullptr},
-    {"sensors_id_reset", nullptr},
-    {"sensors_id_assign_automatic", nullptr},
-    {"sensors_add_automatic", nullptr},
-    {"password_check", nullptr},
-    {"password_change", nullptr},
-    {"log_download", nullptr},
-    {"log_verify", nullptr},
-    {"sensors_debug_info_download", nullptr},
-    {"configurations_log_get", nullptr},
-    {"log_format", nullptr},
-    {"factory_reset", nullptr},
-    {"sensor_factory_reset", nullptr},
-    {"status_get", nullptr},
-    {"firmware_update", nullptr},
-    {"blink_sensor", nullptr},
-    {"sensor_test", nullptr},
+    {"sensor_id_assign", &make<SetSensorIdMessage>},
+    {"sensors_id_reset", &make<ResetSensorsIdMessage>},
+    {"sensors_id_assign_automatic", &make<SetSensorsIdAutomaticMessage>},
+    {"sensors_add_automatic", &make<AddSensorsAutomaticMessage>},
+    {"password_check", &make<PasswordCheckMessage>},
+    {"password_change", &make<PasswordSetMessage>},
+    {"log_download", &make<DownloadLogMessage>},
+    {"log_verify", &make<VerifyLogMessage>},
+    {"sensors_debug_info_download", &make<DownloadSensorsDebugInfoMessage>},
+    {"configurations_log_get", &make<GetConfigurationsLogMessage>},
+    {"log_format", &make<FormatLogMessage>},
+    {"factory_reset", &make<FactoryResetMessage>},
+    {"sensor_factory_reset", &make<SensorFactoryResetMessage>},
+    {"status_get", &make<GetStatusMessage>},
+    {"firmware_update", &make<FirmwareUpdateMessage>},
+    {"blink_sensor", &make<BlinkSensorMessage>},
+    {"sensor_test", &make<SensorTestMessage>},
     {"system_validation", &make<ValidationMessage>},
     {"alarminfo", &make<AlarmInfoMessage>},
     {"network_params_set", nullptr},
@@ -69,27 +96,27 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"nicknames_params_get", nullptr},
     {"mac_address_set", nullptr},
     {"mac_address_get", nullptr},
-    {"sensors_model_set", nullptr},
+    {"sensors_model_set", &make<SetSensorsModelMessage>},
     {"var_get", nullptr},
     {"sensor_var_get", nullptr},
     {"var_set", nullptr},
     {"output_control", &make<OutputControlMessage>},
     {"multiple_sensor_var_set", nullptr},
     {"multiple_sensor_var_get", nullptr},
-    {"users_get", nullptr},
-    {"user_create", nullptr},
-    {"user_delete", nullptr},
-    {"user_set", nullptr},
-    {"user_reset", nullptr},
+    {"users_get", &make<GetUsersMessage>},
+    {"user_create", &make<CreateUserMessage>},
+    {"user_delete", &make<DeleteUserMessage>},
+    {"user_set", &make<SetUserMessage>},
+    {"user_reset", &make<ResetUserMessage>},
     {"customer_code_get", &make<GetCustomerCodeMessage>},
     {"customer_code_set", &make<SetCustomerCodeMessage>},
     {"config_session_set", &make<SetConfigSessionMessage>},
-    {"sensors_discovery", nullptr},
+    {"sensors_discovery", &make<SensorsDiscoveryMessage>},
     {"device_discovery", &make<DeviceDiscoveryMessage>},
     {"commit", &make<CommitMessage>},
     {"close", &make<CloseMessage>},
     {"init_cli", &make<InitCliMessage>},
-    {"r620a_cfg_set", nullptr},
+    {"r620a_cfg_set", &make<SetR620ASensorConfigurationMessage>},
 }};
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
@@ -94,13 +95,30 @@ nlohmann::json MockComManager::readDeviceFile() const
     if (in.bad()) {
         throw std::runtime_error("cannot read " + deviceFilePath.toString());
     }
+    // Requests are held to the same bound: the bags walk a value recursively.
+    if (nestedDeeperThan(text, kMaxJsonNesting)) {
+        throw std::runtime_error("device file nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+    }
     return nlohmann::json::parse(text);
 }
 
 bool MockComManager::writeDeviceFile(const nlohmann::json &contents) const
 {
-    const std::string text = toJsonText(contents);
     const std::string target = deviceFilePath.toString();
+    std::string text;
+    try {
+        // Strictly: a text with invalid UTF-8 would be stored otherwise than the device holds it.
+        text = contents.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception &e) {
+        ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, std::string(e.what()));
+        return false;
+    }
+    // A file that readDeviceFile would refuse would lose the device at the next connection.
+    if (text.size() > kMaxDeviceFileSize || nestedDeeperThan(text, kMaxJsonNesting)) {
+        ZAN_LOG_ERROR("Cannot write the mock device file %s: its contents would be too large or too deep to load",
+                      target);
+        return false;
+    }
     const AtomicWriteResult written = writeFileAtomically(target, {text}, 0644);
     if (!written) {
         ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", target, written.reason());
@@ -111,7 +129,15 @@ bool MockComManager::writeDeviceFile(const nlohmann::json &contents) const
 
 void MockComManager::keepCorruptDeviceFile() const
 {
-    const std::string target = deviceFilePath.toString();
+    // Behind a symbolic link the file it names is kept aside, so that the defaults are written through the link.
+    std::string target = deviceFilePath.toString();
+    std::error_code error;
+    if (std::filesystem::is_symlink(target, error)) {
+        const std::filesystem::path linked = std::filesystem::canonical(target, error);
+        if (!error) {
+            target = linked.string();
+        }
+    }
     // A copy kept by an earlier connect is not overwritten: the next free of ".corrupt", ".corrupt.1" ...
     std::string kept = target + ".corrupt";
     for (int n = 1; Poco::File(kept).exists(); ++n) {
@@ -375,7 +401,7 @@ bool MockComManager::connect(std::string deviceType, std::string address, std::s
     capabilityFlags.supportsParamRev22 = true;
 
     ZANParamRev rev{};
-    getParamRev(&rev, nullptr, nullptr);
+    getParamRev(&rev, &session.controllerFirmwareVersion, &session.revisionWord11);
     session.paramVers = rev.paramRev;
     session.factoryState = rev.setFactoryState;
     session.controllerSerialNumber = parseShortSerialNumber(textOf(*configuration, "controller_id"));

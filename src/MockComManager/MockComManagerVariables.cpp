@@ -40,6 +40,22 @@ std::string cutAtCharacter(std::string text, std::size_t limit)
     return text;
 }
 
+// Firmware words of the two controller generations: the model name of a type depends on it.
+constexpr std::uint32_t kFirmwarePlainModels = 0x02000000;
+constexpr std::uint32_t kFirmwareX1Models = 0x02010000;
+
+// The firmware word under which a controller of this type is named `model`, so that the name the front end
+// derives from the revision answer is the stored one.
+std::uint32_t firmwareWordNaming(std::uint32_t modelType, const std::string &model)
+{
+    for (std::uint32_t word : {kFirmwarePlainModels, kFirmwareX1Models}) {
+        if (formatControllerModel(modelType, word, 0) == model) {
+            return word;
+        }
+    }
+    return kFirmwarePlainModels;
+}
+
 } // namespace
 
 bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
@@ -62,10 +78,12 @@ bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersio
     rev->setFactoryState = static_cast<u8>(passwordSet);
     rev->customerCode = parseShortSerialNumber(textOf(config, "controller_producer"));
     rev->serialNumber = parseShortSerialNumber(textOf(config, "controller_id"));
+    const std::string model = textOf(config, "model");
     std::int32_t modelType = 0;
-    rev->controllerModelType = parseControllerModel(textOf(config, "model"), &modelType)
-                                   ? static_cast<u32>(modelType)
-                                   : 0u;
+    rev->controllerModelType = parseControllerModel(model, &modelType) ? static_cast<u32>(modelType) : 0u;
+    if (controllerFirmwareVersion != nullptr) {
+        *controllerFirmwareVersion = firmwareWordNaming(rev->controllerModelType, model);
+    }
     return true;
 }
 

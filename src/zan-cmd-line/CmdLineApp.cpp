@@ -1,5 +1,6 @@
 #include "CmdLineApp.h"
 
+#include "AtomicFileWriter.h"
 #include "Clock.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
@@ -7,8 +8,11 @@
 #include "DeviceString.h"
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
+#include "InitCliReplyMessage.h"
+#include "LineWriter.h"
 #include "Log.h"
 #include "Logging.h"
+#include "MaintenanceManager.h"
 #include "OperationTable.h"
 #include "ProcessSettings.h"
 #include "ReplyPrinter.h"
@@ -59,6 +63,7 @@ CmdLineApp::~CmdLineApp() = default;
 
 int CmdLineApp::run(int argc, char **argv)
 {
+    ignoreFileSizeSignal();
     warmUpXml();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -101,6 +106,9 @@ int CmdLineApp::run(int argc, char **argv)
             _manager->disconnect();
         } catch (const std::exception &e) {
             ZAN_LOG_ERROR("Disconnect failed: %s", std::string(e.what()));
+        }
+        if (MaintenanceManager::manager() == _manager.get()) {
+            MaintenanceManager::Initialize(nullptr); // the service never outlives the manager it works through
         }
         _manager.reset();
     }
@@ -292,11 +300,17 @@ void CmdLineApp::finishReply()
     ZAN_LOG_TRACE("printReply");
     printReply(*_reply, _jsonReplies);
     _reply.reset();
+    if (LineWriter::failed()) {
+        // The caller never got this reply (or an earlier line): the run has failed, and no further request
+        // is taken, since none of its replies could arrive either.
+        _result = -1;
+        _outputFailed = true;
+    }
 }
 
 bool CmdLineApp::continues() const
 {
-    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && _args.operation != Op::Close &&
+    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && !_outputFailed && _args.operation != Op::Close &&
            (_connected || _openWithoutDevice) && _deviceOk;
 }
 

@@ -43,6 +43,7 @@ private:
     bool _jsonReplies = false;
     bool _requestOk = false;
     bool _inputEnded = false;
+    bool _outputFailed = false; // a line of standard output could not be written
 
     std::unique_ptr<IComManager> _manager;
     bool _managerChosen = false;

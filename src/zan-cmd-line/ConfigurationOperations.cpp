@@ -88,6 +88,23 @@ int fillCommit(CommitMessage &commit, CommandLineArgs &args)
     return kIntakeReady;
 }
 
+int fillFactoryReset(FactoryResetMessage &reset, CommandLineArgs &args)
+{
+    args.operation = reset.getNoCheck() ? Op::FactoryResetNoCheck : Op::FactoryReset;
+    args.smallNumber = reset.getSkipReturnCfg() ? 1 : 0;
+    ZAN_LOG_INFO("Factory reset in progress");
+    return kIntakeReady;
+}
+
+int fillSensorFactoryReset(SensorFactoryResetMessage &reset, CommandLineArgs &args)
+{
+    args.number1 = reset.getSensorId();
+    args.number2 = reset.getParamId();
+    args.number3 = reset.getHardReset() ? 1 : 0;
+    ZAN_LOG_INFO("Sensor factory reset asked");
+    return kIntakeReady;
+}
+
 void readConfiguration(OperationContext &c)
 {
     c.ok = true;
@@ -128,6 +145,18 @@ void writeConfiguration(OperationContext &c)
         return;
     }
     ConfigurationParams *wanted = request->getParams();
+    // Every member the operation itself reads is read here first: one of the wrong type raises its type error
+    // (answered "input-error") before anything reaches the device.
+    bool exitWizard = false;
+    bool keepOpen = false;
+    std::uint8_t country = 0;
+    const bool hasExitWizard = wanted->getExitFsw(exitWizard);
+    if (!wanted->getLeaveConfigSessionActive(keepOpen)) {
+        keepOpen = false;
+    }
+    wanted->getCountryOverride(country);
+    (void)wanted->getProgrammingTool();
+    const std::string pcName = wanted->getConfigPcName();
     std::string hash;
     ConfigurationParams readBack = freshConfiguration();
 
@@ -141,8 +170,7 @@ void writeConfiguration(OperationContext &c)
             continue;
         }
 
-        bool exitWizard = false;
-        if (comSessionState.paramVers >= 32 && wanted->getExitFsw(exitWizard) && exitWizard) {
+        if (comSessionState.paramVers >= 32 && hasExitWizard && exitWizard) {
             if (!writeWizardState(c, *wanted)) {
                 c.ok = false;
                 c.errorWord = ErrorWord::SetWizardStateError;
@@ -155,16 +183,15 @@ void writeConfiguration(OperationContext &c)
         c.ok = written.ok;
         if (!c.ok) {
             c.errorWord = written.errorCode;
+            if (c.errorWord == ErrorWord::InputError) {
+                break; // the device refuses the configuration itself: another attempt gets the same answer
+            }
             continue;
         }
         c.ok = c.manager().checkReadyState(150, 500);
         if (!c.ok) {
             c.errorWord = ErrorWord::ExitConfigurationSessionError;
             continue;
-        }
-        bool keepOpen = false;
-        if (!wanted->getLeaveConfigSessionActive(keepOpen)) {
-            keepOpen = false;
         }
         c.ok = setSession(c, keepOpen);
         if (!c.ok) {
@@ -182,7 +209,7 @@ void writeConfiguration(OperationContext &c)
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
     reply->setParams(std::move(readBack));
     reply->setConfigHash(hash.c_str());
-    reply->setCfgPcName(wanted->getConfigPcName().c_str());
+    reply->setCfgPcName(pcName.c_str());
     c.reply = std::move(reply);
 }
 

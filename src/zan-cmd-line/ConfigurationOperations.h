@@ -4,8 +4,10 @@
 
 #include "CommandLineArgs.h"
 #include "CommitMessage.h"
+#include "FactoryResetMessage.h"
 #include "GetConfigurationMessage.h"
 #include "OperationContext.h"
+#include "SensorFactoryResetMessage.h"
 #include "SetConfigurationMessage.h"
 
 namespace Corvane {
@@ -14,6 +16,9 @@ namespace Corvane {
 int fillConfigurationGet(GetConfigurationMessage &message, CommandLineArgs &args);
 int fillConfigurationSet(SetConfigurationMessage &message, CommandLineArgs &args);
 int fillCommit(CommitMessage &message, CommandLineArgs &args);
+// 51 when "no_check" is set, else 17.
+int fillFactoryReset(FactoryResetMessage &message, CommandLineArgs &args);
+int fillSensorFactoryReset(SensorFactoryResetMessage &message, CommandLineArgs &args);
 
 void readConfiguration(OperationContext &context);        // 25
 void writeConfiguration(OperationContext &context);       // 26

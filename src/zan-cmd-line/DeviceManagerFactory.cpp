@@ -1,5 +1,6 @@
 #include "DeviceManagerFactory.h"
 
+#include "ComManager.h"
 #include "MockComManager.h"
 
 namespace Corvane {
@@ -11,8 +12,9 @@ std::unique_ptr<IComManager> createDeviceManager(std::int32_t kind)
         return std::make_unique<MockComManager>();
     case TransportUsb:
     case TransportHttp:
+        // The real manager, bound to the maintenance service of the process.
+        return createComManager();
     default:
-        // The USB and network manager is not part of this build yet.
         return nullptr;
     }
 }

@@ -9,7 +9,8 @@
 
 namespace Corvane {
 
-// None for a kind whose manager is not part of this build; the request loop then fails to connect.
+// The real manager for USB (1) and HTTP or HTTPS (3), registered with the maintenance service; the mock
+// device for 2; none for any other kind, and the request loop then fails to connect.
 std::unique_ptr<IComManager> createDeviceManager(std::int32_t kind);
 
 using DeviceManagerMaker = std::function<std::unique_ptr<IComManager>(std::int32_t kind)>;

@@ -23,6 +23,26 @@ inline constexpr const char *ExitConfigurationSessionError = "exit-configuration
 inline constexpr const char *SetWizardStateError = "set-wizard-state-error";
 inline constexpr const char *FactoryResetError = "factory-reset-error";
 
+// Password, user, revision and serial-number operations.
+inline constexpr const char *SetPasswordError = "set-password-error";
+inline constexpr const char *VerifyPasswordError = "verify-password-error";
+inline constexpr const char *UserSetError = "user-set-error";
+inline constexpr const char *UserCreateError = "user-create-error";
+inline constexpr const char *UserResetError = "user-reset-error";
+inline constexpr const char *UserDeleteError = "user-delete-error";
+inline constexpr const char *GetRevisionError = "get-revision-error";
+inline constexpr const char *GetSensorRevisionError = "get-sensor-revision-error";
+// Sensor bus operations.
+inline constexpr const char *InvalidParamError = "invalid-param-error";
+inline constexpr const char *SetNodeIdError = "set-nodeid-error";
+inline constexpr const char *GetSensorNumError = "get-sensor-num-error";
+inline constexpr const char *SensorDiscoveryError = "sensor-discovery-error";
+inline constexpr const char *SetSensorsModelError = "set-sensors-model-error";
+// Logs.
+inline constexpr const char *FileSaveError = "file-save-error";
+inline constexpr const char *FilePathError = "file-path-error";
+inline constexpr const char *GetJupInternalInfoError = "get-jup-internal-info-error";
+
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";
 

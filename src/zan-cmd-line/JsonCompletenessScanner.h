@@ -25,6 +25,8 @@ public:
     void reset();
     // A top-level scalar (number, literal) has started and has not been ended by a delimiter.
     bool inTopLevelScalar() const { return _topScalar; }
+    // A value has begun (anything but blanks was fed).
+    bool started() const { return _started; }
     // The last Malformed came from nesting deeper than kMaxDepth.
     bool tooDeep() const { return _tooDeep; }
 

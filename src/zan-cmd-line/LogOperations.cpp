@@ -1,17 +1,86 @@
 #include "LogOperations.h"
 
+#include "ConfigurationLogEntry.h"
 #include "DeviceString.h"
+#include "ErrorWords.h"
+#include "GetConfigurationsLogReplyMessage.h"
 #include "Log.h"
+#include "MaintenanceManager.h"
+#include "RequestMapping.h"
 
+#include <algorithm>
 #include <exception>
+#include <list>
 #include <memory>
 #include <string>
 
 namespace Corvane {
 
-// The report named in text1 is checked by a manager of its own, which needs no connection.
+namespace {
+
+constexpr std::uint8_t kEventLog = 0;
+constexpr std::uint8_t kSensorCountParameter = 16;
+constexpr std::uint32_t kFirstSensor = 1;
+
+} // namespace
+
+int fillLogDownload(DownloadLogMessage &message, CommandLineArgs &args)
+{
+    if (!copyRequestText(args.text1, message.getFile(), "file")) {
+        return kIntakeMalformed;
+    }
+    ZAN_LOG_INFO("Downloading log at %s", std::string(args.text1));
+    return kIntakeReady;
+}
+
+int fillLogVerify(VerifyLogMessage &message, CommandLineArgs &args)
+{
+    if (!copyRequestText(args.text1, message.getFile(), "file")) {
+        return kIntakeMalformed;
+    }
+    ZAN_LOG_INFO("Verifying log at %s", std::string(args.text1));
+    return kIntakeReady;
+}
+
+int fillConfigurationsLogGet(GetConfigurationsLogMessage &, CommandLineArgs &)
+{
+    ZAN_LOG_INFO("Getting configurations log");
+    return kIntakeReady;
+}
+
+int fillLogFormat(FormatLogMessage &, CommandLineArgs &)
+{
+    ZAN_LOG_INFO("Format log in progress");
+    return kIntakeReady;
+}
+
+int fillSensorsDebugInfoDownload(DownloadSensorsDebugInfoMessage &message, CommandLineArgs &args)
+{
+    args.number1 = 0;
+    if (!copyRequestText(args.text1, message.getFile(), "file")) {
+        return kIntakeMalformed;
+    }
+    ZAN_LOG_INFO("Downloading log at %s", std::string(args.text1));
+    return kIntakeReady;
+}
+
+void downloadLog(OperationContext &c)
+{
+    const int result = c.manager().askEventLog(c.args.text1);
+    c.ok = result == 0;
+    if (result == -3) {
+        c.errorWord = ErrorWord::FileSaveError;
+    } else if (result == -2) {
+        c.errorWord = ErrorWord::FilePathError;
+    }
+}
+
+// The report named in text1 is checked by a manager of its own, which needs no connection. Making it binds the
+// maintenance service to it; the service goes back to the manager it served before, so it never keeps the
+// verifier once that is gone.
 void verifyLog(OperationContext &c)
 {
+    IComManager *const maintained = MaintenanceManager::manager();
     std::unique_ptr<IComManager> verifier;
     bool verified = false;
     try {
@@ -22,8 +91,44 @@ void verifyLog(OperationContext &c)
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Log verification failed: %s", std::string(e.what()));
     }
+    MaintenanceManager::Initialize(maintained);
     c.ok = verified;
     ZAN_LOG_INFO("Log verification: %d", verified ? 0 : -1);
+}
+
+void readConfigurationsLog(OperationContext &c)
+{
+    std::list<ConfigurationLogEntry> entries;
+    c.ok = c.manager().askConfigurationLog(&entries);
+    if (c.ok) {
+        auto reply = std::make_unique<GetConfigurationsLogReplyMessage>();
+        reply->setSuccess(true);
+        reply->setConfigurations(entries);
+        c.reply = std::move(reply);
+    }
+}
+
+void formatLog(OperationContext &c)
+{
+    c.ok = c.manager().formatLog(kEventLog);
+}
+
+void downloadSensorsDebugInfo(OperationContext &c)
+{
+    c.args.number1 = kFirstSensor;
+    std::uint32_t sensors = 0;
+    c.ok = c.manager().getVariable(kSensorCountParameter, kSensorCountParameter, &sensors);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::GetSensorNumError;
+        return;
+    }
+    c.args.number2 = sensors;
+    // Sensor node ids end at 255; the manager archives those that answer.
+    const std::uint8_t last = static_cast<std::uint8_t>(std::min<std::uint32_t>(sensors, 255));
+    c.ok = c.manager().getSensorDebugInfo(static_cast<std::uint8_t>(kFirstSensor), last, c.args.text1);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::GetJupInternalInfoError;
+    }
 }
 
 } // namespace Corvane

@@ -18,6 +18,8 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kScalarParseLimit = 64;
 constexpr std::size_t kMaxPipeWords = 20; // "c" and 19 words
 constexpr std::size_t kPipeWordSlot = 255;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
 
 // The parser copes with any depth, but the message layer copies and walks a request recursively, so a request
 // nested deeper than the pipe's scanner allows is refused before it is parsed.
@@ -91,6 +93,10 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
             break;
         }
         if (wait != IByteSource::DataReady) {
+            if (_atStreamStart && _markMatched > 0) {
+                giveBackPartialMark(); // nothing completed the mark: its bytes are request bytes
+                continue;
+            }
             if (mode == kModePipe) {
                 if (commandLines && _buffer.empty() && _source.atEnd()) {
                     // No further line can come: the command pipe ends now, not after its idle time.
@@ -98,6 +104,11 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
                     continue;
                 }
                 const auto quiet = clock.now() - lastByte;
+                if (quiet > kPartialRequestIdle) {
+                    // The sender gave up on the request being skipped: the next bytes start a new one.
+                    _skipValue = false;
+                    _skipToLineEnd = false;
+                }
                 if (!_buffer.empty() && quiet > kPartialRequestIdle) {
                     clearRequest(); // an abandoned partial request is dropped without a reply
                 } else if (quiet >= idleTimeout) {
@@ -129,10 +140,14 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
         }
 
         const std::size_t count = _source.take(chunk.data(), chunk.size());
-        std::size_t i = 0;
+        std::size_t i = _atStreamStart ? skipByteOrderMark(chunk.data(), count) : 0;
         while (i < count && status < 0) {
             if (_skipToLineEnd) {
                 _skipToLineEnd = chunk[i++] != '\n';
+                continue;
+            }
+            if (_skipValue) {
+                i = skipRestOfValue(chunk.data(), i, count);
                 continue;
             }
             const std::size_t room = kMaxRequestBytes - std::min(_buffer.size(), kMaxRequestBytes);
@@ -181,6 +196,15 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
     if (!_putBackAfter.empty()) {
         _source.putBack(_putBackAfter);
         _putBackAfter.clear();
+    }
+    if (status == kIntakeTooLong) {
+        // The request is answered now; what is still to come of it is skipped by the next intake.
+        if (commandLines) {
+            _skipToLineEnd = true;
+        } else if (mode == kModePipe && _scanner.started()) {
+            _skipScanner = _scanner;
+            _skipValue = true; // blanks alone are not a value: what follows them is the next request
+        }
     }
 
     if (status == kIntakeReady && !commandLines) {
@@ -271,6 +295,64 @@ void RequestIntake::dropMalformed(std::size_t errorIndex)
     }
     _buffer.clear();
     _scanner.reset();
+}
+
+// Returns how many leading bytes of the chunk belong to a byte-order mark. The mark may arrive in pieces; when
+// a byte breaks it, the bytes taken for it go back to the input in front of the rest and the whole chunk counts
+// as consumed, so the next round reads them as request bytes.
+std::size_t RequestIntake::skipByteOrderMark(const char *data, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < count && _markMatched < kByteOrderMarkSize && data[i] == kByteOrderMark[_markMatched]) {
+        ++i;
+        ++_markMatched;
+    }
+    if (_markMatched == kByteOrderMarkSize) {
+        _atStreamStart = false;
+        return i;
+    }
+    if (i == count) {
+        return i; // all of it may still be the start of a mark
+    }
+    _atStreamStart = false;
+    if (_markMatched == 0) {
+        return 0;
+    }
+    _source.putBack(std::string_view(data + i, count - i));
+    giveBackPartialMark();
+    return count;
+}
+
+void RequestIntake::giveBackPartialMark()
+{
+    _source.putBack(std::string_view(kByteOrderMark, _markMatched));
+    _markMatched = 0;
+    _atStreamStart = false;
+}
+
+// Feeds the skipped request's scanner; returns where reading goes on. Skipping ends where the value closes, at
+// a bracket that cannot belong to it (a new request starts there), or, after another syntax error, at the end
+// of the line.
+std::size_t RequestIntake::skipRestOfValue(const char *data, std::size_t from, std::size_t count)
+{
+    JsonCompletenessScanner::Result result = JsonCompletenessScanner::NeedMore;
+    const std::size_t at = from + _skipScanner.scan(data + from, count - from, result);
+    switch (result) {
+    case JsonCompletenessScanner::NeedMore:
+        return count;
+    case JsonCompletenessScanner::MaybeComplete:
+        // A top-level number or literal goes on until a delimiter; anything else has closed.
+        _skipValue = _skipScanner.inTopLevelScalar();
+        return at + 1;
+    case JsonCompletenessScanner::Malformed:
+        _skipValue = false;
+        if (!_skipScanner.tooDeep() && (data[at] == '{' || data[at] == '[')) {
+            return at;
+        }
+        _skipToLineEnd = data[at] != '\n';
+        return at + 1;
+    }
+    return count;
 }
 
 int RequestIntake::splitCommandLine(CommandLineArgs &args)

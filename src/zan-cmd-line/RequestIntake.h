@@ -53,6 +53,9 @@ private:
     // spoils only this value and the bytes after it belong to the next request.
     Step parseBuffer(int &status, bool valueClosed = false);
     void dropMalformed(std::size_t errorIndex);
+    std::size_t skipByteOrderMark(const char *data, std::size_t count);
+    void giveBackPartialMark();
+    std::size_t skipRestOfValue(const char *data, std::size_t from, std::size_t count);
     int splitCommandLine(CommandLineArgs &args);
     void clearRequest();
 
@@ -62,6 +65,13 @@ private:
     nlohmann::json _parsed;
     std::string _putBackAfter; // bytes of the current chunk that belong to the next request
     bool _skipToLineEnd = false;  // the rest of a malformed request's line is dropped
+    // The rest of a request that did not fit the buffer is dropped up to the end of its value, followed by
+    // its own scanner, so it is answered once and its tail is not read as further requests.
+    bool _skipValue = false;
+    JsonCompletenessScanner _skipScanner;
+    // A byte-order mark is looked for before the first request only; `_markMatched` of its bytes have come.
+    bool _atStreamStart = true;
+    std::size_t _markMatched = 0;
     bool _parsedSinceLastByte = false;
 };
 

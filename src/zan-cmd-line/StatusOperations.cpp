@@ -1,12 +1,20 @@
 #include "StatusOperations.h"
 
+#include "CapabilityFlags.h"
 #include "Clock.h"
+#include "ComSessionState.h"
+#include "ConfigurationParams.h"
 #include "ConsoleReader.h"
 #include "ControllerStatus.h"
+#include "ErrorWords.h"
+#include "GetConfigurationReplyMessage.h"
 #include "GetStatisticReplyMessage.h"
 #include "Log.h"
+#include "NetworkParams.h"
+#include "ParserAndFormatters.h"
 #include "ReplyPrinter.h"
 #include "RequestIntake.h"
+#include "RunOperation.h"
 #include "SensorStatus.h"
 #include "SensorValidation.h"
 #include "StopSignal.h"
@@ -14,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -45,7 +54,83 @@ private:
     bool _held;
 };
 
+constexpr const char *kNotAvailable = "n.a.";
+constexpr std::chrono::milliseconds kRevisionRetryPause{1000};
+
+// Legacy controllers (revision 20 or less) keep their identity in plain variables.
+constexpr std::uint32_t kLegacyRevision = 20;
+constexpr u8 kPasswordSetVariable = 15;
+constexpr u8 kSerialNumberVariable = 0;
+constexpr u8 kLegacyNetworkVariables[] = {8, 9, 10};
+constexpr std::uint32_t kLegacyPort = 80;
+constexpr u8 kNetworkVariables[] = {208, 209, 210, 211};
+
+// One test of a revision text: a text the controller does not know yet costs a second and marks the attempt.
+bool missing(const std::string &text, bool &again)
+{
+    if (text != kNotAvailable) {
+        return false;
+    }
+    processClock().sleepFor(kRevisionRetryPause);
+    again = true;
+    return true;
+}
+
+// The texts the controller type provides; true when the attempt must be repeated.
+bool revisionTextsMissing(const ConfigurationParams &bag, std::uint32_t type)
+{
+    bool again = false;
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+        if (!missing(bag.getSecureEthVers(), again) && !missing(bag.getFirmwareVers(), again)) {
+            missing(bag.getFieldbusStackVers(), again);
+        }
+        break;
+    case 4:
+    case 9:
+    case 10:
+        if (!missing(bag.getFirmwareVers(), again)) {
+            missing(bag.getSecureEthVers(), again);
+        }
+        break;
+    case 5:
+        missing(bag.getFirmwareVers(), again);
+        if (bag.getHardwareVers() == "2.3" && !bag.getHardwareVariantFlag()) {
+            missing(bag.getSecureEthVers(), again);
+        }
+        break;
+    default:
+        break;
+    }
+    return again;
+}
+
 } // namespace
+
+int fillStatusGet(GetStatusMessage &, CommandLineArgs &)
+{
+    ZAN_LOG_INFO("Get status message");
+    return kIntakeReady;
+}
+
+int fillBlinkSensor(BlinkSensorMessage &blink, CommandLineArgs &args)
+{
+    args.number1 = static_cast<std::uint32_t>(blink.getSensorId());
+    ZAN_LOG_INFO("Blink sensor %?i", blink.getSensorId());
+    return kIntakeReady;
+}
+
+int fillSensorTest(SensorTestMessage &test, CommandLineArgs &args)
+{
+    args.number1 = static_cast<std::uint32_t>(test.getSensorId());
+    ZAN_LOG_INFO("Sensor test");
+    return kIntakeReady;
+}
 
 int fillValidation(ValidationMessage &, CommandLineArgs &)
 {
@@ -57,6 +142,97 @@ int fillAlarmInfo(AlarmInfoMessage &, CommandLineArgs &)
 {
     ZAN_LOG_INFO("Alarm info message");
     return kIntakeReady;
+}
+
+int fillControllerRev(GetRevMessage &, CommandLineArgs &)
+{
+    ZAN_LOG_INFO("Revision been asked");
+    return kIntakeReady;
+}
+
+void readControllerRevisions(OperationContext &c)
+{
+    CommandLineArgs &args = c.args;
+    args.number1 = 0;
+    args.number2 = 0;
+    args.number3 = 0;
+    ConfigurationParams bag = freshConfiguration();
+    const std::uint32_t type = comSessionState.controllerModelType;
+    IClock &clock = processClock();
+    const IClock::TimePoint start = clock.now();
+
+    while (true) {
+        c.ok = c.manager().getSystemInfo(&bag);
+        const bool textsMissing = revisionTextsMissing(bag, type);
+        if (!textsMissing && c.ok) {
+            break;
+        }
+        if (!c.ok && !textsMissing) {
+            // A read that fails at once must not turn the wait into a spin.
+            processClock().sleepFor(kRevisionRetryPause);
+        }
+        // Only an attempt that still lacks something fails on time; one that found everything counts.
+        if (clock.now() - start >= kRevisionWaitLimit) {
+            c.ok = false;
+            c.errorWord = ErrorWord::GetRevisionError;
+            return;
+        }
+    }
+
+    bool bootState = false;
+    if (bag.getBootState(bootState) && bootState) {
+        auto reply = std::make_unique<GetConfigurationReplyMessage>();
+        reply->setParams(std::move(bag));
+        c.reply = std::move(reply);
+        return;
+    }
+
+    const bool ethernet = capabilityFlags.hasSecureEthernet;
+    std::uint32_t passwordSet = 0;
+    std::uint32_t serialNumber = 0;
+    std::uint32_t *const addresses[] = {&args.number1, &args.number2, &args.number3, &args.number4};
+    if (bag.getParamVers() <= kLegacyRevision) {
+        c.ok = c.manager().getVariableLegacy(kPasswordSetVariable, 1, &passwordSet) &&
+               c.manager().getVariableLegacy(kSerialNumberVariable, 1, &serialNumber);
+        if (ethernet) {
+            for (std::size_t i = 0; i < std::size(kLegacyNetworkVariables) && c.ok; ++i) {
+                c.ok = c.manager().getVariableLegacy(kLegacyNetworkVariables[i], 1, addresses[i]);
+            }
+        }
+        args.number4 = kLegacyPort;
+        if (!c.ok) {
+            c.errorWord = ErrorWord::GetRevisionError;
+            return;
+        }
+    } else {
+        passwordSet = comSessionState.factoryState;
+        serialNumber = comSessionState.controllerSerialNumber;
+        // Without a login such a controller does not show its network variables.
+        if (ethernet && !(capabilityFlags.supportsZanPR200 && comSessionState.sessionPassword.empty())) {
+            for (std::size_t i = 0; i < std::size(kNetworkVariables); ++i) {
+                if (!c.manager().getVariable(kNetworkVariables[i], kNetworkVariables[i], addresses[i])) {
+                    c.ok = false;
+                    c.errorWord = ErrorWord::GetRevisionError;
+                    return;
+                }
+            }
+            c.ok = true;
+        }
+    }
+
+    bag.setPasswordSet(passwordSet != 0);
+    bag.setControllerId(formatSerialNumber(serialNumber).c_str());
+    if (ethernet && args.number1 != 0 && args.number2 != 0 && args.number3 != 0) {
+        NetworkParams network;
+        network.setIpAddress(formatIpAddress(args.number1));
+        network.setNetmask(formatIpAddress(args.number2));
+        network.setGateway(formatIpAddress(args.number3));
+        network.setPort(args.number4);
+        bag.setNetworkParams(network);
+    }
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(std::move(bag));
+    c.reply = std::move(reply);
 }
 
 int fillStatistics(GetStatisticsMessage &, CommandLineArgs &)

@@ -4,8 +4,11 @@
 //
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
 //                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
+//                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
+// --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
+// (0-15) or one variable of sensor S (1-6; variable 0-255); values are decimal or 0x-prefixed hexadecimal.
 #include "ControllerSimulator.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
@@ -22,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,13 +52,22 @@ struct Options {
     std::vector<SimUser> users;
     bool requireLogin = true;
     bool silent = false;
+    std::vector<std::pair<unsigned, u32>> parameters;
+    std::vector<std::pair<unsigned, u32>> revisionWords;
+    struct SensorVariable {
+        unsigned sensor;
+        unsigned variable;
+        u32 value;
+    };
+    std::vector<SensorVariable> sensorVariables;
 };
 
 void usage()
 {
     std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
                  "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
-                 "                            [--no-login] [--silent]\n";
+                 "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
+                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -68,6 +81,31 @@ bool readNumber(const std::string &text, unsigned limit, unsigned &out)
     }
     out = static_cast<unsigned>(value);
     return true;
+}
+
+// A 32-bit value, decimal or with a 0x prefix hexadecimal.
+bool readValue(const std::string &text, u32 &out)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    const char *allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u) || digits.find_first_not_of(allowed) != std::string::npos) {
+        return false;
+    }
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFull) {
+        return false;
+    }
+    out = static_cast<u32>(value);
+    return true;
+}
+
+// "N=VALUE" with N at most `limit`.
+bool parseAssignment(const std::string &text, unsigned limit, std::pair<unsigned, u32> &out)
+{
+    const std::size_t equals = text.find('=');
+    return equals != std::string::npos && readNumber(text.substr(0, equals), limit, out.first) &&
+           readValue(text.substr(equals + 1), out.second);
 }
 
 bool parseUser(const std::string &text, SimUser &user)
@@ -116,6 +154,28 @@ bool parse(int argc, char **argv, Options &options)
             options.caFile = argv[++i];
         } else if (arg == "--admin-password" && hasValue) {
             options.adminPassword = argv[++i];
+        } else if (arg == "--parameter" && hasValue) {
+            std::pair<unsigned, u32> assignment;
+            if (!parseAssignment(argv[++i], 249, assignment)) {
+                return false;
+            }
+            options.parameters.push_back(assignment);
+        } else if (arg == "--revision-word" && hasValue) {
+            std::pair<unsigned, u32> assignment;
+            if (!parseAssignment(argv[++i], 15, assignment)) {
+                return false;
+            }
+            options.revisionWords.push_back(assignment);
+        } else if (arg == "--sensor-variable" && hasValue) {
+            const std::string text = argv[++i];
+            const std::size_t colon = text.find(':');
+            unsigned sensor = 0;
+            std::pair<unsigned, u32> assignment;
+            if (colon == std::string::npos || !readNumber(text.substr(0, colon), 6, sensor) || sensor == 0 ||
+                !parseAssignment(text.substr(colon + 1), 255, assignment)) {
+                return false;
+            }
+            options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -151,6 +211,15 @@ void configure(SimulatedController &controller, const Options &options)
                 }
             }
             s.parameters[16] = *options.sensors;
+        }
+        for (const auto &[index, value] : options.parameters) {
+            s.parameters[index] = value;
+        }
+        for (const auto &[index, value] : options.revisionWords) {
+            s.revisionWords[index] = value;
+        }
+        for (const Options::SensorVariable &variable : options.sensorVariables) {
+            s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
         }
     });
 }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,112 @@ TEST_F(AtomicFileWriterTest, FailuresKeepTheOldFile)
     EXPECT_TRUE(writeFileAtomically(target.string(), {"new"}));
     EXPECT_EQ(read(target), "new");
     EXPECT_EQ(AtomicWriteResult().reason(), "");
+}
+
+mode_t modeOf(const fs::path &path)
+{
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// A link, or a chain of them, is written through to the file at its end; the links stay links.
+TEST_F(AtomicFileWriterTest, SymbolicLinksAreWrittenThroughToTheirTarget)
+{
+    const fs::path data = dir / "data";
+    fs::create_directory(data);
+    const fs::path target = data / "device.json";
+    std::ofstream(target) << "old";
+    fs::create_symlink("data/device.json", dir / "relative.json");
+    fs::create_symlink(dir / "relative.json", dir / "chained.json");
+    fs::create_symlink("data/later.json", dir / "dangling.json");
+
+    for (const char *name : {"relative.json", "chained.json"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeFileAtomically((dir / name).string(), {"new ", name}));
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        EXPECT_EQ(read(target), std::string("new ") + name);
+    }
+    // A link to a file that does not exist yet creates that file.
+    ASSERT_TRUE(writeFileAtomically((dir / "dangling.json").string(), {"first"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.json"));
+    EXPECT_EQ(read(data / "later.json"), "first");
+    EXPECT_EQ(entries(), 4u);
+
+    // A loop of links never ends at a file: refused, nothing written.
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    const AtomicWriteResult loop = writeFileAtomically((dir / "loop-a").string(), {"x"});
+    EXPECT_EQ(loop.failed, AtomicWriteResult::Step::Open);
+    EXPECT_EQ(loop.error, ELOOP);
+    EXPECT_EQ(entries(), 6u);
+}
+
+TEST_F(AtomicFileWriterTest, ReplacedFileKeepsItsPermissions)
+{
+    const mode_t previous = umask(022);
+    for (const mode_t kept : {0600, 0640, 0664}) {
+        SCOPED_TRACE(kept);
+        const fs::path target = dir / ("kept-" + std::to_string(kept));
+        std::ofstream(target) << "old";
+        ASSERT_EQ(chmod(target.c_str(), kept), 0);
+        ASSERT_TRUE(writeFileAtomically(target.string(), {"new"}, 0644));
+        EXPECT_EQ(read(target), "new");
+        EXPECT_EQ(modeOf(target), kept);
+    }
+    // Through a link the permissions of the file at its end are kept.
+    const fs::path target = dir / "linked";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    fs::create_symlink("linked", dir / "link");
+    const AtomicWriteResult throughLink = writeFileAtomically((dir / "link").string(), {"new"}, 0644);
+    umask(previous);
+    ASSERT_TRUE(throughLink);
+    EXPECT_EQ(modeOf(target), 0600u);
+}
+
+// A process that no longer exists: a child that has ended and been reaped.
+pid_t endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(AtomicFileWriterTest, TemporaryFilesOfEndedWritersAreRemovedAtTheNextSave)
+{
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(getppid());
+    const std::vector<std::string> abandoned = {
+        "device.json." + ended + "-0-0badc0de.tmp",
+        "device.json." + ended + "-17-00000000.tmp",
+    };
+    const std::vector<std::string> kept = {
+        "device.json." + running + "-0-0badc0de.tmp",      // its writer still runs
+        "device.json." + std::to_string(getpid()) + "-9-0badc0de.tmp", // this process's own
+        "other.json." + ended + "-0-0badc0de.tmp",          // another file's
+        "device.json.backup.tmp",                           // not of this writer
+        "device.json." + ended + "-0-0BADC0DE.tmp",
+        "device.json." + ended + ".tmp",
+        "device.json",
+    };
+    for (const auto &names : {abandoned, kept}) {
+        for (const std::string &name : names) {
+            std::ofstream(dir / name) << "x";
+        }
+    }
+    ASSERT_TRUE(writeFileAtomically((dir / "device.json").string(), {"new"}));
+    for (const std::string &name : abandoned) {
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+    for (const std::string &name : kept) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(read(dir / "device.json"), "new");
 }
 
 } // namespace

@@ -23,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 } // namespace
 
 CmdLineProcess::CmdLineProcess(const std::string &program, const std::vector<std::string> &arguments,
-                               const std::string &tempFolder)
+                               const std::string &tempFolder,
+                               const std::vector<std::pair<std::string, std::string>> &environment)
 {
     // Everything the child needs is made before the fork: it only rewires its descriptors and runs the program.
     std::vector<std::string> words{program};
@@ -54,6 +55,9 @@ CmdLineProcess::CmdLineProcess(const std::string &program, const std::vector<std
         ::close(out[1]);
         ::setenv("TEMP", tempFolder.c_str(), 1);
         ::setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+        for (const auto &[name, value] : environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

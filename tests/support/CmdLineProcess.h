@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -15,8 +16,10 @@ namespace Corvane::Testing {
 
 class CmdLineProcess {
 public:
+    // `environment` adds variables (name, value) to the program's environment.
     CmdLineProcess(const std::string &program, const std::vector<std::string> &arguments,
-                   const std::string &tempFolder);
+                   const std::string &tempFolder,
+                   const std::vector<std::pair<std::string, std::string>> &environment = {});
     ~CmdLineProcess();
     CmdLineProcess(const CmdLineProcess &) = delete;
     CmdLineProcess &operator=(const CmdLineProcess &) = delete;

@@ -87,6 +87,7 @@ bool needsSession(u8 msgId)
 {
     switch (msgId) {
     case ZAN_CMD_SET_PARAMETER:
+    case ZAN_CMD_FORMAT_LOG:
     case ZAN_CMD_SET_SENSOR_VALUE:
     case ZAN_CMD_SET_SERIAL_NUMBER_C:
     case ZAN_CMD_SET_SERIAL_NUMBER_S:
@@ -99,6 +100,8 @@ bool needsSession(u8 msgId)
     case ZAN_CMD_GET_USER_LIST:
     case ZAN_CMD_JUP_FWUPDATE_START:
     case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
+    case ZAN_CMD_SET_NODEID:
+    case ZAN_CMD_RESET_NODEID:
         return true;
     default:
         return false;
@@ -196,6 +199,9 @@ SimulatedController::SimulatedController(u32 revision)
     second.extcap = 0x4;
     second.family = 2;
     second.variables = {{54, second.hwid}, {56, 0x50101}};
+
+    s.bus[0] = {first.serialNumber, 1, false};
+    s.bus[1] = {second.serialNumber, 2, false};
 
     s.status.statusBlock[0] = 0xB0; // no manual restart pending, no stop signal, running
     s.status.statusBlock[1] = 0x03;
@@ -500,6 +506,48 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         break;
     case ZAN_CMD_GET_USER_LIST:
         userList(request, reply);
+        break;
+    case ZAN_CMD_GET_STREAMED_CONFIG:
+    case ZAN_CMD_SET_STREAMED_CONFIG:
+    case ZAN_CMD_COMMIT:
+    case ZAN_CMD_GET_DELAYED_RESPONSE:
+    case ZAN_CMD_GET_CONFIGURATION_CRC:
+    case ZAN_CMD_GET_CONFIGURATION_HASH:
+    case ZAN_CMD_SET_CONFIG_SESSION:
+    case ZAN_CMD_SET_DEFAULT_PARAM:
+    case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
+    case ZAN_CMD_SET_SENSOR_DEFAULT:
+        configurationCommand(request, reply);
+        break;
+    case ZAN_CMD_FEE_OPEN:
+    case ZAN_CMD_FEE_READ:
+    case ZAN_CMD_FEE_WRITE:
+    case ZAN_CMD_FEE_CLOSE:
+    case ZAN_CMD_GET_NSAFE_STRING:
+    case ZAN_CMD_SET_NSAFE_STRING:
+    case ZAN_CMD_DO_CIP_SAFETY_ACTION:
+        nonVolatileCommand(request, reply);
+        break;
+    case ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER:
+        discoverySerials(request, reply);
+        break;
+    case ZAN_CMD_SET_NODEID:
+    case ZAN_CMD_RESET_NODEID:
+        nodeIdCommand(request, reply, request.msgId == ZAN_CMD_RESET_NODEID);
+        break;
+    case ZAN_CMD_GET_EVENT_LOG_START:
+    case ZAN_CMD_GET_NEXT_EVENT_LOG:
+    case ZAN_CMD_GET_DIAGNOSTIC_LOG_START:
+    case ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG:
+    case ZAN_CMD_FORMAT_LOG:
+    case ZAN_CMD_GET_LOG_PARAMETERS:
+    case ZAN_CMD_GET_EVENT_CONFIGURATION_LOG_START:
+    case ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG:
+        logCommand(request, reply);
+        break;
+    case ZAN_CMD_JUP_INTERNAL_INFO_START:
+    case ZAN_CMD_JUP_INTERNAL_INFO_GET:
+        sensorDebugCommand(request, reply);
         break;
     case ZAN_CMD_BLINK_LED:
     case ZAN_CMD_FIX_ANGLE:

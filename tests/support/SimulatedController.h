@@ -7,6 +7,7 @@
 // and the CP2130 fake (through encodedResponder). Time (lock-out) runs on the process clock.
 #pragma once
 
+#include "SimConfigStore.h"
 #include "ZANPacket.h"
 #include "ZANPayloadStatus.h"
 
@@ -32,6 +33,9 @@ struct SimUser {
     u32 timestamp = 0;
 };
 
+// What a log serves once its records are exhausted: the end record, or a stream that never ends.
+enum class SimLogTail { EndRecord, EmptyBlocks, ZeroRecords };
+
 struct SimSensor {
     bool present = false;
     u32 firmwareVersion = 0;
@@ -49,6 +53,14 @@ struct SimRcsDetection {
     u16 distance = 0;
     u8 azimuth = 0;
     u32 rawRcs = 0;
+};
+
+// A sensor as sensor discovery sees it: one of the six places of the bus, with its serial number (0 = empty
+// place) and node id (0 = none). A sensor that refuses keeps its node id and NACKs SET_NODEID.
+struct SimBusSensor {
+    u32 serial = 0;
+    u8 nodeId = 0;
+    bool refusesNodeId = false;
 };
 
 // What the controller does with the next request of one command instead of its normal answer.
@@ -88,6 +100,7 @@ public:
         u32 modelType = 1;
         u8 factoryState = 1;
         std::array<SimSensor, 6> sensors{};
+        std::array<SimBusSensor, 6> bus{}; // by bus place; the constructor puts the two sensors at nodes 1, 2
         ZANStatusInfo status{};
         int paramRevZeroReplies = 0; // GET_PARAM_REV answers revision 0 this many times first
         int restartZeroReads = 2;    // reads of sensor variable 56 that answer 0 after a sensor restart
@@ -105,6 +118,20 @@ public:
         u32 sessionToken = 0;
         std::optional<std::string> selectedUser;
         u32 sensorRestarts = 0;
+        SimConfigStore config;
+
+        // Logs: event and diagnostic records newest first (8 bytes each: time, source, code, parameter),
+        // configuration-history records in the order they are read (64 bytes each), log parameters, and the
+        // debug information of each sensor node (a multiple of 6 bytes; a node without an entry refuses).
+        std::vector<std::array<u8, 8>> eventRecords;
+        std::vector<std::array<u8, 8>> diagnosticRecords;
+        SimLogTail eventTail = SimLogTail::EndRecord;
+        SimLogTail diagnosticTail = SimLogTail::EndRecord;
+        u32 eventLogTime = 0; // relative time the log start answers
+        std::vector<std::array<u8, 64>> historyRecords;
+        std::array<u32, 250> logParameters{};
+        std::map<u8, std::vector<u8>> sensorDebugInfo;
+        std::vector<u32> formattedLogs; // log ids of FORMAT_LOG, in order
 
         // Sensor services.
         std::vector<u8> ledBlinks;
@@ -174,6 +201,19 @@ private:
     void setSecurePassword(const ZANPacket &request, ZANPacket &reply);
     void userCommand(const ZANPacket &request, ZANPacket &reply);
     void userList(const ZANPacket &request, ZANPacket &reply);
+    // Configuration store (SimulatedControllerConfiguration.cpp).
+    void configurationCommand(const ZANPacket &request, ZANPacket &reply);
+    void nonVolatileCommand(const ZANPacket &request, ZANPacket &reply);
+    std::vector<u8> buildConfigurationStream() const;
+    bool applyWrittenStream();
+    void commitConfiguration(ZANPacket &reply);
+    void refreshConfigurationChecks();
+    // SimulatedControllerDiscovery.cpp
+    void discoverySerials(const ZANPacket &request, ZANPacket &reply);
+    void nodeIdCommand(const ZANPacket &request, ZANPacket &reply, bool reset);
+    // Logs (SimulatedControllerLogs.cpp).
+    void logCommand(const ZANPacket &request, ZANPacket &reply);
+    void sensorDebugCommand(const ZANPacket &request, ZANPacket &reply);
     // SimulatedControllerSensors.cpp
     void sensorService(const ZANPacket &request, ZANPacket &reply);
     void sensorFields(const ZANPacket &request, ZANPacket &reply, bool write);
@@ -193,6 +233,7 @@ private:
     bool _lockActive = false;
     std::size_t _listCursor = 0;
     int _restartZeroReadsLeft = 0;
+    std::map<u8, std::size_t> _debugCursor;
 };
 
 } // namespace Corvane::Testing

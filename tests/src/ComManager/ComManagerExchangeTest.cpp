@@ -1,7 +1,6 @@
 #include "ComManagerFixture.h"
 
 #include "ConfigurationParams.h"
-#include "DiscoveredSensorParam.h"
 #include "ZANCommandCodes.h"
 
 #include <gtest/gtest.h>
@@ -95,24 +94,16 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
     std::string hash = "kept";
     EXPECT_FALSE(manager.commit("PC", 0, &hash));
     EXPECT_EQ(hash, "kept");
-    EXPECT_EQ(manager.askEventLog("report.txt"), -1);
-    EXPECT_EQ(manager.askEventLogRaw("raw.txt"), -1);
     u32 length = 0;
     u8 buffer[8];
     EXPECT_EQ(manager.extFlashRead(buffer, &length, sizeof buffer), -1);
-    ConfigurationParams bag;
-    const ErrCodeRetVal_t written = manager.setJsonSystemConfiguration(&bag, "", &hash, false, false);
-    EXPECT_FALSE(written.ok);
-    EXPECT_EQ(written.errorCode, "set-configuration-error");
     bool restarted = true;
     int error = 0;
     EXPECT_FALSE(manager.runPackagedUpdate("package.zip", false, 0, &restarted, &error));
     EXPECT_FALSE(restarted);
     EXPECT_EQ(error, -1);
-    std::vector<DiscoveredSensorParam> found;
-    EXPECT_FALSE(manager.getSensorsDiscoverySerials(found));
     EXPECT_TRUE(controller.requests().empty());
-    EXPECT_TRUE(log.contains("commit is not available in this build"));
+    EXPECT_TRUE(log.contains("askEventLog is not available in this build"));
     // A saved report is checked without the device.
     EXPECT_FALSE(manager.verifyLog("/nonexistent/eventLog.txt"));
     EXPECT_FALSE(manager.verifyLog(nullptr));

@@ -1,16 +1,43 @@
+#include "AddSensorsAutomaticMessage.h"
 #include "AlarmInfoMessage.h"
+#include "BlinkSensorMessage.h"
+#include "ResetSensorsIdMessage.h"
+#include "SensorsDiscoveryMessage.h"
+#include "SetR620ASensorConfigurationMessage.h"
+#include "SetSensorIdMessage.h"
+#include "SetSensorsIdAutomaticMessage.h"
+#include "SetSensorsModelMessage.h"
 #include "CloseMessage.h"
 #include "CommandFactory.h"
+#include "DownloadLogMessage.h"
+#include "DownloadSensorsDebugInfoMessage.h"
+#include "FormatLogMessage.h"
+#include "GetConfigurationsLogMessage.h"
+#include "VerifyLogMessage.h"
 #include "CommitMessage.h"
+#include "CreateUserMessage.h"
+#include "DeleteUserMessage.h"
 #include "DeviceDiscoveryMessage.h"
+#include "FactoryResetMessage.h"
+#include "FirmwareUpdateMessage.h"
 #include "GetConfigurationMessage.h"
 #include "GetCustomerCodeMessage.h"
+#include "GetRevMessage.h"
+#include "GetSensorRevMessage.h"
 #include "GetStatisticsMessage.h"
+#include "GetStatusMessage.h"
+#include "GetUsersMessage.h"
 #include "InitCliMessage.h"
 #include "OutputControlMessage.h"
+#include "PasswordCheckMessage.h"
+#include "PasswordSetMessage.h"
+#include "ResetUserMessage.h"
+#include "SensorFactoryResetMessage.h"
+#include "SensorTestMessage.h"
 #include "SetConfigSessionMessage.h"
 #include "SetConfigurationMessage.h"
 #include "SetCustomerCodeMessage.h"
+#include "SetUserMessage.h"
 #include "ValidationMessage.h"
 
 #include <gtest/gtest.h>
@@ -99,16 +126,10 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "controller_rev_get", "sensor_rev_get", "sensor_id_assign",
-    "sensors_id_reset", "sensors_id_assign_automatic", "sensors_add_automatic", "password_check",
-    "password_change", "log_download", "log_verify", "sensors_debug_info_download", "configurations_log_get",
-    "log_format", "factory_reset", "sensor_factory_reset", "status_get", "firmware_update", "blink_sensor",
-    "sensor_test", "network_params_set", "network_params_get", "cip_fieldbus_params_set",
-    "cip_fieldbus_params_get", "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set",
-    "modbus_params_get", "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set",
-    "nicknames_params_get", "mac_address_set", "mac_address_get", "sensors_model_set", "var_get",
-    "sensor_var_get", "var_set", "multiple_sensor_var_set", "multiple_sensor_var_get",
-    "users_get", "user_create", "user_delete", "user_set", "user_reset", "sensors_discovery", "r620a_cfg_set",
+    "network_params_set", "network_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_get",
+    "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set", "modbus_params_get",
+    "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set", "nicknames_params_get", "mac_address_set",
+    "mac_address_get", "var_get", "sensor_var_get", "var_set", "multiple_sensor_var_set", "multiple_sensor_var_get",
 };
 
 template <typename T>
@@ -117,7 +138,29 @@ bool isA(const InputMessage *message)
     return dynamic_cast<const T *>(message) != nullptr;
 }
 
+// The class itself, not one derived from it (the user requests share their reader by derivation).
+template <typename T>
+bool isExactly(const InputMessage *message)
+{
+    return message != nullptr && typeid(*message) == typeid(T);
+}
+
 const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = {
+    {"controller_rev_get", isA<GetRevMessage>},
+    {"sensor_rev_get", isA<GetSensorRevMessage>},
+    {"password_check", isA<PasswordCheckMessage>},
+    {"password_change", isA<PasswordSetMessage>},
+    {"factory_reset", isA<FactoryResetMessage>},
+    {"sensor_factory_reset", isA<SensorFactoryResetMessage>},
+    {"status_get", isA<GetStatusMessage>},
+    {"firmware_update", isA<FirmwareUpdateMessage>},
+    {"blink_sensor", isA<BlinkSensorMessage>},
+    {"sensor_test", isA<SensorTestMessage>},
+    {"users_get", isA<GetUsersMessage>},
+    {"user_create", isExactly<CreateUserMessage>},
+    {"user_delete", isA<DeleteUserMessage>},
+    {"user_set", isExactly<SetUserMessage>},
+    {"user_reset", isExactly<ResetUserMessage>},
     {"controller_cfg_get", isA<GetConfigurationMessage>},
     {"controller_cfg_set", isA<SetConfigurationMessage>},
     {"system_validation", isA<ValidationMessage>},
@@ -131,6 +174,18 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"init_cli", isA<InitCliMessage>},
     {"statistics_get", isA<GetStatisticsMessage>},
     {"output_control", isA<OutputControlMessage>},
+    {"sensor_id_assign", isA<SetSensorIdMessage>},
+    {"sensors_id_reset", isA<ResetSensorsIdMessage>},
+    {"sensors_id_assign_automatic", isA<SetSensorsIdAutomaticMessage>},
+    {"sensors_add_automatic", isA<AddSensorsAutomaticMessage>},
+    {"sensors_model_set", isA<SetSensorsModelMessage>},
+    {"sensors_discovery", isA<SensorsDiscoveryMessage>},
+    {"r620a_cfg_set", isA<SetR620ASensorConfigurationMessage>},
+    {"log_download", isA<DownloadLogMessage>},
+    {"log_verify", isA<VerifyLogMessage>},
+    {"sensors_debug_info_download", isA<DownloadSensorsDebugInfoMessage>},
+    {"configurations_log_get", isA<GetConfigurationsLogMessage>},
+    {"log_format", isA<FormatLogMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)

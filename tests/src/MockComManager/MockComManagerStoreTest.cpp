@@ -22,6 +22,9 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace Corvane::Testing::MockTest;
@@ -203,6 +206,39 @@ TEST_F(MockComManagerTest, UnreadableDeviceFileIsKeptAsCorruptAndReplaced)
     connected();
     EXPECT_EQ(readFile(devicePath + ".corrupt"), "[1, 2]");
     EXPECT_EQ(readFile(devicePath + ".corrupt.1"), "second");
+}
+
+// A device file that is a symbolic link stays one: saves, and the defaults that replace an unreadable file, go
+// to the file it names, which keeps its permissions.
+TEST_F(MockComManagerTest, DeviceFileBehindASymbolicLink)
+{
+    const std::string real = folder + "/devices/cell-7.json";
+    const std::string link = folder + "/device.json";
+    Poco::File(folder + "/devices").createDirectory();
+    ASSERT_EQ(symlink("devices/cell-7.json", link.c_str()), 0);
+    const auto isLink = [](const std::string &path) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    {
+        MockComManager mock;
+        ASSERT_TRUE(mock.connect("mock", link, "", ""));
+        EXPECT_TRUE(isLink(link));
+        ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+        ASSERT_EQ(mock.setPassword("admin", "new"), 4);
+        EXPECT_TRUE(isLink(link));
+        EXPECT_EQ(json::parse(readFile(real))["password_set"], true);
+        struct stat info {};
+        ASSERT_EQ(stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+
+    writeFile(real, "not JSON");
+    MockComManager mock;
+    ASSERT_TRUE(mock.connect("mock", link, "", ""));
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(readFile(real + ".corrupt"), "not JSON");
+    EXPECT_EQ(json::parse(readFile(real))["controller_id"], "XM000");
 }
 
 TEST_F(MockComManagerTest, LargeDeviceFileLoadsWhole)

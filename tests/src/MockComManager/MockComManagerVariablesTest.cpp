@@ -111,6 +111,31 @@ TEST_F(MockComManagerTest, GetVariable)
     EXPECT_EQ(range[2], 0u);
 }
 
+// The revision answer carries the firmware words under which the controller type has the stored model's name,
+// so a name derived from the answer, as the identity read without a login does, is the stored one.
+TEST_F(MockComManagerTest, RevisionAnswerNamesTheStoredModel)
+{
+    for (const char *model : {"ULVAR-K22", "K410A-PNS", "K410A-PX1", "K410A-C", "K410A-F", "K410A-FX1", "K420A",
+                              "K420A-X1", "K430A", "K430A-X1", "K410B-P", "K410B-PX1", "K410B-C", "K410B-F",
+                              "K410B-FX1", "K420B", "K420B-X1", "K430B", "K430B-X1", "K480A"}) {
+        SCOPED_TRACE(model);
+        editDeviceFile([&](json &contents) { contents["model"] = model; });
+        auto mock = connected();
+        const Corvane::ComSessionState &session = Corvane::comSessionState;
+        EXPECT_EQ(Corvane::formatControllerModel(session.controllerModelType, session.controllerFirmwareVersion,
+                                                 session.revisionWord11),
+                  model);
+
+        ZANParamRev rev{};
+        std::uint32_t firmware = 0xDEADBEEF;
+        std::uint32_t word11 = 0xDEADBEEF;
+        ASSERT_TRUE(mock->getParamRev(&rev, &firmware, &word11));
+        EXPECT_EQ(firmware, session.controllerFirmwareVersion);
+        EXPECT_EQ(word11, session.revisionWord11);
+        EXPECT_EQ(Corvane::formatControllerModel(rev.controllerModelType, firmware, word11), model);
+    }
+}
+
 TEST_F(MockComManagerTest, NonSafeStrings)
 {
     auto mock = connected();

@@ -206,7 +206,7 @@ TEST_F(CmdLineAppTest, PipeFailuresBeforeAConnectionEndTheSession)
         EXPECT_GE(Clock::now() - started, 1000ms);
     }
     {
-        // Kinds whose manager is not in this build answer after the connection attempts.
+        // USB without a controller attached answers after the connection attempts.
         auto run = start({"-json-pipe", "0", "-device", "usb"});
         run->write(R"({"cmd":"controller_cfg_get"})");
         EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"connection-error","success":false})"));

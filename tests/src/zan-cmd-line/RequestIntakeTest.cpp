@@ -243,6 +243,111 @@ TEST_F(RequestIntakeTest, RequestsOfTheMaximumLength)
     EXPECT_EQ(fitsIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 0);
 }
 
+// A request too long for the buffer is answered once: the rest of its value (or of its line) is skipped, and the
+// request after it is read as usual.
+TEST_F(RequestIntakeTest, TheRestOfATooLongRequestIsSkipped)
+{
+    std::string sensors = R"({"cmd":"controller_cfg_set","params":{"sensors":[)";
+    while (sensors.size() < 1024 * 1024) {
+        sensors += R"({"s":"}]{[\""},)";
+    }
+    sensors += "{}]}}";
+    const std::string longString = "[\"" + std::string(Corvane::kMaxRequestBytes + 1000, 'x') + "\"]";
+    struct Case {
+        std::string name;
+        bool commandLines;
+        std::string request;
+        std::size_t pieces;               // sent in this many pieces, 300 ms apart
+        std::chrono::milliseconds before; // pause before the next request
+    };
+    const std::vector<Case> cases = {
+        {"sensors", false, sensors + "\n", 1, 0ms},
+        {"sensors in pieces", false, sensors, 7, 300ms},
+        {"string", false, longString, 3, 0ms},
+        {"blanks", false, std::string(Corvane::kMaxRequestBytes + 10, '\n'), 1, 0ms},
+        // A sender that gives up in the middle: after 1 s of silence the next bytes start a new request.
+        {"abandoned", false, sensors.substr(0, 600000), 2, 1500ms},
+        {"command line", true, "-udel " + std::string(Corvane::kMaxRequestBytes + 10, 'u') + "\n", 3, 0ms},
+    };
+    for (const Case &c : cases) {
+        Corvane::cmdPipeMode = c.commandLines;
+        ScriptedInput source(fake.clock());
+        RequestIntake caseIntake(source);
+        const std::size_t piece = c.request.size() / c.pieces + 1;
+        std::chrono::milliseconds when{0};
+        for (std::size_t at = 0; at < c.request.size(); at += piece) {
+            source.at(when, c.request.substr(at, piece));
+            when += 300ms;
+        }
+        source.at(when - 300ms + c.before, c.commandLines ? "-ulist\n" : R"({"cmd":"next"})");
+        args.pipeTimeoutMs = 5000;
+        std::vector<nlohmann::json> seen;
+        auto map = [&](nlohmann::json request, CommandLineArgs &) {
+            seen.push_back(request);
+            return 0;
+        };
+        EXPECT_EQ(caseIntake.readRequest(args, map), Corvane::kIntakeTooLong) << c.name;
+        EXPECT_EQ(caseIntake.readRequest(args, map), Corvane::kIntakeReady) << c.name;
+        if (c.commandLines) {
+            EXPECT_EQ(args.operation, 112) << c.name;
+            EXPECT_TRUE(source.queued().empty()) << c.name;
+        } else {
+            ASSERT_EQ(seen.size(), 1u) << c.name;
+            EXPECT_EQ(seen[0]["cmd"], "next") << c.name;
+            EXPECT_EQ(caseIntake.readRequest(args, map), Corvane::kIntakePipeTimeout) << c.name;
+        }
+    }
+}
+
+// A UTF-8 byte-order mark in front of the first request, as editors and some pipes write it, is not part of it.
+TEST_F(RequestIntakeTest, AByteOrderMarkBeforeTheFirstRequestIsSkipped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string name;
+        std::int32_t mode;
+        bool commandLines;
+        std::vector<std::string> pieces; // 50 ms apart
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"pipe", Corvane::kModePipe, false, {bom + R"({"cmd":"a"})"}, 0},
+        {"pipe, mark split", Corvane::kModePipe, false, {"\xEF", "\xBB", "\xBF{\"cmd\":\"a\"}"}, 0},
+        {"pipe, blank after it", Corvane::kModePipe, false, {bom + "\r\n" + R"({"cmd":"a"})"}, 0},
+        {"json mode", Corvane::kModeJson, false, {bom + R"({"cmd":"a"})"}, 0},
+        {"command pipe", Corvane::kModePipe, true, {bom + "-ulist\n"}, 0},
+        // Not a mark: the bytes stay part of the request.
+        {"pipe, two bytes only", Corvane::kModePipe, false, {"\xEF\xBB{\"cmd\":\"a\"}"}, 6},
+        {"command pipe, one byte only", Corvane::kModePipe, true, {"\xEF-ulist\n"}, 6},
+    };
+    for (const Case &c : cases) {
+        Corvane::cmdPipeMode = c.commandLines;
+        args.mode = c.mode;
+        args.operation = 0;
+        ScriptedInput source(fake.clock());
+        RequestIntake caseIntake(source);
+        std::chrono::milliseconds when{0};
+        for (const std::string &piece : c.pieces) {
+            source.at(when, piece);
+            when += 50ms;
+        }
+        std::vector<nlohmann::json> seen;
+        EXPECT_EQ(caseIntake.readRequest(args,
+                                         [&](nlohmann::json request, CommandLineArgs &) {
+                                             seen.push_back(request);
+                                             return 0;
+                                         }),
+                  c.status)
+            << c.name;
+        if (c.status == 0 && c.commandLines) {
+            EXPECT_EQ(args.operation, 112) << c.name;
+        } else if (c.status == 0) {
+            ASSERT_EQ(seen.size(), 1u) << c.name;
+            EXPECT_EQ(seen[0]["cmd"], "a") << c.name;
+        }
+    }
+}
+
 TEST_F(RequestIntakeTest, ScalarsAndNonObjectsReachTheMapper)
 {
     input.at(0ms, "\"text\" [1,2] 5");

@@ -135,4 +135,98 @@ TEST(RequestMappingTest, DebugModeOpensTheLogAndBadInputIsRefused)
     EXPECT_EQ(Corvane::isCloseRequest(json::parse(R"({"cmd":"nothing"})"), operation), 3);
 }
 
+// The rows of the status, revision, user, password and service commands: code, fields and information line.
+TEST(RequestMappingTest, UserPasswordAndServiceCommands)
+{
+    struct Case {
+        const char *request;
+        int status;
+        Corvane::OperationCode operation;
+        std::uint32_t number1;
+        std::uint32_t number2;
+        std::uint32_t number3;
+        std::uint16_t smallNumber;
+        const char *text1;
+        const char *text2;
+        const char *logLine;
+    };
+    const std::vector<Case> cases = {
+        {R"({"cmd":"status_get"})", 0, 37, 5, 5, 5, 5, "", "", "Get status message"},
+        {R"({"cmd":"controller_rev_get"})", 0, 97, 5, 5, 5, 5, "", "", "Revision been asked"},
+        {R"({"cmd":"sensor_rev_get"})", 0, 98, 5, 5, 5, 5, "", "", "Sensor revision been asked"},
+        {R"({"cmd":"sensor_test","params":{"sensor_id":3,"timeout":9}})", 0, 44, 3, 5, 5, 5, "", "", "Sensor test"},
+        {R"({"cmd":"blink_sensor","params":{"sensor_id":2}})", 0, 40, 2, 5, 5, 5, "", "", "Blink sensor 2"},
+        {R"({"cmd":"factory_reset"})", 0, 17, 5, 5, 5, 0, "", "", "Factory reset in progress"},
+        {R"({"cmd":"factory_reset","params":{"full":true,"no_check":true,"skip_return_cfg":true}})", 0, 51, 5, 5, 5,
+         1, "", "", "Factory reset in progress"},
+        {R"({"cmd":"sensor_factory_reset","params":{"sensor_id":4,"hard_reset":true}})", 0, 43, 4, 255, 1, 5, "", "",
+         "Sensor factory reset asked"},
+        {R"({"cmd":"firmware_update","params":{"file":"c.cfw","target":"controller","sensorsMask":6}})", 0, 81, 0, 5,
+         5, 0, "c.cfw", "", "FW update message for c.cfw: controller"},
+        {R"({"cmd":"firmware_update","params":{"file":"s.cfw","target":"sensors","sensorsMask":6}})", 0, 81, 6, 5, 5,
+         0, "s.cfw", "", "Sensor mask 6"},
+        {R"({"cmd":"firmware_update","params":{"file":"j.cfw","target":"jup","sensorsMask":6}})", 0, 82, 0, 5, 5, 0,
+         "j.cfw", "", "FW update message for j.cfw: jup"},
+        {R"({"cmd":"firmware_update","params":{"file":"p.cfw","target":"secure","force":true,"skip_return_cfg":true}})",
+         0, 83, 1, 5, 5, 1, "p.cfw", "", "FW update message for p.cfw: secure"},
+        {R"({"cmd":"password_change","params":{"new_password":"New-1","enter_first_start_wizard":true}})", 0, 27, 1, 5,
+         5, 5, "New-1", "", "Setting password ***"},
+        {R"({"cmd":"password_change","params":{"new_password":"New-1"}})", 0, 27, 0, 5, 5, 5, "New-1", "",
+         "Setting password ***"},
+        {R"({"cmd":"password_check","password":"Check-1"})", 0, 28, 5, 5, 5, 5, "Check-1", "",
+         "Checking password ***"},
+        {R"({"cmd":"users_get"})", 0, 112, 5, 5, 5, 5, "", "", "Get users message"},
+        {R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"engineer"}})", 0, 113, 2, 5, 5, 5,
+         "anna", "", "Set user message"},
+        {R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"Admin"}})", 6, 113, 5, 5, 5, 5, "anna",
+         "", "Unrecognized access level value"},
+        {R"({"cmd":"user_create","params":{"username":"anna","password":"Pw-1","user_access_level":"service"}})", 0,
+         114, 4, 5, 5, 5, "anna", "Pw-1", "Create user message"},
+        {R"({"cmd":"user_create","params":{"username":"anna"}})", 6, 114, 5, 5, 5, 5, "anna", "",
+         "Unrecognized access level value"},
+        {R"({"cmd":"user_reset","params":{"username":"otto","password":"Pw-2"}})", 0, 115, 5, 5, 5, 5, "otto", "Pw-2",
+         "Reset user message"},
+        {R"({"cmd":"user_delete","params":{"username":"otto"}})", 0, 117, 5, 5, 5, 5, "otto", "",
+         "Delete user message"},
+        {R"({"cmd":"user_delete","params":{}})", 3, 0, 5, 5, 5, 5, "", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        Corvane::Testing::LogCapture log;
+        Poco::Logger::root().setLevel(Poco::Message::PRIO_DEBUG);
+        CommandLineArgs args;
+        args.number1 = args.number2 = args.number3 = 5;
+        args.smallNumber = 5;
+        EXPECT_EQ(map(json::parse(c.request), args), c.status) << c.request;
+        EXPECT_EQ(args.operation, c.operation) << c.request;
+        EXPECT_EQ(args.number1, c.number1) << c.request;
+        EXPECT_EQ(args.number2, c.number2) << c.request;
+        EXPECT_EQ(args.number3, c.number3) << c.request;
+        EXPECT_EQ(args.smallNumber, c.smallNumber) << c.request;
+        EXPECT_STREQ(args.text1, c.text1) << c.request;
+        EXPECT_STREQ(args.text2, c.text2) << c.request;
+        if (c.logLine != nullptr) {
+            EXPECT_TRUE(log.contains(c.logLine)) << c.request;
+        }
+        // No log line carries a password.
+        for (const std::string &line : log.texts()) {
+            EXPECT_EQ(line.find("New-1"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Check-1"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Pw-"), std::string::npos) << line;
+        }
+    }
+}
+
+// The checked password moves to text1: the record keeps no password, so no login precedes the check.
+TEST(RequestMappingTest, PasswordCheckMakesNoLogin)
+{
+    CommandLineArgs args;
+    ASSERT_EQ(map(json::parse(R"({"cmd":"password_check","user":"otto","password":"Otto-1"})"), args), 0);
+    EXPECT_STREQ(args.text1, "Otto-1");
+    EXPECT_TRUE(args.password.empty());
+    EXPECT_EQ(args.user, "otto");
+    // A user member of the wrong type is raised to the intake, which answers "input-error".
+    EXPECT_THROW(map(json::parse(R"({"cmd":"user_set","params":{"username":7,"user_access_level":"admin"}})"), args),
+                 json::type_error);
+}
+
 } // namespace

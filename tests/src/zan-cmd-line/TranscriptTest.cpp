@@ -1,18 +1,22 @@
 // Front-end behaviour as transcripts: each file of tests/transcripts is one run of the real program against
-// the mock device, with its options, its request lines, the reply lines it must print and its exit code. The
-// format is described in tests/transcripts/README.md.
+// the mock device or the controller-simulator program, with its options, its request lines, the reply lines it
+// must print and its exit code. The format is described in tests/transcripts/README.md.
+#include "ChildProcess.h"
 #include "CmdLineProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -25,10 +29,13 @@ using nlohmann::json;
 struct ExpectedLine {
     int lineNumber;
     bool subset; // "<~": a JSON object holding at least these members
+    bool later;  // "<<~": as "<~", for a later line; the lines before it are passed over
     std::string text;
 };
 
 struct Transcript {
+    std::optional<std::vector<std::string>> simulator; // the controller-simulator's arguments
+    std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::string> options;
     std::vector<std::string> input;
     std::vector<ExpectedLine> output;
@@ -77,12 +84,27 @@ Transcript readTranscript(const fs::path &path)
             }
             transcript.options = splitWords(*options);
             sawOptions = true;
+        } else if (auto simulator = after(line, "@")) {
+            if (transcript.simulator) {
+                transcript.fault = "line " + std::to_string(number) + ": a second simulator line";
+                return transcript;
+            }
+            transcript.simulator = splitWords(*simulator);
+        } else if (auto variable = after(line, "%")) {
+            const std::size_t equals = variable->find('=');
+            if (equals == std::string::npos || equals == 0) {
+                transcript.fault = "line " + std::to_string(number) + ": not NAME=VALUE: " + *variable;
+                return transcript;
+            }
+            transcript.environment.emplace_back(variable->substr(0, equals), variable->substr(equals + 1));
         } else if (auto request = after(line, ">")) {
             transcript.input.push_back(*request);
+        } else if (auto laterPattern = after(line, "<<~")) {
+            transcript.output.push_back({number, true, true, *laterPattern});
         } else if (auto pattern = after(line, "<~")) {
-            transcript.output.push_back({number, true, *pattern});
+            transcript.output.push_back({number, true, false, *pattern});
         } else if (auto exact = after(line, "<")) {
-            transcript.output.push_back({number, false, *exact});
+            transcript.output.push_back({number, false, false, *exact});
         } else if (line.rfind("exit ", 0) == 0) {
             transcript.exitCode = std::stoi(line.substr(5));
         } else {
@@ -96,9 +118,21 @@ Transcript readTranscript(const fs::path &path)
     return transcript;
 }
 
-// Objects: every expected member is present and holds at least what is expected; anything else: equal.
+// Objects: every expected member is present and holds at least what is expected; arrays: as many elements,
+// each holding the expected one; anything else: equal.
 bool holds(const json &actual, const json &expected)
 {
+    if (expected.is_array()) {
+        if (!actual.is_array() || actual.size() != expected.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (!holds(actual[i], expected[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
     if (!expected.is_object()) {
         return actual == expected;
     }
@@ -143,6 +177,51 @@ std::string testName(const testing::TestParamInfo<std::string> &info)
     return name;
 }
 
+// The controller-simulator program of a transcript: started with the transcript's arguments, serving on a free
+// loopback port until the transcript has run. Over HTTPS it writes its certificate authority to a file that
+// the program under test is told to trust.
+class SimulatorProgram {
+public:
+    SimulatorProgram(std::vector<std::string> arguments, const fs::path &folder)
+    {
+        if (std::find(arguments.begin(), arguments.end(), "--https") != arguments.end()) {
+            caFile = folder / "simulator-ca.pem";
+            arguments.push_back("--ca-file");
+            arguments.push_back(caFile.string());
+        }
+        program = std::make_unique<Corvane::Testing::ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
+        const std::optional<std::string> line = program->readLine(std::chrono::seconds(10));
+        if (line && !line->empty() && line->find_first_not_of("0123456789") == std::string::npos) {
+            port = *line;
+        }
+    }
+    ~SimulatorProgram()
+    {
+        program->closeStdin();
+        program->waitExit(std::chrono::seconds(10));
+    }
+    SimulatorProgram(const SimulatorProgram &) = delete;
+    SimulatorProgram &operator=(const SimulatorProgram &) = delete;
+
+    std::string port;
+    fs::path caFile;
+
+private:
+    std::unique_ptr<Corvane::Testing::ChildProcess> program;
+};
+
+// "{controller}" in an option becomes the simulator's address.
+std::vector<std::string> withAddress(std::vector<std::string> options, const std::string &address)
+{
+    static const std::string placeholder = "{controller}";
+    for (std::string &option : options) {
+        for (std::size_t at = option.find(placeholder); at != std::string::npos; at = option.find(placeholder)) {
+            option.replace(at, placeholder.size(), address);
+        }
+    }
+    return options;
+}
+
 class TranscriptTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -162,7 +241,19 @@ TEST_P(TranscriptTest, RunsAsWritten)
     const Transcript transcript = readTranscript(file);
     ASSERT_TRUE(transcript.fault.empty()) << file.string() << ": " << transcript.fault;
 
-    Corvane::Testing::CmdLineProcess process(ZAN_CMD_LINE_BINARY, transcript.options, folder.string());
+    std::unique_ptr<SimulatorProgram> simulator;
+    std::vector<std::string> options = transcript.options;
+    std::vector<std::pair<std::string, std::string>> environment = transcript.environment;
+    if (transcript.simulator) {
+        simulator = std::make_unique<SimulatorProgram>(*transcript.simulator, folder);
+        ASSERT_FALSE(simulator->port.empty()) << file.string() << ": the controller simulator did not start";
+        options = withAddress(options, "127.0.0.1:" + simulator->port);
+        if (!simulator->caFile.empty()) {
+            environment.emplace_back("ZAN_TEST_CA_FILE", simulator->caFile.string());
+        }
+    }
+
+    Corvane::Testing::CmdLineProcess process(ZAN_CMD_LINE_BINARY, options, folder.string(), environment);
     for (const std::string &request : transcript.input) {
         process.write(request + "\n");
     }
@@ -170,7 +261,7 @@ TEST_P(TranscriptTest, RunsAsWritten)
 
     for (const ExpectedLine &expected : transcript.output) {
         const std::string where = file.filename().string() + ":" + std::to_string(expected.lineNumber);
-        const std::optional<std::string> line = process.readLine();
+        std::optional<std::string> line = process.readLine();
         ASSERT_TRUE(line.has_value()) << where << ": no more output, expected " << expected.text;
         if (!expected.subset) {
             EXPECT_EQ(*line, expected.text) << where;
@@ -178,7 +269,12 @@ TEST_P(TranscriptTest, RunsAsWritten)
         }
         const json pattern = json::parse(expected.text, nullptr, false);
         ASSERT_FALSE(pattern.is_discarded()) << where << ": the pattern is not JSON";
-        const json actual = json::parse(*line, nullptr, false);
+        json actual = json::parse(*line, nullptr, false);
+        while (expected.later && !(!actual.is_discarded() && holds(actual, pattern))) {
+            line = process.readLine();
+            ASSERT_TRUE(line.has_value()) << where << ": no line holds " << expected.text;
+            actual = json::parse(*line, nullptr, false);
+        }
         EXPECT_TRUE(!actual.is_discarded() && holds(actual, pattern))
             << where << ": expected at least " << expected.text << "\n  printed " << shortened(*line);
     }
@@ -200,6 +296,10 @@ TEST(TranscriptMatchTest, ObjectsHoldTheExpectedMembers)
     EXPECT_FALSE(holds(actual, json::parse(R"({"params":{"b":[1]}})")));
     EXPECT_FALSE(holds(actual, json::parse(R"({"params":{"a":"1"}})")));
     EXPECT_FALSE(holds(json::parse("[1]"), json::parse(R"({"a":1})")));
+    const json list = json::parse(R"([{"id":1,"x":2},{"id":2}])");
+    EXPECT_TRUE(holds(list, json::parse(R"([{"id":1},{}])")));
+    EXPECT_FALSE(holds(list, json::parse(R"([{"id":1}])")));
+    EXPECT_FALSE(holds(list, json::parse(R"([{"id":2},{"id":1}])")));
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+// The controller's system-configuration record and the CIP record to their bags.
+// Input: byte 0 picks the parameter revision; see ConfigurationFuzz.h for the rest.
+#include "ConfigurationFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1 || size > ConfigurationFuzz::kMaxInput) {
+        return 0;
+    }
+    ConfigurationFuzz::recordToBag(ConfigurationFuzz::selectRevision(data, size));
+    return 0;
+}

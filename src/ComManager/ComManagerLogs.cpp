@@ -1,0 +1,693 @@
+// Logs from the controller: the event and diagnostic logs (the signed report and the raw record dump), clearing
+// a log, the log parameters, the configuration history and the sensors' internal debug information.
+#include "ComManager.h"
+
+#include "AtomicFileWriter.h"
+#include "CapabilityFlags.h"
+#include "ComManagerInternal.h"
+#include "ComSessionState.h"
+#include "ConfigurationLogEntry.h"
+#include "ConfigurationParams.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "SensorInfo.h"
+#include "ZANCommandCodes.h"
+#include "ZANUtils.h"
+#include "ZanLog.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/DateTime.h>
+#include <Poco/LocalDateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+namespace Corvane {
+
+using namespace ComManagerDetail;
+
+namespace {
+
+constexpr u8 kSerialNumberNode = 0;
+constexpr u8 kCustomerCodeNode = 10;
+constexpr u8 kLogModeParameter = 8;
+constexpr u8 kSensorCountParameter = 16;
+constexpr u8 kFieldsetCountParameter = 17;
+constexpr u8 kExpectedSensorModelTypeParameter = 56;
+constexpr u8 kSensorsModelParameter = 202;
+constexpr u32 kSensorsModelJup = 2;
+
+constexpr u32 kMaxEventRecords = 3500;
+constexpr u32 kMaxDiagnosticRecords = 1000;
+constexpr u32 kMaxFailedBlockRequests = 40;
+// A controller ends its logs with an end record; a stream that never does ends here.
+constexpr u32 kMaxLogBlocks = 4096;
+constexpr std::size_t kMaxFieldsets = 32;
+constexpr std::size_t kCanStatisticsWords = 19 * 12;
+
+constexpr std::size_t kHistoryRecordSize = 64;
+constexpr u32 kMaxHistoryRequests = 512;
+constexpr u64 kHistoryEndMarker = 0xFFFFFFFFFFFFFFFFull;
+constexpr u64 kFirstValidHistoryTime = 946684800; // 2000-01-01 00:00:00 UTC
+constexpr std::size_t kHistoryTextSize = 24;
+
+constexpr std::size_t kDebugChunkHeader = 3;
+constexpr std::size_t kDebugItemSize = 6;
+// Debug information of one sensor is a few kilobytes; a sensor that keeps sending stops here.
+constexpr std::size_t kMaxDebugInfoBytes = 64u * 1024u * 1024u;
+// Chunks without data and without the last-chunk flag, in a row, before a sensor counts as stuck.
+constexpr u32 kMaxEmptyDebugChunks = 256;
+
+bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
+{
+    return response->payload[0] == 0;
+}
+
+bool allBytes(const u8 *data, std::size_t length, u8 value)
+{
+    return std::all_of(data, data + length, [value](u8 b) { return b == value; });
+}
+
+// How a block download ended.
+enum class BlockLoopEnd { Complete, Failed };
+
+// Asks for blocks 0, 1, ... until `consume` says the log is complete. A block asked 40 times in a row without
+// an answer, a block shorter than one record, or more blocks than any controller keeps end the log as failed.
+BlockLoopEnd runBlockLoop(const std::function<bool(u32 block, ZANPacket &reply)> &fetch,
+                          const std::function<bool(const ZANByteSpan &block)> &consume,
+                          const std::function<void()> &onFailedRequest)
+{
+    u32 failures = 0;
+    for (u32 block = 0; block < kMaxLogBlocks;) {
+        ZANPacket reply{};
+        if (!fetch(block, reply)) {
+            onFailedRequest();
+            if (++failures >= kMaxFailedBlockRequests) {
+                return BlockLoopEnd::Failed;
+            }
+            continue;
+        }
+        failures = 0;
+        ZANByteSpan span{};
+        ZANPayload_getPayloadSpan(&reply, &span);
+        ZAN_LOG_INFO("Downloaded block %?i with maximum size %?i", block, span.length);
+        if (span.data == nullptr || span.length < ZanLog::kRecordSize) {
+            ZAN_LOG_ERROR("Log block %?i holds no record", block);
+            return BlockLoopEnd::Failed;
+        }
+        ++block;
+        if (consume(span)) {
+            return BlockLoopEnd::Complete;
+        }
+    }
+    ZAN_LOG_ERROR("Log has no end after %?i blocks", kMaxLogBlocks);
+    return BlockLoopEnd::Failed;
+}
+
+ZanLog::SystemInfo systemInfoOf(const ConfigurationParams &bag)
+{
+    ZanLog::SystemInfo info;
+    info.model = bag.getModel();
+    info.hardwareVers = bag.getHardwareVers();
+    info.firmwareVers = bag.getFirmwareVers();
+    info.bootVers = bag.getBootVers();
+    info.secureEthVers = bag.getSecureEthVers();
+    info.fieldbusStackVariant = bag.getFieldbusStackVariant();
+    info.fieldbusStackVers = bag.getFieldbusStackVers();
+    info.sensorsModel = bag.getSensorsModel();
+    return info;
+}
+
+std::vector<ZanLog::SensorEntry> sensorEntriesOf(const std::vector<SensorInfo> &sensors)
+{
+    std::vector<ZanLog::SensorEntry> entries;
+    entries.reserve(sensors.size());
+    for (const SensorInfo &sensor : sensors) {
+        ZanLog::SensorEntry entry;
+        entry.id = sensor.getId();
+        entry.modelTypeText = sensor.getModelTypeText();
+        entry.serialNumber = sensor.getSerialNumber();
+        entry.firmwareVersText = sensor.getFirmwareVersText();
+        entry.hardwareVersText = sensor.getHardwareVersText();
+        entry.hwid = sensor.getHwid();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// Whether the path names a file in a folder that exists.
+bool hasFolder(const std::string &fileName)
+{
+    std::error_code error;
+    const std::filesystem::path target(fileName);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    return !fileName.empty() && target.has_filename() && std::filesystem::is_directory(folder, error);
+}
+
+bool isKeptSystemEvent(const char *text)
+{
+    static constexpr const char *kKinds[] = {
+        "factory-reset",      "network-params",         "modbus-params", "fieldbus-params", "sys-recondition-f",
+        "sys-recondition-i",  "restore-via-sdcard",     "restore-nsr-via-sdcard", "fw-upgrade",
+    };
+    return std::any_of(std::begin(kKinds), std::end(kKinds),
+                       [text](const char *kind) { return std::strncmp(text, kind, std::strlen(kind)) == 0; });
+}
+
+} // namespace
+
+int ComManager::askEventLog(const char *reportFilePath)
+{
+    // A report that has nowhere to go is refused before the long download, not after it.
+    if (reportFilePath == nullptr || !hasFolder(reportFilePath)) {
+        ZAN_LOG_ERROR("Cannot open output file: %s", std::string(reportFilePath != nullptr ? reportFilePath : ""));
+        return -2;
+    }
+    ZAN_LOG_INFO("askEventLog START %s", std::string(reportFilePath));
+    ZanLog log;
+    ConfigurationParams bag;
+    sendProgress("event-log-download-params", 0, 0);
+
+    u32 number = 0;
+    std::string serialText;
+    if (!getSerialNumber(kSerialNumberNode, &number, &serialText, false)) {
+        ZAN_LOG_ERROR("Read SerialNumber FAILED");
+        return -1;
+    }
+    std::string customerCode;
+    if (!getSerialNumber(kCustomerCodeNode, &number, &customerCode, false)) {
+        ZAN_LOG_ERROR("Read CustomerCode FAILED");
+        return -1;
+    }
+    u32 sensorsModel = 0;
+    if (!getVariable(kSensorsModelParameter, kSensorsModelParameter, &sensorsModel)) {
+        ZAN_LOG_ERROR("Read SensorModel FAILED");
+        return -1;
+    }
+    bag.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(sensorsModel)).c_str());
+    if (capabilityFlags.supportsParamRev28) {
+        u32 expected = 0;
+        if (!getVariable(kExpectedSensorModelTypeParameter, kExpectedSensorModelTypeParameter, &expected)) {
+            ZAN_LOG_ERROR("Read ExpectedSensorModelType FAILED");
+            return -1;
+        }
+        bag.setExpectedSensorsModelType(formatExpectedSensorModelType(static_cast<std::int32_t>(expected)).c_str());
+    }
+    u32 logMode = 0;
+    if (!getVariable(kLogModeParameter, kLogModeParameter, &logMode)) {
+        ZAN_LOG_ERROR("Read LOG_MODE FAILED");
+        return -1;
+    }
+    if (!getSystemInfo(&bag)) {
+        ZAN_LOG_ERROR("Read SystemRev FAILED");
+        return -1;
+    }
+    u32 sensorCount = 0;
+    if (!getVariable(kSensorCountParameter, kSensorCountParameter, &sensorCount)) {
+        ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
+        sensorCount = 0;
+    }
+    // The controller has six sensor places: a larger count would index past the tables below.
+    sensorCount = std::min(sensorCount, kMaxSensors);
+    std::vector<SensorInfo> sensors;
+    if (capabilityFlags.supportsParamRev26) {
+        if (!getSensorsInfoRev(sensors, static_cast<u8>(sensorCount))) {
+            ZAN_LOG_WARNING("Read SensorsInfoRev FAILED, ignoring");
+        }
+    } else if (!getSensorsList(sensors, sensorCount)) {
+        ZAN_LOG_WARNING("Read SensorsRev FAILED, ignoring");
+    }
+
+    sendProgress("event-log-download-checksums", 0, 0);
+    std::string configurationHash;
+    u32 fieldsets = 0;
+    std::array<u32, kMaxFieldsets> fieldsetCrcs{};
+    if (capabilityFlags.supportsParamRev23) {
+        if (!getConfigurationHash(&configurationHash)) {
+            ZAN_LOG_ERROR("Read CfgHash FAILED");
+            return -1;
+        }
+        if (!getVariable(kFieldsetCountParameter, kFieldsetCountParameter, &fieldsets)) {
+            ZAN_LOG_ERROR("Read NumFieldsets FAILED");
+            return -1;
+        }
+        fieldsets = std::min<u32>(fieldsets, kMaxFieldsets);
+        const u32 step = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
+        for (u32 first = 0; first < fieldsets; first += step) {
+            const u32 last = std::min(first + step, fieldsets) - 1;
+            if (!getConfigurationCrc(static_cast<u8>(first), static_cast<u8>(last), fieldsetCrcs.data() + first,
+                                     nullptr)) {
+                ZAN_LOG_ERROR("Read CfgCRC FAILED");
+                return -1;
+            }
+        }
+    }
+
+    sendProgress("event-log-download", 0, 0);
+    ZAN_LOG_INFO("Asking event log");
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring);
+    if (ok) {
+        request.length = 0;
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        ZAN_LOG_ERROR("LogStart FAILED");
+        return -1;
+    }
+    u32 deviceSeconds = 0;
+    ZANPayload_unpackGetEventLogStart(&reply, &deviceSeconds);
+    ZAN_LOG_INFO("Log download started...");
+    log.init(serialText, deviceSeconds, capabilityFlags.supportsParamRev23, customerCode);
+
+    auto fetchWith = [this](u8 command) {
+        return [this, command](u32 block, ZANPacket &out) {
+            ZANPacket blockRequest{};
+            if (!beginRequest(blockRequest, command, HeaderClass::NoMirroring)) {
+                return false;
+            }
+            ZANPayload_packU32(&blockRequest, block);
+            return exchange(blockRequest, out, acceptResponse, {});
+        };
+    };
+
+    log.resetRecordCount();
+    const BlockLoopEnd events = runBlockLoop(
+        fetchWith(ZAN_CMD_GET_NEXT_EVENT_LOG),
+        [this, &log](const ZANByteSpan &block) {
+            const bool done = log.parseEventBlock(block.data, static_cast<u16>(block.length), kMaxEventRecords);
+            sendProgress("event-log-download", log.getRecordCount(), 0);
+            return done;
+        },
+        [] { ZAN_LOG_ERROR("LogGet FAILED"); });
+    if (events == BlockLoopEnd::Failed) {
+        ZAN_LOG_ERROR("LogGet FAILED");
+    }
+    log.fillAbsoluteTimes();
+    waitMs(1000);
+
+    sendProgress("event-log-download-diagnostics", 0, 0);
+    ZAN_LOG_INFO("Asking diagnostic log");
+    request = ZANPacket{};
+    reply = ZANPacket{};
+    ok = beginRequest(request, ZAN_CMD_GET_DIAGNOSTIC_LOG_START, HeaderClass::NoMirroring);
+    if (ok) {
+        request.length = 0;
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        ZAN_LOG_ERROR("DiagStart FAILED");
+        return -1;
+    }
+    ZAN_LOG_INFO("Diagnostic download started...");
+    log.resetRecordCount();
+    const BlockLoopEnd diagnostics = runBlockLoop(
+        fetchWith(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG),
+        [this, &log](const ZANByteSpan &block) {
+            const bool done =
+                log.parseDiagnosticBlock(block.data, static_cast<u16>(block.length), kMaxDiagnosticRecords);
+            sendProgress("event-log-download-diagnostics", log.getRecordCount(), 0);
+            return done;
+        },
+        [] { ZAN_LOG_ERROR("DiagGet FAILED"); });
+    if (diagnostics == BlockLoopEnd::Failed) {
+        ZAN_LOG_ERROR("DiagGet FAILED");
+    }
+
+    std::array<u32, kCanStatisticsWords> canStatistics{};
+    u8 statisticsPages = 0;
+    if ((logMode & 1u) != 0) {
+        sendProgress("event-log-download-statistics", 0, 0);
+        ZAN_LOG_INFO("CanStatistics");
+        (void)getCanStatistics(canStatistics.data());
+        statisticsPages = capabilityFlags.supportsParamRev25 ? 19 : 5;
+        ZAN_LOG_INFO("pageNum: %?i", statisticsPages);
+    }
+
+    sendProgress("event-log-download-antitampering", 0, 0);
+    u32 statisticsSensors = 0;
+    std::array<u32, ZanLog::kSensorWordsPerSensor * ZanLog::kMaxStatisticsSensors> sensorStatistics{};
+    if ((logMode & 2u) != 0 && sensorsModel == kSensorsModelJup) {
+        if (!getVariable(kSensorCountParameter, kSensorCountParameter, &statisticsSensors)) {
+            ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
+            statisticsSensors = 0;
+        }
+        statisticsSensors = std::min(statisticsSensors, kMaxSensors);
+        ZAN_LOG_INFO("SensorStatistics");
+        (void)getSensorTestResults(static_cast<u8>(statisticsSensors), sensorStatistics.data());
+    }
+    ZAN_LOG_INFO("askEventLog download completed");
+
+    if (log.writeReport(reportFilePath, static_cast<std::int32_t>(statisticsSensors), sensorStatistics,
+                        canStatistics, statisticsPages, systemInfoOf(bag), configurationHash, fieldsets,
+                        fieldsetCrcs, sensorEntriesOf(sensors)) != 0) {
+        ZAN_LOG_ERROR("File not saved");
+        return -3;
+    }
+    sendProgress("completed", 100, 100);
+    ZAN_LOG_INFO("askEventLog completed");
+    return 0;
+}
+
+int ComManager::askEventLogRaw(const char *filePath)
+{
+    sendProgress("event-log-download", 0, 0);
+    ZAN_LOG_INFO("Asking event log");
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring);
+    if (ok) {
+        request.length = 0;
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        return -1;
+    }
+    ZAN_LOG_INFO("Log download started...");
+
+    // The lines are kept and written at the end, so a file is there whole or not at all.
+    std::string lines;
+    u32 lineCount = 0;
+    const BlockLoopEnd end = runBlockLoop(
+        [this](u32 block, ZANPacket &out) {
+            ZANPacket blockRequest{};
+            if (!beginRequest(blockRequest, ZAN_CMD_GET_NEXT_EVENT_LOG, HeaderClass::NoMirroring)) {
+                return false;
+            }
+            ZANPayload_packU32(&blockRequest, block);
+            return exchange(blockRequest, out, acceptResponse, {});
+        },
+        [&lines, &lineCount](const ZANByteSpan &block) {
+            const std::size_t whole = block.length - block.length % ZanLog::kRecordSize;
+            for (std::size_t offset = whole; offset >= ZanLog::kRecordSize; offset -= ZanLog::kRecordSize) {
+                const u8 *record = block.data + offset - ZanLog::kRecordSize;
+                if (allBytes(record, ZanLog::kRecordSize, 0xFF)) {
+                    return true;
+                }
+                if (allBytes(record, ZanLog::kRecordSize, 0x00)) {
+                    continue;
+                }
+                lines += std::to_string(ZANUtils_readU16BE(record + 6)) + "," + std::to_string(record[5]) + "," +
+                         std::to_string(record[4]) + "," + std::to_string(ZANUtils_readU32BE(record)) + ",0\n";
+                if (++lineCount >= kMaxEventRecords) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        [] {});
+    ZAN_LOG_INFO("download completed");
+    bool saved = end == BlockLoopEnd::Complete;
+    if (saved && filePath != nullptr) {
+        const AtomicWriteResult written = writeFileAtomically(filePath, {lines});
+        if (!written) {
+            ZAN_LOG_ERROR("Cannot write %s: %s", std::string(filePath), written.reason());
+            saved = false;
+        }
+    } else if (filePath == nullptr) {
+        saved = false;
+    }
+    if (!saved) {
+        ZAN_LOG_ERROR("File not saved");
+    }
+    sendProgress("completed", 100, 100);
+    return saved ? 0 : -1;
+}
+
+bool ComManager::formatLog(u8 log)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_FORMAT_LOG, HeaderClass::Full)) {
+        return false;
+    }
+    const ZANVarValue value{0, log};
+    ZANPayload_packVarValue(&request, &value);
+    ExchangeArgs args;
+    args.readTimeoutMs = 1500;
+    return exchange(request, reply, checkPayloadByte0Zero, args);
+}
+
+bool ComManager::getLogParameters(u8 first, u8 last, u32 *values)
+{
+    const u32 capacity = payloadCapacity(HeaderClass::Full);
+    u32 wantedLast = last;
+    if ((static_cast<u32>(last) - first + 1u) * 4u > capacity - 2u) {
+        wantedLast = first + (capacity - 2u) / 4u - 1u;
+    }
+    wantedLast = std::min<u32>(wantedLast, kMaxVariableId);
+    const int byteCount = (static_cast<int>(wantedLast) - static_cast<int>(first)) * 4 + 4;
+    // A first parameter past the last one names no range at all.
+    if (byteCount <= 0 || byteCount > 1012) {
+        ZAN_LOG_FATAL("Data size too big");
+        return false;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_LOG_PARAMETERS, HeaderClass::Full);
+    if (ok) {
+        ZANVarRange range{};
+        range.first = first;
+        range.last = static_cast<u8>(wantedLast);
+        ZANPayload_packVarRange(&request, &range);
+        ok = exchange(request, reply, checkFirstPayloadByte, {});
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("Var get NOT ok");
+        return false;
+    }
+    ZANVarRange range{};
+    ZANPayload_unpackVarRange(&reply, &range);
+    const u32 count = static_cast<u32>(byteCount) / 4u;
+    for (u32 i = 0; i < count; ++i) {
+        if (values != nullptr) {
+            values[i] = range.values[i];
+        }
+        ZAN_LOG_INFO("Variable %?i is %?i (0x%08X)", first + i, range.values[i],
+                     static_cast<unsigned>(range.values[i]));
+    }
+    return true;
+}
+
+// A saved report is checked without the device.
+bool ComManager::verifyLog(const char *reportFilePath)
+{
+    if (reportFilePath == nullptr) {
+        return false;
+    }
+    return ZanLog::verifyAuthCode(reportFilePath) == 0;
+}
+
+bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
+{
+    std::list<ConfigurationLogEntry> scratch;
+    std::list<ConfigurationLogEntry> &kept = entries != nullptr ? *entries : scratch;
+    kept.clear();
+    sendProgress("configuration-log-download", 0, 0);
+    ZAN_LOG_INFO("Asking configuration log");
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_GET_EVENT_CONFIGURATION_LOG_START, HeaderClass::NoMirroring);
+    if (ok) {
+        request.length = 0;
+        ok = exchange(request, reply, acceptResponse, {});
+    }
+    if (!ok) {
+        return false;
+    }
+    ZAN_LOG_INFO("Download started...");
+
+    bool endRead = false;
+    bool cutRecord = false;
+    u32 block = 0;
+    u32 keptCount = 0;
+    for (u32 attempt = 0; !endRead && !cutRecord && attempt < kMaxHistoryRequests; ++attempt) {
+        ZANPacket blockRequest{};
+        ZANPacket blockReply{};
+        if (!beginRequest(blockRequest, ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG, HeaderClass::NoMirroring)) {
+            break;
+        }
+        ZANPayload_packU32(&blockRequest, block);
+        if (!exchange(blockRequest, blockReply, acceptResponse, {})) {
+            continue;
+        }
+        ZAN_LOG_INFO("Download attempt %?i", attempt);
+        ZANByteSpan span{};
+        ZANPayload_getPayloadSpan(&blockReply, &span);
+        // A link whose packets are shorter than a record cuts it: part of a record is never taken for one.
+        if (span.data == nullptr || span.length < kHistoryRecordSize) {
+            ZAN_LOG_ERROR("Configuration log block %?i holds no whole record", block);
+            cutRecord = true;
+            break;
+        }
+        const std::size_t whole = span.length - span.length % kHistoryRecordSize;
+        for (std::size_t offset = whole; offset >= kHistoryRecordSize; offset -= kHistoryRecordSize) {
+            const u8 *record = span.data + offset - kHistoryRecordSize;
+            const u64 timestamp = ZANUtils_readU64BE(record);
+            if (timestamp == kHistoryEndMarker) {
+                ZAN_LOG_INFO("Configuration download completed");
+                endRead = true;
+                break;
+            }
+            char text[kHistoryTextSize];
+            std::memcpy(text, record + 24, kHistoryTextSize);
+            text[kHistoryTextSize - 1] = '\0';
+            bool keep = false;
+            if (timestamp != 0) {
+                if (timestamp < kFirstValidHistoryTime) {
+                    ZAN_LOG_ERROR("Configuration entry contains invalid date");
+                } else if (allBytes(record + 8, ConfigurationLogEntry::kHashSize, 0)) {
+                    ZAN_LOG_ERROR("Configuration entry contains invalid hash");
+                } else if (std::strstr(text, "first-start-wi") != nullptr) {
+                    ZAN_LOG_INFO("Skipping first-start-wizard entry");
+                } else if (checkAsciiText(text, static_cast<u8>(kHistoryTextSize))) {
+                    keep = true;
+                } else {
+                    ZAN_LOG_ERROR("Configuration entry contains invalid PC-NAME");
+                }
+            } else {
+                ZAN_LOG_INFO("Timestamp is null");
+                keep = isKeptSystemEvent(text);
+            }
+            if (keep) {
+                ConfigurationLogEntry entry;
+                entry.timestamp = timestamp;
+                entry.setHash(record + 8, ConfigurationLogEntry::kHashSize);
+                entry.pcName = std::string(text, strnlen(text, kHistoryTextSize - 1));
+                kept.push_back(std::move(entry));
+                ++keptCount;
+            }
+            sendProgress("configuration-log-download", keptCount, 0);
+        }
+        ++block;
+    }
+    sendProgress("completed", 100, 100);
+    ZAN_LOG_INFO("Event log event completed");
+    ZAN_LOG_INFO("Donwloaded items: %?i", keptCount);
+    return endRead;
+}
+
+bool ComManager::getSingleSensorDebugInfo(u8 node, Poco::Buffer<char> *buffer)
+{
+    if (buffer == nullptr) {
+        return false;
+    }
+    const ZANNodeVarValue query{node, 0, 0};
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_JUP_INTERNAL_INFO_START, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    ZANPayload_packNodeVarValue(&request, &query);
+    ExchangeArgs startArgs;
+    startArgs.attempts = 1;
+    startArgs.readTimeoutMs = 1500;
+    if (!exchange(request, reply, acceptResponse, startArgs)) {
+        return false;
+    }
+    ExchangeArgs chunkArgs;
+    chunkArgs.attempts = 1;
+    chunkArgs.preSendMs = 10;
+    chunkArgs.preReadMs = 10;
+    chunkArgs.readTimeoutMs = 1500;
+    std::size_t total = 0;
+    u32 emptyChunks = 0;
+    // The size cap bounds the chunks that carry data; a run of empty ones is bounded on its own.
+    while (emptyChunks < kMaxEmptyDebugChunks) {
+        if (comSessionState.httpOrBulkUsb && !keepAliveSession(nullptr)) {
+            return false;
+        }
+        ZANPacket chunkRequest{};
+        ZANPacket chunk{};
+        if (!beginRequest(chunkRequest, ZAN_CMD_JUP_INTERNAL_INFO_GET, HeaderClass::NoMirroring)) {
+            return false;
+        }
+        ZANPayload_packNodeVarValue(&chunkRequest, &query);
+        if (!exchange(chunkRequest, chunk, acceptResponse, chunkArgs)) {
+            ZAN_LOG_WARNING("Error");
+            return false;
+        }
+        const std::size_t items = chunk.payload[1];
+        const std::size_t bytes = items * kDebugItemSize;
+        const std::size_t length = chunk.length == ZAN_PACKET_LENGTH_UNSET ? 0 : chunk.length;
+        if (kDebugChunkHeader + bytes > length) {
+            ZAN_LOG_ERROR("Debug information chunk of %?i bytes announces %?i", length, bytes);
+            return false;
+        }
+        if (total + bytes > kMaxDebugInfoBytes) {
+            ZAN_LOG_ERROR("Debug information of sensor %?i exceeds %?i bytes", node, kMaxDebugInfoBytes);
+            return false;
+        }
+        total += bytes;
+        emptyChunks = bytes == 0 ? emptyChunks + 1 : 0;
+        ZAN_LOG_INFO("> %?i / %?i / %?i", bytes, total, length);
+        if (bytes > 0) {
+            if (buffer->size() + bytes > buffer->capacity()) {
+                buffer->setCapacity(std::max(buffer->capacity() * 2, buffer->size() + bytes));
+            }
+            buffer->append(reinterpret_cast<const char *>(chunk.payload + kDebugChunkHeader), bytes);
+        }
+        if (chunk.payload[2] != 0) {
+            ZAN_LOG_INFO("Internal sensor information size is %?i bytes", total);
+            return true;
+        }
+    }
+    ZAN_LOG_ERROR("Debug information of sensor %?i has no end", node);
+    return false;
+}
+
+bool ComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *zipFilePath)
+{
+    const std::string fileName = zipFilePath != nullptr ? zipFilePath : "";
+    if (!hasFolder(fileName)) {
+        ZAN_LOG_ERROR("Cannot open output file: %s", fileName);
+        return false;
+    }
+    // The archive is built in memory and written whole, so a failure leaves no partial archive.
+    std::ostringstream archive(std::ios::binary);
+    bool result = false;
+    int files = 0;
+    try {
+        Poco::Zip::Compress zip(archive, true, false);
+        for (int sensor = firstSensor; sensor <= lastSensor; ++sensor) {
+            try {
+                Poco::Buffer<char> bytes(0);
+                if (!getSingleSensorDebugInfo(static_cast<u8>(sensor), &bytes)) {
+                    continue;
+                }
+                std::istringstream content(std::string(bytes.begin(), bytes.size()), std::ios::binary);
+                const Poco::LocalDateTime local;
+                const Poco::DateTime modified(local.year(), local.month(), local.day(), local.hour(),
+                                              local.minute(), local.second());
+                zip.addFile(content, modified, Poco::Path("Sensor" + std::to_string(sensor) + ".bin"),
+                            Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
+                ++files;
+                result = true;
+            } catch (const std::exception &e) {
+                ZAN_LOG_ERROR("Exception downloading debug log for sensor %i: %s", sensor, std::string(e.what()));
+            }
+        }
+        ZAN_LOG_INFO("Zip archive %s created with %i file(s): ", fileName, files);
+        zip.close();
+    } catch (const std::exception &e) {
+        ZAN_LOG_ERROR("Cannot build the archive %s: %s", fileName, std::string(e.what()));
+        return false;
+    }
+    const std::string bytes = archive.str();
+    const AtomicWriteResult written = writeFileAtomically(fileName, {bytes});
+    if (!written) {
+        ZAN_LOG_ERROR("Cannot write %s: %s", fileName, written.reason());
+        return false;
+    }
+    return result;
+}
+
+} // namespace Corvane

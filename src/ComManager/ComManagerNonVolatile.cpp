@@ -1,0 +1,235 @@
+// Non-volatile items: FEE pages, the CIP fieldbus page, non-safe strings and CIP Safety actions.
+#include "ComManager.h"
+
+#include "ComManagerInternal.h"
+#include "ConfigStreamDecoder.h"
+#include "Log.h"
+#include "ZANCommandCodes.h"
+#include "ZANPayload.h"
+#include "ZANUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Corvane {
+
+using namespace ComManagerDetail;
+
+namespace {
+
+constexpr u8 kCipPage = 9;
+constexpr u32 kCipFirstPartSize = 139;
+constexpr u32 kTunidAddress = 171;
+constexpr u32 kTunidSize = 10;
+constexpr u32 kFeePageLimit = 0x10000; // addresses are 16 bits wide
+
+// Replaces every byte that does not belong to a well-formed UTF-8 character by '?', so a stored name that was
+// cut inside a character still reads back as text.
+void repairUtf8(char *text, std::size_t length)
+{
+    std::size_t i = 0;
+    while (i < length) {
+        const u8 c = static_cast<u8>(text[i]);
+        std::size_t size = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = size != 0 && i + size <= length && !(c >= 0xC0 && c < 0xC2) && c <= 0xF4;
+        for (std::size_t k = 1; ok && k < size; ++k) {
+            ok = (static_cast<u8>(text[i + k]) & 0xC0) == 0x80;
+        }
+        if (!ok) {
+            text[i] = '?';
+            ++i;
+            continue;
+        }
+        i += size;
+    }
+}
+
+} // namespace
+
+bool ComManager::feeCommand(u8 command, const ZANFeePage *chunk, u8 page, u8 mode, ZANPacket &reply)
+{
+    ZANPacket request{};
+    if (!beginRequest(request, command, HeaderClass::Full)) {
+        return false;
+    }
+    if (command == ZAN_CMD_FEE_OPEN) {
+        request.payload[0] = page;
+        request.payload[1] = mode;
+    } else if (command == ZAN_CMD_FEE_CLOSE) {
+        request.length = 0;
+    } else {
+        ZANPayload_packFee(&request, chunk);
+        if (request.length == ZAN_PACKET_LENGTH_UNSET) {
+            return false;
+        }
+    }
+    return exchange(request, reply, acceptResponse, {});
+}
+
+bool ComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
+{
+    if (data == nullptr || address >= kFeePageLimit || length > kFeePageLimit - address) {
+        return false;
+    }
+    ZANPacket reply{};
+    if (!feeCommand(ZAN_CMD_FEE_OPEN, nullptr, page, 0, reply)) {
+        ZAN_LOG_WARNING("Read FEE page - Open error");
+        return false;
+    }
+    const u32 step = payloadCapacity(HeaderClass::Full) - 4u;
+    ZAN_LOG_DEBUG("Read FEE page - stepSize %?i", step);
+    bool ok = true;
+    for (u32 offset = 0; offset < length; offset += step) {
+        const u32 chunkLength = std::min(step, length - offset);
+        ZANFeePage chunk{static_cast<u16>(address + offset), static_cast<u16>(chunkLength), nullptr};
+        if (!feeCommand(ZAN_CMD_FEE_READ, &chunk, page, 0, reply)) {
+            ZAN_LOG_WARNING("Read FEE page - Read error");
+            ok = false;
+            break;
+        }
+        ZANFeePage answer{0, 0, data + address + offset};
+        ZANPayload_unpackFee(&reply, &answer, chunkLength);
+    }
+    if (!feeCommand(ZAN_CMD_FEE_CLOSE, nullptr, page, 0, reply)) {
+        ZAN_LOG_WARNING("Read FEE page - Close error");
+        return false;
+    }
+    return ok;
+}
+
+bool ComManager::writeFeePage(u8 page, const u8 *data, u32 address, u32 length)
+{
+    if ((data == nullptr && length != 0) || address >= kFeePageLimit || length > kFeePageLimit - address) {
+        return false;
+    }
+    ZANPacket reply{};
+    if (!feeCommand(ZAN_CMD_FEE_OPEN, nullptr, page, 1, reply)) {
+        ZAN_LOG_WARNING("Write FEE page - Open error");
+        return false;
+    }
+    const u32 step = payloadCapacity(HeaderClass::Full) - 4u;
+    bool ok = true;
+    for (u32 offset = 0; offset < length; offset += step) {
+        const u32 chunkLength = std::min(step, length - offset);
+        ZANFeePage chunk{static_cast<u16>(address + offset), static_cast<u16>(chunkLength),
+                         const_cast<u8 *>(data + offset)};
+        if (!feeCommand(ZAN_CMD_FEE_WRITE, &chunk, page, 1, reply)) {
+            ZAN_LOG_WARNING("Write FEE page - Write error");
+            ok = false;
+            break;
+        }
+    }
+    // The page is closed after a failed write as well, so the controller is not left with an open page.
+    if (!feeCommand(ZAN_CMD_FEE_CLOSE, nullptr, page, 1, reply)) {
+        ZAN_LOG_WARNING("Write FEE page - Close error");
+        return false;
+    }
+    return ok;
+}
+
+bool ComManager::getCipFieldbusParams(CipFieldbusRecord &record)
+{
+    record = CipFieldbusRecord{};
+    u8 image[kCipFieldbusPageSize] = {};
+    if (!readFeePage(kCipPage, image, 0, kCipFieldbusPageSize)) {
+        return false;
+    }
+    decodeCipFieldbusImage(record, image);
+    return true;
+}
+
+bool ComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
+{
+    u8 image[kCipFieldbusPageSize] = {};
+    encodeCipFieldbusImage(record, image);
+    if (!writeFeePage(kCipPage, image, 0, kCipFirstPartSize)) {
+        return false;
+    }
+    const u8 *snn = record.snn;
+    const bool snnSet = !(snn[0] == 0xFF && snn[1] == 0xFF && snn[2] == 0xFF && snn[3] == 0xFF) &&
+                        !(snn[4] == 0xFF && snn[5] == 0xFF);
+    u8 tunid[kTunidSize] = {};
+    ZANUtils_writeU32BE(snnSet ? record.ipAddress : 0xFFFFFFFFu, tunid);
+    std::memcpy(tunid + 4, snn, CipFieldbusRecord::kSnnSize);
+    return writeFeePage(kCipPage, tunid, kTunidAddress, kTunidSize);
+}
+
+bool ComManager::getNonSafeString(u8 id, char *text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_GET_NSAFE_STRING, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    const ZANByteU16 query{id, static_cast<u16>(kNonSafeStringMax)};
+    ZANPayload_packByteU16(&request, &query);
+    if (!exchange(request, reply, acceptResponse, {})) {
+        return false;
+    }
+    ZANNsafeString answer{};
+    ZANPayload_unpackGetNsafeString(&reply, &answer);
+    // The slot's bytes are taken whole (the caller's buffer has room for 32 and the terminator) and cut at the
+    // first zero; bytes that are no UTF-8 are replaced so the name stays printable.
+    const std::size_t length = strnlen(reinterpret_cast<const char *>(answer.text),
+                                       std::min<std::size_t>(answer.length, kNonSafeStringMax));
+    std::memcpy(text, answer.text, length);
+    text[length] = '\0';
+    repairUtf8(text, length);
+    return true;
+}
+
+bool ComManager::setNonSafeString(u8 id, const char *text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    const std::size_t length = strnlen(text, kNonSafeStringMax + 1);
+    if (length > kNonSafeStringMax) {
+        return false;
+    }
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, ZAN_CMD_SET_NSAFE_STRING, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    ZANNsafeString value{};
+    value.id = id;
+    value.length = static_cast<u8>(length);
+    std::memcpy(value.text, text, length);
+    ZANPayload_packSetNsafeString(&request, &value);
+    if (!exchange(request, reply, acceptResponse, {})) {
+        ZAN_LOG_INFO("Set error");
+        return false;
+    }
+    ZANByteU16 echo{};
+    ZANPayload_unpackByteU16(&reply, &echo);
+    if (echo.id == id && echo.value == length) {
+        ZAN_LOG_INFO("Result %d", static_cast<int>(echo.id));
+    }
+    return true;
+}
+
+bool ComManager::doCipSafetyAction(u8 action)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    bool ok = beginRequest(request, ZAN_CMD_DO_CIP_SAFETY_ACTION, HeaderClass::Full);
+    if (ok) {
+        request.payload[0] = action;
+        request.length = 1;
+        ExchangeArgs args;
+        args.attempts = 1;
+        ok = exchange(request, reply, acceptResponse, args);
+    }
+    if (!ok) {
+        ZAN_LOG_WARNING("Cip safety NOT ok");
+        return false;
+    }
+    ZAN_LOG_INFO("Cip safety ok");
+    return true;
+}
+
+} // namespace Corvane

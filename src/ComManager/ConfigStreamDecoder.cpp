@@ -1,0 +1,410 @@
+#include "ConfigStreamDecoder.h"
+
+#include "Log.h"
+#include "ZANUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace Corvane {
+
+namespace {
+
+constexpr std::time_t kSecondsFrom1970To2000 = 946684800;
+constexpr u32 kMaxSectionCount = 0xFFFF; // the readers count items in 16 bits
+
+const char *sectionLine(u8 id)
+{
+    switch (id) {
+    case ZANP_SECTION_HASH: return "Decoding ZANP_SECTION_HASH: %?i items";
+    case ZANP_SECTION_PARAMETERS: return "Decoding ZANP_SECTION_PARAMETERS: %?i items";
+    case ZANP_SECTION_FIELDSETS: return "Decoding ZANP_SECTION_FIELDSETS: %?i items";
+    case ZANP_SECTION_FIELDSETS_CRC32: return "Decoding ZANP_SECTION_FIELDSETS_CRC32: %?i items";
+    case ZANP_SECTION_SENS_REV: return "Decoding ZANP_SECTION_SENS_REV: %?i items";
+    case ZANP_SECTION_CU_REV: return "Decoding ZANP_SECTION_CU_REV: %?i items";
+    case ZANP_SECTION_USER_INFO: return "Decoding ZANP_SECTION_USER_INFO: %?i items";
+    case ZANP_SECTION_CIP_SAFETY: return "Decoding ZANP_SECTION_CIP_SAFETY: %?i items";
+    case ZANP_SECTION_GLOBAL_CRC32: return "Decoding ZANP_SECTION_GLOBAL_CRC32: %?i items";
+    default: return nullptr;
+    }
+}
+
+std::string formatDate(u32 secondsSince2000)
+{
+    const std::time_t t = static_cast<std::time_t>(secondsSince2000) + kSecondsFrom1970To2000;
+    std::tm local{};
+    char text[32] = {};
+    if (localtime_r(&t, &local) == nullptr || std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local) == 0) {
+        return "?";
+    }
+    return text;
+}
+
+} // namespace
+
+void decodeCipFieldbusImage(CipFieldbusRecord &out, const u8 *image)
+{
+    out = CipFieldbusRecord{};
+    if (image == nullptr) {
+        return;
+    }
+    out.valid = image[0];
+    out.configurationControl = image[1];
+    out.endianness = image[2];
+    out.ipAddress = ZANUtils_readU32BE(image + 3);
+    out.networkMask = ZANUtils_readU32BE(image + 7);
+    out.gateway = ZANUtils_readU32BE(image + 11);
+    out.nameServer1 = ZANUtils_readU32BE(image + 15);
+    out.nameServer2 = ZANUtils_readU32BE(image + 19);
+    const std::size_t domainLength =
+        std::min<std::size_t>(ZANUtils_readU16BE(image + 23), CipFieldbusRecord::kMaxDomainNameLength);
+    std::memcpy(out.domainName, image + 25, domainLength);
+    const std::size_t hostLength =
+        std::min<std::size_t>(ZANUtils_readU16BE(image + 73), CipFieldbusRecord::kMaxHostNameLength);
+    std::memcpy(out.hostName, image + 75, hostLength);
+    out.alarmEnable = image[139];
+    out.warningEnable = image[140];
+    out.cfunidNodeId = ZANUtils_readU32BE(image + 141);
+    std::memcpy(out.cfunidSnn, image + 145, CipFieldbusRecord::kSnnSize);
+    out.ocpunidNodeId = ZANUtils_readU32BE(image + 151);
+    std::memcpy(out.ocpunidSnn, image + 155, CipFieldbusRecord::kSnnSize);
+    out.scidId = ZANUtils_readU32BE(image + 161);
+    out.scidTime = ZANUtils_readU32BE(image + 165);
+    out.scidDate = ZANUtils_readU16BE(image + 169);
+    out.tunidNodeId = ZANUtils_readU32BE(image + 171);
+    std::memcpy(out.snn, image + 175, CipFieldbusRecord::kSnnSize);
+}
+
+void encodeCipFieldbusImage(const CipFieldbusRecord &in, u8 *image)
+{
+    std::memset(image, 0, kCipFieldbusPageSize);
+    image[0] = in.valid;
+    image[1] = in.configurationControl;
+    image[2] = in.endianness;
+    ZANUtils_writeU32BE(in.ipAddress, image + 3);
+    ZANUtils_writeU32BE(in.networkMask, image + 7);
+    ZANUtils_writeU32BE(in.gateway, image + 11);
+    ZANUtils_writeU32BE(in.nameServer1, image + 15);
+    ZANUtils_writeU32BE(in.nameServer2, image + 19);
+    const std::size_t domainLength = strnlen(in.domainName, CipFieldbusRecord::kMaxDomainNameLength);
+    ZANUtils_writeU16BE(static_cast<u16>(domainLength), image + 23);
+    std::memcpy(image + 25, in.domainName, domainLength);
+    const std::size_t hostLength = strnlen(in.hostName, CipFieldbusRecord::kMaxHostNameLength);
+    ZANUtils_writeU16BE(static_cast<u16>(hostLength), image + 73);
+    std::memcpy(image + 75, in.hostName, hostLength);
+    image[139] = in.alarmEnable;
+    image[140] = in.warningEnable;
+    ZANUtils_writeU32BE(in.cfunidNodeId, image + 141);
+    std::memcpy(image + 145, in.cfunidSnn, CipFieldbusRecord::kSnnSize);
+    ZANUtils_writeU32BE(in.ocpunidNodeId, image + 151);
+    std::memcpy(image + 155, in.ocpunidSnn, CipFieldbusRecord::kSnnSize);
+    ZANUtils_writeU32BE(in.scidId, image + 161);
+    ZANUtils_writeU32BE(in.scidTime, image + 165);
+    ZANUtils_writeU16BE(in.scidDate, image + 169);
+    ZANUtils_writeU32BE(in.tunidNodeId, image + 171);
+    std::memcpy(image + 175, in.snn, CipFieldbusRecord::kSnnSize);
+}
+
+ConfigStreamDecoder::ConfigStreamDecoder(RawSystemConfiguration &record, bool chainRanges, Progress progress)
+    : _record(record), _chainRanges(chainRanges), _progress(std::move(progress))
+{
+    ZANConfigStream_init(&_ctx, _buffer.data(), kBufferSize);
+}
+
+void ConfigStreamDecoder::progress(const char *phase, u32 done, u32 total) const
+{
+    if (_progress) {
+        _progress(phase, done, total);
+    }
+}
+
+bool ConfigStreamDecoder::feed(const u8 *data, u32 length, bool lastBlock)
+{
+    if (_retFunc != 0 || _state == State::End) {
+        return _retFunc == 0;
+    }
+    if (length > 0 && data == nullptr) {
+        _retFunc = -1;
+        return false;
+    }
+    // Make room first: what is already buffered is decoded and only its unread tail kept.
+    if (length > kBufferSize - _filled) {
+        decode();
+        if (_retFunc != 0) {
+            return false;
+        }
+        if (_state != State::End && length > kBufferSize - _filled) {
+            ZAN_LOG_ERROR("Configuration block of %?i bytes does not fit the stream buffer", length);
+            _retFunc = -1;
+            return false;
+        }
+    }
+    if (_state == State::End) {
+        return true;
+    }
+    if (length > 0) {
+        std::memcpy(_buffer.data() + _filled, data, length);
+        _filled += length;
+    }
+    if (lastBlock || kBufferSize - _filled < length) {
+        decode();
+    }
+    return _retFunc == 0;
+}
+
+void ConfigStreamDecoder::decode()
+{
+    ZANConfigStream_setLength(&_ctx, _filled);
+    while (_retFunc == 0 && _state != State::End && step()) {
+    }
+    // After a reader asked for more, the unread tail sits at the buffer's start and the length is its size; after
+    // an end or an error nothing more is read.
+    _filled = (_state == State::End || _retFunc != 0) ? 0 : ZANConfigStream_getLength(&_ctx);
+}
+
+void ConfigStreamDecoder::openSection(u8 id, u32 count)
+{
+    ++_sectionsOpened;
+    _closeReceived = false;
+    _itemIndex = 0;
+    _itemCount = count;
+    const char *line = sectionLine(id);
+    if (line == nullptr) {
+        ZAN_LOG_INFO("UNKNOWN: sectionId %?i items %?i", static_cast<int>(id), count);
+        _retFunc = -1;
+        return;
+    }
+    ZAN_LOG_INFO(line, count);
+    if (count > kMaxSectionCount) {
+        _retFunc = -1;
+        return;
+    }
+    // A section without items goes straight to its trailer, which must not be read as an item.
+    if (count == 0) {
+        toClose();
+        return;
+    }
+    switch (id) {
+    case ZANP_SECTION_HASH: _state = State::Hash; break;
+    case ZANP_SECTION_PARAMETERS: _state = State::Parameters; break;
+    case ZANP_SECTION_FIELDSETS: _state = State::Fieldsets; break;
+    case ZANP_SECTION_FIELDSETS_CRC32: _state = State::FieldsetsCrc; break;
+    case ZANP_SECTION_SENS_REV: _state = State::SensRev; break;
+    case ZANP_SECTION_CU_REV: _state = State::CuRev; break;
+    case ZANP_SECTION_USER_INFO: _state = State::UserInfo; break;
+    case ZANP_SECTION_CIP_SAFETY: _state = State::CipSafety; break;
+    default: _state = State::GlobalCrc; break;
+    }
+}
+
+bool ConfigStreamDecoder::step()
+{
+    bool more = false;
+    bool complete = false;
+    int ret = 0;
+    switch (_state) {
+    case State::Global: {
+        u8 id = 0;
+        u32 count = 0;
+        ret = ZANConfigStream_readOpenSection(&_ctx, &id, &count, &more, &complete);
+        if (ret == 0 && complete) {
+            if (id != ZANP_SECTION_GLOBAL) {
+                ZAN_LOG_ERROR("Error decoding ZANP_SECTION_GLOBAL");
+                _retFunc = -1;
+                return false;
+            }
+            _sectionCount = count;
+            _closes = 0;
+            _sectionsOpened = 0;
+            ZAN_LOG_INFO("Decoding ZANP_SECTION_GLOBAL: %?i sections", count);
+            _state = count == 0 ? State::End : State::OpenSection;
+        }
+        break;
+    }
+    case State::OpenSection: {
+        u8 id = 0;
+        u32 count = 0;
+        ret = ZANConfigStream_readOpenSection(&_ctx, &id, &count, &more, &complete);
+        if (ret == 0 && complete) {
+            openSection(id, count);
+        }
+        break;
+    }
+    case State::Hash:
+        ret = ZANConfigStream_readHash(&_ctx, _hash.data(), static_cast<u16>(_hash.size()), &more, &complete);
+        if (ret == 0 && complete) {
+            ZAN_LOG_INFO("Total configuration length: %?i in bytes", ZANUtils_readU32BE(_hash.data() + 24));
+            ZAN_LOG_INFO("Configuration number: %?i", ZANUtils_readU32BE(_hash.data()));
+            ZAN_LOG_INFO("Configuration date: %s", formatDate(ZANUtils_readU32BE(_hash.data() + 4)));
+            toClose();
+        }
+        break;
+    case State::Parameters:
+        ret = ZANConfigStream_readParameters(&_ctx, _record.params, static_cast<u8>(kRawParamCount), &more,
+                                             &complete);
+        ZAN_LOG_DEBUG("CONFIG_STREAM_ST_PARAMETERS: ret %?i isEmpty %?i complete %?i", ret, more, complete);
+        if (ret == 0 && complete) {
+            _progressBase = _record.params[17];
+            progress("system-params-get", 1, _progressBase + 2);
+            toClose();
+        }
+        break;
+    case State::Fieldsets: {
+        u8 type = 0;
+        u8 configIndex = 0;
+        u8 sensorIndex = 0;
+        ZANFieldset item{};
+        ret = ZANConfigStream_readFieldset(&_ctx, &type, &configIndex, &sensorIndex, &item, &more, &complete);
+        if (ret == 0 && complete) {
+            placeFieldset(type, configIndex, sensorIndex, item);
+            progress("dynamic-params-get", static_cast<u32>(configIndex) + 2, _progressBase + 2);
+            if (++_itemIndex >= _itemCount) {
+                toClose();
+            }
+        }
+        break;
+    }
+    case State::FieldsetsCrc:
+        ret = ZANConfigStream_readCrcList(&_ctx, _record.fieldSetCrcs, static_cast<u8>(kRawDynamicConfigs), &more,
+                                          &complete);
+        if (ret == 0 && complete) {
+            progress("system-status-get", _progressBase + 1, _progressBase + 2);
+            toClose();
+        }
+        break;
+    case State::SensRev: {
+        u8 sensor = 0;
+        u32 values[ZAN_CONFIG_STREAM_SENSOR_REV_COUNT] = {};
+        ret = ZANConfigStream_readSensorRev(&_ctx, &sensor, values, ZAN_CONFIG_STREAM_SENSOR_REV_COUNT, &more,
+                                            &complete);
+        if (ret == 0 && complete) {
+            if (sensor < kRawSensorSlots) {
+                u32 *words = _record.sensorRevisions[sensor];
+                std::memset(words, 0, sizeof(u32) * kRawRevisionWords);
+                std::memcpy(words, values, sizeof values);
+            }
+            if (++_itemIndex >= _itemCount) {
+                progress("system-status-get", _progressBase + 1, _progressBase + 2);
+                toClose();
+            }
+        }
+        break;
+    }
+    case State::CuRev:
+        ret = ZANConfigStream_readCuRev(&_ctx, _record.controllerRevisions, static_cast<u8>(kRawRevisionWords),
+                                        &more, &complete);
+        if (ret == 0 && complete) {
+            progress("system-status-get", _progressBase + 1, _progressBase + 2);
+            toClose();
+        }
+        break;
+    case State::UserInfo: {
+        // The user data is consumed and not kept; a reader complaint about it does not stop the read.
+        const int r = ZANConfigStream_readUserInfo(&_ctx, _userInfo.data(), static_cast<u16>(_userInfo.size()),
+                                                   &more, &complete);
+        if (r != 0) {
+            // An item larger than its table cannot be skipped in step with the stream.
+            ret = r;
+        } else if (complete) {
+            toClose();
+        }
+        break;
+    }
+    case State::CipSafety:
+        ret = ZANConfigStream_readValues(&_ctx, _record.cipSafetyParams, static_cast<u8>(kRawCipSafetyParams),
+                                         &more, &complete);
+        ZAN_LOG_DEBUG("CONFIG_STREAM_ST_CIP_SAFETY: ret %?i isEmpty %?i complete %?i", ret, more, complete);
+        if (ret == 0 && complete) {
+            u8 image[kRawCipSafetyParams * 4] = {};
+            for (std::size_t i = 0; i < kRawCipSafetyParams; ++i) {
+                ZANUtils_writeU32BE(_record.cipSafetyParams[i], image + 4 * i);
+            }
+            decodeCipFieldbusImage(_record.cipFieldbus, image);
+            toClose();
+        }
+        break;
+    case State::GlobalCrc:
+        ret = ZANConfigStream_readValues(&_ctx, &_record.globalCrc, 1, &more, &complete);
+        if (ret == 0 && complete) {
+            progress("system-status-get", _progressBase + 1, _progressBase + 2);
+            toClose();
+        }
+        break;
+    case State::CloseSection: {
+        bool crcOk = false;
+        ret = ZANConfigStream_readCloseSection(&_ctx, &crcOk, &more, &complete);
+        if (ret == 0 && complete) {
+            ZAN_LOG_INFO("Decoding CLOSE SECTION: crc is %?i ", crcOk ? 1 : 0);
+            _closeReceived = true;
+            ++_closes;
+            if (!crcOk) {
+                _retFunc = -3;
+                return false;
+            }
+            _state = _closes < _sectionCount ? State::OpenSection : State::End;
+        }
+        break;
+    }
+    case State::End:
+        return false;
+    }
+    if (ret != 0) {
+        _retFunc = ret;
+        return false;
+    }
+    return !more && _retFunc == 0;
+}
+
+void ConfigStreamDecoder::placeFieldset(u8 fieldType, u8 configIndex, u8 sensorIndex, const ZANFieldset &item)
+{
+    if (configIndex >= kRawDynamicConfigs || sensorIndex >= kRawSensorSlots) {
+        return;
+    }
+    const bool extended = fieldType == ZANP_FIELD_TYPE_4 || fieldType == ZANP_FIELD_TYPE_5;
+    const u8 byte0 = extended ? item.paramTypeAndRev : fieldType;
+    const u8 byte1 = extended ? item.hasSensorBlock : 0;
+    const u8 byte2 = fieldType == ZANP_FIELD_TYPE_5 ? item.aux2 : 0;
+    if (configIndex == 0) {
+        _record.fieldType[sensorIndex] = byte0;
+        _record.sensorValidity[sensorIndex] = byte1;
+    }
+    _record.fieldSetAux[configIndex][sensorIndex] = byte2;
+    RawFieldRecord *fields = _record.fieldSets[configIndex][sensorIndex];
+    const u32 carried = fieldType == ZANP_FIELD_TYPE_0 ? 2 : 4;
+    for (u32 i = 0; i < carried; ++i) {
+        RawFieldRecord field = item.fields[i];
+        field.isUsed = field.maxRangeCm != field.minRangeCm ? 1 : 0;
+        if (_chainRanges && i != 0) {
+            const u16 previousEnd = fields[i - 1].maxRangeCm;
+            field.minRangeCm = previousEnd;
+            field.maxRangeCm = static_cast<u16>(field.maxRangeCm + previousEnd);
+        }
+        fields[i] = field;
+        ZAN_LOG_DEBUG("paramTypeAndRev %?i", static_cast<int>(byte0));
+        ZAN_LOG_DEBUG("fields[%?i].isUsed %?i", i, static_cast<int>(field.isUsed));
+        ZAN_LOG_DEBUG("fields[%?i].sen.fovShapeType %?i", i, static_cast<int>(field.fovShapeType));
+        ZAN_LOG_DEBUG("fields[%?i].sen.fovShape.coneFieldSet.leftStart %?i", i, static_cast<int>(field.leftStart));
+        ZAN_LOG_DEBUG("fields[%?i].sen.fovShape.coneFieldSet.rightEnd %?i", i, static_cast<int>(field.rightEnd));
+        ZAN_LOG_DEBUG("fields[%?i].sen.fovShape.coneFieldSet.maxRangeCm %?i", i, static_cast<int>(field.maxRangeCm));
+        ZAN_LOG_DEBUG("fields[%?i].sen.fovShape.coneFieldSet.minRangeCm %?i", i, static_cast<int>(field.minRangeCm));
+        ZAN_LOG_DEBUG("fieldType %?i", static_cast<int>(fieldType));
+    }
+    if (carried == 2) {
+        fields[2] = RawFieldRecord{};
+        fields[3] = RawFieldRecord{};
+    }
+    if (configIndex == 0) {
+        RawSensorExtData &ext = _record.sensorExtData[sensorIndex];
+        ext = RawSensorExtData{};
+        if (byte1 != 0) {
+            std::memcpy(ext.bytes, item.blockBytes, sizeof ext.bytes);
+            std::memcpy(ext.words, item.blockWords, sizeof ext.words);
+            std::memcpy(ext.halves, item.blockHalves, sizeof ext.halves);
+            std::memcpy(ext.tail, item.blockTail, sizeof ext.tail);
+            std::memcpy(ext.values, item.blockValues, sizeof ext.values);
+        }
+    }
+}
+
+} // namespace Corvane

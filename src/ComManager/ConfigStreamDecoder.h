@@ -1,0 +1,89 @@
+// The receiving end of the streamed configuration read: blocks are appended to one fixed 32 KiB buffer and the
+// sections are decoded in place into a RawSystemConfiguration as soon as the buffer would overflow or the last
+// block has arrived. Kept apart from the exchanges so any block sequence can be fed to it directly.
+#pragma once
+
+#include "RawSystemConfiguration.h"
+#include "ZANConfigStream.h"
+#include "ZANTypes.h"
+
+#include <array>
+#include <functional>
+
+namespace Corvane {
+
+// Page 9 of the non-volatile storage, the CIP fieldbus settings; the CIP section of the stream has the same layout.
+constexpr u32 kCipFieldbusPageSize = 181;
+// Decodes bytes 0 to 180 of a page-9 image; texts are bounded by their fields whatever length the image gives.
+void decodeCipFieldbusImage(CipFieldbusRecord &out, const u8 *image);
+// The whole 181-byte image of a record.
+void encodeCipFieldbusImage(const CipFieldbusRecord &in, u8 *image);
+
+class ConfigStreamDecoder {
+public:
+    static constexpr u32 kBufferSize = 0x8000;
+
+    enum class State {
+        Global,
+        OpenSection,
+        Hash,
+        Parameters,
+        Fieldsets,
+        FieldsetsCrc,
+        SensRev,
+        CuRev,
+        UserInfo,
+        CipSafety,
+        GlobalCrc,
+        CloseSection,
+        End,
+    };
+
+    using Progress = std::function<void(const char *phase, u32 done, u32 total)>;
+
+    // `chainRanges`: below revision 34 each field's range travels as a length that continues the previous field.
+    ConfigStreamDecoder(RawSystemConfiguration &record, bool chainRanges, Progress progress = {});
+
+    // One block's data. False when the stream cannot go on: a decoding error, or a block that does not fit the
+    // buffer even after everything decodable has been decoded.
+    bool feed(const u8 *data, u32 length, bool lastBlock);
+
+    State state() const { return _state; }
+    bool ended() const { return _state == State::End; }
+    int result() const { return _retFunc; }
+    bool closeReceived() const { return _closeReceived; }
+    u32 sectionsAnnounced() const { return _sectionCount; }
+    u32 sectionsOpened() const { return _sectionsOpened; }
+    // The HASH item: number, date, 16-byte hash, total length; zero until read.
+    const std::array<u8, ZAN_CONFIG_STREAM_HASH_SIZE> &hashItem() const { return _hash; }
+
+private:
+    // Decodes from the buffer's start until the readers want more bytes, the stream ends or fails.
+    void decode();
+    // One element; false when decoding must stop (more bytes needed, ended or failed).
+    bool step();
+    void openSection(u8 id, u32 count);
+    void placeFieldset(u8 fieldType, u8 configIndex, u8 sensorIndex, const ZANFieldset &item);
+    void toClose() { _state = State::CloseSection; }
+    void progress(const char *phase, u32 done, u32 total) const;
+
+    RawSystemConfiguration &_record;
+    bool _chainRanges;
+    Progress _progress;
+    std::array<u8, kBufferSize> _buffer{};
+    ZANConfigStreamCtx _ctx{};
+    u32 _filled = 0;
+    State _state = State::Global;
+    int _retFunc = 0;
+    u32 _sectionCount = 0;
+    u32 _closes = 0;
+    u32 _sectionsOpened = 0;
+    bool _closeReceived = false;
+    u32 _itemCount = 0;
+    u32 _itemIndex = 0;
+    u32 _progressBase = 32;
+    std::array<u8, ZAN_CONFIG_STREAM_HASH_SIZE> _hash{};
+    std::array<u8, ZAN_CONFIG_STREAM_USER_INFO_SIZE> _userInfo{};
+};
+
+} // namespace Corvane

@@ -1,0 +1,7 @@
+#include "CreateUserMessage.h"
+
+namespace Corvane {
+
+CreateUserMessage::~CreateUserMessage() = default;
+
+} // namespace Corvane

@@ -1,0 +1,13 @@
+// "user_create": creates a user with a password and an access level; its user object is read as "user_set" reads it.
+#pragma once
+
+#include "SetUserMessage.h"
+
+namespace Corvane {
+
+class CreateUserMessage : public SetUserMessage {
+public:
+    ~CreateUserMessage() override;
+};
+
+} // namespace Corvane

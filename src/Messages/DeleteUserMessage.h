@@ -1,0 +1,21 @@
+// "user_delete": deletes the user named by "username" (required).
+#pragma once
+
+#include "InputMessage.h"
+
+#include <string>
+
+namespace Corvane {
+
+class DeleteUserMessage : public InputMessage {
+public:
+    ~DeleteUserMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    const char *getUsername() const { return username.c_str(); }
+
+private:
+    std::string username;
+};
+
+} // namespace Corvane

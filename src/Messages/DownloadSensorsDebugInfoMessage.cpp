@@ -1,0 +1,7 @@
+#include "DownloadSensorsDebugInfoMessage.h"
+
+namespace Corvane {
+
+DownloadSensorsDebugInfoMessage::~DownloadSensorsDebugInfoMessage() = default;
+
+} // namespace Corvane

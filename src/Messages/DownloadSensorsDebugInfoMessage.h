@@ -1,0 +1,13 @@
+// "sensors_debug_info_download": the internal debug information of every sensor as a zip archive into "file".
+#pragma once
+
+#include "DownloadLogMessage.h"
+
+namespace Corvane {
+
+class DownloadSensorsDebugInfoMessage : public DownloadLogMessage {
+public:
+    ~DownloadSensorsDebugInfoMessage() override;
+};
+
+} // namespace Corvane

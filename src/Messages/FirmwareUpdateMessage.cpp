@@ -1,0 +1,27 @@
+#include "FirmwareUpdateMessage.h"
+
+namespace Corvane {
+
+FirmwareUpdateMessage::~FirmwareUpdateMessage() = default;
+
+bool FirmwareUpdateMessage::parseParams(const nlohmann::json &params)
+{
+    const ParamMap map = toParamMap(params);
+    if (!readString(map, "file", file) || !readString(map, "target", target)) {
+        return false;
+    }
+    readNumber(map, "sensorsMask", sensorsMask);
+    readBool(map, "force", force);
+    readBool(map, "skip_return_cfg", skipReturnCfg);
+    return true;
+}
+
+std::uint32_t FirmwareUpdateMessage::getSensorsMask() const
+{
+    if (isTargetController() || isTargetJup() || isTargetSecure()) {
+        return 0;
+    }
+    return sensorsMask;
+}
+
+} // namespace Corvane

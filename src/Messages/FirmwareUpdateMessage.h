@@ -1,0 +1,38 @@
+// "firmware_update": a firmware file or package ("file") for a target ("target": "controller", "jup",
+// "secure", or any other text for the sensors of "sensorsMask"), with "force" for the secure update and
+// "skip_return_cfg". The target decides which of the three update operations runs.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Corvane {
+
+class FirmwareUpdateMessage : public InputMessage {
+public:
+    ~FirmwareUpdateMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::string getFile() const { return file; }
+    std::string getTarget() const { return target; }
+    // Exact comparisons: no case folding, no trimming.
+    bool isTargetController() const { return target == "controller"; }
+    bool isTargetJup() const { return target == "jup"; }
+    bool isTargetSecure() const { return target == "secure"; }
+    // 0 for the controller, "jup" and "secure" targets, which update no sensor by mask.
+    std::uint32_t getSensorsMask() const;
+    // Only the secure update is forced.
+    bool getSecureForce() const { return isTargetSecure() && force; }
+    bool getSkipReturnCfg() const { return skipReturnCfg; }
+
+private:
+    std::string file;
+    std::string target;
+    std::uint32_t sensorsMask = 0;
+    bool force = false;
+    bool skipReturnCfg = false;
+};
+
+} // namespace Corvane

@@ -1,0 +1,7 @@
+#include "FormatLogMessage.h"
+
+namespace Corvane {
+
+FormatLogMessage::~FormatLogMessage() = default;
+
+} // namespace Corvane

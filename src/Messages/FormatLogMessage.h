@@ -1,0 +1,14 @@
+// "log_format": erases the controller's event log; any "params" is ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class FormatLogMessage : public InputMessage {
+public:
+    ~FormatLogMessage() override;
+    bool parseParams(const nlohmann::json &params) override { return acceptNoParams(params); }
+};
+
+} // namespace Corvane

@@ -1,0 +1,7 @@
+#include "GetConfigurationsLogMessage.h"
+
+namespace Corvane {
+
+GetConfigurationsLogMessage::~GetConfigurationsLogMessage() = default;
+
+} // namespace Corvane

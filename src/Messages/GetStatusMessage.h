@@ -1,0 +1,15 @@
+// "status_get": reads the status of the controller and its sensors. Any "params", or none, is accepted
+// and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class GetStatusMessage : public InputMessage {
+public:
+    ~GetStatusMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

@@ -1,0 +1,15 @@
+// "users_get": lists the controller's users. "params", when present, must be an object; its members are
+// ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class GetUsersMessage : public InputMessage {
+public:
+    ~GetUsersMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

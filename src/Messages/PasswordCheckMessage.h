@@ -1,0 +1,15 @@
+// "password_check": checks the password given at the request's top level and reports the user's access
+// level, state and lock-out. Any "params", or none, is accepted and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class PasswordCheckMessage : public InputMessage {
+public:
+    ~PasswordCheckMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

@@ -1,0 +1,7 @@
+#include "ResetUserMessage.h"
+
+namespace Corvane {
+
+ResetUserMessage::~ResetUserMessage() = default;
+
+} // namespace Corvane

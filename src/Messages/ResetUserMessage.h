@@ -1,0 +1,13 @@
+// "user_reset": sets a user's password; its user object is read as "user_set" reads it.
+#pragma once
+
+#include "SetUserMessage.h"
+
+namespace Corvane {
+
+class ResetUserMessage : public SetUserMessage {
+public:
+    ~ResetUserMessage() override;
+};
+
+} // namespace Corvane

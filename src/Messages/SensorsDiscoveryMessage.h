@@ -1,0 +1,24 @@
+// "sensors_discovery": lists the sensors that answer on the controller's bus, with the number to expect.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+
+namespace Corvane {
+
+class SensorsDiscoveryMessage : public InputMessage {
+public:
+    ~SensorsDiscoveryMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::int32_t getSensorsNum() const { return sensorsNum; }
+
+    // The reader that "sensors_id_assign_automatic" shares: "sensors_num", 0 when missing.
+    static bool readSensorsNum(const nlohmann::json &params, std::int32_t &sensorsNum);
+
+private:
+    std::int32_t sensorsNum = 0;
+};
+
+} // namespace Corvane

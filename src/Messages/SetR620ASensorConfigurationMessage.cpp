@@ -1,0 +1,134 @@
+#include "SetR620ASensorConfigurationMessage.h"
+
+#include <string>
+
+namespace Corvane {
+
+namespace {
+
+constexpr std::uint32_t kMaxFieldsetId = 32;
+constexpr std::uint32_t kMaxSensorId = 6;
+constexpr std::uint16_t kRcsScale = 100;
+constexpr std::uint16_t kRcsOffset = 2000;
+
+} // namespace
+
+SetR620ASensorConfigurationMessage::~SetR620ASensorConfigurationMessage() = default;
+
+bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &params)
+{
+    const ParamMap map = toParamMap(params);
+    std::uint32_t fieldset = 0;
+    std::uint32_t sensor = 0;
+    if (!readNumber(map, "fieldset_id", fieldset) || !readNumber(map, "sensor_id", sensor)) {
+        return false;
+    }
+    if (fieldset > kMaxFieldsetId || sensor > kMaxSensorId) {
+        return false;
+    }
+    fieldsetId = static_cast<std::uint8_t>(fieldset);
+    sensorId = static_cast<std::uint8_t>(sensor);
+
+    std::string shape;
+    std::string fov;
+    if (!readString(map, "shape_type", shape) || !readString(map, "fov_type", fov)) {
+        return false;
+    }
+    const bool cone3d = shape == "cone3d";
+    const bool cone = shape == "cone" || shape == "cone2d";
+    if (cone3d) {
+        config.shapeCode = R620ASensorConfig::kShapeCone3d;
+        config.firstFieldset = fieldsetId == 1 ? 1 : 0;
+        const std::pair<const char *, std::uint16_t *> halves[] = {
+            {"sensor_el", &config.sensorEl},     {"sensor_az", &config.sensorAz},     {"sensor_ro", &config.sensorRo},
+            {"sensor_height", &config.sensorHeight}, {"position_el", &config.positionEl},
+            {"position_az", &config.positionAz}, {"position_ro", &config.positionRo},
+        };
+        for (const auto &[key, target] : halves) {
+            if (!readNumber(map, key, *target)) {
+                return false;
+            }
+        }
+        const std::pair<const char *, std::int32_t *> words[] = {
+            {"position_x", &config.positionX}, {"position_y", &config.positionY}, {"position_z", &config.positionZ}};
+        for (const auto &[key, target] : words) {
+            if (!readNumber(map, key, *target)) {
+                return false;
+            }
+        }
+        if (fov == "classic") {
+            config.fovKind = 0;
+        } else if (fov == "corridor") {
+            config.fovKind = 1;
+        } else if (fov == "cuboid_h") {
+            config.fovKind = 2;
+        } else if (fov == "cuboid_v") {
+            config.fovKind = 3;
+        } else {
+            return false;
+        }
+        config.marker = 255;
+        config.one = 1;
+        config.zero = 0;
+    } else if (cone) {
+        config.shapeCode = R620ASensorConfig::kShapeCone;
+        config.firstFieldset = fieldsetId == 1 ? 1 : 0;
+    }
+
+    const auto fields = map.find("fields");
+    if (fields == map.end() || !fields->second.is_array()) {
+        return false;
+    }
+    for (const nlohmann::json &element : fields->second) {
+        const ParamMap members = toParamMap(element); // not an object: type error 302
+        assignMap(Map(members.begin(), members.end()));
+        std::uint8_t id = 0;
+        if (!getUInt8("id", id) || id < 1 || id > 4) {
+            return false;
+        }
+        R620AFieldRecord &field = config.fields[id - 1];
+        bool staticObjects = false;
+        if (!getUInt8("working_mode", field.workingMode) || !getInt16("restart_timeout", field.restartTimeout) ||
+            !getBool("static_objects_detection", staticObjects) ||
+            !getScaled("rcs_gain", field.rcsGain, kRcsScale, kRcsOffset)) {
+            return false;
+        }
+        field.staticObjectsDetection = staticObjects ? 1 : 0;
+        if (cone3d) {
+            field.is3d = 1;
+            std::uint16_t *const targets[] = {&field.minRangeCm, &field.maxRangeCm, &field.azFovMin, &field.azFovMax,
+                                              &field.elFovMinOrCorridorLeft, &field.elFovMaxOrCorridorRight,
+                                              &field.box[0], &field.box[1], &field.box[2], &field.box[3],
+                                              &field.box[4], &field.box[5]};
+            const char *const keys[] = {"min_range_cm", "max_range_cm", "az_fov_min", "az_fov_max",
+                                        "el_fov_min",   "el_fov_max",   "x_min",      "x_max",
+                                        "y_min",        "y_max",        "z_min",      "z_max"};
+            for (std::size_t i = 0; i < std::size(keys); ++i) {
+                if (!getInt16(keys[i], *targets[i])) {
+                    return false;
+                }
+            }
+            if (!getUInt8("cuboid_tail", field.cuboidTail)) {
+                return false;
+            }
+        } else if (cone) {
+            field.is3d = 0;
+            std::uint16_t *const targets[] = {&field.minRangeCm, &field.maxRangeCm, &field.azFovMin,
+                                              &field.azFovMax, &field.elFovMinOrCorridorLeft,
+                                              &field.elFovMaxOrCorridorRight};
+            const char *const keys[] = {"min_range_cm", "max_range_cm", "az_fov_min",
+                                        "az_fov_max",   "corridor_left", "corridor_right"};
+            for (std::size_t i = 0; i < std::size(keys); ++i) {
+                if (!getInt16(keys[i], *targets[i])) {
+                    return false;
+                }
+            }
+        } else {
+            return false;
+        }
+        field.used = 1;
+    }
+    return true;
+}
+
+} // namespace Corvane

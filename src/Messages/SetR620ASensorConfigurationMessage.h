@@ -1,0 +1,29 @@
+// "r620a_cfg_set": the complete field set of one R620A sensor, translated into an R620ASensorConfig.
+#pragma once
+
+#include "BaseJsonParam.h"
+#include "InputMessage.h"
+#include "R620ASensorConfig.h"
+
+#include <cstdint>
+
+namespace Corvane {
+
+class SetR620ASensorConfigurationMessage : public InputMessage, public BaseJsonParam {
+public:
+    ~SetR620ASensorConfigurationMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    R620ASensorConfig getSensorConfig() const { return config; }
+    std::uint8_t getFieldsetId() const { return fieldsetId; }
+    std::uint8_t getSensorId() const { return sensorId; }
+
+private:
+    bool readField(bool cone3d);
+
+    std::uint8_t fieldsetId = 0;
+    std::uint8_t sensorId = 0;
+    R620ASensorConfig config;
+};
+
+} // namespace Corvane

@@ -1,0 +1,28 @@
+// "sensor_id_assign": gives the sensor with a serial number (none: the sensor without a node id) a node id.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Corvane {
+
+class SetSensorIdMessage : public InputMessage {
+public:
+    ~SetSensorIdMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::uint8_t getNewNodeId() const { return newNodeId; }
+    const char *getSerialNumber() const { return serialNumber.c_str(); }
+    std::int32_t getSensorsNum() const { return sensorsNum; }
+    bool getSkipReturnCfg() const { return skipReturnCfg; }
+
+private:
+    std::uint8_t newNodeId = 0;
+    std::string serialNumber;
+    std::int32_t sensorsNum = 0;
+    bool skipReturnCfg = false;
+};
+
+} // namespace Corvane

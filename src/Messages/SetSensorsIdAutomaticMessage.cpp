@@ -1,0 +1,14 @@
+#include "SetSensorsIdAutomaticMessage.h"
+
+#include "SensorsDiscoveryMessage.h"
+
+namespace Corvane {
+
+SetSensorsIdAutomaticMessage::~SetSensorsIdAutomaticMessage() = default;
+
+bool SetSensorsIdAutomaticMessage::parseParams(const nlohmann::json &params)
+{
+    return SensorsDiscoveryMessage::readSensorsNum(params, sensorsNum);
+}
+
+} // namespace Corvane

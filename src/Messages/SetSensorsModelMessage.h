@@ -1,0 +1,30 @@
+// "sensors_model_set": the sensor family on the bus, the number of sensors, and whether node ids are to be
+// reset and assigned.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+
+namespace Corvane {
+
+class SetSensorsModelMessage : public InputMessage {
+public:
+    ~SetSensorsModelMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::int32_t getSensorsModel() const { return sensorsModel; }
+    std::int32_t getExpectedSensorsModelType() const { return expectedSensorsModelType; }
+    std::int32_t getSensorsNum() const { return sensorsNum; }
+    bool getAssignNodeIds() const { return assignNodeIds; }
+    bool getResetNodeIds() const { return resetNodeIds; }
+
+private:
+    std::int32_t sensorsModel = 0;
+    std::int32_t expectedSensorsModelType = 0;
+    std::int32_t sensorsNum = 0;
+    bool assignNodeIds = false;
+    bool resetNodeIds = false;
+};
+
+} // namespace Corvane

@@ -1,0 +1,7 @@
+#include "VerifyLogMessage.h"
+
+namespace Corvane {
+
+VerifyLogMessage::~VerifyLogMessage() = default;
+
+} // namespace Corvane

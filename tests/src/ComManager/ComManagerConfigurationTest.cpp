@@ -1,0 +1,417 @@
+#include "ComManagerFixture.h"
+
+#include "ConfigurationParams.h"
+#include "CommitHiddenParams.h"
+#include "RecordEquality.h"
+#include "ScopedSessionRecord.h"
+#include "ZANCommandCodes.h"
+#include "ZANUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using namespace std::chrono_literals;
+
+constexpr u32 kSensors = 6;
+constexpr u32 kFieldsets = 32;
+
+// The field type every sensor's items carry at a revision (sensor family 2, JUP).
+u8 fieldTypeFor(u32 revision, u32 sensor)
+{
+    if (revision >= 34) {
+        return sensor % 2 == 0 ? ZANP_FIELD_TYPE_4 : ZANP_FIELD_TYPE_5;
+    }
+    return revision >= 32 ? ZANP_FIELD_TYPE_3 : ZANP_FIELD_TYPE_2;
+}
+
+// One field in the form the controller gives back for its type, so a round trip must reproduce it exactly.
+RawFieldRecord makeField(u8 type, u32 j, u32 s, u32 i, u16 previousEnd)
+{
+    RawFieldRecord f{};
+    f.workingMode = static_cast<u8>((j + s + i) % 2);
+    f.restartTimeout = static_cast<u16>(100 * (i + 1) + j);
+    f.staticObjDetEnable = static_cast<u8>((s + i) % 2);
+    f.RCSGain = static_cast<u16>(2000 + 10 * j + i);
+    if (type == ZANP_FIELD_TYPE_4 || type == ZANP_FIELD_TYPE_5) {
+        f.fovShapeType = type == ZANP_FIELD_TYPE_5 ? 1 : 0;
+        f.minRangeCm = static_cast<u16>(40 * i + s);
+        f.maxRangeCm = i == 2 && j % 3 == 0 ? f.minRangeCm : static_cast<u16>(f.minRangeCm + 30 + j);
+        f.leftStart = static_cast<i16>(-40 - static_cast<int>(s));
+        f.rightEnd = static_cast<i16>(35 + i);
+        f.leftCorridor = static_cast<i16>(-5 - static_cast<int>(i));
+        f.rightCorridor = static_cast<i16>(6 + j);
+        if (f.fovShapeType == 1) {
+            for (u32 k = 0; k < 6; ++k) {
+                f.shapeExtra[k] = static_cast<u16>(1000 + 7 * k + j + s);
+            }
+            f.shapeTail = static_cast<u8>(j + i);
+        }
+        f.isUsed = f.maxRangeCm != f.minRangeCm ? 1 : 0;
+        return f;
+    }
+    const u16 length = i == 2 && j % 3 == 0 ? 0 : static_cast<u16>(50 + 10 * i + j);
+    f.minRangeCm = previousEnd;
+    f.maxRangeCm = static_cast<u16>(previousEnd + length);
+    f.isUsed = length != 0 ? 1 : 0;
+    if (type == ZANP_FIELD_TYPE_2) {
+        f.leftStart = static_cast<i16>(-20 - 2 * static_cast<int>(s));
+        f.rightEnd = static_cast<i16>(20 + 2 * s);
+    } else {
+        f.leftStart = static_cast<i16>(-30 - static_cast<int>(s));
+        f.rightEnd = static_cast<i16>(25 + i);
+        f.leftCorridor = static_cast<i16>(-5 - static_cast<int>(i));
+        f.rightCorridor = static_cast<i16>(7 + j);
+    }
+    return f;
+}
+
+// 32 configurations of 6 sensors with every field the revision's types carry, and the sensor block.
+std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(u32 revision, u32 salt = 0)
+{
+    auto record = std::make_unique<RawSystemConfiguration>();
+    for (u32 i = 0; i < kRawParamCount; ++i) {
+        record->params[i] = 0x100 + i + salt;
+    }
+    record->params[16] = kSensors;
+    record->params[17] = kFieldsets;
+    record->params[158] = 0;
+    record->params[202] = 2;
+    for (u32 s = 0; s < kSensors; ++s) {
+        const u8 type = fieldTypeFor(revision, s);
+        record->fieldType[s] = type;
+        const bool extended = type == ZANP_FIELD_TYPE_4 || type == ZANP_FIELD_TYPE_5;
+        if (extended) {
+            RawSensorExtData &ext = record->sensorExtData[s];
+            ext.bytes[0] = static_cast<u8>(s + 1);
+            ext.words[1] = 0x01020304u + s;
+            ext.halves[6] = static_cast<u16>(0xBEEF + s);
+            ext.tail[5] = 0x5A;
+            ext.values[3] = 0xCAFE0000u + s;
+            ext.values[4] = 0x7F000000u; // only the top byte travels
+            record->sensorValidity[s] = 1;
+        }
+        for (u32 j = 0; j < kFieldsets; ++j) {
+            if (type == ZANP_FIELD_TYPE_5) {
+                record->fieldSetAux[j][s] = static_cast<u8>(j + s + salt);
+            }
+            u16 end = 0;
+            for (u32 i = 0; i < kRawFieldsPerSensor; ++i) {
+                record->fieldSets[j][s][i] = makeField(type, j, s, i, end);
+                end = record->fieldSets[j][s][i].maxRangeCm;
+            }
+        }
+    }
+    return record;
+}
+
+struct Case {
+    Link link;
+    u32 revision;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return std::string(info.param.link == Link::Http ? "Http" : "Cp2130") + "Rev" + std::to_string(info.param.revision);
+}
+
+class ConfigurationRoundTrip : public ::testing::TestWithParam<Case>, public ComManagerFixture {
+protected:
+    void SetUp() override
+    {
+        setRevision(GetParam().revision);
+        ASSERT_TRUE(connectAndLogin(GetParam().link));
+        forget();
+    }
+};
+
+TEST_P(ConfigurationRoundTrip, MaximalConfigurationIsWrittenCommittedAndReadBackEqual)
+{
+    const u32 revision = GetParam().revision;
+    auto written = makeMaximalRecord(revision);
+    std::string hash;
+    ASSERT_TRUE(manager.setSystemConfiguration(*written, &hash, "bench-pc"));
+    EXPECT_EQ(hash.size(), 24u);
+
+    const SimulatedController::State after = controller.state();
+    EXPECT_EQ(after.config.commits, 1u);
+    ASSERT_EQ(after.config.fieldsets.size(), kSensors * kFieldsets);
+
+    auto read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    // Every parameter the host writes is back; the others are the controller's own.
+    Corvane::ComManager::ParameterRange ranges[kRawParamCount];
+    u32 count = 0;
+    ComManager::buildParameterRanges(ranges, count);
+    std::vector<bool> writtenIndex(kRawParamCount, false);
+    for (u32 r = 0; r < count; ++r) {
+        for (u32 i = ranges[r].first; i <= ranges[r].last; ++i) {
+            writtenIndex[i] = true;
+        }
+    }
+    for (u32 i = 0; i < kRawParamCount; ++i) {
+        EXPECT_EQ(read->params[i], writtenIndex[i] ? written->params[i] : after.parameters[i]) << "parameter " << i;
+    }
+    for (u32 s = 0; s < kSensors; ++s) {
+        EXPECT_EQ(read->fieldType[s], fieldTypeFor(revision, s)) << s;
+        EXPECT_EQ(read->sensorValidity[s], written->sensorValidity[s]) << s;
+        EXPECT_EQ(std::memcmp(&read->sensorExtData[s], &written->sensorExtData[s], sizeof(RawSensorExtData)), 0) << s;
+    }
+    EXPECT_TRUE(sameFieldSets(*read, *written));
+    EXPECT_EQ(std::memcmp(read->fieldSetAux, written->fieldSetAux, sizeof read->fieldSetAux), 0);
+    // Hash and checks as the controller reports them.
+    EXPECT_EQ(read->configHash, hash);
+    for (u32 j = 0; j < kFieldsets; ++j) {
+        EXPECT_EQ(read->fieldSetCrcs[j], after.config.fieldsetCrcs[j]) << j;
+    }
+    EXPECT_EQ(read->globalCrc, after.config.globalCrc);
+    EXPECT_EQ(read->controllerRevisions[1], after.revisionWords[1]);
+    EXPECT_EQ(read->sensorRevisions[0][1], after.sensors[0].firmwareVersion);
+    EXPECT_EQ(read->statusSnapshot.statusFlags, after.status.statusBlock[0]);
+
+    std::string readHash;
+    ASSERT_TRUE(manager.getConfigurationHash(&readHash));
+    EXPECT_EQ(readHash, hash);
+    u32 crcs[32] = {};
+    u32 global = 0;
+    ASSERT_TRUE(manager.getConfigurationCrc(32, 32, crcs, &global));
+    EXPECT_EQ(global, after.config.globalCrc);
+    ASSERT_TRUE(manager.getConfigurationCrc(0, 31, crcs, &global));
+    EXPECT_EQ(crcs[GetParam().link == Link::Http ? 31 : 0], after.config.fieldsetCrcs[GetParam().link == Link::Http ? 31 : 0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ConfigurationRoundTrip,
+                         ::testing::Values(Case{Link::Http, 30}, Case{Link::Http, 33}, Case{Link::Http, 34},
+                                           Case{Link::Cp2130, 33}, Case{Link::Cp2130, 34}),
+                         caseName);
+
+class ConfigurationTest : public ComManagerLinkTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(connectAndLogin());
+        // An earlier configuration on the controller that the faults must leave untouched.
+        auto earlier = makeMaximalRecord(33, 7);
+        ASSERT_TRUE(manager.setSystemConfiguration(*earlier, &earlierHash, "earlier"));
+        before = controller.state();
+        forget();
+    }
+
+    // The controller still holds the earlier configuration, hash and checks.
+    void expectUnchanged()
+    {
+        const SimulatedController::State now = controller.state();
+        EXPECT_EQ(now.config.commits, before.config.commits);
+        EXPECT_EQ(now.config.hash, before.config.hash);
+        EXPECT_EQ(now.config.fieldsetCrcs, before.config.fieldsetCrcs);
+        EXPECT_EQ(now.config.globalCrc, before.config.globalCrc);
+        EXPECT_EQ(now.parameters, before.parameters);
+        auto read = std::make_unique<RawSystemConfiguration>();
+        ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+        EXPECT_EQ(read->configHash, earlierHash);
+        EXPECT_EQ(read->params[30], 0x100u + 30 + 7);
+    }
+
+    bool anyCommit() const
+    {
+        const auto ids = controller.requestIds();
+        return std::find(ids.begin(), ids.end(), ZAN_CMD_COMMIT) != ids.end();
+    }
+
+    std::string earlierHash;
+    SimulatedController::State before;
+};
+
+TEST_P(ConfigurationTest, RefusedBlockMidWriteCommitsNothing)
+{
+    controller.configure([](SimulatedController::State &s) { s.config.refuseWriteBlock = 2; });
+    auto record = makeMaximalRecord(33);
+    std::string hash = "kept";
+    EXPECT_FALSE(manager.setSystemConfiguration(*record, &hash, "pc"));
+    EXPECT_EQ(hash, "kept");
+    EXPECT_FALSE(anyCommit());
+    EXPECT_TRUE(log.contains("Error sending block: 2"));
+    EXPECT_TRUE(log.contains("Cannot set variables(1)"));
+    controller.configure([](SimulatedController::State &s) { s.config.refuseWriteBlock = -1; });
+    expectUnchanged();
+}
+
+TEST_P(ConfigurationTest, DroppedConnectionMidWriteCommitsNothing)
+{
+    controller.configure([](SimulatedController::State &s) { s.config.dropAfterWriteBlock = 3; });
+    auto record = makeMaximalRecord(33);
+    EXPECT_FALSE(manager.setSystemConfiguration(*record, nullptr, "pc"));
+    EXPECT_FALSE(anyCommit());
+    controller.configure([](SimulatedController::State &s) {
+        s.silent = false;
+        s.config.dropAfterWriteBlock = -1;
+    });
+    expectUnchanged();
+}
+
+TEST_P(ConfigurationTest, FailedCommitLeavesTheEarlierConfiguration)
+{
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
+    }
+    auto record = makeMaximalRecord(33);
+    EXPECT_FALSE(manager.setSystemConfiguration(*record, nullptr, "pc"));
+    EXPECT_TRUE(log.contains("Cannot commit variables"));
+    expectUnchanged();
+}
+
+TEST_P(ConfigurationTest, DelayedCommitAnswerIsPolledToItsEnd)
+{
+    controller.configure([](SimulatedController::State &s) { s.config.commitDelayPolls = 4; });
+    auto record = makeMaximalRecord(33, 1);
+    std::string hash;
+    ASSERT_TRUE(manager.setSystemConfiguration(*record, &hash, "pc"));
+    const auto state = controller.state();
+    EXPECT_EQ(state.config.commits, before.config.commits + 1);
+    EXPECT_NE(state.config.hash, before.config.hash);
+    EXPECT_EQ(state.parameters[30], 0x100u + 30 + 1);
+    const auto ids = controller.requestIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ZAN_CMD_GET_DELAYED_RESPONSE), 5);
+    auto read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_EQ(read->configHash, hash);
+}
+
+TEST_P(ConfigurationTest, WritersRefuseTablesTheRecordCannotHold)
+{
+    for (const auto &[n, m] : {std::pair<u32, u32>{7, 1}, {1, 33}}) {
+        auto record = makeMaximalRecord(33);
+        record->params[16] = n;
+        record->params[17] = m;
+        EXPECT_FALSE(manager.setSystemConfiguration(*record, nullptr, "pc")) << n << " " << m;
+    }
+    EXPECT_TRUE(controller.requests().empty());
+}
+
+TEST_P(ConfigurationTest, CommitPayloadCarriesTimeNameAndFlag)
+{
+    const std::string longName(30, 'N');
+    ASSERT_TRUE(manager.commit(longName.c_str(), 5, nullptr));
+    ZANPacket commit = controller.requests().back();
+    ASSERT_EQ(commit.msgId, ZAN_CMD_COMMIT);
+    if (link() == Link::Http) {
+        EXPECT_EQ(commit.length, 33);
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(commit.payload + 8)), std::string(23, 'N'));
+    EXPECT_EQ(commit.payload[31], 0);
+    EXPECT_EQ(commit.payload[32], 5);
+    const u64 seconds = (static_cast<u64>(ZANUtils_readU32BE(commit.payload)) << 32) | ZANUtils_readU32BE(commit.payload + 4);
+    EXPECT_GT(seconds, 1600000000u);
+
+    // A name cut inside a two-byte character leaves the whole character out.
+    const std::string accented = std::string(22, 'a') + "\xC3\xA9" + "z";
+    ASSERT_TRUE(manager.commit(accented.c_str(), 0, nullptr));
+    commit = controller.requests().back();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(commit.payload + 8)), std::string(22, 'a'));
+
+    forget();
+    EXPECT_FALSE(manager.commit(nullptr, 0, nullptr));
+    EXPECT_TRUE(controller.requests().empty());
+}
+
+TEST_P(ConfigurationTest, DefaultsChangeWhatIsReadBack)
+{
+    controller.configure([](SimulatedController::State &s) {
+        s.config.defaultParameters = s.parameters;
+        s.config.defaultParameters[30] = 4242;
+        s.config.defaultFieldsets.clear();
+    });
+    ASSERT_TRUE(manager.setDefaultParams(0));
+    ASSERT_TRUE(manager.setDefaultParamsDynamic());
+    auto read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_EQ(read->params[30], 4242u);
+    EXPECT_EQ(read->fieldSets[3][2][1].maxRangeCm, 0);
+    EXPECT_NE(read->configHash, earlierHash);
+    const ZANPacket dynamic = controller.requests()[1];
+    ASSERT_EQ(dynamic.msgId, ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(dynamic.payload + 8)), "first-start-wizard");
+    EXPECT_EQ(dynamic.payload[32], 1);
+
+    controller.configure([](SimulatedController::State &s) { s.sensors[0].variables[9] = 77; });
+    u32 flag = 1;
+    ASSERT_TRUE(manager.setDefaultSensor(1, 9, &flag));
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(controller.state().sensors[0].variables.count(9), 0u);
+}
+
+TEST_P(ConfigurationTest, JsonWriteThatCannotBeBuiltOrWrittenIsNeverCommitted)
+{
+    ConfigurationParams empty;
+    std::string hash = "kept";
+    const ErrCodeRetVal_t parsed = manager.setJsonSystemConfiguration(&empty, "", &hash, false, true);
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.errorCode, "parse-params-error");
+    EXPECT_TRUE(controller.requests().empty());
+    EXPECT_EQ(hash, "kept");
+    expectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ConfigurationTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+TEST(HiddenParameters, ReductionByFarEdgeNeverWrapsTheGain)
+{
+    ScopedSessionRecord keep(ScopedSessionRecord::Start::Clear);
+    ScopedSessionRecord::useRevision(32);
+    ComManager manager; // family 0: no sensor is asked
+    auto record = std::make_unique<RawSystemConfiguration>();
+    record->params[16] = 3;
+    record->params[17] = 1;
+    record->params[158] = 1u << (8 + 2); // sensor 3
+    struct Row {
+        u16 far;
+        u16 gain;
+        u8 mode;
+        u16 expectedGain;
+        i16 reduction;
+    };
+    const Row rows[4] = {{300, 2000, 0, 1600, 400}, {301, 2000, 0, 1700, 300}, {500, 150, 0, 0, 200}, {300, 2000, 1, 2000, 0}};
+    for (u32 k = 0; k < 4; ++k) {
+        RawFieldRecord &f = record->fieldSets[0][2][k];
+        f.isUsed = 1;
+        f.maxRangeCm = rows[k].far;
+        f.RCSGain = rows[k].gain;
+        f.workingMode = rows[k].mode;
+    }
+    record->fieldSets[0][1][0] = record->fieldSets[0][2][0]; // sensor 2 has no bit: untouched
+    ASSERT_TRUE(CommitHiddenParams::customizeConfigurationAfterGet(manager, *record));
+    for (u32 k = 0; k < 4; ++k) {
+        EXPECT_EQ(record->fieldSets[0][2][k].RCSGain, rows[k].expectedGain) << k;
+        EXPECT_EQ(record->rcsReduction[0][2][k], rows[k].reduction) << k;
+    }
+    EXPECT_EQ(record->fieldSets[0][1][0].RCSGain, 2000);
+
+    // A write that enables the first form is refused naming the sensor; 239 becomes 600 either way.
+    EXPECT_FALSE(CommitHiddenParams::customizeConfigurationBeforeSet(*record));
+    EXPECT_EQ(record->params[239], 600u);
+    record->params[158] = 0;
+    EXPECT_TRUE(CommitHiddenParams::customizeConfigurationBeforeSet(*record));
+}
+
+TEST(ConfigurationBase64, EncodesWithPaddingAndRespectsCapacity)
+{
+    char out[16] = {};
+    EXPECT_EQ(ComManager::encodeBase64(reinterpret_cast<const u8 *>("abc"), 3, out, sizeof out), 4u);
+    EXPECT_EQ(std::string(out, 4), "YWJj");
+    EXPECT_EQ(ComManager::encodeBase64(reinterpret_cast<const u8 *>("ab"), 2, out, sizeof out), 4u);
+    EXPECT_EQ(std::string(out, 4), "YWI=");
+    EXPECT_EQ(ComManager::encodeBase64(reinterpret_cast<const u8 *>("a"), 1, out, sizeof out), 4u);
+    EXPECT_EQ(std::string(out, 4), "YQ==");
+    EXPECT_EQ(ComManager::encodeBase64(reinterpret_cast<const u8 *>("abc"), 3, out, 3), 0u);
+    EXPECT_EQ(ComManager::encodeBase64(reinterpret_cast<const u8 *>("abc"), 0, out, sizeof out), 0u);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "ComManagerFixture.h"
+
+#include "CommitHiddenParams.h"
+#include "ParserAndFormatters.h"
+#include "ZANCommandCodes.h"
+#include "ZANUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+
+class NonVolatileTest : public ComManagerLinkTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(connectAndLogin());
+        forget();
+    }
+
+    std::vector<ZANPacket> requestsOf(u8 msgId) const
+    {
+        std::vector<ZANPacket> out;
+        for (const ZANPacket &p : controller.requests()) {
+            if (p.msgId == msgId) {
+                out.push_back(p);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_P(NonVolatileTest, CipPageRoundTripWritesTheNodeAddressAndSnn)
+{
+    CipFieldbusRecord record;
+    record.configurationControl = 0x12;
+    record.endianness = 1;
+    record.ipAddress = 0xC0A8010A; // 192.168.1.10
+    record.networkMask = 0xFFFFFF00;
+    std::strcpy(record.domainName, "plant.example");
+    std::strcpy(record.hostName, "cell-7");
+    const u8 snn[6] = {0x02, 0x03, 0x04, 0x05, 0x00, 0x01};
+    std::memcpy(record.snn, snn, 6);
+    controller.configure([](SimulatedController::State &s) {
+        std::vector<u8> page(181, 0);
+        page[139] = 1;    // alarm enable, kept as the controller holds it
+        page[161] = 0xAB; // SCID
+        s.config.feePages[9] = page;
+    });
+    ASSERT_TRUE(manager.setCipFieldbusParams(record));
+    const std::vector<u8> page = controller.state().config.feePages.at(9);
+    const std::vector<u8> tunid(page.begin() + 171, page.begin() + 181);
+    EXPECT_EQ(tunid, (std::vector<u8>{0xC0, 0xA8, 0x01, 0x0A, 0x02, 0x03, 0x04, 0x05, 0x00, 0x01}));
+    EXPECT_EQ(page[139], 1);
+    EXPECT_EQ(page[161], 0xAB);
+    EXPECT_EQ(ZANUtils_readU16BE(page.data() + 23), 13);
+
+    CipFieldbusRecord back;
+    ASSERT_TRUE(manager.getCipFieldbusParams(back));
+    EXPECT_EQ(back.ipAddress, record.ipAddress);
+    EXPECT_STREQ(back.domainName, "plant.example");
+    EXPECT_STREQ(back.hostName, "cell-7");
+    EXPECT_EQ(formatSnn(back.snn), "0001_0203_0405");
+    EXPECT_EQ(back.scidId, 0xAB000000u);
+    EXPECT_FALSE(controller.state().config.openPage.has_value()) << "every page is closed again";
+
+    // An unset SNN writes the node address as all ones.
+    std::memset(record.snn, 0xFF, 6);
+    ASSERT_TRUE(manager.setCipFieldbusParams(record));
+    EXPECT_EQ(ZANUtils_readU32BE(controller.state().config.feePages.at(9).data() + 171), 0xFFFFFFFFu);
+}
+
+TEST_P(NonVolatileTest, PageReadsInChunksOfThePacketAndClosesAfterAFailedWrite)
+{
+    u8 buffer[181] = {};
+    ASSERT_TRUE(manager.readFeePage(9, buffer, 0, 181));
+    const auto reads = requestsOf(ZAN_CMD_FEE_READ);
+    if (link() == Link::Cp2130) {
+        // A fixed packet with mirroring carries 18 data bytes per chunk.
+        ASSERT_EQ(reads.size(), 11u);
+        EXPECT_EQ(ZANUtils_readU16BE(reads[1].payload), 18);
+        EXPECT_EQ(ZANUtils_readU16BE(reads[10].payload), 180);
+        EXPECT_EQ(ZANUtils_readU16BE(reads[10].payload + 2), 1);
+    } else {
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(ZANUtils_readU16BE(reads[0].payload + 2), 181);
+    }
+    forget();
+    ASSERT_TRUE(manager.readFeePage(9, buffer, 0, 0));
+    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_FEE_OPEN, ZAN_CMD_FEE_CLOSE}));
+
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_FEE_WRITE, SimDeviation::nack(4));
+    }
+    forget();
+    const u8 data[10] = {1, 2, 3};
+    EXPECT_FALSE(manager.writeFeePage(9, data, 0, sizeof data));
+    EXPECT_EQ(controller.requestIds().back(), ZAN_CMD_FEE_CLOSE);
+    EXPECT_FALSE(controller.state().config.openPage.has_value());
+    EXPECT_TRUE(log.contains("Write FEE page - Write error"));
+}
+
+TEST_P(NonVolatileTest, NicknamesKeepThirtyTwoBytesAndStayReadable)
+{
+    const std::string full(32, 'x');
+    ASSERT_TRUE(manager.setNonSafeString(2, full.c_str()));
+    char text[ComManager::kNonSafeStringBufferSize] = {};
+    ASSERT_TRUE(manager.getNonSafeString(2, text));
+    EXPECT_EQ(std::string(text), full);
+
+    forget();
+    EXPECT_FALSE(manager.setNonSafeString(2, std::string(33, 'y').c_str()));
+    EXPECT_TRUE(controller.requests().empty());
+
+    // A name stored cut inside a character reads back with the broken byte replaced.
+    controller.configure([](SimulatedController::State &s) { s.config.nonSafeStrings[3] = "Caf\xC3\xA9 \xC3"; });
+    std::memset(text, 0, sizeof text);
+    ASSERT_TRUE(manager.getNonSafeString(3, text));
+    EXPECT_EQ(std::string(text), "Caf\xC3\xA9 ?");
+}
+
+TEST_P(NonVolatileTest, CipSafetyActionIsOneAttempt)
+{
+    ASSERT_TRUE(manager.doCipSafetyAction(2));
+    EXPECT_EQ(controller.state().config.cipActions, std::vector<u8>{2});
+    controller.deviate(ZAN_CMD_DO_CIP_SAFETY_ACTION, SimDeviation::nack(4));
+    forget();
+    EXPECT_FALSE(manager.doCipSafetyAction(1));
+    EXPECT_EQ(controller.requests().size(), 1u);
+    EXPECT_TRUE(log.contains("Cip safety NOT ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NonVolatileTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+// Fieldbus identity by edition, on a PROFINET controller at revision 32.
+class IdentityForcingTest : public ::testing::Test, public ComManagerFixture {
+protected:
+    void SetUp() override
+    {
+        controller.configure([](SimulatedController::State &s) {
+            s.revision = 32;
+            s.modelType = 6;
+            s.customerCode = parseShortSerialNumber("JX001");
+            s.parameters[242] = 640;
+            s.parameters[243] = 1877;
+            s.config.nonSafeStrings[0] = "5190702";
+        });
+        ASSERT_TRUE(connectAndLogin(Link::Http));
+        forget();
+    }
+};
+
+TEST_F(IdentityForcingTest, EditionValuesAreWrittenAsATemporaryUserAndCommitted)
+{
+    bool restart = false;
+    const ErrCodeRetVal_t result = CommitHiddenParams::forceIdentity(manager, restart);
+    ASSERT_TRUE(result.ok) << result.errorCode;
+    EXPECT_TRUE(restart);
+    const auto state = controller.state();
+    EXPECT_EQ(state.config.nonSafeStrings.at(0), "4E000007");
+    EXPECT_EQ(state.config.commits, 1u);
+    EXPECT_TRUE(log.contains("Forcing fieldbus paramerter for JX needed"));
+    // The temporary user is gone again and the session is the own user's.
+    EXPECT_TRUE(std::none_of(state.users.begin(), state.users.end(),
+                             [](const SimUser &u) { return u.name == CommitHiddenParams::kTemporaryUser; }));
+    EXPECT_EQ(comSessionState.sessionUser, "admin");
+    // Its password is never logged and is not the fixed one.
+    for (const std::string &line : log.texts()) {
+        EXPECT_EQ(line.find("Wolk471!"), std::string::npos) << line;
+    }
+
+    // Now in line with the edition: reads only, no restart.
+    forget();
+    restart = false;
+    ASSERT_TRUE(CommitHiddenParams::forceIdentity(manager, restart).ok);
+    EXPECT_FALSE(restart);
+    EXPECT_EQ(controller.state().config.commits, 1u);
+}
+
+TEST(TemporaryPassword, FreshEachTimeWithEveryCharacterClass)
+{
+    const std::string a = CommitHiddenParams::makeTemporaryPassword();
+    const std::string b = CommitHiddenParams::makeTemporaryPassword();
+    EXPECT_NE(a, b);
+    EXPECT_GE(a.size(), 8u);
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), ::isupper));
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), ::islower));
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), ::isdigit));
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }));
+}
+
+} // namespace

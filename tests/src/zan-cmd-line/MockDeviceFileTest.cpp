@@ -1,0 +1,150 @@
+// zan-cmd-line against mock device files that a user or a killed process left in a bad state: the real program
+// on pipes, its device file in a temporary folder of the test.
+#include "CmdLineProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Corvane::Testing::CmdLineProcess;
+
+constexpr const char *kGet = R"({"cmd":"controller_cfg_get","password":"Secret1!"})";
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::string> namesIn(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class MockDeviceFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("zan-mock-file-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        file = folder / "device.json";
+        device = "mock://" + file.string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // One "-json-mode" run with one request; its reply.
+    json runOnce(const std::string &request, int expectedExit)
+    {
+        CmdLineProcess run(ZAN_CMD_LINE_BINARY, {"-json-mode", "-device", device}, folder.string());
+        run.write(request);
+        const json reply = run.readReply();
+        EXPECT_EQ(run.waitExit(), expectedExit) << request;
+        return reply;
+    }
+
+    // The default device file, as a first run creates it.
+    json createdDevice()
+    {
+        EXPECT_EQ(runOnce(kGet, 0)["success"], true);
+        return json::parse(readFile(file));
+    }
+
+    fs::path folder;
+    fs::path file;
+    std::string device;
+};
+
+// A member nested far deeper than any request may be would overflow the stack of every run: the file is kept
+// aside as unreadable and the device starts again from its defaults.
+TEST_F(MockDeviceFileTest, DeviceFileNestedTooDeepIsKeptAsideAndReplaced)
+{
+    std::string text = createdDevice().dump();
+    text.insert(text.size() - 1, ",\"deep\":" + std::string(6000, '[') + std::string(6000, ']'));
+    writeFile(file, text);
+
+    const json reply = runOnce(kGet, 0);
+    EXPECT_EQ(reply["success"], true);
+    EXPECT_EQ(reply["params"]["model"], "K410A-PNS");
+    EXPECT_EQ(readFile(folder / "device.json.corrupt"), text);
+    EXPECT_FALSE(json::parse(readFile(file)).contains("deep"));
+}
+
+// Without a login a recent controller is shown by what the connection knows; the model named there is the one
+// the device holds, whichever generation of names it belongs to.
+TEST_F(MockDeviceFileTest, IdentityReadWithoutLoginNamesTheStoredModel)
+{
+    json contents = createdDevice();
+    for (const char *model : {"K410B-C", "K410B-P", "K420B", "K410A-PX1", "K430B-X1"}) {
+        SCOPED_TRACE(model);
+        contents["model"] = model;
+        writeFile(file, contents.dump());
+        const json reply = runOnce(R"({"cmd":"controller_cfg_get"})", 0);
+        EXPECT_EQ(reply["success"], true);
+        EXPECT_EQ(reply["params"]["model"], model);
+    }
+}
+
+// A process that no longer exists: a child that has ended and been reaped.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A write beyond the file-size limit is a failed write answered as such, not the end of the process; it leaves
+// no temporary file, and clears the one a writer killed earlier left behind.
+TEST_F(MockDeviceFileTest, WriteBeyondTheFileSizeLimitIsAnswered)
+{
+    createdDevice();
+    const std::string before = readFile(file);
+    ASSERT_GT(before.size(), 4096u);
+    writeFile(folder / ("device.json." + std::to_string(endedProcess()) + "-0-0badc0de.tmp"), before.substr(0, 99));
+
+    // The shell lowers the limit to 4 KiB (8 blocks of 512 bytes) for the program alone, SIGXFSZ at its default.
+    CmdLineProcess run("/bin/sh",
+                       {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", ZAN_CMD_LINE_BINARY, "-json-mode", "-device", device},
+                       folder.string());
+    run.write(R"({"cmd":"controller_cfg_set","password":"Secret1!","params":{"area_size_x":4444}})");
+    const json reply = run.readReply();
+    EXPECT_EQ(reply["success"], false);
+    EXPECT_EQ(reply["error_code"], "set-configuration-error");
+    EXPECT_EQ(run.waitExit(), 255);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"device.json"});
+
+    // The device is as its file has it.
+    EXPECT_EQ(runOnce(kGet, 0)["params"]["area_size_x"], 10000);
+}
+
+} // namespace
