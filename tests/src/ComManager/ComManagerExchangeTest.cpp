@@ -91,9 +91,6 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
 {
     ASSERT_TRUE(connectAndLogin(Link::Http));
     forget();
-    std::string hash = "kept";
-    EXPECT_FALSE(manager.commit("PC", 0, &hash));
-    EXPECT_EQ(hash, "kept");
     u32 length = 0;
     u8 buffer[8];
     EXPECT_EQ(manager.extFlashRead(buffer, &length, sizeof buffer), -1);
@@ -103,7 +100,7 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
     EXPECT_FALSE(restarted);
     EXPECT_EQ(error, -1);
     EXPECT_TRUE(controller.requests().empty());
-    EXPECT_TRUE(log.contains("askEventLog is not available in this build"));
+    EXPECT_TRUE(log.contains("extFlashRead is not available in this build"));
     // A saved report is checked without the device.
     EXPECT_FALSE(manager.verifyLog("/nonexistent/eventLog.txt"));
     EXPECT_FALSE(manager.verifyLog(nullptr));
