@@ -218,6 +218,7 @@ private:
     // Login and password steps by scheme: challenge (below 28), secure password (28, 29), user and secure
     // password with a session token (30 on).
     int verifySimplePassword(const char *password);
+    bool secureStep(u8 command, const char *password, u8 (&answer)[3]);
     int verifyPasswordSecure(const char *password, u8 *lockedSeconds);
     int verifySecurePassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *out,
                              u32 *token);

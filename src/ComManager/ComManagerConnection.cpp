@@ -280,24 +280,34 @@ int ComManager::verifySecurePassword(const char *user, const char *password, u8 
     return record.result;
 }
 
-int ComManager::verifyPasswordSecure(const char *password, u8 *lockedSeconds)
+// One step of the secure-password exchange: the password, length-prefixed, out; the three answer bytes (step,
+// result, locked seconds) back. False when the password does not fit or the exchange fails.
+bool ComManager::secureStep(u8 command, const char *password, u8 (&answer)[3])
 {
-    *lockedSeconds = 0;
     const std::string secret(password);
     if (!securePasswordFits(secret.size())) {
-        return kResultReadingError;
+        return false;
     }
     ZANPacket request{};
     ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_VERIFY_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
-        return kResultReadingError;
+    if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
+        return false;
     }
     putLengthPrefixed(request, secret);
     if (!exchange(request, reply, acceptResponse, {})) {
+        return false;
+    }
+    ZANPayload_unpackVerifySecurePassword(&reply, answer);
+    return true;
+}
+
+int ComManager::verifyPasswordSecure(const char *password, u8 *lockedSeconds)
+{
+    *lockedSeconds = 0;
+    u8 answer[3] = {0, 0, 0};
+    if (!secureStep(ZAN_CMD_VERIFY_SECURE_PASSWORD, password, answer)) {
         return kResultReadingError;
     }
-    u8 answer[3] = {0, 0, 0};
-    ZANPayload_unpackVerifySecurePassword(&reply, answer);
     if (answer[0] != kSecureStepVerified) {
         ZAN_LOG_ERROR("Crypto step not expected");
         return kResultWritingError;
@@ -419,21 +429,10 @@ int ComManager::setSecurePassword(const char *user, const char *newPassword)
 
 int ComManager::setPasswordSecure(const char *newPassword)
 {
-    const std::string secret(newPassword);
-    if (!securePasswordFits(secret.size())) {
-        return kResultWritingError;
-    }
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_SET_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
-        return kResultWritingError;
-    }
-    putLengthPrefixed(request, secret);
-    if (!exchange(request, reply, acceptResponse, {})) {
-        return kResultWritingError;
-    }
     u8 answer[3] = {0, 0, 0};
-    ZANPayload_unpackVerifySecurePassword(&reply, answer);
+    if (!secureStep(ZAN_CMD_SET_SECURE_PASSWORD, newPassword, answer)) {
+        return kResultWritingError;
+    }
     if (answer[0] != kSecureStepPasswordSet) {
         ZAN_LOG_ERROR("Crypto step not expected");
         return kResultWritingError;
