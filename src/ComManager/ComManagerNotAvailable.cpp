@@ -100,18 +100,6 @@ bool ComManager::programSensorsModel()
     return false;
 }
 
-bool ComManager::enterBootMode()
-{
-    notAvailable("enterBootMode");
-    return false;
-}
-
-bool ComManager::enterBootModeSelect(u8, bool)
-{
-    notAvailable("enterBootModeSelect");
-    return false;
-}
-
 bool ComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *errorCode)
 {
     notAvailable("runPackagedUpdate");
