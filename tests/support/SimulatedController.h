@@ -202,7 +202,6 @@ public:
         std::vector<std::pair<u8, u32>> faultInjections;
         u32 alarmBits = 0;
         ZANMutingTime muting{};
-        std::map<u16, std::array<ZANFieldV0, 4>> fieldTables; // by node << 8 | field set
         ZANValidationStatus validation{}; // targets and bitmap; the status block is that of `status`
         u64 validationReplies = 0;
         ZANAlarmInfo alarmInfo{};
@@ -270,6 +269,8 @@ private:
     bool applyWrittenStream();
     void commitConfiguration(ZANPacket &reply);
     void refreshConfigurationChecks();
+    // SimulatedControllerFields.cpp: the field tables of the older revisions, over the configuration store.
+    void sensorFields(const ZANPacket &request, ZANPacket &reply, bool write);
     // SimulatedControllerDiscovery.cpp
     void discoverySerials(const ZANPacket &request, ZANPacket &reply);
     void nodeIdCommand(const ZANPacket &request, ZANPacket &reply, bool reset);
@@ -278,7 +279,6 @@ private:
     void sensorDebugCommand(const ZANPacket &request, ZANPacket &reply);
     // SimulatedControllerSensors.cpp
     void sensorService(const ZANPacket &request, ZANPacket &reply);
-    void sensorFields(const ZANPacket &request, ZANPacket &reply, bool write);
     void validationPicture(const ZANPacket &request, ZANPacket &reply);
     void alarmSnapshot(const ZANPacket &request, ZANPacket &reply);
     void rcsReader(const ZANPacket &request, ZANPacket &reply);
