@@ -113,7 +113,7 @@ void SimulatedController::validationPicture(const ZANPacket &request, ZANPacket 
     }
     // Older controllers send a 16-bit distance word and an angle byte per field.
     const u32 first = part == 1 ? 4 : 0;
-    const u32 end = part == 0 ? 4 : ZAN_PAYLOAD_SENSORS;
+    const u32 end = part == 0 ? 4u : static_cast<u32>(ZAN_PAYLOAD_SENSORS);
     u32 offset = 0;
     for (u32 s = first; s < end; ++s) {
         for (const ZANLegacyTarget &t : picture.legacyTargets[s]) {
