@@ -72,7 +72,7 @@ constexpr OperationRow kOperations[] = {
      &fillFrom<AddSensorsAutomaticMessage, fillSensorsAddAutomatic>, &addSensorsAutomatic},
     // Status, sensor test, alarms, validation, controller revisions and statistics (StatusOperations).
     {Op::StatusGet, "status_get", nullptr, kDevice, kSupportedOnly, &fillFrom<GetStatusMessage, fillStatusGet>,
-     &status},
+     &readStatus},
     {Op::BlinkSensor, "blink_sensor", nullptr, kDevice, kSupportedOnly,
      &fillFrom<BlinkSensorMessage, fillBlinkSensor>, &blinkSensor},
     {Op::SensorTest, "sensor_test", nullptr, kDevice, kSupportedOnly, &fillFrom<SensorTestMessage, fillSensorTest>,

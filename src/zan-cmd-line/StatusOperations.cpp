@@ -315,7 +315,7 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
     context.ok = ok;
 }
 
-void status(OperationContext &context)
+void readStatus(OperationContext &context)
 {
     IComManager &device = context.manager();
     u32 count = 0;

@@ -40,7 +40,7 @@ int fillStatistics(GetStatisticsMessage &message, CommandLineArgs &args);
 // "statistics_get": the sensor-bus statistics as named numbers.
 void statistics(OperationContext &context);
 // "status_get": the controller's status, each sensor's status and each sensor's identity.
-void status(OperationContext &context);
+void readStatus(OperationContext &context);
 // "blink_sensor": the LED of one sensor blinks.
 void blinkSensor(OperationContext &context);
 // "sensor_test": polls one sensor's alarm status, at most 30 times, until it reports a detection ("click").

@@ -139,7 +139,7 @@ TEST(VariableMessages, RepliesInKeyOrderAndUnsigned)
     sensor.setNodeId(2);
     sensor.setVarId(56);
     sensor.setValue(0x50101);
-    EXPECT_EQ(written(sensor), R"({"params":{"node_id":2,"value":328961,"var_id":56},"success":true})");
+    EXPECT_EQ(written(sensor), R"({"params":{"node_id":2,"value":327937,"var_id":56},"success":true})");
 
     GetMultipleSensorVariableReplyMessage none;
     none.setVarId(55);
