@@ -157,7 +157,7 @@ TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
     EXPECT_EQ(controller.state().ledBlinks, std::vector<u8>{2});
 
     // Nothing detected: exactly thirty polls, success from the last.
-    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1}})");
+    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"click":false,"success":true})"));
     EXPECT_EQ(sent(ZAN_CMD_GET_SENSOR_ALARM_STATUS), 30u);
 
@@ -171,7 +171,7 @@ TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
         }
         controller.answer(request, reply);
     });
-    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1}})");
+    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"click":true,"success":true})"));
     EXPECT_EQ(polls, 3);
     EXPECT_TRUE(log.contains("Sensor status is 4"));
