@@ -22,6 +22,14 @@ protected:
         return run(args.operation, args);
     }
 
+    // The device manager repeats a refused request twice: the controller refuses all three.
+    void refuse(u8 msgId)
+    {
+        for (int i = 0; i < 3; ++i) {
+            controller.deviate(msgId, SimDeviation::nack(3));
+        }
+    }
+
     u32 sensorVariable(int sensor, u8 variable) const
     {
         const SimulatedController::State s = controller.state();
@@ -52,7 +60,7 @@ TEST_F(VariableOperationsTest, ControllerAndSensorVariables)
     outcome = request(R"({"cmd":"sensor_var_get","params":{"node_id":5,"var_id":55}})");
     EXPECT_EQ(outcome.result, -1);
     EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
-    controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::nack(3));
+    refuse(ZAN_CMD_GET_PARAMETER);
     outcome = request(R"({"cmd":"var_get","params":{"id":16}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
     EXPECT_TRUE(log.contains("Var get NOT ok"));
@@ -76,30 +84,30 @@ TEST_F(VariableOperationsTest, ValuesThatDoNotMatchTheSensorsWriteNothing)
 {
     ASSERT_TRUE(connect());
     const char *requests[] = {
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1}]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1},{"sensor_id":2,"value":2},{"sensor_id":3,"value":3}]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1},{"sensor_id":3,"value":3}]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1},{"sensor_id":1,"value":2}]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1},{"value":2}]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1},{"sensor_id":2}]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":1,"value":1},{"sensor_id":258,"value":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":2,"value":2},{"sensor_id":3,"value":3}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":3,"value":3}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":1,"value":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"value":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":258,"value":2}]}})",
     };
     for (const char *text : requests) {
         const Outcome outcome = request(text);
         EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"invalid-sensor-num-error","success":false})")) << text;
         EXPECT_EQ(sent(ZAN_CMD_SET_SENSOR_VALUE), 0u) << text;
     }
-    EXPECT_EQ(sensorVariable(1, 72), 0u);
-    EXPECT_EQ(sensorVariable(2, 72), 0u);
+    EXPECT_EQ(sensorVariable(1, 80), 0u);
+    EXPECT_EQ(sensorVariable(2, 80), 0u);
 }
 
 TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
 {
     ASSERT_TRUE(connect());
-    controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::nack(3));
+    refuse(ZAN_CMD_GET_PARAMETER);
     Outcome outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-num-error","success":false})"));
-    controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::nack(3));
+    refuse(ZAN_CMD_GET_PARAMETER);
     outcome = request(R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[]}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-num-error","success":false})"));
 
@@ -112,7 +120,7 @@ TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
     controller.configure([](SimulatedController::State &s) { s.sensors[2] = s.sensors[1]; });
     int writes = 0;
     http.setHandler(ZAN_CMD_SET_SENSOR_VALUE, [this, &writes](const ZANPacket &request, ZANPacket &reply) {
-        if (++writes == 2) {
+        if (++writes >= 2) {
             controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::nack(3));
         }
         controller.answer(request, reply);
@@ -121,8 +129,8 @@ TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
         R"({"cmd":"multiple_sensor_var_set","params":{"var_id":74,"values":[{"sensor_id":1,"value":1},{"sensor_id":2,"value":2},{"sensor_id":3,"value":3}]}})");
     EXPECT_EQ(outcome.reply["error_code"], "set-sensor-variable-error");
     EXPECT_EQ(sensorVariable(1, 74), 1u);
+    EXPECT_EQ(sensorVariable(2, 74), 0u);
     EXPECT_EQ(sensorVariable(3, 74), 0u);
-    EXPECT_EQ(writes, 2);
     http.clearHandler(ZAN_CMD_SET_SENSOR_VALUE);
 
     // Eight sensors reported: six are read.
@@ -147,7 +155,7 @@ TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
     EXPECT_TRUE(outcome.reply["params"].contains("sensors"));
     EXPECT_TRUE(log.contains("Preparing status reply msg"));
 
-    controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::nack(3));
+    refuse(ZAN_CMD_GET_PARAMETER);
     outcome = request(R"({"cmd":"status_get"})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
     EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u) << "nothing else read";
@@ -161,19 +169,19 @@ TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
     EXPECT_EQ(outcome.reply, json::parse(R"({"click":false,"success":true})"));
     EXPECT_EQ(sent(ZAN_CMD_GET_SENSOR_ALARM_STATUS), 30u);
 
-    // A detection at the third poll, after a failed first poll.
-    int polls = 0;
-    http.setHandler(ZAN_CMD_GET_SENSOR_ALARM_STATUS, [this, &polls](const ZANPacket &request, ZANPacket &reply) {
-        ++polls;
-        controller.configure([polls](SimulatedController::State &s) { s.alarmBits = polls >= 3 ? 4 : 0; });
-        if (polls == 1) {
+    // A first poll that fails (the controller refuses its three attempts), then a detection at the second.
+    int requests = 0;
+    http.setHandler(ZAN_CMD_GET_SENSOR_ALARM_STATUS, [this, &requests](const ZANPacket &request, ZANPacket &reply) {
+        ++requests;
+        controller.configure([requests](SimulatedController::State &s) { s.alarmBits = requests >= 4 ? 4 : 0; });
+        if (requests <= 3) {
             controller.deviate(ZAN_CMD_GET_SENSOR_ALARM_STATUS, SimDeviation::nack(3));
         }
         controller.answer(request, reply);
     });
     outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"click":true,"success":true})"));
-    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(requests, 4);
     EXPECT_TRUE(log.contains("Sensor status is 4"));
 }
 
