@@ -185,4 +185,18 @@ TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
     EXPECT_TRUE(log.contains("Sensor status is 4"));
 }
 
+// Below revision 26 the identities come from the sensor list, not from the identity records.
+TEST_F(VariableOperationsTest, StatusOfARevision25Controller)
+{
+    controller.configure([](SimulatedController::State &s) { s.revision = 25; });
+    ASSERT_TRUE(connect());
+    const Outcome outcome = request(R"({"cmd":"status_get"})");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u);
+    // The list has a record for each of the six places; the two present sensors come first.
+    ASSERT_EQ(outcome.reply["params"]["sensors_revision"].size(), 6u);
+    EXPECT_EQ(outcome.reply["params"]["sensors_revision"][1]["serial_number"], "AB123");
+    EXPECT_EQ(outcome.reply["params"]["sensors_revision"][2]["connected"], false);
+}
+
 } // namespace
