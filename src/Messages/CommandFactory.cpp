@@ -39,6 +39,11 @@
 #include "SetSensorsModelMessage.h"
 #include "SetUserMessage.h"
 #include "ValidationMessage.h"
+#include "GetMultipleSensorVariableMessage.h"
+#include "GetSensorVariableMessage.h"
+#include "GetVariableMessage.h"
+#include "SetMultipleSensorVariableMessage.h"
+#include "SetVariableMessage.h"
 #include "VerifyLogMessage.h"
 
 #include <cstring>
@@ -97,12 +102,12 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"mac_address_set", nullptr},
     {"mac_address_get", nullptr},
     {"sensors_model_set", &make<SetSensorsModelMessage>},
-    {"var_get", nullptr},
-    {"sensor_var_get", nullptr},
-    {"var_set", nullptr},
+    {"var_get", &make<GetVariableMessage>},
+    {"sensor_var_get", &make<GetSensorVariableMessage>},
+    {"var_set", &make<SetVariableMessage>},
     {"output_control", &make<OutputControlMessage>},
-    {"multiple_sensor_var_set", nullptr},
-    {"multiple_sensor_var_get", nullptr},
+    {"multiple_sensor_var_set", &make<SetMultipleSensorVariableMessage>},
+    {"multiple_sensor_var_get", &make<GetMultipleSensorVariableMessage>},
     {"users_get", &make<GetUsersMessage>},
     {"user_create", &make<CreateUserMessage>},
     {"user_delete", &make<DeleteUserMessage>},

@@ -27,13 +27,7 @@ namespace Corvane {
 
 using namespace MockDetail;
 
-namespace {
-
-// Configuration history of the simulated controller: commit draws its new hash from it.
-struct MockHistoryEntry {
-    std::uint64_t timestamp;
-    std::array<std::uint8_t, 16> hash;
-};
+namespace MockDetail {
 
 constexpr std::array<std::uint64_t, 24> kHistoryTimestamps = {
     1666165081, 1680419643, 1654822944, 1646698285, 1660960101, 1674419551, 1684497515, 1656057730,
@@ -56,6 +50,10 @@ const std::array<MockHistoryEntry, 24> &mockConfigurationHistory()
     }();
     return history;
 }
+
+} // namespace MockDetail
+
+namespace {
 
 // A number as the bags read it (a boolean counts as 0 or 1); none for any other JSON type.
 std::optional<double> numberOf(const nlohmann::json &value)

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,14 @@ namespace Corvane::MockDetail {
 
 constexpr const char *kDefaultConfigHash = "010200";
 constexpr const char *kNotAvailable = "n.a.";
+
+// The simulated controller's configuration history, in the order it is read: the configuration-history log
+// returns it and commit draws its new hash from it.
+struct MockHistoryEntry {
+    std::uint64_t timestamp;
+    std::array<std::uint8_t, 16> hash;
+};
+const std::array<MockHistoryEntry, 24> &mockConfigurationHistory();
 
 // A member of the wrong JSON type counts as absent: the device file is user-editable.
 template <class Read>

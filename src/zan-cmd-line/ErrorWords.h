@@ -38,6 +38,10 @@ inline constexpr const char *SetNodeIdError = "set-nodeid-error";
 inline constexpr const char *GetSensorNumError = "get-sensor-num-error";
 inline constexpr const char *SensorDiscoveryError = "sensor-discovery-error";
 inline constexpr const char *SetSensorsModelError = "set-sensors-model-error";
+// Sensor variables.
+inline constexpr const char *InvalidSensorNumError = "invalid-sensor-num-error";
+inline constexpr const char *SetSensorVariableError = "set-sensor-variable-error";
+inline constexpr const char *GetSensorVariableError = "get-sensor-variable-error";
 // Logs.
 inline constexpr const char *FileSaveError = "file-save-error";
 inline constexpr const char *FilePathError = "file-path-error";

@@ -9,6 +9,7 @@
 #include "SessionOperations.h"
 #include "StatusOperations.h"
 #include "UserOperations.h"
+#include "VariableOperations.h"
 
 #include <algorithm>
 #include <array>
@@ -41,13 +42,16 @@ constexpr OperationRow kOperations[] = {
     {Op::SensorFactoryReset, "sensor_factory_reset", nullptr, kDevice, kSupportedOnly,
      &fillFrom<SensorFactoryResetMessage, fillSensorFactoryReset>, &sensorFactoryReset},
     // Variables (VariableOperations).
-    {Op::VarSet, "var_set", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::VarGet, "var_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::SensorVarGet, "sensor_var_get", nullptr, kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::MultipleSensorVarSet, "multiple_sensor_var_set", nullptr, kDevice, kSupportedOnly, nullptr,
-     &notInThisBuild},
-    {Op::MultipleSensorVarGet, "multiple_sensor_var_get", nullptr, kDevice, kSupportedOnly, nullptr,
-     &notInThisBuild},
+    {Op::VarSet, "var_set", nullptr, kDevice, kSupportedOnly, &fillFrom<SetVariableMessage, fillVarSet>,
+     &writeVariable},
+    {Op::VarGet, "var_get", nullptr, kDevice, kSupportedOnly, &fillFrom<GetVariableMessage, fillVarGet>,
+     &readVariable},
+    {Op::SensorVarGet, "sensor_var_get", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<GetSensorVariableMessage, fillSensorVarGet>, &readSensorVariable},
+    {Op::MultipleSensorVarSet, "multiple_sensor_var_set", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<SetMultipleSensorVariableMessage, fillMultipleSensorVarSet>, &writeVariableOfEverySensor},
+    {Op::MultipleSensorVarGet, "multiple_sensor_var_get", nullptr, kDevice, kSupportedOnly,
+     &fillFrom<GetMultipleSensorVariableMessage, fillMultipleSensorVarGet>, &readVariableOfEverySensor},
     // Sensor node ids, discovery, model, revisions, serial numbers and field sets (SensorOperations).
     {Op::SensorIdAssign, "sensor_id_assign", nullptr, kDevice, kSupportedOnly,
      &fillFrom<SetSensorIdMessage, fillSensorIdAssign>, &assignSensorId},
@@ -68,11 +72,11 @@ constexpr OperationRow kOperations[] = {
      &fillFrom<AddSensorsAutomaticMessage, fillSensorsAddAutomatic>, &addSensorsAutomatic},
     // Status, sensor test, alarms, validation, controller revisions and statistics (StatusOperations).
     {Op::StatusGet, "status_get", nullptr, kDevice, kSupportedOnly, &fillFrom<GetStatusMessage, fillStatusGet>,
-     &notInThisBuild},
+     &readStatus},
     {Op::BlinkSensor, "blink_sensor", nullptr, kDevice, kSupportedOnly,
-     &fillFrom<BlinkSensorMessage, fillBlinkSensor>, &notInThisBuild},
+     &fillFrom<BlinkSensorMessage, fillBlinkSensor>, &blinkSensor},
     {Op::SensorTest, "sensor_test", nullptr, kDevice, kSupportedOnly, &fillFrom<SensorTestMessage, fillSensorTest>,
-     &notInThisBuild},
+     &sensorTest},
     {Op::SystemValidation, "system_validation", nullptr, kDevice, kSupportedOnly,
      &fillFrom<ValidationMessage, fillValidation>, &validationStream},
     {Op::AlarmInfo, "alarminfo", nullptr, kDevice, kSupportedOnly, &fillFrom<AlarmInfoMessage, fillAlarmInfo>,

@@ -9,6 +9,8 @@
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
 #include "GetStatisticReplyMessage.h"
+#include "GetStatusReplyMessage.h"
+#include "SensorInfo.h"
 #include "Log.h"
 #include "NetworkParams.h"
 #include "ParserAndFormatters.h"
@@ -30,7 +32,10 @@ namespace Corvane {
 namespace {
 
 constexpr u8 kSensorCountVariable = 16;
+constexpr u8 kSensorModelVariable = 202;
+constexpr u32 kDefaultSensorModel = 3;
 constexpr u32 kMaxSensors = 6;
+constexpr int kSensorTestPolls = 30;
 constexpr std::size_t kInputBufferSize = 0x80000;
 constexpr std::chrono::milliseconds kCyclePause{20};
 constexpr std::chrono::milliseconds kFailedCyclePause{100};
@@ -308,6 +313,58 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
         }
     }
     context.ok = ok;
+}
+
+void readStatus(OperationContext &context)
+{
+    IComManager &device = context.manager();
+    u32 count = 0;
+    u32 model = kDefaultSensorModel;
+    std::vector<SensorInfo> infos;
+    bool read = device.getVariable(kSensorCountVariable, kSensorCountVariable, &count);
+    // The device's count indexes tables of six sensors.
+    count = std::min(count, kMaxSensors);
+    if (read) {
+        read = capabilityFlags.supportsParamRev26 ? device.getSensorsInfoRev(infos, static_cast<u8>(count))
+                                                  : device.getSensorsList(infos, count);
+    }
+    if (read) {
+        read = device.getVariable(kSensorModelVariable, kSensorModelVariable, &model);
+    }
+    ControllerStatus controller;
+    std::vector<SensorStatus> sensors;
+    if (read) {
+        read = device.getDetectedSensors(&controller, sensors, count, model);
+    }
+    context.ok = read;
+    if (!read) {
+        return;
+    }
+    ZAN_LOG_INFO("Preparing status reply msg");
+    auto reply = std::make_unique<GetStatusReplyMessage>();
+    reply->setStatus(controller, sensors, infos);
+    context.reply = std::move(reply);
+}
+
+void blinkSensor(OperationContext &context)
+{
+    context.ok = context.manager().blinkLed(static_cast<u8>(context.args.number1));
+}
+
+void sensorTest(OperationContext &context)
+{
+    auto reply = std::make_unique<OutputMessage>();
+    const u8 node = static_cast<u8>(context.args.number1);
+    u32 status = 0;
+    bool detected = false;
+    // The polls follow one another without a pause: each is a full exchange with the sensor.
+    for (int poll = 0; poll < kSensorTestPolls && !detected; ++poll) {
+        context.ok = context.manager().getNodeAlarmStatus(node, &status);
+        detected = context.ok && status != 0;
+        ZAN_LOG_INFO("Sensor status is %u", status);
+    }
+    reply->setClick(detected);
+    context.reply = std::move(reply);
 }
 
 void alarmInfo(OperationContext &context)

@@ -1,7 +1,5 @@
 // Status operations: controller and sensor status, blink, sensor test, alarm information, the validation
-// stream, revisions and statistics (codes 37, 40, 44, 45, 50, 97, 103). The controller revisions, the
-// validation stream, the alarm information and the statistics are built; the other rows answer with
-// notInThisBuild.
+// stream, revisions and statistics (codes 37, 40, 44, 45, 50, 97, 103).
 #pragma once
 
 #include "AlarmInfoMessage.h"
@@ -41,6 +39,12 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
 int fillStatistics(GetStatisticsMessage &message, CommandLineArgs &args);
 // "statistics_get": the sensor-bus statistics as named numbers.
 void statistics(OperationContext &context);
+// "status_get": the controller's status, each sensor's status and each sensor's identity.
+void readStatus(OperationContext &context);
+// "blink_sensor": the LED of one sensor blinks.
+void blinkSensor(OperationContext &context);
+// "sensor_test": polls one sensor's alarm status, at most 30 times, until it reports a detection ("click").
+void sensorTest(OperationContext &context);
 // "alarminfo": one validation record per sensor from the alarm snapshot.
 void alarmInfo(OperationContext &context);
 

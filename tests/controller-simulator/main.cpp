@@ -5,11 +5,19 @@
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
 //                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
 //                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
+//                        [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]
+//                        [--history-records N] [--sensor-debug-info S=BYTES]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
 // (0-15) or one variable of sensor S (1-6; variable 0-255); values are decimal or 0x-prefixed hexadecimal.
+// --alarm-status is what every sensor's alarm status reads. --event-records and --diagnostic-records fill the
+// logs with N varied records (at most 100000), --history-records the configuration history with N entries of
+// the PC names "PC-1", "PC-2", ... (at most 512), and --sensor-debug-info gives sensor S (1-6) BYTES bytes of
+// debug information (a multiple of 6, at most 600000).
 #include "ControllerSimulator.h"
+#include "EventLogBlocks.h"
+#include "ZANUtils.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
 #include "TestCertificates.h"
@@ -17,6 +25,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -60,6 +70,11 @@ struct Options {
         u32 value;
     };
     std::vector<SensorVariable> sensorVariables;
+    std::optional<u32> alarmStatus;
+    unsigned eventRecords = 0;
+    unsigned diagnosticRecords = 0;
+    unsigned historyRecords = 0;
+    std::vector<std::pair<unsigned, u32>> sensorDebugInfo;
 };
 
 void usage()
@@ -67,7 +82,9 @@ void usage()
     std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
                  "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
                  "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
-                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n";
+                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
+                 "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
+                 "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -176,6 +193,31 @@ bool parse(int argc, char **argv, Options &options)
                 return false;
             }
             options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
+        } else if (arg == "--alarm-status" && hasValue) {
+            u32 value = 0;
+            if (!readValue(argv[++i], value)) {
+                return false;
+            }
+            options.alarmStatus = value;
+        } else if (arg == "--event-records" && hasValue) {
+            if (!readNumber(argv[++i], 100000, options.eventRecords)) {
+                return false;
+            }
+        } else if (arg == "--diagnostic-records" && hasValue) {
+            if (!readNumber(argv[++i], 100000, options.diagnosticRecords)) {
+                return false;
+            }
+        } else if (arg == "--history-records" && hasValue) {
+            if (!readNumber(argv[++i], 512, options.historyRecords)) {
+                return false;
+            }
+        } else if (arg == "--sensor-debug-info" && hasValue) {
+            std::pair<unsigned, u32> assignment;
+            if (!parseAssignment(argv[++i], 6, assignment) || assignment.first == 0 || assignment.second % 6 != 0 ||
+                assignment.second > 600000) {
+                return false;
+            }
+            options.sensorDebugInfo.push_back(assignment);
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -187,6 +229,47 @@ bool parse(int argc, char **argv, Options &options)
         }
     }
     return true;
+}
+
+// Records as the controller keeps them: relative time, source, code and parameter, big-endian.
+std::vector<std::array<u8, 8>> rawRecords(const std::vector<Corvane::EventLogRecord> &records)
+{
+    std::vector<std::array<u8, 8>> out;
+    out.reserve(records.size());
+    for (const Corvane::EventLogRecord &r : records) {
+        std::array<u8, 8> raw{};
+        ZANUtils_writeU32BE(r.relTime, raw.data());
+        raw[4] = r.source;
+        raw[5] = r.code;
+        ZANUtils_writeU16BE(r.param, raw.data() + 6);
+        out.push_back(raw);
+    }
+    return out;
+}
+
+// History entries a day apart from 2023-11-14, each with its own hash and PC name, in read order.
+std::vector<std::array<u8, 64>> historyRecords(unsigned count)
+{
+    std::vector<std::array<u8, 64>> out;
+    for (unsigned i = 1; i <= count; ++i) {
+        std::array<u8, 64> r{};
+        ZANUtils_writeU64BE(1700000000ull + 86400ull * i, r.data());
+        std::fill_n(r.begin() + 8, 16, static_cast<u8>(i));
+        const std::string name = "PC-" + std::to_string(i);
+        std::copy(name.begin(), name.end(), r.begin() + 24);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Debug bytes of a sensor: a fixed pattern that tells the sensors apart.
+std::vector<u8> debugInfo(unsigned sensor, u32 size)
+{
+    std::vector<u8> bytes(size);
+    for (u32 i = 0; i < size; ++i) {
+        bytes[i] = static_cast<u8>(sensor * 31 + i * 7);
+    }
+    return bytes;
 }
 
 void configure(SimulatedController &controller, const Options &options)
@@ -220,6 +303,18 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const Options::SensorVariable &variable : options.sensorVariables) {
             s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
+        }
+        if (options.alarmStatus) {
+            s.alarmBits = *options.alarmStatus;
+        }
+        if (options.eventRecords > 0 || options.diagnosticRecords > 0) {
+            s.eventRecords = rawRecords(Corvane::Testing::makeEventRecords(options.eventRecords, 900000, 1));
+            s.diagnosticRecords = rawRecords(Corvane::Testing::makeEventRecords(options.diagnosticRecords, 900000, 2));
+            s.eventLogTime = 900100;
+        }
+        s.historyRecords = historyRecords(options.historyRecords);
+        for (const auto &[sensor, size] : options.sensorDebugInfo) {
+            s.sensorDebugInfo[static_cast<u8>(sensor)] = debugInfo(sensor, size);
         }
     });
 }

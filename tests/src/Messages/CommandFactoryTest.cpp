@@ -14,6 +14,11 @@
 #include "FormatLogMessage.h"
 #include "GetConfigurationsLogMessage.h"
 #include "VerifyLogMessage.h"
+#include "GetMultipleSensorVariableMessage.h"
+#include "GetSensorVariableMessage.h"
+#include "GetVariableMessage.h"
+#include "SetMultipleSensorVariableMessage.h"
+#include "SetVariableMessage.h"
 #include "CommitMessage.h"
 #include "CreateUserMessage.h"
 #include "DeleteUserMessage.h"
@@ -129,7 +134,7 @@ const std::set<std::string> kPending = {
     "network_params_set", "network_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_get",
     "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set", "modbus_params_get",
     "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set", "nicknames_params_get", "mac_address_set",
-    "mac_address_get", "var_get", "sensor_var_get", "var_set", "multiple_sensor_var_set", "multiple_sensor_var_get",
+    "mac_address_get",
 };
 
 template <typename T>
@@ -186,6 +191,11 @@ const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = 
     {"sensors_debug_info_download", isA<DownloadSensorsDebugInfoMessage>},
     {"configurations_log_get", isA<GetConfigurationsLogMessage>},
     {"log_format", isA<FormatLogMessage>},
+    {"var_get", isA<GetVariableMessage>},
+    {"var_set", isA<SetVariableMessage>},
+    {"sensor_var_get", isA<GetSensorVariableMessage>},
+    {"multiple_sensor_var_get", isA<GetMultipleSensorVariableMessage>},
+    {"multiple_sensor_var_set", isA<SetMultipleSensorVariableMessage>},
 };
 
 TEST(CommandFactory, EveryNameIsBuiltOrPending)

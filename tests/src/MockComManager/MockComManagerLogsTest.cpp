@@ -1,4 +1,4 @@
-// Log verification and the operations the mock does not simulate.
+// Log verification, the simulated event log and the configuration history.
 #include "MockComManagerFixture.h"
 
 #include "CapabilityFlags.h"
@@ -13,10 +13,15 @@
 #include "ZANPayload.h"
 #include "ZanLog.h"
 
+#include "ConfigurationLogEntry.h"
+
+#include <Poco/Base64Encoder.h>
 #include <Poco/Path.h>
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -37,22 +42,53 @@ TEST_F(MockComManagerTest, VerifyLogChecksTheReportSignature)
     EXPECT_FALSE(mock->verifyLog(nullptr));
 }
 
-// Validation, the event-log report and the configuration history are not simulated: each fails without
-// output, and no report file is left behind.
-TEST_F(MockComManagerTest, UnsimulatedOperationsFailCleanly)
+// The simulated event log: a signed report of the fixed catalogue that the mock's own verification accepts.
+TEST_F(MockComManagerTest, EventLogReportOfTheFixedCatalogue)
 {
     auto mock = connected();
-    Corvane::Testing::LogCapture log;
-
     const std::string report = folder + "/eventLog.txt";
-    EXPECT_EQ(mock->askEventLog(report.c_str()), -1);
-    EXPECT_FALSE(exists(report));
+    ASSERT_EQ(mock->askEventLog(report.c_str()), 0);
+    EXPECT_TRUE(mock->verifyLog(report.c_str()));
+    const std::string text = readFile(report);
+    EXPECT_NE(text.find("Event logs of NID "), std::string::npos);
+    EXPECT_NE(text.find("Configuration report hash:"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n') > 60, true) << "every catalogue event has its line";
 
-    EXPECT_FALSE(mock->askConfigurationLog(nullptr));
+    // A folder that does not exist: the failure is reported and nothing is left.
+    Corvane::Testing::LogCapture log;
+    const std::string nowhere = folder + "/missing/eventLog.txt";
+    EXPECT_EQ(mock->askEventLog(nowhere.c_str()), -1);
+    EXPECT_TRUE(log.contains("File not saved"));
+    EXPECT_FALSE(exists(nowhere));
+    EXPECT_EQ(mock->askEventLog(nullptr), -1);
+}
 
-    // Each failure says why, once.
-    const auto entries = log.entries();
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto &entry) { return entry.first == 3; }), 2);
+// The history is the fixed one, in table order, and commit's new hash is always one of its hashes.
+TEST_F(MockComManagerTest, ConfigurationHistoryAndTheCommitHash)
+{
+    auto mock = connected();
+    std::list<Corvane::ConfigurationLogEntry> entries = {Corvane::ConfigurationLogEntry{}};
+    ASSERT_TRUE(mock->askConfigurationLog(&entries));
+    ASSERT_EQ(entries.size(), 24u) << "an earlier content is replaced";
+    EXPECT_EQ(entries.front().timestamp, 1666165081u);
+    EXPECT_EQ(entries.back().timestamp, 1641091347u);
+    std::set<std::string> hashes;
+    for (const auto &entry : entries) {
+        EXPECT_FALSE(entry.pcName.empty());
+        EXPECT_EQ(entry.pcName.find('@') != std::string::npos, true);
+        std::ostringstream encoded;
+        Poco::Base64Encoder encoder(encoded);
+        encoder.write(reinterpret_cast<const char *>(entry.hash.data()), 16);
+        encoder.close();
+        hashes.insert(encoded.str());
+    }
+    EXPECT_EQ(hashes.size(), 24u) << "distinct hashes";
+    for (int i = 0; i < 10; ++i) {
+        std::string hash;
+        ASSERT_TRUE(mock->commit("pc", 0, &hash));
+        EXPECT_EQ(hashes.count(hash), 1u) << hash;
+    }
+    EXPECT_TRUE(mock->askConfigurationLog(nullptr));
 }
 
 } // namespace

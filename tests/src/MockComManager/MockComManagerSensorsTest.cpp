@@ -154,4 +154,31 @@ TEST_F(MockComManagerTest, ValidationSimulatesOneTargetPerSensor)
     EXPECT_GT(hits, 0);
 }
 
+// A sensor whose fields leave no room (no configuration of its own, or apertures that are not positive) never
+// gets a target, however long the simulation runs.
+TEST_F(MockComManagerTest, ValidationPlacesNoTargetWithoutRoom)
+{
+    Corvane::Testing::ScopedFakeClock clock;
+    editDeviceFile([](json &contents) {
+        simulatedInstallation(contents, "JUP");
+        for (json &field : contents["dynamic_configs"][0]["sensor_configs"][0]["fields"]) {
+            field["fov_left"] = -5;
+            field["fov_right"] = 0;
+        }
+    });
+    auto mock = connected();
+    std::srand(11);
+    for (int tick = 0; tick < 300; ++tick) {
+        clock.clock().advance(300ms);
+        std::vector<Corvane::SensorValidation> picture;
+        ASSERT_TRUE(mock->startValidation(&picture, nullptr, nullptr, 2));
+        ASSERT_EQ(picture.size(), 2u);
+        for (const json &sensor : pictureOf(picture)) {
+            for (const json &field : sensor["fields"]) {
+                EXPECT_FALSE(field["target_found"].get<bool>()) << sensor.dump();
+            }
+        }
+    }
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include <Poco/Logger.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -189,6 +191,15 @@ TEST(RequestMappingTest, UserPasswordAndServiceCommands)
         {R"({"cmd":"user_delete","params":{"username":"otto"}})", 0, 117, 5, 5, 5, 5, "otto", "",
          "Delete user message"},
         {R"({"cmd":"user_delete","params":{}})", 3, 0, 5, 5, 5, 5, "", "", nullptr},
+        {R"({"cmd":"var_get","params":{"id":202}})", 0, 4, 202, 202, 5, 5, "", "", "Get var 202"},
+        {R"({"cmd":"var_get","params":{"id":300}})", 3, 0, 5, 5, 5, 5, "", "", nullptr},
+        {R"({"cmd":"var_set","params":{"id":61,"value":9}})", 0, 3, 61, 61, 5, 5, "", "", "Set var 61"},
+        {R"({"cmd":"sensor_var_get","params":{"node_id":2,"var_id":56}})", 0, 30, 2, 56, 5, 5, "", "",
+         "Get sensor var 56 of node ID 2"},
+        {R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})", 0, 32, 55, 5, 5, 5, "", "",
+         "Get sensor var 55 for all node ids"},
+        {R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[{},{},{},{},{},{},{},{}]}})", 0, 31, 55, 5,
+         6, 5, "", "", "Set sensor var 55 for all node ids"},
     };
     for (const Case &c : cases) {
         Corvane::Testing::LogCapture log;
@@ -214,6 +225,31 @@ TEST(RequestMappingTest, UserPasswordAndServiceCommands)
             EXPECT_EQ(line.find("Pw-"), std::string::npos) << line;
         }
     }
+}
+
+// The value table: "var_set" puts its value at entry 0; "multiple_sensor_var_set" puts each item's value at the
+// entry of its sensor, over a table emptied for the request, and never outside the table.
+TEST(RequestMappingTest, VariableValuesGoToTheValueTable)
+{
+    CommandLineArgs args;
+    args.text4.fill(77);
+    args.startRequest();
+    ASSERT_EQ(map(json::parse(R"({"cmd":"var_set","params":{"id":61,"value":-1}})"), args), 0);
+    EXPECT_EQ(args.text4[0], 0xFFFFFFFFu);
+
+    args.startRequest();
+    ASSERT_EQ(map(json::parse(
+                      R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[{"sensor_id":3,"value":30},)"
+                      R"({"sensor_id":1,"value":10},{"value":99},{"sensor_id":250,"value":250},)"
+                      R"({"sensor_id":251,"value":251},{"sensor_id":0,"value":1},{"sensor_id":-1,"value":2}]}})"),
+                  args),
+              0);
+    EXPECT_EQ(args.number3, 6u) << "at most six";
+    EXPECT_EQ(args.text4[0], 10u);
+    EXPECT_EQ(args.text4[1], 0u) << "not given: emptied, never an earlier request's value";
+    EXPECT_EQ(args.text4[2], 30u);
+    EXPECT_EQ(args.text4[249], 250u);
+    EXPECT_EQ(std::count(args.text4.begin(), args.text4.end(), 0u), 247);
 }
 
 // The checked password moves to text1: the record keeps no password, so no login precedes the check.

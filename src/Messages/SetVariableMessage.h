@@ -1,0 +1,24 @@
+// "var_set": writes one controller variable ("id", 0 to 255, and "value", both required).
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+
+namespace Corvane {
+
+class SetVariableMessage : public InputMessage {
+public:
+    ~SetVariableMessage() override;
+    // An id beyond a byte is refused rather than wrapped onto another variable; the value keeps its low 32 bits.
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::uint8_t getId() const { return id; }
+    std::int32_t getValue() const { return value; }
+
+private:
+    std::uint8_t id = 0;
+    std::int32_t value = 0;
+};
+
+} // namespace Corvane

@@ -1,0 +1,202 @@
+// The variable operations (codes 3, 4, 30, 31, 32) and the status, blink and sensor test (codes 37, 40, 44) on
+// a real device manager against the simulated controller, mapped from their JSON requests as the program does.
+#include "SimulatedControllerFixture.h"
+
+#include "OperationCode.h"
+#include "RequestMapping.h"
+#include "ZANCommandCodes.h"
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using nlohmann::json;
+
+class VariableOperationsTest : public SimulatedControllerFixture {
+protected:
+    // Maps the request into a fresh record and runs its operation.
+    Outcome request(const char *text)
+    {
+        args.startRequest();
+        EXPECT_EQ(mapJsonRequest(json::parse(text), args), 0) << text;
+        return run(args.operation, args);
+    }
+
+    // The device manager repeats a refused request twice: the controller refuses all three.
+    void refuse(u8 msgId)
+    {
+        for (int i = 0; i < 3; ++i) {
+            controller.deviate(msgId, SimDeviation::nack(3));
+        }
+    }
+
+    u32 sensorVariable(int sensor, u8 variable) const
+    {
+        const SimulatedController::State s = controller.state();
+        const auto &variables = s.sensors[static_cast<std::size_t>(sensor - 1)].variables;
+        const auto found = variables.find(variable);
+        return found != variables.end() ? found->second : 0;
+    }
+
+    CommandLineArgs args;
+};
+
+TEST_F(VariableOperationsTest, ControllerAndSensorVariables)
+{
+    ASSERT_TRUE(connect());
+    Outcome outcome = request(R"({"cmd":"var_get","params":{"id":16}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"params":{"id":16,"value":2},"success":true})"));
+
+    outcome = request(R"({"cmd":"var_set","params":{"id":61,"value":-2}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":true})"));
+    EXPECT_EQ(controller.state().parameters[61], 0xFFFFFFFEu);
+    outcome = request(R"({"cmd":"var_get","params":{"id":61}})");
+    EXPECT_EQ(outcome.reply["params"]["value"], 4294967294u) << "written back unsigned";
+
+    outcome = request(R"({"cmd":"sensor_var_get","params":{"node_id":1,"var_id":55}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"params":{"node_id":1,"value":1000,"var_id":55},"success":true})"));
+
+    // A sensor that is not there: the bare failed reply, no error word.
+    outcome = request(R"({"cmd":"sensor_var_get","params":{"node_id":5,"var_id":55}})");
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
+    refuse(ZAN_CMD_GET_PARAMETER);
+    outcome = request(R"({"cmd":"var_get","params":{"id":16}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
+    EXPECT_TRUE(log.contains("Var get NOT ok"));
+}
+
+TEST_F(VariableOperationsTest, EverySensorReadAndWritten)
+{
+    ASSERT_TRUE(connect());
+    Outcome outcome = request(
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":72,"values":[{"sensor_id":2,"value":20},{"sensor_id":1,"value":10}]}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":true})"));
+    EXPECT_EQ(sensorVariable(1, 72), 10u);
+    EXPECT_EQ(sensorVariable(2, 72), 20u);
+
+    outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":72}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"params":{"values":[{"sensor_id":1,"value":10},{"sensor_id":2,"value":20}],"var_id":72},"success":true})"));
+}
+
+// Nothing is written unless the request gives one value for each sensor the controller reports.
+TEST_F(VariableOperationsTest, ValuesThatDoNotMatchTheSensorsWriteNothing)
+{
+    ASSERT_TRUE(connect());
+    const char *requests[] = {
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":2,"value":2},{"sensor_id":3,"value":3}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":3,"value":3}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":1,"value":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"value":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":2}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":80,"values":[{"sensor_id":1,"value":1},{"sensor_id":258,"value":2}]}})",
+    };
+    for (const char *text : requests) {
+        const Outcome outcome = request(text);
+        EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"invalid-sensor-num-error","success":false})")) << text;
+        EXPECT_EQ(sent(ZAN_CMD_SET_SENSOR_VALUE), 0u) << text;
+    }
+    EXPECT_EQ(sensorVariable(1, 80), 0u);
+    EXPECT_EQ(sensorVariable(2, 80), 0u);
+}
+
+TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
+{
+    ASSERT_TRUE(connect());
+    refuse(ZAN_CMD_GET_PARAMETER);
+    Outcome outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-num-error","success":false})"));
+    refuse(ZAN_CMD_GET_PARAMETER);
+    outcome = request(R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[]}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-num-error","success":false})"));
+
+    // Three sensors reported, the third absent: its read fails, every item is still answered.
+    controller.configure([](SimulatedController::State &s) { s.parameters[16] = 3; });
+    outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-variable-error","params":{"values":[{"sensor_id":1,"value":1000},{"sensor_id":2,"value":0},{"sensor_id":3,"value":0}],"var_id":55},"success":false})"));
+
+    // The second write fails: the third sensor is not written.
+    controller.configure([](SimulatedController::State &s) { s.sensors[2] = s.sensors[1]; });
+    int writes = 0;
+    http.setHandler(ZAN_CMD_SET_SENSOR_VALUE, [this, &writes](const ZANPacket &request, ZANPacket &reply) {
+        if (++writes >= 2) {
+            controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::nack(3));
+        }
+        controller.answer(request, reply);
+    });
+    outcome = request(
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":74,"values":[{"sensor_id":1,"value":1},{"sensor_id":2,"value":2},{"sensor_id":3,"value":3}]}})");
+    EXPECT_EQ(outcome.reply["error_code"], "set-sensor-variable-error");
+    EXPECT_EQ(sensorVariable(1, 74), 1u);
+    EXPECT_EQ(sensorVariable(2, 74), 0u);
+    EXPECT_EQ(sensorVariable(3, 74), 0u);
+    http.clearHandler(ZAN_CMD_SET_SENSOR_VALUE);
+
+    // Eight sensors reported: six are read.
+    controller.configure([](SimulatedController::State &s) {
+        s.parameters[16] = 8;
+        for (auto &sensor : s.sensors) {
+            sensor.present = true;
+        }
+    });
+    outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})");
+    EXPECT_EQ(outcome.reply["params"]["values"].size(), 6u);
+    EXPECT_EQ(sent(ZAN_CMD_GET_SENSOR_VALUE), 6u);
+}
+
+TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
+{
+    ASSERT_TRUE(connect());
+    Outcome outcome = request(R"({"cmd":"status_get"})");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.reply["params"]["sensors_revision"].size(), 2u);
+    EXPECT_TRUE(outcome.reply["params"].contains("controller"));
+    EXPECT_TRUE(outcome.reply["params"].contains("sensors"));
+    EXPECT_TRUE(log.contains("Preparing status reply msg"));
+
+    refuse(ZAN_CMD_GET_PARAMETER);
+    outcome = request(R"({"cmd":"status_get"})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
+    EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u) << "nothing else read";
+
+    outcome = request(R"({"cmd":"blink_sensor","params":{"sensor_id":2}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":true})"));
+    EXPECT_EQ(controller.state().ledBlinks, std::vector<u8>{2});
+
+    // Nothing detected: exactly thirty polls, success from the last.
+    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"click":false,"success":true})"));
+    EXPECT_EQ(sent(ZAN_CMD_GET_SENSOR_ALARM_STATUS), 30u);
+
+    // A first poll that fails (the controller refuses its three attempts), then a detection at the second.
+    int requests = 0;
+    http.setHandler(ZAN_CMD_GET_SENSOR_ALARM_STATUS, [this, &requests](const ZANPacket &request, ZANPacket &reply) {
+        ++requests;
+        controller.configure([requests](SimulatedController::State &s) { s.alarmBits = requests >= 4 ? 4 : 0; });
+        if (requests <= 3) {
+            controller.deviate(ZAN_CMD_GET_SENSOR_ALARM_STATUS, SimDeviation::nack(3));
+        }
+        controller.answer(request, reply);
+    });
+    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
+    EXPECT_EQ(outcome.reply, json::parse(R"({"click":true,"success":true})"));
+    EXPECT_EQ(requests, 4);
+    EXPECT_TRUE(log.contains("Sensor status is 4"));
+}
+
+// Below revision 26 the identities come from the sensor list, not from the identity records.
+TEST_F(VariableOperationsTest, StatusOfARevision25Controller)
+{
+    controller.configure([](SimulatedController::State &s) { s.revision = 25; });
+    ASSERT_TRUE(connect());
+    const Outcome outcome = request(R"({"cmd":"status_get"})");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u);
+    // The list has a record for each of the six places; the two present sensors come first.
+    ASSERT_EQ(outcome.reply["params"]["sensors_revision"].size(), 6u);
+    EXPECT_EQ(outcome.reply["params"]["sensors_revision"][1]["serial_number"], "AB123");
+    EXPECT_EQ(outcome.reply["params"]["sensors_revision"][2]["connected"], false);
+}
+
+} // namespace
