@@ -291,7 +291,7 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _requests.push_back(request);
-    if (_state.silent) {
+    if (_state.silent || firmwareSilent()) {
         return false;
     }
     auto found = _deviations.find(request.msgId);
@@ -415,17 +415,13 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     }
     switch (request.msgId) {
     case ZAN_CMD_GET_BOOT:
-        getBoot(request, reply);
+        if (!bootLoaderGet(request, reply)) {
+            getBoot(request, reply);
+        }
         break;
-    case ZAN_CMD_SET_BOOTLOADER: {
-        u8 variable = 0;
-        u32 value = 0;
-        ZANPayload_getVarValue(request.payload, &variable, &value);
-        _state.bootVariables[variable] = value;
-        ZANPayload_putVarValue(reply.payload, variable, value);
-        reply.length = 5;
+    case ZAN_CMD_SET_BOOTLOADER:
+        bootLoaderSet(request, reply);
         break;
-    }
     case ZAN_CMD_GET_PARAM_REV: {
         ZANParamRev rev{};
         if (_state.paramRevZeroReplies > 0) {
@@ -586,14 +582,20 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         clock(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_START:
-        std::memcpy(reply.payload, request.payload, 6);
-        reply.length = 6;
+    case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:
+    case ZAN_CMD_JUP_FWUPDATE_DATA:
+        sensorUpload(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
         ++_state.sensorRestarts;
         _restartZeroReadsLeft = _state.restartZeroReads;
-        std::memcpy(reply.payload, request.payload, 5);
-        reply.length = 5;
+        sensorUpload(request, reply);
+        break;
+    case ZAN_CMD_NETX_FWUPDATE_OPEN_SESSION:
+    case ZAN_CMD_NETX_FWUPDATE_START_SESSION:
+    case ZAN_CMD_NETX_FWUPDATE_DATA:
+    case ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION:
+        netxUpdate(request, reply);
         break;
     default:
         nack(request, reply, kNackNotImplemented);
