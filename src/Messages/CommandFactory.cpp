@@ -45,6 +45,20 @@
 #include "SetMultipleSensorVariableMessage.h"
 #include "SetVariableMessage.h"
 #include "VerifyLogMessage.h"
+#include "CipFieldbusResetOwnershipMessage.h"
+#include "GetCipFieldbusParamsMessage.h"
+#include "GetFieldbusParamsMessage.h"
+#include "GetModbusParamsMessage.h"
+#include "GetNetworkParamsMessage.h"
+#include "GetNicknamesParamsMessage.h"
+#include "MacAddressGetMessage.h"
+#include "MacAddressSetMessage.h"
+#include "ResetCipFieldbusParamsMessage.h"
+#include "SetCipFieldbusParamsMessage.h"
+#include "SetFieldbusParamsMessage.h"
+#include "SetModbusParamsMessage.h"
+#include "SetNetworkParamsMessage.h"
+#include "SetNicknamesParamsMessage.h"
 
 #include <cstring>
 #include <exception>
@@ -87,20 +101,20 @@ constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
     {"sensor_test", &make<SensorTestMessage>},
     {"system_validation", &make<ValidationMessage>},
     {"alarminfo", &make<AlarmInfoMessage>},
-    {"network_params_set", nullptr},
-    {"network_params_get", nullptr},
-    {"cip_fieldbus_params_set", nullptr},
-    {"cip_fieldbus_params_get", nullptr},
-    {"cip_fieldbus_params_reset", nullptr},
-    {"cip_fieldbus_reset_ownership", nullptr},
-    {"modbus_params_set", nullptr},
-    {"modbus_params_get", nullptr},
-    {"fieldbus_params_set", nullptr},
-    {"fieldbus_params_get", nullptr},
-    {"nicknames_params_set", nullptr},
-    {"nicknames_params_get", nullptr},
-    {"mac_address_set", nullptr},
-    {"mac_address_get", nullptr},
+    {"network_params_set", &make<SetNetworkParamsMessage>},
+    {"network_params_get", &make<GetNetworkParamsMessage>},
+    {"cip_fieldbus_params_set", &make<SetCipFieldbusParamsMessage>},
+    {"cip_fieldbus_params_get", &make<GetCipFieldbusParamsMessage>},
+    {"cip_fieldbus_params_reset", &make<ResetCipFieldbusParamsMessage>},
+    {"cip_fieldbus_reset_ownership", &make<CipFieldbusResetOwnershipMessage>},
+    {"modbus_params_set", &make<SetModbusParamsMessage>},
+    {"modbus_params_get", &make<GetModbusParamsMessage>},
+    {"fieldbus_params_set", &make<SetFieldbusParamsMessage>},
+    {"fieldbus_params_get", &make<GetFieldbusParamsMessage>},
+    {"nicknames_params_set", &make<SetNicknamesParamsMessage>},
+    {"nicknames_params_get", &make<GetNicknamesParamsMessage>},
+    {"mac_address_set", &make<MacAddressSetMessage>},
+    {"mac_address_get", &make<MacAddressGetMessage>},
     {"sensors_model_set", &make<SetSensorsModelMessage>},
     {"var_get", &make<GetVariableMessage>},
     {"sensor_var_get", &make<GetSensorVariableMessage>},

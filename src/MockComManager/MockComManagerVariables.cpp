@@ -56,6 +56,50 @@ std::uint32_t firmwareWordNaming(std::uint32_t modelType, const std::string &mod
     return kFirmwarePlainModels;
 }
 
+// The communication settings the device file keeps, as the controller variables that hold them (44, 48, 208
+// to 212, 215 to 235); false for any other variable.
+bool communicationVariable(const ConfigurationParams &config, std::uint32_t id, u32 &value)
+{
+    if (id == 44 || id == 48) {
+        ModbusParams modbus;
+        tolerant([&] { return config.getModbusParams(modbus); });
+        bool enable = false;
+        if (id == 44) {
+            tolerant([&] { return modbus.getEnable(enable); });
+            value = enable ? 1 : 0;
+        } else {
+            tolerant([&] { return modbus.getPort(value); });
+        }
+        return true;
+    }
+    if (id >= 208 && id <= 212) {
+        NetworkParams net;
+        tolerant([&] { return config.getNetworkParams(net); });
+        if (id <= 210) {
+            const std::string text = id == 208 ? net.getIpAddress() : id == 209 ? net.getNetmask() : net.getGateway();
+            parseIpAddress(text, &value);
+        } else {
+            tolerant([&] { return id == 211 ? net.getPort(value) : net.getUInt32("config_mask", value); });
+        }
+        return true;
+    }
+    if (id >= 215 && id <= 235) {
+        FieldbusParams fieldbus;
+        tolerant([&] { return config.getFieldbusParams(fieldbus); });
+        if (id == 235) {
+            tolerant([&] { return fieldbus.getEndianness(value); });
+            return true;
+        }
+        std::vector<GenericParam> addresses;
+        tolerant([&] { return fieldbus.getFAddresses(addresses); });
+        if (id - 215 < addresses.size()) {
+            tolerant([&] { return addresses[id - 215].getValue(value); });
+        }
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
@@ -130,6 +174,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
             break;
         }
         default:
+            communicationVariable(config, id, value);
             break;
         }
     }

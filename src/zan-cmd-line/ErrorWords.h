@@ -47,6 +47,17 @@ inline constexpr const char *FileSaveError = "file-save-error";
 inline constexpr const char *FilePathError = "file-path-error";
 inline constexpr const char *GetJupInternalInfoError = "get-jup-internal-info-error";
 
+// Network, Modbus, fieldbus, CIP and nicknames.
+inline constexpr const char *SetNetworkError = "set-network-error";
+inline constexpr const char *SetModbusError = "set-modbus-error";
+inline constexpr const char *SetFieldbusError = "set-fieldbus-error";
+inline constexpr const char *GetFieldbusError = "get-fieldbus-error";
+inline constexpr const char *ResetFieldbusError = "reset-fieldbus-error";
+inline constexpr const char *SetControlUnitNicknameError = "set-control-unit-nickname-error";
+inline constexpr const char *SetSensorNicknameError = "set-sensor-nickname-error";
+inline constexpr const char *GetControlUnitNicknameError = "get-control-unit-nickname-error";
+inline constexpr const char *GetSensorNicknameError = "get-sensor-nickname-error";
+
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";
 

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
+#include "ConfigurationReports.h"
 #include "DiscoveredSensorParam.h"
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
@@ -454,7 +455,9 @@ void setR620AFieldSet(OperationContext &c)
     c.ok = c.manager().setSystemConfiguration(*record, &hash, pcName);
     if (!c.ok) {
         c.errorWord = ErrorWord::SetConfigurationError;
+        return;
     }
+    printDynamicConfigurations(*record, (c.args.number1 & 0xFFu) != 0);
 }
 
 void addSensorsAutomatic(OperationContext &c)

@@ -2,6 +2,7 @@
 
 #include "ConfigurationParams.h"
 #include "CommitHiddenParams.h"
+#include "ParserAndFormatters.h"
 #include "RecordEquality.h"
 #include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
@@ -691,6 +692,58 @@ INSTANTIATE_TEST_SUITE_P(Links, JsonConfigurationRoundTrip,
                          ::testing::Values(Case{Link::Http, 27}, Case{Link::Http, 30}, Case{Link::Http, 33},
                                            Case{Link::Http, 34}, Case{Link::Cp2130, 30}, Case{Link::Cp2130, 33}),
                          caseName);
+
+// A PROFINET controller of the JX edition whose fieldbus identity is not yet the edition's: the JSON write
+// writes it, commits, and restarts the controller, then finds it again.
+class JsonWriteWithRestart : public ::testing::Test, public ComManagerFixture {
+protected:
+    void SetUp() override
+    {
+        controller.configure([](SimulatedController::State &s) {
+            s.revision = 32;
+            s.modelType = 6;
+            s.customerCode = parseShortSerialNumber("JX001");
+            s.parameters[17] = 1;
+            s.parameters[158] = 100;
+            s.parameters[212] = 8;
+        });
+        ASSERT_TRUE(connectAndLogin(Link::Http));
+    }
+};
+
+TEST_F(JsonWriteWithRestart, IdentityWrittenThenCommittedRestartedAndFoundAgain)
+{
+    ConfigurationParams bag;
+    ASSERT_TRUE(manager.getJsonSystemConfiguration(&bag));
+    bag.setString("cfg_pc_name", "restart");
+    forget();
+    std::string hash;
+    const ErrCodeRetVal_t written = manager.setJsonSystemConfiguration(&bag, "", &hash, false, true);
+    ASSERT_TRUE(written.ok) << written.errorCode;
+    const SimulatedController::State state = controller.state();
+    EXPECT_EQ(state.parameters[242], 640u);
+    EXPECT_EQ(state.config.commits, 2u) << "the identity's commit, then the configuration's";
+    EXPECT_TRUE(state.bootMode) << "found again in its boot loader, which starts the application by itself";
+    const auto ids = controller.requestIds();
+    const auto commit = std::find(ids.rbegin(), ids.rend(), ZAN_CMD_COMMIT);
+    const auto boot = std::find(ids.rbegin(), ids.rend(), ZAN_CMD_SET_BOOTLOADER);
+    ASSERT_NE(boot, ids.rend());
+    EXPECT_LT(boot - ids.rbegin(), commit - ids.rbegin()) << "the restart follows the last commit";
+    // Once the application runs again, a new login reads the configuration just committed.
+    clock.clock().advance(std::chrono::seconds(5));
+    ASSERT_TRUE(manager.checkReconnection(30, false));
+    EXPECT_FALSE(controller.state().bootMode);
+    std::string again;
+    ASSERT_TRUE(manager.getConfigurationHash(&again));
+    EXPECT_EQ(again, hash);
+
+    // In line with the edition now: the next write neither writes the identity nor restarts.
+    forget();
+    ASSERT_TRUE(manager.setJsonSystemConfiguration(&bag, "", &hash, false, true).ok);
+    const auto later = controller.requestIds();
+    EXPECT_EQ(std::count(later.begin(), later.end(), ZAN_CMD_SET_BOOTLOADER), 0);
+    EXPECT_EQ(controller.state().config.commits, 3u);
+}
 
 TEST(HiddenParameters, ReductionByFarEdgeNeverWrapsTheGain)
 {

@@ -1,4 +1,18 @@
 #include "AddSensorsAutomaticMessage.h"
+#include "CipFieldbusResetOwnershipMessage.h"
+#include "GetCipFieldbusParamsMessage.h"
+#include "GetFieldbusParamsMessage.h"
+#include "GetModbusParamsMessage.h"
+#include "GetNetworkParamsMessage.h"
+#include "GetNicknamesParamsMessage.h"
+#include "MacAddressGetMessage.h"
+#include "MacAddressSetMessage.h"
+#include "ResetCipFieldbusParamsMessage.h"
+#include "SetCipFieldbusParamsMessage.h"
+#include "SetFieldbusParamsMessage.h"
+#include "SetModbusParamsMessage.h"
+#include "SetNetworkParamsMessage.h"
+#include "SetNicknamesParamsMessage.h"
 #include "AlarmInfoMessage.h"
 #include "BlinkSensorMessage.h"
 #include "ResetSensorsIdMessage.h"
@@ -131,10 +145,6 @@ TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
 
 // Every command either yields its class from a minimal request or is listed here as not built yet.
 const std::set<std::string> kPending = {
-    "network_params_set", "network_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_get",
-    "cip_fieldbus_params_reset", "cip_fieldbus_reset_ownership", "modbus_params_set", "modbus_params_get",
-    "fieldbus_params_set", "fieldbus_params_get", "nicknames_params_set", "nicknames_params_get", "mac_address_set",
-    "mac_address_get",
 };
 
 template <typename T>
@@ -151,6 +161,20 @@ bool isExactly(const InputMessage *message)
 }
 
 const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = {
+    {"network_params_set", isA<SetNetworkParamsMessage>},
+    {"network_params_get", isA<GetNetworkParamsMessage>},
+    {"cip_fieldbus_params_set", isA<SetCipFieldbusParamsMessage>},
+    {"cip_fieldbus_params_get", isA<GetCipFieldbusParamsMessage>},
+    {"cip_fieldbus_params_reset", isA<ResetCipFieldbusParamsMessage>},
+    {"cip_fieldbus_reset_ownership", isA<CipFieldbusResetOwnershipMessage>},
+    {"modbus_params_set", isA<SetModbusParamsMessage>},
+    {"modbus_params_get", isA<GetModbusParamsMessage>},
+    {"fieldbus_params_set", isA<SetFieldbusParamsMessage>},
+    {"fieldbus_params_get", isA<GetFieldbusParamsMessage>},
+    {"nicknames_params_set", isA<SetNicknamesParamsMessage>},
+    {"nicknames_params_get", isA<GetNicknamesParamsMessage>},
+    {"mac_address_set", isA<MacAddressSetMessage>},
+    {"mac_address_get", isA<MacAddressGetMessage>},
     {"controller_rev_get", isA<GetRevMessage>},
     {"sensor_rev_get", isA<GetSensorRevMessage>},
     {"password_check", isA<PasswordCheckMessage>},

@@ -1,0 +1,14 @@
+// "cip_fieldbus_params_get": reads the CIP fieldbus module's settings. "params", when present, must be an object; its members are ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class GetCipFieldbusParamsMessage : public InputMessage {
+public:
+    ~GetCipFieldbusParamsMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

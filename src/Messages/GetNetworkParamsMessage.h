@@ -1,0 +1,14 @@
+// "network_params_get": reads the controller's Ethernet configuration interface. Any "params", or none, is accepted and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class GetNetworkParamsMessage : public InputMessage {
+public:
+    ~GetNetworkParamsMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

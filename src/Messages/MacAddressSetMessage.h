@@ -1,0 +1,25 @@
+// "mac_address_set": writes the MAC address of interface 1 (network) or 2 (fieldbus); "interface_id" and
+// "mac_address" are required.
+#pragma once
+
+#include "InputMessage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Corvane {
+
+class MacAddressSetMessage : public InputMessage {
+public:
+    ~MacAddressSetMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+
+    std::int32_t getInterfaceId() const { return interfaceId; }
+    const char *getMacAddress() const { return macAddress.c_str(); }
+
+private:
+    std::int32_t interfaceId = 0;
+    std::string macAddress;
+};
+
+} // namespace Corvane

@@ -1,0 +1,14 @@
+// "cip_fieldbus_params_reset": writes the CIP fieldbus module's factory settings. Any "params", or none, is accepted and ignored.
+#pragma once
+
+#include "InputMessage.h"
+
+namespace Corvane {
+
+class ResetCipFieldbusParamsMessage : public InputMessage {
+public:
+    ~ResetCipFieldbusParamsMessage() override;
+    bool parseParams(const nlohmann::json &params) override;
+};
+
+} // namespace Corvane

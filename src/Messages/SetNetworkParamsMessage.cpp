@@ -1,0 +1,12 @@
+#include "SetNetworkParamsMessage.h"
+
+namespace Corvane {
+
+SetNetworkParamsMessage::~SetNetworkParamsMessage() = default;
+
+bool SetNetworkParamsMessage::parseParams(const nlohmann::json &params)
+{
+    return params_.parse(&params);
+}
+
+} // namespace Corvane
