@@ -5,10 +5,13 @@
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
 //                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
 //                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
+//                        [--bus-sensor P=SERIAL]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
 // (0-15) or one variable of sensor S (1-6; variable 0-255); values are decimal or 0x-prefixed hexadecimal.
+// --bus-sensor puts a sensor with this serial number and no node id at place P (1-6) of the sensor bus
+// (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
 #include "ControllerSimulator.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
@@ -60,6 +63,7 @@ struct Options {
         u32 value;
     };
     std::vector<SensorVariable> sensorVariables;
+    std::vector<std::pair<unsigned, u32>> busSensors;
 };
 
 void usage()
@@ -67,7 +71,8 @@ void usage()
     std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
                  "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
                  "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
-                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n";
+                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
+                 "                            [--bus-sensor P=SERIAL]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -176,6 +181,12 @@ bool parse(int argc, char **argv, Options &options)
                 return false;
             }
             options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
+        } else if (arg == "--bus-sensor" && hasValue) {
+            std::pair<unsigned, u32> assignment;
+            if (!parseAssignment(argv[++i], 6, assignment) || assignment.first == 0) {
+                return false;
+            }
+            options.busSensors.push_back(assignment);
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -220,6 +231,9 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const Options::SensorVariable &variable : options.sensorVariables) {
             s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
+        }
+        for (const auto &[place, serial] : options.busSensors) {
+            s.bus[place - 1] = {serial, 0, false};
         }
     });
 }
