@@ -598,6 +598,28 @@ bool ConfigurationParams::getDynamicConfigurations(RawFieldSets &fieldSets, std:
 // ---------------------------------------------------------------------------------------------------------
 // Device record to bag
 
+namespace {
+
+// Masking and accelerometer keys of sensor `id` (1 to 6): from revision 28 each sensor has its own bits.
+void setAntiTamperingKeys(SensorParam &sensor, std::uint32_t id, const RawParams &params)
+{
+    if (atLeast(28)) {
+        const unsigned shift = 4u * (id - 1u);
+        std::size_t parameter = 0;
+        unsigned half = 0;
+        maskingDistanceSlot(id, parameter, half);
+        sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>((params[39] >> shift) & 0xFu)));
+        sensor.setMaskingDistance((params[parameter] >> half) & 0xFFFFu);
+        setAccelerometerKeys(sensor, (params[40] >> shift) & 0xFu);
+    } else {
+        sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>(params[39])));
+        sensor.setMaskingDistance(params[41]);
+        setAccelerometerKeys(sensor, params[40] & 0xFu);
+    }
+}
+
+} // namespace
+
 bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 {
     const RawParams &params = record.params;
@@ -632,9 +654,10 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     setSystemParams(params);
     setRevisions(record.controllerRevisions, comSessionState.controllerFirmwareVersion);
     setDynamicConfigurations(record.fieldSets, params[202], params[16], params[17], record.fieldSetCrcs);
+    // The sensors' anti-tampering keys are set with the rest of each sensor, so the sensors are written once.
     setSensorParams(record);
     setConfigHash(record.configHash.c_str());
-    return setAntiTamperingParams(params);
+    return true;
 }
 
 void ConfigurationParams::setSystemParams(const RawParams &params)
@@ -902,6 +925,7 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
         sensor.setStatus(statusText);
         sensor.setStatusLevel(static_cast<std::uint32_t>(level));
         sensor.setStatusDetail(sensorStatus.getStatusDetail());
+        setAntiTamperingKeys(sensor, i + 1, params);
         sensors.push_back(std::move(sensor));
     }
     setSensors(sensors);
@@ -920,20 +944,7 @@ bool ConfigurationParams::setAntiTamperingParams(const RawParams &params)
             ZAN_LOG_ERROR("During antitampering settings, invalid sensor id");
             return false;
         }
-        if (atLeast(28)) {
-            const unsigned shift = 4u * (id - 1u);
-            std::size_t parameter = 0;
-            unsigned half = 0;
-            maskingDistanceSlot(id, parameter, half);
-            sensor.setMaskingSensitivity(
-                formatMaskingSensitivity(static_cast<std::int32_t>((params[39] >> shift) & 0xFu)));
-            sensor.setMaskingDistance((params[parameter] >> half) & 0xFFFFu);
-            setAccelerometerKeys(sensor, (params[40] >> shift) & 0xFu);
-        } else {
-            sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>(params[39])));
-            sensor.setMaskingDistance(params[41]);
-            setAccelerometerKeys(sensor, params[40] & 0xFu);
-        }
+        setAntiTamperingKeys(sensor, id, params);
     }
     setSensors(sensors);
     return true;

@@ -7,6 +7,7 @@
 //                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
 //                        [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]
 //                        [--history-records N] [--sensor-debug-info S=BYTES]...
+//                        [--bus-sensor P=SERIAL]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
@@ -15,6 +16,8 @@
 // logs with N varied records (at most 100000), --history-records the configuration history with N entries of
 // the PC names "PC-1", "PC-2", ... (at most 512), and --sensor-debug-info gives sensor S (1-6) BYTES bytes of
 // debug information (a multiple of 6, at most 600000).
+// --bus-sensor puts a sensor with this serial number and no node id at place P (1-6) of the sensor bus
+// (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
 #include "ControllerSimulator.h"
 #include "EventLogBlocks.h"
 #include "ZANUtils.h"
@@ -75,6 +78,7 @@ struct Options {
     unsigned diagnosticRecords = 0;
     unsigned historyRecords = 0;
     std::vector<std::pair<unsigned, u32>> sensorDebugInfo;
+    std::vector<std::pair<unsigned, u32>> busSensors;
 };
 
 void usage()
@@ -84,7 +88,8 @@ void usage()
                  "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
                  "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
                  "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
-                 "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n";
+                 "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
+                 "                            [--bus-sensor P=SERIAL]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -218,6 +223,12 @@ bool parse(int argc, char **argv, Options &options)
                 return false;
             }
             options.sensorDebugInfo.push_back(assignment);
+        } else if (arg == "--bus-sensor" && hasValue) {
+            std::pair<unsigned, u32> assignment;
+            if (!parseAssignment(argv[++i], 6, assignment) || assignment.first == 0) {
+                return false;
+            }
+            options.busSensors.push_back(assignment);
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -315,6 +326,9 @@ void configure(SimulatedController &controller, const Options &options)
         s.historyRecords = historyRecords(options.historyRecords);
         for (const auto &[sensor, size] : options.sensorDebugInfo) {
             s.sensorDebugInfo[static_cast<u8>(sensor)] = debugInfo(sensor, size);
+        }
+        for (const auto &[place, serial] : options.busSensors) {
+            s.bus[place - 1] = {serial, 0, false};
         }
     });
 }

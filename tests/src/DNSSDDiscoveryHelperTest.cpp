@@ -1,5 +1,6 @@
 #include "DNSSDDiscoveryHelper.h"
 #include "DnsSdResponder.h"
+#include "FakeDnsSdResponder.h"
 #include "LogCapture.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -71,73 +72,8 @@ void recordReport(std::vector<IDeviceDiscoveryInfo *> devices, std::int32_t kind
     g_reports.changed.notify_all();
 }
 
-// A DNS-SD library stand-in: the test raises its events, from a thread of its own, and sees its requests.
-class FakeResponder final : public IDnsSdResponder, public IDnsSdBrowser {
-public:
-    IDnsSdBrowser &browser() override { return *this; }
-    void start() override { started = true; }
-    void stop() override { stopped = true; }
-    void browse(const std::string &type, const std::string &, int, std::int32_t) override
-    {
-        if (refuseBrowse) {
-            throw DnsSdException("DNS-SD browse failed with error -65537", -65537);
-        }
-        std::lock_guard<std::mutex> lock(requestMutex);
-        browses.push_back(type);
-    }
-    void resolve(const DnsSdService &service, int options) override
-    {
-        std::lock_guard<std::mutex> lock(requestMutex);
-        resolves.push_back(service.name);
-        resolveOptions.push_back(options);
-    }
-    void resolveHost(const std::string &host, int, std::int32_t) override
-    {
-        std::lock_guard<std::mutex> lock(requestMutex);
-        hostResolves.push_back(host);
-    }
-    void setListener(IDnsSdListener *newListener) override
-    {
-        std::lock_guard<std::recursive_mutex> lock(eventMutex);
-        listener = newListener;
-    }
-
-    // Raises events on a separate thread, as the library does, and waits for them to be handled.
-    void onEventThread(const std::function<void(IDnsSdListener &, IDnsSdBrowser &)> &events)
-    {
-        std::thread thread([&] {
-            std::lock_guard<std::recursive_mutex> lock(eventMutex);
-            if (listener != nullptr) {
-                events(*listener, *this);
-            }
-        });
-        thread.join();
-    }
-
-    bool started = false;
-    bool stopped = false;
-    bool refuseBrowse = false;
-    std::mutex requestMutex;
-    std::vector<std::string> browses;
-    std::vector<std::string> resolves;
-    std::vector<int> resolveOptions;
-    std::vector<std::string> hostResolves;
-
-private:
-    std::recursive_mutex eventMutex;
-    IDnsSdListener *listener = nullptr;
-};
-
-DnsSdService service(const std::string &name, const std::string &host = "", std::uint16_t port = 0)
-{
-    DnsSdService s;
-    s.name = name;
-    s.type = "_http._tcp.";
-    s.domain = "local.";
-    s.host = host;
-    s.port = port;
-    return s;
-}
+using FakeResponder = Corvane::Testing::FakeDnsSdResponder;
+using Corvane::Testing::httpService;
 
 class DiscoveryTest : public ::testing::Test {
 protected:
@@ -176,10 +112,10 @@ TEST_F(DiscoveryTest, ReportsAdditionsRemovalsAndReachabilityFromTheEventThread)
     const std::uint16_t port = openPort();
 
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceFound(browser, service("Printer 5"));
-        events.onServiceFound(browser, service("K420A-X1 SN1"));
-        events.onServiceResolved(browser, service("Printer 5", "printer.local.", port));
-        events.onServiceResolved(browser, service("K420A-X1 SN1", "ctrl1.local.", port));
+        events.onServiceFound(browser, httpService("Printer 5"));
+        events.onServiceFound(browser, httpService("K420A-X1 SN1"));
+        events.onServiceResolved(browser, httpService("Printer 5", "printer.local.", port));
+        events.onServiceResolved(browser, httpService("K420A-X1 SN1", "ctrl1.local.", port));
     });
     // Only controllers are resolved; a resolved service waits for its host before it is reported.
     EXPECT_EQ(fake->resolves, std::vector<std::string>{"K420A-X1 SN1"});
@@ -203,7 +139,7 @@ TEST_F(DiscoveryTest, ReportsAdditionsRemovalsAndReachabilityFromTheEventThread)
 
     const std::uint16_t refused = closedPort();
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceResolved(browser, service("K410B-F SN2", "ctrl2.local.", refused));
+        events.onServiceResolved(browser, httpService("K410B-F SN2", "ctrl2.local.", refused));
         events.onHostResolved(browser, "ctrl2.local.", "127.0.0.1");
         events.onHostResolved(browser, "unknown.local.", "127.0.0.1");
     });
@@ -215,15 +151,15 @@ TEST_F(DiscoveryTest, ReportsAdditionsRemovalsAndReachabilityFromTheEventThread)
 
     // A second resolution keeps the record but resolves its host again.
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceResolved(browser, service("K420A-X1 SN1", "elsewhere.local.", port));
+        events.onServiceResolved(browser, httpService("K420A-X1 SN1", "elsewhere.local.", port));
     });
     EXPECT_EQ(fake->hostResolves.back(), "elsewhere.local.");
     EXPECT_EQ(g_reports.count(), 2u);
 
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceRemoved(browser, service("Printer 5"));
-        events.onServiceRemoved(browser, service("K420A-X1 SN1"));
-        events.onServiceRemoved(browser, service("K420A-X1 SN1"));
+        events.onServiceRemoved(browser, httpService("Printer 5"));
+        events.onServiceRemoved(browser, httpService("K420A-X1 SN1"));
+        events.onServiceRemoved(browser, httpService("K420A-X1 SN1"));
     });
     ASSERT_EQ(g_reports.count(), 3u);
     ASSERT_EQ(g_reports.last().size(), 1u);
@@ -238,7 +174,7 @@ TEST_F(DiscoveryTest, RefreshReportsOnceAfterAReachabilityChange)
 {
     const std::uint16_t port = openPort();
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceResolved(browser, service("K430B-X1 SN3", "ctrl3.local.", port));
+        events.onServiceResolved(browser, httpService("K430B-X1 SN3", "ctrl3.local.", port));
         events.onHostResolved(browser, "ctrl3.local.", "127.0.0.1");
     });
     ASSERT_EQ(g_reports.count(), 1u);
@@ -261,8 +197,8 @@ TEST_F(DiscoveryTest, TwoServicesOnOneHostShareTheHostEntry)
 {
     const std::uint16_t refused = closedPort();
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceResolved(browser, service("K420B-X1 A", "shared.local.", refused));
-        events.onServiceResolved(browser, service("K420B-X1 B", "shared.local.", refused));
+        events.onServiceResolved(browser, httpService("K420B-X1 A", "shared.local.", refused));
+        events.onServiceResolved(browser, httpService("K420B-X1 B", "shared.local.", refused));
         events.onHostResolved(browser, "shared.local.", "127.0.0.1");
     });
     ASSERT_EQ(g_reports.count(), 1u);
@@ -273,7 +209,7 @@ TEST_F(DiscoveryTest, TwoServicesOnOneHostShareTheHostEntry)
     EXPECT_EQ(report[1]["address"], "127.0.0.1");
 
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-        events.onServiceRemoved(browser, service("K420B-X1 A"));
+        events.onServiceRemoved(browser, httpService("K420B-X1 A"));
         events.onHostResolved(browser, "shared.local.", "127.0.0.2");
     });
     ASSERT_EQ(g_reports.count(), 2u);
@@ -289,10 +225,10 @@ TEST_F(DiscoveryTest, EventsAndRefreshesFromTwoThreadsAtOnce)
             for (int i = 0; i < 60; ++i) {
                 const std::string name = "K410A-C " + std::to_string(i);
                 const std::string host = "h" + std::to_string(i % 7) + ".local.";
-                listener.onServiceResolved(browser, service(name, host, refused));
+                listener.onServiceResolved(browser, httpService(name, host, refused));
                 listener.onHostResolved(browser, host, "127.0.0.1");
                 if (i % 2 == 0) {
-                    listener.onServiceRemoved(browser, service(name));
+                    listener.onServiceRemoved(browser, httpService(name));
                 }
             }
         });
@@ -341,12 +277,12 @@ TEST(DiscoveryRemoval, ARemovedRecordLivesUntilTheReportThatDropsIt)
     {
         DNSSDDiscoveryHelper helper(0, nullptr, keepUntilNextReport, std::move(responder));
         fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-            events.onServiceResolved(browser, service("K420A-X1 SN9", "ctrl9.local.", 0));
+            events.onServiceResolved(browser, httpService("K420A-X1 SN9", "ctrl9.local.", 0));
             events.onHostResolved(browser, "ctrl9.local.", "127.0.0.1");
         });
         ASSERT_EQ(g_kept.size(), 1u);
         fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
-            events.onServiceRemoved(browser, service("K420A-X1 SN9"));
+            events.onServiceRemoved(browser, httpService("K420A-X1 SN9"));
         });
         EXPECT_TRUE(g_kept.empty());
         ASSERT_EQ(g_printedBeforeReplacing.size(), 1u);
