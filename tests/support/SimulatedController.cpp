@@ -471,6 +471,7 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         serialNumber(request, reply, false, true);
         break;
     case ZAN_CMD_GET_STATUS:
+        advanceInputScript();
         ZANPayload_packStatus(&reply, &_state.status);
         break;
     case ZAN_CMD_GET_SESSION_STATE:
@@ -581,6 +582,12 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_GET_TIMESTAMP:
     case ZAN_CMD_SET_TIMESTAMP:
         clock(request, reply);
+        break;
+    case ZAN_CMD_EXT_FLASH_OPEN:
+    case ZAN_CMD_EXT_FLASH_WRITE:
+    case ZAN_CMD_EXT_FLASH_READ:
+    case ZAN_CMD_EXT_FLASH_CLOSE:
+        extFlashCommand(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_START:
         std::memcpy(reply.payload, request.payload, 6);
