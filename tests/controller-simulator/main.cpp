@@ -5,8 +5,11 @@
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
 //                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
 //                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
+//                        [--input-script M,M,...]
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
+// --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
+// report, one mask per read; the last one stays.
 // --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
 // (0-15) or one variable of sensor S (1-6; variable 0-255); values are decimal or 0x-prefixed hexadecimal.
 #include "ControllerSimulator.h"
@@ -17,6 +20,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -60,6 +64,7 @@ struct Options {
         u32 value;
     };
     std::vector<SensorVariable> sensorVariables;
+    std::vector<u8> inputScript;
 };
 
 void usage()
@@ -67,7 +72,8 @@ void usage()
     std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
                  "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
                  "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
-                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n";
+                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
+                 "                            [--input-script M,M,...]\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -176,6 +182,17 @@ bool parse(int argc, char **argv, Options &options)
                 return false;
             }
             options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
+        } else if (arg == "--input-script" && hasValue) {
+            std::string text = argv[++i];
+            for (std::size_t start = 0; start <= text.size();) {
+                const std::size_t comma = std::min(text.find(',', start), text.size());
+                unsigned mask = 0;
+                if (!readNumber(text.substr(start, comma - start), 15, mask)) {
+                    return false;
+                }
+                options.inputScript.push_back(static_cast<u8>(mask));
+                start = comma + 1;
+            }
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -218,6 +235,7 @@ void configure(SimulatedController &controller, const Options &options)
         for (const auto &[index, value] : options.revisionWords) {
             s.revisionWords[index] = value;
         }
+        s.inputScript.assign(options.inputScript.begin(), options.inputScript.end());
         for (const Options::SensorVariable &variable : options.sensorVariables) {
             s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
         }
