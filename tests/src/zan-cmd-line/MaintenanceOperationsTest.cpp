@@ -259,6 +259,18 @@ TEST_F(FieldbusIdentityTest, AFailedRestartOrReconnectionFailsTheProcedure)
     EXPECT_GE(clock.clock().now() - before, std::chrono::seconds(30));
 }
 
+TEST_F(FieldbusIdentityTest, IdentityValuesWrittenBeforeAFailureStillRestartTheController)
+{
+    // The new values are written but never committed.
+    for (int i = 0; i < 50; ++i) {
+        controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
+    }
+    EXPECT_FALSE(fix());
+    EXPECT_TRUE(log.contains("Cannot fix fieldbus parameters: fieldbus parameter g/s error"));
+    EXPECT_EQ(manager.restarts.size(), 1u) << "the restart follows all the same";
+    EXPECT_FALSE(log.contains("Cannot find controller after restart"));
+}
+
 TEST(FieldbusIdentityOnTheMock, IsRefused)
 {
     LogCapture log;
