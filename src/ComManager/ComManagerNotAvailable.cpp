@@ -16,60 +16,6 @@ void notAvailable(const char *operation)
 
 } // namespace
 
-bool ComManager::extFlashEncode(u8 *, u32 *, u8, u8, u8, u8, const u32 *)
-{
-    notAvailable("extFlashEncode");
-    return false;
-}
-
-bool ComManager::extFlashDecode(const u8 *, u32 *, u8, u8, u8, u8, u32 *)
-{
-    notAvailable("extFlashDecode");
-    return false;
-}
-
-bool ComManager::extFlashOpen(u32, u32, u32, bool)
-{
-    notAvailable("extFlashOpen");
-    return false;
-}
-
-bool ComManager::extFlashClose()
-{
-    notAvailable("extFlashClose");
-    return false;
-}
-
-int ComManager::extFlashWrite(u8 *, u32)
-{
-    notAvailable("extFlashWrite");
-    return -1;
-}
-
-bool ComManager::extFlashWriteProfiles()
-{
-    notAvailable("extFlashWriteProfiles");
-    return false;
-}
-
-bool ComManager::extFlashReadProfiles()
-{
-    notAvailable("extFlashReadProfiles");
-    return false;
-}
-
-bool ComManager::extFlashTest()
-{
-    notAvailable("extFlashTest");
-    return false;
-}
-
-int ComManager::extFlashRead(u8 *, u32 *, u32)
-{
-    notAvailable("extFlashRead");
-    return -1;
-}
-
 bool ComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *errorCode)
 {
     notAvailable("runPackagedUpdate");

@@ -46,6 +46,9 @@ public:
     bool getInputUsed(std::size_t index) const;
     bool getInputCh1(std::size_t index) const;
     bool getInputCh2(std::size_t index) const;
+    // The two channel bytes of input item `index` (fourth and fifth byte of the item): non-zero = channel on.
+    std::uint8_t getInputByte4(std::size_t index) const { return getInputCh1(index) ? 1 : 0; }
+    std::uint8_t getInputByte5(std::size_t index) const { return getInputCh2(index) ? 1 : 0; }
 
     // Level: 0 running normally, 1 attention, 2 error.
     void getStatus(std::string &text, std::int32_t &level) const;

@@ -4,6 +4,7 @@
 #include "DiscoveryOperations.h"
 #include "FirmwareOperations.h"
 #include "LogOperations.h"
+#include "MaintenanceOperations.h"
 #include "NetworkOperations.h"
 #include "SensorBusOperations.h"
 #include "SensorOperations.h"
@@ -164,12 +165,12 @@ constexpr OperationRow kOperations[] = {
     {Op::ConvertSensorModel, nullptr, "-toWL -toW", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
     {Op::ConvertToFieldbus, nullptr, "-convertToF", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
     {Op::UpdateRcsParameters, nullptr, "-updateRCSWL", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::BoxTest, nullptr, "-k4x0boxtest", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::BoxTest, nullptr, "-k4x0boxtest", kDevice, kSupportedOnly, nullptr, &boxTest},
     {Op::SaveGainBaseline, nullptr, "-save-gain-compensation-baseline", kDevice, kSupportedOnly, nullptr,
-     &notInThisBuild},
+     &saveGainBaseline},
     {Op::AdjustGainCompensation, nullptr, "-adjust-gain-compensation", kDevice, kSupportedOnly, nullptr,
-     &notInThisBuild},
-    {Op::FixFieldbusIdentity, nullptr, "-fixbl", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+     &adjustGainCompensation},
+    {Op::FixFieldbusIdentity, nullptr, "-fixbl", kDevice, kSupportedOnly, nullptr, &fixFieldbusIdentity},
     // Session, output, close, check and client initialisation (SessionOperations).
     {Op::SetSafeAdd, nullptr, "-set-safe-add", kDevice, kSupportedOnly, nullptr, &noOperation},
     {Op::ConfigSessionSet, "config_session_set", nullptr, kDevice, kSupportedOnly,

@@ -8,8 +8,11 @@
 //                        [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]
 //                        [--history-records N] [--sensor-debug-info S=BYTES]...
 //                        [--bus-sensor P=SERIAL]...
+//                        [--input-script M,M,...]
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
+// --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
+// report, one mask per read; the last one stays.
 // --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
 // (0-15) or one variable of sensor S (1-6; variable 0-255); values are decimal or 0x-prefixed hexadecimal.
 // --alarm-status is what every sensor's alarm status reads. --event-records and --diagnostic-records fill the
@@ -79,6 +82,7 @@ struct Options {
     unsigned historyRecords = 0;
     std::vector<std::pair<unsigned, u32>> sensorDebugInfo;
     std::vector<std::pair<unsigned, u32>> busSensors;
+    std::vector<u8> inputScript;
 };
 
 void usage()
@@ -89,7 +93,8 @@ void usage()
                  "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
                  "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
                  "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
-                 "                            [--bus-sensor P=SERIAL]...\n";
+                 "                            [--bus-sensor P=SERIAL]...\n"
+                 "                            [--input-script M,M,...]\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -229,6 +234,17 @@ bool parse(int argc, char **argv, Options &options)
                 return false;
             }
             options.busSensors.push_back(assignment);
+        } else if (arg == "--input-script" && hasValue) {
+            std::string text = argv[++i];
+            for (std::size_t start = 0; start <= text.size();) {
+                const std::size_t comma = std::min(text.find(',', start), text.size());
+                unsigned mask = 0;
+                if (!readNumber(text.substr(start, comma - start), 15, mask)) {
+                    return false;
+                }
+                options.inputScript.push_back(static_cast<u8>(mask));
+                start = comma + 1;
+            }
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -312,6 +328,7 @@ void configure(SimulatedController &controller, const Options &options)
         for (const auto &[index, value] : options.revisionWords) {
             s.revisionWords[index] = value;
         }
+        s.inputScript.assign(options.inputScript.begin(), options.inputScript.end());
         for (const Options::SensorVariable &variable : options.sensorVariables) {
             s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
         }

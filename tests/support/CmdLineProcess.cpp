@@ -54,6 +54,10 @@ CmdLineProcess::CmdLineProcess(const std::string &program, const std::vector<std
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("TEMP", tempFolder.c_str(), 1);
+        // Files the program keeps in its working directory (sensor logs) land in the test's folder.
+        if (::chdir(tempFolder.c_str()) != 0) {
+            ::_exit(126);
+        }
         ::setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
         for (const auto &[name, value] : environment) {
             ::setenv(name.c_str(), value.c_str(), 1);

@@ -470,6 +470,7 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         serialNumber(request, reply, false, true);
         break;
     case ZAN_CMD_GET_STATUS:
+        advanceInputScript();
         ZANPayload_packStatus(&reply, &_state.status);
         break;
     case ZAN_CMD_GET_SESSION_STATE:
@@ -580,6 +581,12 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_GET_TIMESTAMP:
     case ZAN_CMD_SET_TIMESTAMP:
         clock(request, reply);
+        break;
+    case ZAN_CMD_EXT_FLASH_OPEN:
+    case ZAN_CMD_EXT_FLASH_WRITE:
+    case ZAN_CMD_EXT_FLASH_READ:
+    case ZAN_CMD_EXT_FLASH_CLOSE:
+        extFlashCommand(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_START:
     case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:

@@ -197,7 +197,7 @@ public:
         // Sensor services.
         std::vector<u8> ledBlinks;
         u32 fixAngleRequests = 0;
-        std::array<u32, 4> ossd{};
+        std::array<u32, 5> ossd{}; // by output id, 0 to 4 as "output_control" accepts them
         u32 appliedFieldset = 0;
         std::vector<std::pair<u8, u32>> faultInjections;
         u32 alarmBits = 0;
@@ -212,6 +212,13 @@ public:
         u64 lastSetTimestamp = 0;
         std::vector<u8> resetNextArguments;
         SimFirmware firmware;
+        // External flash: the stored bytes (erased beyond them), the open region's mode (none while closed) and
+        // the three byte addresses of every open, in order.
+        std::vector<u8> extFlash;
+        std::optional<bool> extFlashWriting;
+        std::vector<std::array<u32, 3>> extFlashOpens;
+        // Input channels 1 to 4 as bits 0 to 3 of status byte 4: each status read takes the next mask.
+        std::deque<u8> inputScript;
     };
 
     // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
@@ -291,6 +298,9 @@ private:
     void sensorUpload(const ZANPacket &request, ZANPacket &reply);
     void netxUpdate(const ZANPacket &request, ZANPacket &reply);
     void restartApplication();
+    // SimulatedControllerExtFlash.cpp
+    void extFlashCommand(const ZANPacket &request, ZANPacket &reply);
+    void advanceInputScript();
 
     mutable std::mutex _mutex;
     State _state;
@@ -303,6 +313,7 @@ private:
     std::size_t _listCursor = 0;
     int _restartZeroReadsLeft = 0;
     std::map<u8, std::size_t> _debugCursor;
+    u32 _extFlashBlock = 0; // the next block of the open region
 };
 
 } // namespace Corvane::Testing

@@ -91,16 +91,14 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
 {
     ASSERT_TRUE(connectAndLogin(Link::Http));
     forget();
-    u32 length = 0;
-    u8 buffer[8];
-    EXPECT_EQ(manager.extFlashRead(buffer, &length, sizeof buffer), -1);
+    EXPECT_FALSE(manager.programSensorsModel());
     bool restarted = true;
     int error = 0;
     EXPECT_FALSE(manager.runPackagedUpdate("package.zip", false, 0, &restarted, &error));
     EXPECT_FALSE(restarted);
     EXPECT_EQ(error, -1);
     EXPECT_TRUE(controller.requests().empty());
-    EXPECT_TRUE(log.contains("extFlashRead is not available in this build"));
+    EXPECT_TRUE(log.contains("programSensorsModel is not available in this build"));
     // A saved report is checked without the device.
     EXPECT_FALSE(manager.verifyLog("/nonexistent/eventLog.txt"));
     EXPECT_FALSE(manager.verifyLog(nullptr));
