@@ -5,10 +5,12 @@
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
 //                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
 //                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
+//                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --parameter, --revision-word and --sensor-variable set one controller parameter (0-249), one revision word
 // (0-15) or one variable of sensor S (1-6; variable 0-255); values are decimal or 0x-prefixed hexadecimal.
+// --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
 #include "ControllerSimulator.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
@@ -32,6 +34,7 @@ namespace {
 
 using Corvane::Testing::ControllerSimulator;
 using Corvane::Testing::SimulatedController;
+using Corvane::Testing::SimRcsDetection;
 using Corvane::Testing::SimUser;
 
 std::atomic<bool> g_stop{false};
@@ -60,6 +63,7 @@ struct Options {
         u32 value;
     };
     std::vector<SensorVariable> sensorVariables;
+    std::vector<SimRcsDetection> rcsDetections;
 };
 
 void usage()
@@ -67,7 +71,8 @@ void usage()
     std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
                  "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
                  "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
-                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n";
+                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
+                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -176,6 +181,26 @@ bool parse(int argc, char **argv, Options &options)
                 return false;
             }
             options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
+        } else if (arg == "--rcs-detection" && hasValue) {
+            const std::string text = argv[++i];
+            SimRcsDetection detection;
+            std::size_t start = 0;
+            u32 values[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t colon = k < 3 ? text.find(':', start) : text.size();
+                if (colon == std::string::npos || !readValue(text.substr(start, colon - start), values[k])) {
+                    return false;
+                }
+                start = colon + 1;
+            }
+            if (values[1] > 0xFFFF || values[2] > 0xFF) {
+                return false;
+            }
+            detection.sequence = values[0];
+            detection.distance = static_cast<u16>(values[1]);
+            detection.azimuth = static_cast<u8>(values[2]);
+            detection.rawRcs = values[3];
+            options.rcsDetections.push_back(detection);
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -220,6 +245,9 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const Options::SensorVariable &variable : options.sensorVariables) {
             s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
+        }
+        if (!options.rcsDetections.empty()) {
+            s.rcsDetections = options.rcsDetections;
         }
     });
 }
