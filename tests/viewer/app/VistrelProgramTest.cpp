@@ -149,20 +149,21 @@ TEST_F(VistrelProgramTest, ReadsTheSimulatorSavesOpensAndOkReturnsTheThreshold)
     const RunResult result = run("protocol:https\nipAddress:127.0.0.1:" + *port +
                                "\nusername:admin\npassword:Admin-1234\nsensorId:1\nrcs:20\n"
                                "sensorModel:R610A-WL\npowerMode:1\nProtocol:usb\n",
-                           {"click buttonStartAcquiring", "waitsamples 3",
+                           {"print buttonSaveToFile", "click buttonStartAcquiring", "waitsamples 3",
                             "click buttonSaveToFile", "click buttonStopAcquiring", "save " + saved,
                             "click buttonSaveToFile", "open " + saved,
                             "click buttonOpenFile", "print labelMinAngle", "print labelFileName",
                             "click buttonIncrementThreshold", "click buttonIncrementThreshold",
                             "click buttonIncrementThreshold", "click buttonDecrementThreshold", "click buttonOk"},
-                           {});
+                           {"FR"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, (std::vector<std::string>{"parseIncomingData () unknown parameter: Protocol:usb",
                                                        "dialogResult:ok", "errorCode:0", "rcs:22", "sensorId:1"}));
-    // Save refused while acquiring, then done; the file's ranges shown after Open.
-    EXPECT_NE(result.report.find("box Store data to file: You must first stop data acquisition"), std::string::npos)
+    // French by the argument; Save refused while acquiring, then done; the file's ranges shown after Open.
+    EXPECT_NE(result.report.find("buttonSaveToFile=Enregistrer\n"), std::string::npos) << result.report;
+    EXPECT_NE(result.report.find("box Enregistrer les données: Arrêtez d'abord l'acquisition"), std::string::npos)
         << result.report;
-    EXPECT_NE(result.report.find("labelMinAngle=Min angle [deg]: -10\n"), std::string::npos) << result.report;
+    EXPECT_NE(result.report.find("labelMinAngle=Angle min [deg] : -10\n"), std::string::npos) << result.report;
     EXPECT_NE(result.report.find("labelFileName=run.rcs\n"), std::string::npos) << result.report;
     C_RcsFile file(QString::fromStdString(saved));
     ASSERT_TRUE(file.read());
@@ -174,14 +175,16 @@ TEST_F(VistrelProgramTest, ReadsTheSimulatorSavesOpensAndOkReturnsTheThreshold)
     EXPECT_EQ(simulator.waitExit(10s), 0);
 }
 
-TEST_F(VistrelProgramTest, CancelKeepsTheReceivedThreshold)
+TEST_F(VistrelProgramTest, CancelKeepsTheReceivedThresholdInTheSystemLanguage)
 {
+    ::setenv("LANG", "de_DE.UTF-8", 1);
     const RunResult result = run("protocol:usb\nsensorId:4\nrcs:17\nfield1_Distance:abc\n",
-                           {"click buttonStartAcquiring", "wait 200",
+                           {"print buttonSaveToFile", "click buttonStartAcquiring", "wait 200",
                             "click buttonIncrementThreshold", "click buttonCancel"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output,
               (std::vector<std::string>{"dialogResult:cancel", "errorCode:4", "rcs:17", "sensorId:4"}));
+    EXPECT_NE(result.report.find("buttonSaveToFile=In Datei speichern\n"), std::string::npos) << result.report;
 }
 
 TEST_F(VistrelProgramTest, EmptyInputClosesTheWindowAndWritesNothing)
