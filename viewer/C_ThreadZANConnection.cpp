@@ -72,6 +72,7 @@ void C_ThreadZANConnection::acquisitionStarted()
 void C_ThreadZANConnection::acquisitionStopped()
 {
     {
+        // Taking the mutex orders the flag the window has just cleared before the wake-up, so none is lost.
         const std::lock_guard lock(_wakeMutex);
     }
     _wake.notify_all();

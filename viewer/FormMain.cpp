@@ -14,6 +14,7 @@
 #include "Clock.h"
 #include "FormFileComparison.h"
 
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -234,7 +235,13 @@ FormMain::~FormMain()
 {
     // The device thread writes into the store and reads the settings: it ends first, after its current exchange.
     if (_deviceThread != nullptr) {
-        _deviceThread->stopAndWait();
+        _deviceThread->requestStop();
+        if (!_deviceThread->wait(QDeadlineTimer(_wiring.deviceStopWait))) {
+            // A controller that is slow to answer (a connection attempt retries for minutes) must not keep the
+            // configuration application from its answer.
+            _parameters.writeResult();
+            _deviceThread->wait();
+        }
         delete _deviceThread;
         _deviceThread = nullptr;
     }

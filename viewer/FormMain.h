@@ -9,6 +9,7 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,9 @@ public:
         C_RangesStatistics *statistics = nullptr;                 // the process-wide record when null
         bool readStandardInput = true;
         bool startDeviceThread = true;
+        // How long closing waits for the device thread before the result lines go out regardless; the thread
+        // is still waited for, it ends after its current exchange.
+        std::chrono::milliseconds deviceStopWait{3000};
         QString settingsPath;  // the settings file of the working folder when empty
         // A chosen file name, or empty when the user chose none.
         std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askSaveFile;

@@ -1,5 +1,6 @@
 // The device thread against the simulated controller over HTTPS on 127.0.0.1, with the thread's waits in virtual
 // time: what a read stores, how a refused login is handled, and how the thread ends.
+#include "AppTestSupport.h"
 #include "C_RCSNormalization.h"
 #include "C_RangesStatistics.h"
 #include "C_SampleStore.h"
@@ -19,6 +20,7 @@
 #include "ZANCommandCodes.h"
 
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,49 @@ TEST_F(DeviceThreadTest, StopDuringAReadEndsAfterThatExchangeAndDisconnects)
     ASSERT_TRUE(thread->wait(20000));
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
     EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+}
+
+TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResultAtOnce)
+{
+    AppTest::ensureApplication();
+    Gate gate;
+    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
+        gate.enter();
+        controller.answer(request, reply);
+    });
+    std::mutex outputMutex;
+    std::vector<std::string> output;
+    parameters.setLineSink([&](std::string_view line) {
+        const std::lock_guard lock(outputMutex);
+        output.emplace_back(line);
+    });
+    receive();
+    FormMain::Wiring wiring;
+    wiring.parameters = &parameters;
+    wiring.statistics = &statistics;
+    wiring.readStandardInput = false;
+    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+    wiring.deviceStopWait = 20ms;
+    auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
+    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
+    ASSERT_TRUE(gate.waitEntered());
+
+    // The exchange is held until the result lines are out.
+    std::atomic<bool> linesBeforeEnd{false};
+    std::thread opener([&] {
+        linesBeforeEnd = waitUntil([&] {
+            const std::lock_guard lock(outputMutex);
+            return output.size() == 4;
+        });
+        gate.open();
+    });
+    window.reset();
+    opener.join();
+    EXPECT_TRUE(linesBeforeEnd);
+    EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:1"}));
+    EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+    parameters.setLineSink({});
 }
 
 TEST_F(DeviceThreadTest, StopWhileIdleEndsAtOnce)
