@@ -1,5 +1,7 @@
 #include "C_BrandTheme.h"
 
+#include <QWidget>
+
 #include <atomic>
 
 namespace {
@@ -7,6 +9,59 @@ namespace {
 std::atomic<int> g_currentBrand{C_BrandTheme::Corvane};
 
 constexpr QRgb kDefaultFieldColour = 0x87CEEB;
+
+// The values in which the style sheets differ; every sheet has the same rules in the same order.
+struct SheetValues {
+    bool splashRule;
+    const char *frameBackground;
+    const char *dialogBackground;
+    const char *textBackground;
+    const char *buttonBackground;
+    const char *buttonColour;
+    const char *buttonBorder;
+    const char *buttonFontSize;
+    const char *redButtonFontSize;
+    const char *redButtonMinWidth;
+    const char *sliderHandle;
+};
+
+QString buildSheet(const SheetValues &v)
+{
+    QString sheet;
+    if (v.splashRule) {
+        sheet += QStringLiteral("QSplashScreen { font-size: 30pt; }\n");
+    }
+    sheet += QStringLiteral("QFrame, QMainWindow, QMessageBox { background-color: %1; }\n").arg(QLatin1String(v.frameBackground));
+    sheet += QStringLiteral("QDialog { background-color: %1; }\n").arg(QLatin1String(v.dialogBackground));
+    sheet += QStringLiteral("QPlainTextEdit { background-color: %1; color: Black; font-size: 10pt; }\n")
+                 .arg(QLatin1String(v.textBackground));
+    sheet += QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: 10px; border: 2px solid %3; "
+                            "font-size: %4; min-width: 140px; min-height: 45px; }\n")
+                 .arg(QLatin1String(v.buttonBackground), QLatin1String(v.buttonColour), QLatin1String(v.buttonBorder),
+                      QLatin1String(v.buttonFontSize));
+    sheet += QStringLiteral("QPushButton#buttonClose, QPushButton#buttonCancel { background-color: Red; color: white; "
+                            "border-radius: 10px; border: 2px solid DarkRed; font-size: %1; min-width: %2; "
+                            "min-height: 45px; }\n")
+                 .arg(QLatin1String(v.redButtonFontSize), QLatin1String(v.redButtonMinWidth));
+    sheet += QStringLiteral("QLabel { color: Black; font-size: 12pt; }\n");
+    sheet += QStringLiteral("QSpinBox { font-size: 16pt; }\n");
+    sheet += QStringLiteral("QComboBox { font-size: 12pt; }\n");
+    sheet += QStringLiteral("QToolTip { background-color: Yellow; font-size: 12pt; }\n");
+    sheet += QStringLiteral("QSlider::handle { background-color: %1; }\n").arg(QLatin1String(v.sliderHandle));
+    sheet += QStringLiteral("FormSplash { background-color: DodgerBlue; }\n");
+    return sheet;
+}
+
+constexpr SheetValues kApplicationSheet{true, "WhiteSmoke", "LightGray", "White", "white", "SteelBlue", "SteelBlue",
+                                        "14pt", "20pt", "140px", "Red"};
+constexpr SheetValues kCorvaneSheet{true, "WhiteSmoke", "LightGray", "White", "white", "SteelBlue", "SteelBlue",
+                                    "14px", "20px", "100px", "Red"};
+constexpr SheetValues kTeskelSheet{false, "#f1f3f5", "#f1f3f5", "#f1f3f5", "white", "SteelBlue", "SteelBlue",
+                                   "14px", "20px", "100px", "Red"};
+constexpr SheetValues kMorrikSheet{false, "#fafafa", "#fafafa", "#fafafa", "#fab932", "Black", "Peru",
+                                   "14px", "20px", "100px", "Red"};
+constexpr SheetValues kAldaneSheet{true, "WhiteSmoke", "LightGray", "White", "white", "Gray", "Gray",
+                                   "14px", "20px", "100px", "Black"};
 
 } // namespace
 
@@ -82,6 +137,32 @@ QColor C_BrandTheme::chartColor(int index) const
     default:
         return QColor(kDefaultFieldColour);
     }
+}
+
+QString C_BrandTheme::styleSheet() const
+{
+    switch (_brandId) {
+    case Teskel:
+        return buildSheet(kTeskelSheet);
+    case Morrik:
+        return buildSheet(kMorrikSheet);
+    case Aldane:
+        return buildSheet(kAldaneSheet);
+    default:
+        return buildSheet(kCorvaneSheet);
+    }
+}
+
+void C_BrandTheme::applyStyleSheet(QWidget *widget) const
+{
+    if (widget != nullptr) {
+        widget->setStyleSheet(styleSheet());
+    }
+}
+
+QString C_BrandTheme::applicationStyleSheet()
+{
+    return buildSheet(kApplicationSheet);
 }
 
 C_BrandTheme C_BrandTheme::current()

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+class QWidget;
+
 class C_BrandTheme {
 public:
     enum Brand { Corvane = 0, Teskel = 1, Morrik = 2, Aldane = 3 };
@@ -18,6 +20,12 @@ public:
     QColor accentColor() const;
     // Colours of the four detection fields; any other index gives the default field colour.
     QColor chartColor(int index) const;
+
+    // The brand's style sheet, set on the main window over the application's own.
+    QString styleSheet() const;
+    void applyStyleSheet(QWidget *widget) const;
+    // The style sheet of the whole application, set before any window exists.
+    static QString applicationStyleSheet();
 
     // The theme of the process, chosen once the parameters have arrived; the default edition until then.
     static C_BrandTheme current();

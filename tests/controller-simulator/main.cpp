@@ -9,6 +9,7 @@
 //                        [--history-records N] [--sensor-debug-info S=BYTES]...
 //                        [--bus-sensor P=SERIAL]...
 //                        [--input-script M,M,...]
+//                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -21,6 +22,7 @@
 // debug information (a multiple of 6, at most 600000).
 // --bus-sensor puts a sensor with this serial number and no node id at place P (1-6) of the sensor bus
 // (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
+// --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
 #include "ControllerSimulator.h"
 #include "EventLogBlocks.h"
 #include "ZANUtils.h"
@@ -48,6 +50,7 @@ namespace {
 
 using Corvane::Testing::ControllerSimulator;
 using Corvane::Testing::SimulatedController;
+using Corvane::Testing::SimRcsDetection;
 using Corvane::Testing::SimUser;
 
 std::atomic<bool> g_stop{false};
@@ -83,6 +86,7 @@ struct Options {
     std::vector<std::pair<unsigned, u32>> sensorDebugInfo;
     std::vector<std::pair<unsigned, u32>> busSensors;
     std::vector<u8> inputScript;
+    std::vector<SimRcsDetection> rcsDetections;
 };
 
 void usage()
@@ -94,7 +98,8 @@ void usage()
                  "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
                  "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
                  "                            [--bus-sensor P=SERIAL]...\n"
-                 "                            [--input-script M,M,...]\n";
+                 "                            [--input-script M,M,...]\n"
+                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -245,6 +250,26 @@ bool parse(int argc, char **argv, Options &options)
                 options.inputScript.push_back(static_cast<u8>(mask));
                 start = comma + 1;
             }
+        } else if (arg == "--rcs-detection" && hasValue) {
+            const std::string text = argv[++i];
+            SimRcsDetection detection;
+            std::size_t start = 0;
+            u32 values[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t colon = k < 3 ? text.find(':', start) : text.size();
+                if (colon == std::string::npos || !readValue(text.substr(start, colon - start), values[k])) {
+                    return false;
+                }
+                start = colon + 1;
+            }
+            if (values[1] > 0xFFFF || values[2] > 0xFF) {
+                return false;
+            }
+            detection.sequence = values[0];
+            detection.distance = static_cast<u16>(values[1]);
+            detection.azimuth = static_cast<u8>(values[2]);
+            detection.rawRcs = values[3];
+            options.rcsDetections.push_back(detection);
         } else if (arg == "--user" && hasValue) {
             SimUser user;
             if (!parseUser(argv[++i], user)) {
@@ -346,6 +371,9 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const auto &[place, serial] : options.busSensors) {
             s.bus[place - 1] = {serial, 0, false};
+        }
+        if (!options.rcsDetections.empty()) {
+            s.rcsDetections = options.rcsDetections;
         }
     });
 }

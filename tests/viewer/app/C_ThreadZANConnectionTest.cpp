@@ -1,0 +1,429 @@
+// The device thread against the simulated controller over HTTPS on 127.0.0.1, with the thread's waits in virtual
+// time: what a read stores, how a refused login is handled, and how the thread ends.
+#include "AppTestSupport.h"
+#include "C_RCSNormalization.h"
+#include "C_RangesStatistics.h"
+#include "C_SampleStore.h"
+#include "C_Settings.h"
+#include "C_ThreadZANConnection.h"
+#include "C_XUNParameters.h"
+#include "CapabilityFlags.h"
+#include "ComManager.h"
+#include "ComSessionState.h"
+#include "ControllerSimulator.h"
+#include "CtrlHttpsInterface.h"
+#include "FakeClock.h"
+#include "LogCapture.h"
+#include "RcsValueEntry.h"
+#include "SimulatedController.h"
+#include "TestCertificates.h"
+#include "ZANCommandCodes.h"
+
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using namespace std::chrono_literals;
+using ns_XUNConnection::C_XUNParameters;
+using ns_ZANConnection::C_ThreadZANConnection;
+
+const PemIdentity &testAuthority()
+{
+    static const PemIdentity authority = makeCertificateAuthority("Viewer Test CA");
+    return authority;
+}
+
+ControllerSimulator::Tls serverIdentity()
+{
+    const PemIdentity leaf = makeServerCertificate(testAuthority(), "127.0.0.1");
+    return {leaf.certificatePem, leaf.privateKeyPem};
+}
+
+// Real time, bounded: the thread runs on its own.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A gate that holds the simulator's answer to one command until the test opens it.
+class Gate {
+public:
+    void enter()
+    {
+        std::unique_lock lock(_mutex);
+        _entered = true;
+        _changed.notify_all();
+        _changed.wait_for(lock, 20s, [this] { return _open; });
+    }
+    bool waitEntered()
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, 20s, [this] { return _entered; });
+    }
+    void open()
+    {
+        const std::lock_guard lock(_mutex);
+        _open = true;
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _entered = false;
+    bool _open = false;
+};
+
+constexpr const char *kPassword = "Sec:ret-77";
+
+class DeviceThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        capabilityFlags = {};
+        comSessionState = {};
+        CtrlHttpsInterface::setTestCertificateAuthorities({testAuthority().certificatePem});
+        parameters.setLineSink({});  // the result lines are the parameter link's tests' business
+        controller.configure([](SimulatedController::State &s) {
+            s.users[0].password = kPassword;
+            s.rcsDetections = {
+                {1000, 150, 0xF6, 5000},        // azimuth byte 0xF6: -10 degrees
+                {1001, 300, 5, 0x80000001u},    // top bit set: a negative reading, skipped
+                {1002, 200, 0, 0},              // no RCS: skipped
+            };
+        });
+        https.setDefaultKeepAlive("timeout=100000");
+        https.attach(&controller);
+        settings = std::make_unique<C_Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        C_Settings::setCurrent(settings.get());
+        C_SampleStore::setCurrent(&store);
+    }
+
+    void TearDown() override
+    {
+        thread.reset();
+        https.attach(nullptr);
+        C_SampleStore::setCurrent(nullptr);
+        C_Settings::setCurrent(nullptr);
+        CtrlHttpsInterface::setTestCertificateAuthorities({});
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+
+    void receive(const std::string &password = kPassword, const std::string &extra = {})
+    {
+        std::istringstream in("protocol:https\nipAddress:" + https.address() + "\nusername:admin\npassword:" +
+                              password + "\nsensorId:1\nsensorModel:R610A-WL\npowerMode:1\n" + extra);
+        parameters.readIncomingData(in);
+    }
+
+    void startThread()
+    {
+        thread = std::make_unique<C_ThreadZANConnection>(parameters, statistics);
+        QObject::connect(thread.get(), &C_ThreadZANConnection::loginRefused, [this] { ++refusals; });
+        thread->start();
+    }
+
+    void start()
+    {
+        statistics.acquiring = true;
+        thread->acquisitionStarted();
+    }
+
+    void stop()
+    {
+        statistics.acquiring = false;
+        thread->acquisitionStopped();
+    }
+
+    std::size_t count(u8 msgId) const
+    {
+        const std::vector<u8> ids = controller.requestIds();
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), msgId));
+    }
+
+    ScopedFakeClock clock;
+    QTemporaryDir dir;
+    SimulatedController controller{33};
+    ControllerSimulator https{serverIdentity()};
+    C_XUNParameters parameters;
+    C_RangesStatistics statistics;
+    C_SampleStore store;
+    std::unique_ptr<C_Settings> settings;
+    std::atomic<int> refusals{0};
+    std::unique_ptr<C_ThreadZANConnection> thread;
+};
+
+TEST_F(DeviceThreadTest, StartFillsTheStoreWithNormalisedValues)
+{
+    C_RCSNormalization::setDevice610();
+    C_RCSNormalization::setPowerModeFull();
+    receive();
+    startThread();
+    // Connected and idle: no login before Start.
+    ASSERT_TRUE(waitUntil([&] { return https.openConnections() > 0 && count(ZAN_CMD_GET_PARAM_REV) > 0; }));
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 0u);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 3; }));
+    stop();
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_RCS_READER_START) == 1; }));
+
+    // One entry of each read counts; the device's -10 degrees is normalised as +10 and stored as -10.
+    const auto db = static_cast<std::int32_t>(C_RCSNormalization::normalize(150, 10, 5000));
+    ASSERT_NE(db, static_cast<std::int32_t>(C_RCSNormalization::normalize(150, -10, 5000)));
+    const C_SampleImage image = store.snapshot();
+    EXPECT_EQ(image.records[0][0], (C_SampleRecord{150, -10, db, 1000, 5000}));
+    EXPECT_EQ(image.records[0][1], image.records[0][0]);
+    EXPECT_TRUE(image.records[1][0].isEmpty());
+    const C_Ranges ranges = statistics.ranges();
+    EXPECT_EQ(ranges.minDistance, 150);
+    EXPECT_EQ(ranges.maxDistance, 150);
+    EXPECT_EQ(ranges.minAzimuth, 10);
+    EXPECT_EQ(ranges.maxAzimuth, 10);
+    EXPECT_EQ(ranges.minRcsRaw, 5000);
+    EXPECT_EQ(ranges.maxRcsRaw, 5000);
+    EXPECT_EQ(ranges.minRcsDb, db);
+    // Every read asks for the received sensor.
+    for (const ZANPacket &packet : controller.requests()) {
+        if (packet.msgId == ZAN_CMD_RCS_READER_GET || packet.msgId == ZAN_CMD_RCS_READER_START) {
+            EXPECT_EQ(packet.payload[0], 1);
+        }
+    }
+}
+
+TEST_F(DeviceThreadTest, EntriesAreClearedBeforeEachRead)
+{
+    const std::vector<SimRcsDetection> four = {
+        {1, 100, 0, 4000}, {2, 110, 0, 4000}, {3, 120, 0, 4000}, {4, 130, 0, 4000}};
+    std::atomic<int> reads{0};
+    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
+        const int n = ++reads;
+        controller.configure([&](SimulatedController::State &s) {
+            s.rcsDetections = n == 1   ? four
+                              : n == 2 ? std::vector<SimRcsDetection>{{5, 140, 0, 4000}}
+                                       : std::vector<SimRcsDetection>{};
+        });
+        if (n >= 3) {
+            statistics.acquiring = false;
+        }
+        controller.answer(request, reply);
+    });
+    receive();
+    startThread();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return reads >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_BOOT) >= 2; }));  // reconnected after the acquisition
+    EXPECT_EQ(reads, 3);
+    // Four samples from the first read and one from the second: the second read's three empty places stay empty.
+    EXPECT_EQ(store.writeIndex(), 5);
+    EXPECT_EQ(store.snapshot().records[0][4].distanceCm, 140);
+}
+
+TEST_F(DeviceThreadTest, RefusedLoginWaitsForTheNextStartAndSaysSoOnce)
+{
+    receive("Wrong-pass");
+    startThread();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_VERIFY_SECURE_PASSWORD) == 1 && refusals == 1; }));
+    // Reconnected and waiting: while this Start lasts, no second login.
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_BOOT) >= 2; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 1u);
+    EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
+    EXPECT_EQ(refusals, 1);
+
+    stop();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_VERIFY_SECURE_PASSWORD) == 2 && refusals == 2; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
+    // Two wrong passwords stay below the controller's lock-out: the right one still logs in.
+    thread.reset();
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    ComManager check;
+    ASSERT_TRUE(check.connect("https", https.address(), "admin", kPassword));
+    EXPECT_EQ(check.verifyPassword("admin", kPassword, &seconds, &record), 0);
+    check.disconnect();
+}
+
+TEST_F(DeviceThreadTest, BrokenLoginExchangeIsTriedAgainDuringTheSameStart)
+{
+    controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::nack(7));
+    receive();
+    startThread();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 1; }));
+    EXPECT_EQ(refusals, 0);
+    EXPECT_GE(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
+    // The pause before the new attempt runs in virtual time.
+    EXPECT_GE(clock.clock().totalSlept(), 2000ms);  // the start delay and the login pause
+}
+
+TEST_F(DeviceThreadTest, StopDuringAReadEndsAfterThatExchangeAndDisconnects)
+{
+    Gate gate;
+    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
+        gate.enter();
+        controller.answer(request, reply);
+    });
+    receive();
+    startThread();
+    start();
+    ASSERT_TRUE(gate.waitEntered());
+    thread->requestStop();
+    gate.open();
+    ASSERT_TRUE(thread->wait(20000));
+    EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+}
+
+TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResultAtOnce)
+{
+    AppTest::ensureApplication();
+    Gate gate;
+    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
+        gate.enter();
+        controller.answer(request, reply);
+    });
+    std::mutex outputMutex;
+    std::vector<std::string> output;
+    parameters.setLineSink([&](std::string_view line) {
+        const std::lock_guard lock(outputMutex);
+        output.emplace_back(line);
+    });
+    receive();
+    FormMain::Wiring wiring;
+    wiring.parameters = &parameters;
+    wiring.statistics = &statistics;
+    wiring.readStandardInput = false;
+    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+    wiring.deviceStopWait = 20ms;
+    auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
+    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
+    ASSERT_TRUE(gate.waitEntered());
+
+    // The exchange is held until the result lines are out.
+    std::atomic<bool> linesBeforeEnd{false};
+    std::thread opener([&] {
+        linesBeforeEnd = waitUntil([&] {
+            const std::lock_guard lock(outputMutex);
+            return output.size() == 4;
+        });
+        gate.open();
+    });
+    window.reset();
+    opener.join();
+    EXPECT_TRUE(linesBeforeEnd);
+    EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:1"}));
+    EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+    parameters.setLineSink({});
+}
+
+TEST_F(DeviceThreadTest, StopWhileIdleEndsAtOnce)
+{
+    receive();
+    startThread();
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_PARAM_REV) > 0; }));
+    thread->requestStop();
+    ASSERT_TRUE(thread->wait(5000));
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+}
+
+TEST_F(DeviceThreadTest, WithoutAUsableProtocolNothingIsAttempted)
+{
+    std::istringstream in("protocol:http\nipAddress:" + https.address() + "\n");
+    parameters.readIncomingData(in);
+    startThread();
+    start();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(https.connectionCount(), 0u);
+}
+
+TEST_F(DeviceThreadTest, PasswordNeverReachesALogLine)
+{
+    std::vector<std::string> debugLines;
+    static std::mutex linesMutex;
+    static std::vector<std::string> *lines = nullptr;
+    lines = &debugLines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        const std::lock_guard lock(linesMutex);
+        lines->push_back(text.toStdString());
+    });
+    QLoggingCategory::setFilterRules(QStringLiteral("vistrel.*=true"));
+    LogCapture log;
+    receive();
+    startThread();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 1; }));
+    thread.reset();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    const std::lock_guard lock(linesMutex);
+    bool sawConnectionLine = false;
+    for (const std::string &line : debugLines) {
+        EXPECT_EQ(line.find("Sec:ret"), std::string::npos) << line;
+        sawConnectionLine |= line.find("password: (set)") != std::string::npos;
+    }
+    EXPECT_TRUE(sawConnectionLine);
+    for (const std::string &line : log.texts()) {
+        EXPECT_EQ(line.find("Sec:ret"), std::string::npos) << line;
+    }
+}
+
+TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)
+{
+    QTemporaryDir dir;
+    C_Settings settings(dir.filePath(QStringLiteral("s.ini")));
+    settings.maxDistanceAccepted = 800;
+    C_Settings::setCurrent(&settings);
+    C_SampleStore store;
+    C_SampleStore::setCurrent(&store);
+    store.storeSample(0, 50, 0, 7, 77, 77);  // the old content of slot 0
+    C_RangesStatistics statistics;
+    const RcsValueEntry entries[4] = {
+        {10, 950, 0, 3000},         // beyond the accepted distance: counted, the slot keeps its old content
+        {11, 0, 0, 0},              // empty
+        {12, 120, 10, 0xFFFFFFFFu}, // negative reading
+        {13, 120, 10, 3000},
+    };
+    C_ThreadZANConnection::processEntries(entries, 4, statistics);
+    const C_SampleImage image = store.snapshot();
+    EXPECT_EQ(image.writeIndex, 2);
+    EXPECT_EQ(image.records[0][0], (C_SampleRecord{50, 0, 7, 77, 77}));
+    EXPECT_EQ(image.records[0][1].distanceCm, 120);
+    EXPECT_EQ(image.records[0][1].azimuthDeg, 10);
+    EXPECT_EQ(statistics.ranges().maxDistance, 950);
+    EXPECT_EQ(statistics.ranges().minAzimuth, -10);
+    C_SampleStore::setCurrent(nullptr);
+    C_Settings::setCurrent(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "C_ThreadXUNConnection.h"
+
+#include "C_XUNParameters.h"
+
+namespace ns_XUNConnection {
+
+C_ThreadXUNConnection::C_ThreadXUNConnection(C_XUNParameters &parameters) : _parameters(parameters)
+{
+}
+
+void C_ThreadXUNConnection::run()
+{
+    _parameters.readIncomingData();
+    // Nothing is left to do; the thread ends with the process.
+    for (;;) {
+        QThread::msleep(1000);
+    }
+}
+
+} // namespace ns_XUNConnection

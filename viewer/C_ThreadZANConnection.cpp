@@ -1,0 +1,248 @@
+#include "C_ThreadZANConnection.h"
+
+#include "C_RCSNormalization.h"
+#include "C_RangesStatistics.h"
+#include "C_SampleStore.h"
+#include "C_XUNParameters.h"
+#include "Clock.h"
+#include "ComManager.h"
+#include "RcsValueEntry.h"
+#include "ZANPayload.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+Q_LOGGING_CATEGORY(lcDevice, "vistrel.device")
+
+namespace ns_ZANConnection {
+
+namespace {
+
+constexpr int kEntriesPerRead = 4;
+// A login that broke off on the way (no answer, a bad reply): not the controller's verdict.
+constexpr int kLoginReadingError = 5;
+// Waits end this soon after a stop is asked for.
+constexpr std::chrono::milliseconds kWaitStep{10};
+
+void debugLine(const QString &text)
+{
+    qCDebug(lcDevice).noquote() << text;
+}
+
+} // namespace
+
+C_ThreadZANConnection::C_ThreadZANConnection(ns_XUNConnection::C_XUNParameters &parameters,
+                                             C_RangesStatistics &statistics, QObject *parent)
+    : QThread(parent), _parameters(parameters), _statistics(statistics)
+{
+}
+
+C_ThreadZANConnection::~C_ThreadZANConnection()
+{
+    stopAndWait();
+}
+
+void C_ThreadZANConnection::requestStop()
+{
+    {
+        const std::lock_guard lock(_wakeMutex);
+        _stop.store(true, std::memory_order_release);
+    }
+    _wake.notify_all();
+}
+
+void C_ThreadZANConnection::stopAndWait()
+{
+    requestStop();
+    wait();
+}
+
+void C_ThreadZANConnection::acquisitionStarted()
+{
+    {
+        const std::lock_guard lock(_wakeMutex);
+        _starts.fetch_add(1, std::memory_order_acq_rel);
+    }
+    _wake.notify_all();
+}
+
+void C_ThreadZANConnection::acquisitionStopped()
+{
+    {
+        // Taking the mutex orders the flag the window has just cleared before the wake-up, so none is lost.
+        const std::lock_guard lock(_wakeMutex);
+    }
+    _wake.notify_all();
+}
+
+bool C_ThreadZANConnection::pause(std::chrono::milliseconds duration)
+{
+    while (duration.count() > 0 && !stopping()) {
+        const auto step = std::min(duration, kWaitStep);
+        Corvane::processClock().sleepFor(step);
+        duration -= step;
+    }
+    return !stopping();
+}
+
+bool C_ThreadZANConnection::waitForAcquisition()
+{
+    std::unique_lock lock(_wakeMutex);
+    for (;;) {
+        if (stopping()) {
+            return false;
+        }
+        const bool acquiring = _statistics.acquiring.load(std::memory_order_acquire);
+        if (acquiring && !(_refused && _starts.load(std::memory_order_acquire) == _refusedStart)) {
+            _refused = false;
+            return true;
+        }
+        // The window wakes the wait at Start, Stop and exit; the bound keeps the flag polled regardless.
+        _wake.wait_for(lock, kAcquisitionPoll);
+    }
+}
+
+void C_ThreadZANConnection::run()
+{
+    if (pause(kStartDelay)) {
+        while (!stopping()) {
+            debugLine(QStringLiteral("C_ThreadZANConnection::run () communication loop started"));
+            if (!initConnection()) {
+                debugLine(QStringLiteral("C_ThreadZANConnection::initConnection () failed"));
+                pause(kConnectRetryDelay);
+                continue;
+            }
+            if (!waitForAcquisition()) {
+                break;
+            }
+            if (!verifyPassword()) {
+                debugLine(QStringLiteral("C_ThreadZANConnection::verifyPassword () failed"));
+                pause(kLoginRetryDelay);
+                continue;
+            }
+            debugLine(QStringLiteral("C_ThreadZANConnection::verifyPassword () success"));
+            const auto sensor = static_cast<std::uint8_t>(_parameters.getSensorId());
+            (void)_manager->startRcsAcquisition(sensor);
+            debugLine(QStringLiteral("C_ThreadZANConnection::run (): going to read RCS"));
+            const bool https = _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolHttps;
+            while (_statistics.acquiring.load(std::memory_order_acquire) && !stopping()) {
+                if (!readRcs() && https) {
+                    break;
+                }
+            }
+            dropConnection();
+        }
+    }
+    dropConnection();
+}
+
+bool C_ThreadZANConnection::initConnection()
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Nothing of the parameters is read before the link has received them.
+    const bool received = _parameters.isReceived();
+    const std::int32_t protocol = received ? _parameters.protocol() : ns_XUNConnection::C_XUNParameters::ProtocolNone;
+    std::string deviceType;
+    std::string address;
+    if (protocol == ns_XUNConnection::C_XUNParameters::ProtocolHttps) {
+        deviceType = "https";
+        address = _parameters.getIpAddress().toStdString();
+    } else if (protocol == ns_XUNConnection::C_XUNParameters::ProtocolUsb) {
+        deviceType = "usb";
+    } else {
+        debugLine(QStringLiteral("Wrong communication channel"));
+        return false;
+    }
+    const std::string password = _parameters.getPassword().toStdString();
+    const std::string user = _parameters.getUsername().toStdString();
+    dropConnection();
+    _manager = std::make_unique<Corvane::ComManager>();
+    debugLine(QStringLiteral("initConnection () protocol: %1 - identifier: %2 - userName: %3 - password: %4")
+                  .arg(QString::fromStdString(deviceType), QString::fromStdString(address),
+                       QString::fromStdString(user), password.empty() ? QStringLiteral("(none)")
+                                                                      : QStringLiteral("(set)")));
+    const bool connected = _manager->connect(deviceType, address, user, password);
+    if (connected && _manager->isProtocolSupported()) {
+        return true;
+    }
+    debugLine(connected ? QStringLiteral("Device not supported") : QStringLiteral("Connection failed"));
+    dropConnection();
+    return false;
+}
+
+bool C_ThreadZANConnection::verifyPassword()
+{
+    if (!_manager) {
+        return false;
+    }
+    const std::string user = _parameters.getUsername().toStdString();
+    const std::string password = _parameters.getPassword().toStdString();
+    std::uint8_t lockedSeconds = 0;
+    ZANUserRecord record{};
+    const int result = _manager->verifyPassword(user.c_str(), password.c_str(), &lockedSeconds, &record);
+    if (result == 0) {
+        return true;
+    }
+    dropConnection();
+    debugLine(QStringLiteral("Verify password failed!"));
+    if (result != kLoginReadingError) {
+        // The controller's verdict: asking again with the same password only brings its lock-out nearer.
+        const std::uint32_t start = _starts.load(std::memory_order_acquire);
+        if (!_refused || _refusedStart != start) {
+            emit loginRefused();
+        }
+        _refused = true;
+        _refusedStart = start;
+    }
+    return false;
+}
+
+bool C_ThreadZANConnection::readRcs()
+{
+    if (!_manager) {
+        return false;
+    }
+    // Cleared before each read: a read fills only the entries the controller reports, and an entry left from
+    // an earlier read must not be stored twice.
+    Corvane::RcsValueEntry entries[kEntriesPerRead] = {};
+    if (!_manager->getTargetRcsValues(static_cast<std::uint8_t>(_parameters.getSensorId()), entries)) {
+        return false;
+    }
+    processEntries(entries, kEntriesPerRead, _statistics);
+    return true;
+}
+
+void C_ThreadZANConnection::processEntries(const Corvane::RcsValueEntry *entries, int count,
+                                           C_RangesStatistics &statistics)
+{
+    C_SampleStore *store = C_SampleStore::current();
+    for (int i = 0; i < count && i < kEntriesPerRead; ++i) {
+        const Corvane::RcsValueEntry &entry = entries[i];
+        const auto raw = static_cast<std::int32_t>(entry.rawRcs);
+        if (raw <= 0) {
+            continue;
+        }
+        const std::int32_t distance = entry.distance;
+        const std::int32_t azimuth =
+            -C_RCSNormalization::azimuthFromDeviceByte(static_cast<std::uint8_t>(entry.azimuth & 0xFF));
+        const auto db = static_cast<std::int32_t>(C_RCSNormalization::normalize(distance, azimuth, entry.rawRcs));
+        statistics.widen(distance, azimuth, raw, db);
+        if (store != nullptr) {
+            store->storeSample(0, distance, azimuth, db, entry.sequenceNumber, raw);
+            store->advanceWriteIndex();
+        }
+    }
+}
+
+void C_ThreadZANConnection::dropConnection()
+{
+    if (_manager) {
+        _manager->disconnect();
+        _manager.reset();
+    }
+}
+
+} // namespace ns_ZANConnection

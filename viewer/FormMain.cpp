@@ -1,0 +1,950 @@
+#include "FormMain.h"
+
+#include "C_BrandTheme.h"
+#include "C_DataRendererBubbles.h"
+#include "C_DataRendererFilteredChart.h"
+#include "C_DataRendererInstantRCS.h"
+#include "C_RangesStatistics.h"
+#include "C_RcsFile.h"
+#include "C_SampleStore.h"
+#include "C_Settings.h"
+#include "C_ThreadXUNConnection.h"
+#include "C_ThreadZANConnection.h"
+#include "C_XUNParameters.h"
+#include "Clock.h"
+#include "FormFileComparison.h"
+
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+
+namespace {
+
+constexpr int kRepaintIntervalMs = 15;
+constexpr int kStatisticsIntervalMs = 200;
+constexpr int kWatchdogIntervalMs = 1000;
+constexpr std::chrono::milliseconds kParameterWait{1000};
+constexpr std::chrono::milliseconds kStopPause{500};
+
+// The parameter thread of the process: it idles until the process ends (standard input may never close), so it
+// is started once and never deleted.
+ns_XUNConnection::C_ThreadXUNConnection *g_parameterThread = nullptr;
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QFrame *makeFrame(QWidget *parent, const char *name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    return frame;
+}
+
+QSlider *makeSlider(QWidget *parent, const char *name)
+{
+    auto *slider = new QSlider(Qt::Vertical, parent);
+    slider->setObjectName(QLatin1String(name));
+    return slider;
+}
+
+void showPicture(QLabel *label, const QString &path)
+{
+    label->setPixmap(QPixmap(path));
+}
+
+QList<QRect> screenGeometries()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        screens.append(screen->geometry());
+    }
+    return screens;
+}
+
+} // namespace
+
+FormMain::FormMain(QWidget *parent) : FormMain(parent, Wiring{})
+{
+}
+
+FormMain::FormMain(QWidget *parent, Wiring wiring)
+    : QMainWindow(parent),
+      _wiring(std::move(wiring)),
+      _parameters(_wiring.parameters != nullptr ? *_wiring.parameters
+                                                : ns_XUNConnection::C_XUNParameters::instance()),
+      _statistics(_wiring.statistics != nullptr ? *_wiring.statistics : C_RangesStatistics::instance())
+{
+    // 1. The widget tree and the slots bound by name.
+    setupUi();
+
+    // 2. The threads.
+    if (_wiring.readStandardInput && g_parameterThread == nullptr) {
+        g_parameterThread = new ns_XUNConnection::C_ThreadXUNConnection(_parameters);
+        g_parameterThread->start();
+    }
+    if (_wiring.startDeviceThread) {
+        _deviceThread = new ns_ZANConnection::C_ThreadZANConnection(_parameters, _statistics);
+        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::loginRefused, this,
+                &FormMain::onLoginRefused, Qt::QueuedConnection);
+        _deviceThread->start();
+    }
+
+    // 3. The configuration application has a second to send the parameters.
+    Corvane::processClock().sleepFor(kParameterWait);
+    _parameterMode = _parameters.isReceived();
+
+    // 4, 5, 6.
+    applyBrandTheme();
+    if (_parameterMode) {
+        showPicture(labelCommunicationChannel,
+                    _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolUsb
+                        ? QStringLiteral(":/Res/Res/USB_logo.png")
+                        : QStringLiteral(":/Res/Res/HTTPS_logo.png"));
+        switch (_parameters.device()) {
+        case 1:
+            appendLog(QStringLiteral("Sensor model R610"));
+            break;
+        case 2:
+            appendLog(QStringLiteral("Sensor model R630"));
+            break;
+        default:
+            appendLog(QStringLiteral("Sensor model UNKNOWN"));
+            break;
+        }
+        switch (_parameters.powerMode()) {
+        case 1:
+            appendLog(QStringLiteral("Sensor power mode Full"));
+            break;
+        case 2:
+            appendLog(QStringLiteral("Sensor power mode Reduced"));
+            break;
+        case 3:
+            appendLog(QStringLiteral("Sensor power mode WorldWide"));
+            break;
+        default:
+            appendLog(QStringLiteral("Sensor power mode UNKNOWN"));
+            break;
+        }
+    }
+    setWindowTitle(QStringLiteral("Vistrel Tool (ver. %1)").arg(QLatin1String(kVersion)));
+
+    // 7. Charts, settings and the sample store.
+    _bubbles = new C_DataRendererBubbles(framePlaceHolderLeft, false);
+    _bubbles->setFieldSource([parameters = &_parameters] { return parameters->fieldSet(); });
+    _rcsChart = new C_DataRendererInstantRCS(framePlaceHolderRightTop, QStringLiteral("RCS chart"));
+    _filteredChart = new C_DataRendererFilteredChart(framePlaceHolderRightBottom);
+    _settings = new C_Settings(_wiring.settingsPath.isEmpty() ? QString::fromLatin1(C_Settings::kFileName)
+                                                              : _wiring.settingsPath,
+                               screenGeometries());
+    C_Settings::setCurrent(_settings);
+    _store = new C_SampleStore;
+    C_SampleStore::setCurrent(_store);
+
+    // 8. Timers.
+    _repaintTimer = new QTimer(this);
+    connect(_repaintTimer, &QTimer::timeout, this, &FormMain::onRepaintTimer);
+    _statisticsTimer = new QTimer(this);
+    connect(_statisticsTimer, &QTimer::timeout, this, &FormMain::onStatisticsTimer);
+    _watchdog = new QTimer(this);
+    connect(_watchdog, &QTimer::timeout, this, &FormMain::onParametersWatchdog);
+    _watchdog->start(kWatchdogIntervalMs);
+
+    // 9, 10. Labels and sliders from the settings; a changed value runs the slider's slot.
+    labelRCSThreshold->clear();
+    labelMaxDistanceVisualized->clear();
+    labelMaxDistanceAccepted->clear();
+    sliderThresholdLow->setMaximum(C_Settings::kMaxThreshold);
+    sliderThresholdLow->setValue(_settings->rcsThreshold);
+    sliderPersistence->setMaximum(C_Settings::kMaxPersistence);
+    sliderPersistence->setValue(_settings->samplesPersistence);
+    sliderMaxDistanceVisualized->setValue(_settings->maxDistanceDisplayed);
+    sliderMaxDistanceAccepted->setValue(_settings->maxDistanceAccepted);
+
+    // 11, 12.
+    labelPersistence->setToolTip(tr("Select number of samples, starting from latest, shown on the bubble chart"));
+    _rcsChart->setToolTip(tr("Raw RCS converted in dBs, then compensated on azimuth and range"));
+    _filteredChart->setToolTip(tr("RCS averaged on a small set of samples and only on the highest RCS values.\n"
+                                  "   The confidence index refers to the number of samples concurring to the "
+                                  "average calculation"));
+    labelFileName->clear();
+    buttonXAxisBySample->hide();
+    buttonXAxisByTime->hide();
+    buttonXAxisType->hide();
+
+    // 13, 14, 15.
+    if (!_parameterMode) {
+        initSerialPort();
+    }
+    frameDialogButtons->setVisible(_parameterMode);
+    buttonClose->setVisible(!_parameterMode);
+    if (_parameterMode) {
+        applyParameters();
+    }
+
+    // 16, 17.
+    setGeometry(_settings->formMainLeft, _settings->formMainTop, _settings->formMainWidth, _settings->formMainHeight);
+    labelMinRCSNormalized->hide();
+    labelMaxRCSNormalized->hide();
+    buttonFilesCompare->hide();
+    frameLogArea->hide();
+    buttonHideLog->hide();
+    buttonStopAcquiring->hide();
+
+    // 18. The sliders follow the farthest field end.
+    std::int32_t farthest = 0;
+    for (int i = 0; i < 4; ++i) {
+        farthest = std::max(farthest, _parameters.fieldAt(i).cumulativeEnd);
+    }
+    if (_parameterMode && farthest != 0) {
+        sliderMaxDistanceAccepted->setValue(farthest);
+        sliderMaxDistanceVisualized->setValue(farthest >= 890 ? 900 : farthest + 10);
+    }
+}
+
+FormMain::~FormMain()
+{
+    // The device thread writes into the store and reads the settings: it ends first, after its current exchange.
+    if (_deviceThread != nullptr) {
+        _deviceThread->requestStop();
+        if (!_deviceThread->wait(QDeadlineTimer(_wiring.deviceStopWait))) {
+            // A controller that is slow to answer (a connection attempt retries for minutes) must not keep the
+            // configuration application from its answer.
+            _parameters.writeResult();
+            _deviceThread->wait();
+        }
+        delete _deviceThread;
+        _deviceThread = nullptr;
+    }
+    delete _statisticsTimer;
+    delete _repaintTimer;
+    delete _watchdog;
+    C_SampleStore::setCurrent(nullptr);
+    delete _store;
+    C_Settings::setCurrent(nullptr);
+    delete _settings;  // saves
+}
+
+void FormMain::setupUi()
+{
+    setObjectName(QStringLiteral("FormMain"));
+    resize(1416, 1025);
+    setWindowIcon(QIcon(QStringLiteral(":/Res/Res/icon.ico")));
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto *rows = new QVBoxLayout(central);
+
+    // 1. Tool bar.
+    frameToolbar = makeFrame(central, "frameToolbar");
+    auto *toolbar = new QHBoxLayout(frameToolbar);
+    labelAppLogo = makeLabel(frameToolbar, "labelAppLogo");
+    labelAppLogo->setMaximumSize(200, 50);
+    labelAppLogo->setScaledContents(true);
+    showPicture(labelAppLogo, QStringLiteral(":/Res/Res/LogoCorvaneBlack.png"));
+    buttonSaveToFile = makeButton(frameToolbar, "buttonSaveToFile");
+    buttonOpenFile = makeButton(frameToolbar, "buttonOpenFile");
+    auto *fileFrame = makeFrame(frameToolbar, "frameFileName");
+    auto *fileColumn = new QVBoxLayout(fileFrame);
+    labelFileNameCaption = makeLabel(fileFrame, "labelFileNameCaption");
+    labelFileName = makeLabel(fileFrame, "labelFileName");
+    fileColumn->addWidget(labelFileNameCaption);
+    fileColumn->addWidget(labelFileName);
+    buttonFilesCompare = makeButton(frameToolbar, "buttonFilesCompare");
+    buttonStartAcquiring = makeButton(frameToolbar, "buttonStartAcquiring");
+    buttonStopAcquiring = makeButton(frameToolbar, "buttonStopAcquiring");
+    buttonShowAdvancedInfo = makeButton(frameToolbar, "buttonShowAdvancedInfo");
+    for (QWidget *widget : std::initializer_list<QWidget *>{labelAppLogo, buttonSaveToFile, buttonOpenFile, fileFrame,
+                                                            buttonFilesCompare, buttonStartAcquiring,
+                                                            buttonStopAcquiring, buttonShowAdvancedInfo}) {
+        toolbar->addWidget(widget);
+    }
+    rows->addWidget(frameToolbar, 0);
+
+    // 2. The charts between their sliders.
+    auto *chartsRow = new QHBoxLayout;
+    auto *acceptedColumn = new QVBoxLayout;
+    label_3 = makeLabel(central, "label_3");
+    labelMaxDistanceAccepted = makeLabel(central, "labelMaxDistanceAccepted");
+    sliderMaxDistanceAccepted = makeSlider(central, "sliderMaxDistanceAccepted");
+    sliderMaxDistanceAccepted->setRange(C_Settings::kMinDistance, C_Settings::kMaxDistance);
+    sliderMaxDistanceAccepted->setTickInterval(10);
+    acceptedColumn->addWidget(label_3);
+    acceptedColumn->addWidget(labelMaxDistanceAccepted);
+    acceptedColumn->addWidget(sliderMaxDistanceAccepted, 1);
+
+    auto *shownColumn = new QVBoxLayout;
+    label_2 = makeLabel(central, "label_2");
+    labelMaxDistanceVisualized = makeLabel(central, "labelMaxDistanceVisualized");
+    buttonIncrementDistanceVisualized = makeButton(central, "buttonIncrementDistanceVisualized");
+    sliderMaxDistanceVisualized = makeSlider(central, "sliderMaxDistanceVisualized");
+    sliderMaxDistanceVisualized->setRange(C_Settings::kMinDistance, C_Settings::kMaxDistance);
+    sliderMaxDistanceVisualized->setSingleStep(1);
+    buttonDecrementDistanceVisualized = makeButton(central, "buttonDecrementDistanceVisualized");
+    shownColumn->addWidget(label_2);
+    shownColumn->addWidget(labelMaxDistanceVisualized);
+    shownColumn->addWidget(buttonIncrementDistanceVisualized);
+    shownColumn->addWidget(sliderMaxDistanceVisualized, 1);
+    shownColumn->addWidget(buttonDecrementDistanceVisualized);
+
+    auto *bubbleColumn = new QVBoxLayout;
+    auto *rangesRow = new QHBoxLayout;
+    labelMinDistance = makeLabel(central, "labelMinDistance");
+    labelMaxDistance = makeLabel(central, "labelMaxDistance");
+    labelMinAngle = makeLabel(central, "labelMinAngle");
+    labelMaxAngle = makeLabel(central, "labelMaxAngle");
+    rangesRow->addWidget(labelMinDistance);
+    rangesRow->addWidget(labelMaxDistance);
+    rangesRow->addWidget(labelMinAngle);
+    rangesRow->addWidget(labelMaxAngle);
+    framePlaceHolderLeft = makeFrame(central, "framePlaceHolderLeft");
+    auto *bubbleModeRow = new QHBoxLayout;
+    buttonSamplesAbove = makeButton(central, "buttonSamplesAbove");
+    labelBubbleShowingMode = makeLabel(central, "labelBubbleShowingMode");
+    labelBubbleShowingMode->setMaximumSize(40, 40);
+    labelBubbleShowingMode->setScaledContents(true);
+    showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
+    buttonSamplesBelow = makeButton(central, "buttonSamplesBelow");
+    bubbleModeRow->addWidget(buttonSamplesAbove);
+    bubbleModeRow->addWidget(labelBubbleShowingMode);
+    bubbleModeRow->addWidget(buttonSamplesBelow);
+    bubbleColumn->addLayout(rangesRow);
+    bubbleColumn->addWidget(framePlaceHolderLeft, 1);
+    bubbleColumn->addLayout(bubbleModeRow);
+
+    frameRCSSetting = makeFrame(central, "frameRCSSetting");
+    frameRCSSetting->setMinimumWidth(50);
+    auto *thresholdColumn = new QVBoxLayout(frameRCSSetting);
+    labelRCSCaption = makeLabel(frameRCSSetting, "labelRCSCaption");
+    labelRCSThreshold = makeLabel(frameRCSSetting, "labelRCSThreshold");
+    QFont big = labelRCSThreshold->font();
+    big.setPointSize(18);
+    labelRCSThreshold->setFont(big);
+    buttonIncrementThreshold = makeButton(frameRCSSetting, "buttonIncrementThreshold");
+    sliderThresholdLow = makeSlider(frameRCSSetting, "sliderThresholdLow");
+    sliderThresholdLow->setPageStep(1);
+    sliderThresholdLow->setTickInterval(1);
+    buttonDecrementThreshold = makeButton(frameRCSSetting, "buttonDecrementThreshold");
+    labelSuggestedRange = makeLabel(frameRCSSetting, "labelSuggestedRange");
+    labelSuggestedRangeMin = makeLabel(frameRCSSetting, "labelSuggestedRangeMin");
+    labelSuggestedRangeMax = makeLabel(frameRCSSetting, "labelSuggestedRangeMax");
+    thresholdColumn->addWidget(labelRCSCaption);
+    thresholdColumn->addWidget(labelRCSThreshold);
+    thresholdColumn->addWidget(buttonIncrementThreshold);
+    thresholdColumn->addWidget(sliderThresholdLow, 1);
+    thresholdColumn->addWidget(buttonDecrementThreshold);
+    thresholdColumn->addWidget(labelSuggestedRange);
+    thresholdColumn->addWidget(labelSuggestedRangeMin);
+    thresholdColumn->addWidget(labelSuggestedRangeMax);
+
+    auto *persistenceColumn = new QVBoxLayout;
+    labelPersistence = makeLabel(central, "labelPersistence");
+    label_5 = makeLabel(central, "label_5");
+    sliderPersistence = makeSlider(central, "sliderPersistence");
+    label_6 = makeLabel(central, "label_6");
+    persistenceColumn->addWidget(labelPersistence);
+    persistenceColumn->addWidget(label_5);
+    persistenceColumn->addWidget(sliderPersistence, 1);
+    persistenceColumn->addWidget(label_6);
+
+    auto *timeColumn = new QVBoxLayout;
+    auto *rcsRangeRow = new QHBoxLayout;
+    labelMinRCSNormalized = makeLabel(central, "labelMinRCSNormalized");
+    labelMaxRCSNormalized = makeLabel(central, "labelMaxRCSNormalized");
+    rcsRangeRow->addWidget(labelMinRCSNormalized);
+    rcsRangeRow->addWidget(labelMaxRCSNormalized);
+    framePlaceHolderRightTop = makeFrame(central, "framePlaceHolderRightTop");
+    auto *axisRow = new QHBoxLayout;
+    buttonXAxisBySample = makeButton(central, "buttonXAxisBySample");
+    buttonXAxisType = makeButton(central, "buttonXAxisType");
+    buttonXAxisByTime = makeButton(central, "buttonXAxisByTime");
+    axisRow->addWidget(buttonXAxisBySample);
+    axisRow->addWidget(buttonXAxisType);
+    axisRow->addWidget(buttonXAxisByTime);
+    framePlaceHolderRightBottom = makeFrame(central, "framePlaceHolderRightBottom");
+    auto *topPart = new QVBoxLayout;
+    topPart->addLayout(rcsRangeRow);
+    topPart->addWidget(framePlaceHolderRightTop, 1);
+    topPart->addLayout(axisRow);
+    timeColumn->addLayout(topPart, 15);
+    timeColumn->addWidget(framePlaceHolderRightBottom, 10);
+
+    chartsRow->addLayout(acceptedColumn, 2);
+    chartsRow->addLayout(shownColumn, 2);
+    chartsRow->addLayout(bubbleColumn, 10);
+    chartsRow->addWidget(frameRCSSetting, 0);
+    chartsRow->addLayout(persistenceColumn, 2);
+    chartsRow->addLayout(timeColumn, 8);
+    rows->addLayout(chartsRow, 8);
+
+    // 3. The log pane.
+    frameLogArea = makeFrame(central, "frameLogArea");
+    auto *logColumn = new QVBoxLayout(frameLogArea);
+    labelActionsLog = makeLabel(frameLogArea, "labelActionsLog");
+    plainTextEditRawData = new QPlainTextEdit(frameLogArea);
+    plainTextEditRawData->setObjectName(QStringLiteral("plainTextEditRawData"));
+    plainTextEditRawData->setReadOnly(true);
+    auto *logButtons = new QHBoxLayout;
+    pushButtonClearLog = makeButton(frameLogArea, "pushButtonClearLog");
+    buttonClose = makeButton(frameLogArea, "buttonClose");
+    buttonClose->setMinimumHeight(50);
+    logButtons->addWidget(pushButtonClearLog);
+    logButtons->addStretch(1);
+    logButtons->addWidget(buttonClose);
+    logColumn->addWidget(labelActionsLog);
+    logColumn->addWidget(plainTextEditRawData, 1);
+    logColumn->addLayout(logButtons);
+    rows->addWidget(frameLogArea, 2);
+
+    // 4. The dialog bar.
+    frameDialogButtons = makeFrame(central, "frameDialogButtons");
+    auto *dialogRow = new QHBoxLayout(frameDialogButtons);
+    label_4 = makeLabel(frameDialogButtons, "label_4");
+    labelCommunicationChannel = makeLabel(frameDialogButtons, "labelCommunicationChannel");
+    labelCommunicationChannel->setMinimumSize(50, 50);
+    showPicture(labelCommunicationChannel, QStringLiteral(":/Res/Res/USB_logo.png"));
+    labelSensorIdCaption = makeLabel(frameDialogButtons, "labelSensorIdCaption");
+    labelSensorId = makeLabel(frameDialogButtons, "labelSensorId");
+    QFont bold = labelSensorId->font();
+    bold.setPointSize(12);
+    bold.setBold(true);
+    labelSensorId->setFont(bold);
+    labelSensorId->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    buttonShowLog = makeButton(frameDialogButtons, "buttonShowLog");
+    buttonHideLog = makeButton(frameDialogButtons, "buttonHideLog");
+    buttonCancel = makeButton(frameDialogButtons, "buttonCancel");
+    buttonOk = makeButton(frameDialogButtons, "buttonOk");
+    for (QWidget *widget : std::initializer_list<QWidget *>{label_4, labelCommunicationChannel, labelSensorIdCaption,
+                                                            labelSensorId}) {
+        dialogRow->addWidget(widget);
+    }
+    dialogRow->addStretch(1);
+    for (QWidget *widget : std::initializer_list<QWidget *>{buttonShowLog, buttonHideLog, buttonCancel, buttonOk}) {
+        dialogRow->addWidget(widget);
+    }
+    rows->addWidget(frameDialogButtons, 0);
+
+    setCentralWidget(central);
+    retranslateUi();
+    QMetaObject::connectSlotsByName(this);
+}
+
+void FormMain::retranslateUi()
+{
+    setWindowTitle(tr("Vistrel"));
+    buttonSaveToFile->setText(tr("Save to file"));
+    buttonOpenFile->setText(tr("Open file"));
+    labelFileNameCaption->setText(tr("File name:"));
+    buttonFilesCompare->setText(tr("Files compare"));
+    buttonStartAcquiring->setText(tr("START acquiring"));
+    buttonStopAcquiring->setText(tr("STOP acquiring"));
+    buttonShowAdvancedInfo->setText(tr("Show advanced charts"));
+    label_3->setText(tr("Distance accepted"));
+    label_3->setToolTip(
+        tr("Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions"));
+    label_2->setText(tr("Distance shown"));
+    label_2->setToolTip(tr("Max distance shown in the bubble chart"));
+    buttonIncrementDistanceVisualized->setText(tr("+"));
+    buttonDecrementDistanceVisualized->setText(tr("-"));
+    labelMinDistance->setText(tr("Min distance"));
+    labelMaxDistance->setText(tr("Max distance"));
+    labelMinAngle->setText(tr("Min angle"));
+    labelMaxAngle->setText(tr("Max angle"));
+    buttonSamplesAbove->setText(tr("Show samples above threshold"));
+    buttonSamplesBelow->setText(tr("Show samples below threshold"));
+    labelRCSCaption->setText(tr("RCS Value for Xun App"));
+    labelRCSThreshold->setText(tr("--"));
+    buttonIncrementThreshold->setText(tr("+"));
+    buttonDecrementThreshold->setText(tr("-"));
+    labelSuggestedRange->setText(tr("RCS Suggested range"));
+    labelSuggestedRangeMin->setText(tr("Min"));
+    labelSuggestedRangeMax->setText(tr("Max"));
+    labelPersistence->setText(tr("Data persistence"));
+    label_5->setText(tr("Show only\nlatest samples"));
+    label_6->setText(tr("Show also\noldest samples"));
+    labelMinRCSNormalized->setText(tr("Min RCS"));
+    labelMaxRCSNormalized->setText(tr("Max RCS"));
+    labelMinRCSNormalized->setToolTip(tr("Pure RCS normalized by range and azimuth then converted in dB"));
+    labelMaxRCSNormalized->setToolTip(tr("Pure RCS normalized by range and azimuth then converted in dB"));
+    buttonXAxisBySample->setText(tr("X axis by Sample"));
+    buttonXAxisType->setText(tr("by Sample"));
+    buttonXAxisByTime->setText(tr("X axis by Time"));
+    labelActionsLog->setText(tr("Actions log"));
+    pushButtonClearLog->setText(tr("Clear log"));
+    buttonClose->setText(tr("Close"));
+    label_4->setText(tr("Connection type: "));
+    labelSensorIdCaption->setText(tr("Selected Sensor Id:"));
+    labelSensorId->setText(tr("XXX"));
+    buttonShowLog->setText(tr("Show Log"));
+    buttonHideLog->setText(tr("Hide Log"));
+    buttonCancel->setText(tr("Cancel"));
+    buttonOk->setText(tr("OK"));
+}
+
+void FormMain::applyBrandTheme()
+{
+    C_BrandTheme::setCurrent(_parameters.brand());
+    const C_BrandTheme theme = C_BrandTheme::current();
+    theme.applyStyleSheet(this);
+    showPicture(labelAppLogo, theme.appLogoPath());
+    setWindowIcon(QIcon(theme.windowIconPath()));
+}
+
+void FormMain::applyParameters()
+{
+    const std::int32_t sensorId = _parameters.getSensorId();
+    appendLogValue(QStringLiteral("Sensor Id: "), sensorId);
+    labelSensorId->setText(QString::number(sensorId));
+    sliderThresholdLow->setValue(_parameters.getRcs());
+    for (int i = 0; i < 4; ++i) {
+        const C_FieldGeometry field = _parameters.fieldAt(i);
+        const QString n = QString::number(i + 1);
+        appendLogValue(tr("Field %1 length [cm]: ").arg(n), field.length);
+        appendLogValue(tr("Field %1 left angle [deg]: ").arg(n), field.fovLeft);
+        appendLogValue(tr("Field %1 right angle [deg]: ").arg(n), field.fovRight);
+    }
+}
+
+void FormMain::appendLog(const QString &text)
+{
+    plainTextEditRawData->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                                          QStringLiteral(":   ") + text);
+}
+
+void FormMain::appendLogValue(const QString &label, std::int32_t value)
+{
+    appendLog(label + QLatin1Char(' ') + QString::number(value));
+}
+
+void FormMain::initSerialPort()
+{
+    const QString name = _settings->serialPortName;
+    appendLog(QStringLiteral("Initialising COM port ") + name + QStringLiteral(", wait please"));
+    connect(&_serialPort, &QSerialPort::errorOccurred, this, &FormMain::onSerialPortError, Qt::UniqueConnection);
+    if (_serialPort.isOpen()) {
+        _serialPort.close();
+    }
+    _serialPort.setPortName(name);
+    _serialPort.setBaudRate(115200, QSerialPort::AllDirections);
+    _serialPort.setDataBits(QSerialPort::Data8);
+    _serialPort.setStopBits(QSerialPort::OneStop);
+    _serialPort.setParity(QSerialPort::NoParity);
+    _serialPort.setFlowControl(QSerialPort::NoFlowControl);
+    if (_serialPort.open(QIODevice::ReadOnly)) {
+        appendLog(name + QStringLiteral(" init OK"));
+        _serialPort.flush();
+    } else {
+        appendLog(name + QStringLiteral(" init failed"));
+    }
+}
+
+void FormMain::onSerialPortError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::NoError) {
+        appendLogValue(QStringLiteral("Serial port error:"), static_cast<std::int32_t>(error));
+    }
+}
+
+void FormMain::onRepaintTimer()
+{
+    switch (_repaintCounter) {
+    case 0:
+        _bubbles->update();
+        break;
+    case 1:
+        _rcsChart->update();
+        break;
+    default:
+        _filteredChart->update();
+        break;
+    }
+    _repaintCounter = (_repaintCounter + 1) % 3;
+}
+
+void FormMain::onStatisticsTimer()
+{
+    const C_Ranges ranges = _statistics.ranges();
+    const auto showMin = [](QLabel *label, const QString &prefix, std::int32_t value) {
+        if (value != C_Ranges::kEmptyMin) {
+            label->setText(prefix + QString::number(value));
+        }
+    };
+    const auto showMax = [](QLabel *label, const QString &prefix, std::int32_t value) {
+        if (value != C_Ranges::kEmptyMax) {
+            label->setText(prefix + QString::number(value));
+        }
+    };
+    showMin(labelMinAngle, tr("Min angle [deg]: "), ranges.minAzimuth);
+    showMax(labelMaxAngle, tr("Max angle [deg]: "), ranges.maxAzimuth);
+    showMin(labelMinDistance, tr("Min distance [cm]: "), ranges.minDistance);
+    showMax(labelMaxDistance, tr("Max distance [cm]: "), ranges.maxDistance);
+    showMin(labelMinRCSNormalized, tr("Min RCS: "), ranges.minRcsDb);
+    showMax(labelMaxRCSNormalized, tr("Max RCS: "), ranges.maxRcsDb);
+    if (!_advancedCharts) {
+        _rcsChart->computeAverage();
+        _filteredChart->computeFiltered();
+        _filteredChart->computeSummary();
+    }
+    if (_rcsChart->averageDb() != 0) {
+        labelSuggestedRangeMin->setText(QStringLiteral("Min: ") +
+                                        QString::number(std::max<std::int32_t>(_rcsChart->averageDb(), 1)));
+    }
+    if (_filteredChart->averageDb() != 0) {
+        labelSuggestedRangeMax->setText(QStringLiteral("Max: ") +
+                                        QString::number(std::max<std::int32_t>(_filteredChart->averageDb(), 1)));
+    }
+}
+
+void FormMain::onParametersWatchdog()
+{
+    if (!_parameters.isReceived()) {
+        close();
+    }
+}
+
+void FormMain::onLoginRefused()
+{
+    appendLog(tr("Login refused by the controller: check the user name and password, then press START again"));
+}
+
+void FormMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_1) {
+        appendLog(QStringLiteral("Key 1 pressed"));
+    }
+}
+
+void FormMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (_parameters.isReceived() && _settings != nullptr) {
+        _settings->formMainLeft = x();
+        _settings->formMainTop = y();
+    }
+}
+
+void FormMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (_parameters.isReceived() && _settings != nullptr) {
+        _settings->formMainWidth = width();
+        _settings->formMainHeight = height();
+    }
+}
+
+void FormMain::repaintCharts()
+{
+    _bubbles->update();
+    _rcsChart->update();
+    _filteredChart->update();
+}
+
+void FormMain::resetCharts()
+{
+    appendLog(QStringLiteral("Charts reset"));
+    _store->reset();
+    repaintCharts();
+    labelFileName->clear();
+}
+
+void FormMain::resetRanges()
+{
+    _statistics.reset();
+    appendLog(QStringLiteral("Ranges reset"));
+}
+
+void FormMain::message(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (_wiring.showMessage) {
+        _wiring.showMessage(this, icon, title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+QString FormMain::fileNameOnly(const QString &path) const
+{
+    return QFileInfo(path).fileName();
+}
+
+void FormMain::on_buttonOpenFile_clicked()
+{
+    const QString title = tr("Open logged data file");
+    const QString filter = QStringLiteral("RCS data (*.rcs)");
+    const QString path = _wiring.askOpenFile ? _wiring.askOpenFile(this, title, filter)
+                                             : QFileDialog::getOpenFileName(this, title, QStringLiteral("."), filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    C_RcsFile file(path);
+    if (!file.read()) {
+        // The store keeps what it holds; the user learns why nothing changed.
+        message(QMessageBox::Information, title, tr("Reading error"));
+        return;
+    }
+    _statistics.reset();
+    labelFileName->setText(fileNameOnly(path));
+    _store->assign(file.image());
+    repaintCharts();
+    _statistics.widenOver(_store->snapshot());
+    onStatisticsTimer();
+}
+
+void FormMain::on_buttonSaveToFile_clicked()
+{
+    const QString boxTitle = tr("Store data to file");
+    if (_statistics.acquiring.load()) {
+        message(QMessageBox::Information, boxTitle, tr("You must first stop data acquisition"));
+        return;
+    }
+    const QString filter = QStringLiteral("RCS data (*.rcs)");
+    const QString title = tr("Save logged data as file");
+    const QString path = _wiring.askSaveFile ? _wiring.askSaveFile(this, title, filter)
+                                             : QFileDialog::getSaveFileName(this, title, QStringLiteral("."), filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!C_RcsFile(path).write(*_store)) {
+        message(QMessageBox::Information, boxTitle, tr("Writing error"));
+        return;
+    }
+    appendLog(tr("Data saved to file: ") + QFileInfo(path).absoluteFilePath());
+    labelFileName->setText(fileNameOnly(path));
+}
+
+void FormMain::on_buttonFilesCompare_clicked()
+{
+    auto *comparison =
+        new FormFileComparison(this, [parameters = &_parameters] { return parameters->fieldSet(); });
+    comparison->setAttribute(Qt::WA_DeleteOnClose);
+    comparison->show();
+    appendLog(tr("Files compare open"));
+}
+
+void FormMain::on_pushButtonClearLog_clicked()
+{
+    plainTextEditRawData->clear();
+}
+
+void FormMain::on_buttonResetRanges_clicked()
+{
+    resetRanges();
+}
+
+void FormMain::on_buttonResetCharts_clicked()
+{
+    resetCharts();
+}
+
+void FormMain::on_buttonStartAcquiring_clicked()
+{
+    if (!_parameterMode) {
+        const QString title = tr("Starting acquisition");
+        if (_settings->serialPortName.isEmpty()) {
+            message(QMessageBox::Warning, title, tr("Communication port not set"));
+            return;
+        }
+        if (!_serialPort.isOpen()) {
+            message(QMessageBox::Warning, title, tr("No ZAN connection, check the cable and the selected serial port"));
+            return;
+        }
+    }
+    resetCharts();
+    resetRanges();
+    _repaintTimer->start(kRepaintIntervalMs);
+    _statisticsTimer->start(kStatisticsIntervalMs);
+    appendLog(tr("Started acquiring"));
+    labelFileName->clear();
+    _statistics.acquiring.store(true, std::memory_order_release);
+    if (_deviceThread != nullptr) {
+        _deviceThread->acquisitionStarted();
+    }
+    buttonStopAcquiring->show();
+    buttonStartAcquiring->hide();
+}
+
+void FormMain::on_buttonStopAcquiring_clicked()
+{
+    _statistics.acquiring.store(false, std::memory_order_release);
+    if (_deviceThread != nullptr) {
+        _deviceThread->acquisitionStopped();
+    }
+    _repaintTimer->stop();
+    appendLog(tr("Stopped acquiring"));
+    // The device thread finishes its current read meanwhile.
+    Corvane::processClock().sleepFor(kStopPause);
+    buttonStopAcquiring->hide();
+    buttonStartAcquiring->show();
+}
+
+void FormMain::on_buttonClose_clicked()
+{
+    _statistics.acquiring.store(false, std::memory_order_release);
+    if (_serialPort.isOpen()) {
+        _serialPort.close();
+    }
+    close();
+}
+
+void FormMain::on_buttonOk_clicked()
+{
+    _statistics.acquiring.store(false, std::memory_order_release);
+    on_buttonStopAcquiring_clicked();
+    if (_parameters.isReceived()) {
+        _parameters.setRcs(_settings->rcsThreshold);
+        _parameters.setDialogResult(ns_XUNConnection::C_XUNParameters::DialogOk);
+    }
+    if (_serialPort.isOpen()) {
+        _serialPort.close();
+    }
+    close();
+}
+
+void FormMain::on_buttonCancel_clicked()
+{
+    on_buttonStopAcquiring_clicked();
+    _statistics.acquiring.store(false, std::memory_order_release);
+    if (_serialPort.isOpen()) {
+        _serialPort.close();
+    }
+    close();
+}
+
+void FormMain::on_buttonIncrementThreshold_clicked()
+{
+    sliderThresholdLow->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+void FormMain::on_buttonDecrementThreshold_clicked()
+{
+    sliderThresholdLow->triggerAction(QAbstractSlider::SliderSingleStepSub);
+}
+
+void FormMain::on_buttonIncrementDistanceVisualized_clicked()
+{
+    sliderMaxDistanceVisualized->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+void FormMain::on_buttonDecrementDistanceVisualized_clicked()
+{
+    sliderMaxDistanceVisualized->triggerAction(QAbstractSlider::SliderSingleStepSub);
+}
+
+void FormMain::on_sliderThresholdLow_valueChanged(int value)
+{
+    _settings->rcsThreshold = value;
+    appendLog(tr("Threshold low set to: ") + QString::number(value) + QStringLiteral("dB"));
+    labelRCSThreshold->setText(QString::number(value));
+    repaintCharts();
+}
+
+void FormMain::on_sliderPersistence_valueChanged(int value)
+{
+    _settings->samplesPersistence = value;
+    appendLog(tr("Number of samples displayed set to: ") + QString::number(C_Settings::kMaxPersistence - value));
+    repaintCharts();
+}
+
+void FormMain::on_sliderMaxDistanceVisualized_valueChanged(int value)
+{
+    _settings->maxDistanceDisplayed = value;
+    labelMaxDistanceVisualized->setText(QString::number(value) + QStringLiteral("cm"));
+    appendLog(tr("Max distance displayed for bubbles chart set to: ") + QString::number(value));
+    _bubbles->update();
+}
+
+void FormMain::on_sliderMaxDistanceAccepted_valueChanged(int value)
+{
+    _settings->maxDistanceAccepted = value;
+    labelMaxDistanceAccepted->setText(QString::number(value) + QStringLiteral("cm"));
+    appendLog(tr("Max distance accepted for samples set to: ") + QString::number(value));
+    _bubbles->update();
+    _rcsChart->update();
+}
+
+void FormMain::on_buttonXAxisBySample_clicked()
+{
+    _statistics.xAxisBySample.store(true);
+    _filteredChart->update();
+    _rcsChart->update();
+    buttonXAxisType->setText(QStringLiteral("By Sample"));
+}
+
+void FormMain::on_buttonXAxisByTime_clicked()
+{
+    _statistics.xAxisBySample.store(false);
+    _filteredChart->update();
+    _rcsChart->update();
+    buttonXAxisType->setText(QStringLiteral("By Time"));
+}
+
+void FormMain::on_buttonSamplesAbove_clicked()
+{
+    _statistics.showSamplesAbove.store(true);
+    showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
+    _bubbles->update();
+}
+
+void FormMain::on_buttonSamplesBelow_clicked()
+{
+    _statistics.showSamplesAbove.store(false);
+    showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/BelowThreshold.png"));
+    _bubbles->update();
+}
+
+void FormMain::on_buttonShowAdvancedInfo_clicked()
+{
+    _advancedCharts = !_advancedCharts;
+    labelMinRCSNormalized->setVisible(_advancedCharts);
+    labelMaxRCSNormalized->setVisible(_advancedCharts);
+    if (_advancedCharts) {
+        framePlaceHolderRightTop->setMinimumWidth(width() / 3);
+        buttonShowAdvancedInfo->setText(tr("Hide advanced charts"));
+    } else {
+        framePlaceHolderRightTop->setMinimumWidth(0);
+        buttonShowAdvancedInfo->setText(tr("Show advanced charts"));
+    }
+}
+
+void FormMain::on_buttonShowLog_clicked()
+{
+    buttonShowLog->hide();
+    buttonHideLog->show();
+    frameLogArea->show();
+}
+
+void FormMain::on_buttonHideLog_clicked()
+{
+    buttonShowLog->show();
+    buttonHideLog->hide();
+    frameLogArea->hide();
+}

@@ -1,0 +1,215 @@
+// The viewer's main window: a tool bar, the bubble chart and the two bar charts between their sliders, the log
+// pane and, when the configuration application started the viewer, a dialog bar with the sensor id and OK and
+// Cancel. It starts the parameter and device threads, decides its mode one second later, and closes itself when
+// no parameters have arrived by its first watchdog tick.
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QSerialPort>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class C_DataRendererBubbles;
+class C_DataRendererFilteredChart;
+class C_DataRendererInstantRCS;
+class C_RangesStatistics;
+class C_SampleStore;
+class C_Settings;
+class FormFileComparison;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace ns_XUNConnection {
+class C_ThreadXUNConnection;
+class C_XUNParameters;
+} // namespace ns_XUNConnection
+
+namespace ns_ZANConnection {
+class C_ThreadZANConnection;
+}
+
+class FormMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr const char *kVersion = "01.09.00";
+
+    // What the window is connected to. The program uses the defaults; tests hand in their own parameters,
+    // settings file and dialogs, and leave out the threads they do not exercise.
+    struct Wiring {
+        ns_XUNConnection::C_XUNParameters *parameters = nullptr;  // the process-wide object when null
+        C_RangesStatistics *statistics = nullptr;                 // the process-wide record when null
+        bool readStandardInput = true;
+        bool startDeviceThread = true;
+        // How long closing waits for the device thread before the result lines go out regardless; the thread
+        // is still waited for, it ends after its current exchange.
+        std::chrono::milliseconds deviceStopWait{3000};
+        QString settingsPath;  // the settings file of the working folder when empty
+        // A chosen file name, or empty when the user chose none.
+        std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askSaveFile;
+        std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askOpenFile;
+        // A box with an OK button.
+        std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)>
+            showMessage;
+    };
+
+    explicit FormMain(QWidget *parent = nullptr);
+    FormMain(QWidget *parent, Wiring wiring);
+    ~FormMain() override;
+
+    void appendLog(const QString &text);
+    void appendLogValue(const QString &label, std::int32_t value);
+    void initSerialPort();
+
+    bool parameterMode() const { return _parameterMode; }
+    ns_ZANConnection::C_ThreadZANConnection *deviceThread() const { return _deviceThread; }
+    QSerialPort &serialPort() { return _serialPort; }
+
+public slots:
+    void onRepaintTimer();
+    void onStatisticsTimer();
+    void onParametersWatchdog();
+
+    void on_buttonOpenFile_clicked();
+    void on_buttonSaveToFile_clicked();
+    void on_buttonFilesCompare_clicked();
+    void on_pushButtonClearLog_clicked();
+    void on_buttonResetRanges_clicked();
+    void on_buttonResetCharts_clicked();
+    void on_buttonStartAcquiring_clicked();
+    void on_buttonStopAcquiring_clicked();
+    void on_buttonClose_clicked();
+    void on_buttonIncrementThreshold_clicked();
+    void on_buttonDecrementThreshold_clicked();
+    void on_buttonIncrementDistanceVisualized_clicked();
+    void on_buttonDecrementDistanceVisualized_clicked();
+    void on_sliderThresholdLow_valueChanged(int value);
+    void on_sliderPersistence_valueChanged(int value);
+    void on_sliderMaxDistanceVisualized_valueChanged(int value);
+    void on_sliderMaxDistanceAccepted_valueChanged(int value);
+    void on_buttonXAxisBySample_clicked();
+    void on_buttonXAxisByTime_clicked();
+    void on_buttonSamplesAbove_clicked();
+    void on_buttonSamplesBelow_clicked();
+    void onSerialPortError(QSerialPort::SerialPortError error);
+    void on_buttonShowAdvancedInfo_clicked();
+    void on_buttonCancel_clicked();
+    void on_buttonOk_clicked();
+    void on_buttonShowLog_clicked();
+    void on_buttonHideLog_clicked();
+
+    void onLoginRefused();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupUi();
+    void retranslateUi();
+    void applyBrandTheme();
+    void applyParameters();
+    void repaintCharts();
+    void resetCharts();
+    void resetRanges();
+    void message(QMessageBox::Icon icon, const QString &title, const QString &text);
+    QString fileNameOnly(const QString &path) const;
+
+    Wiring _wiring;
+    ns_XUNConnection::C_XUNParameters &_parameters;
+    C_RangesStatistics &_statistics;
+    bool _parameterMode = false;
+    bool _advancedCharts = false;
+    int _repaintCounter = 0;
+    QSerialPort _serialPort;
+
+    ns_ZANConnection::C_ThreadZANConnection *_deviceThread = nullptr;
+    C_Settings *_settings = nullptr;
+    C_SampleStore *_store = nullptr;
+    QTimer *_repaintTimer = nullptr;
+    QTimer *_statisticsTimer = nullptr;
+    QTimer *_watchdog = nullptr;
+
+    C_DataRendererBubbles *_bubbles = nullptr;
+    C_DataRendererInstantRCS *_rcsChart = nullptr;
+    C_DataRendererFilteredChart *_filteredChart = nullptr;
+
+    // The widgets whose object names bind the slots (tests find them by these names too).
+    QFrame *frameToolbar = nullptr;
+    QLabel *labelAppLogo = nullptr;
+    QPushButton *buttonSaveToFile = nullptr;
+    QPushButton *buttonOpenFile = nullptr;
+    QLabel *labelFileNameCaption = nullptr;
+    QLabel *labelFileName = nullptr;
+    QPushButton *buttonFilesCompare = nullptr;
+    QPushButton *buttonStartAcquiring = nullptr;
+    QPushButton *buttonStopAcquiring = nullptr;
+    QPushButton *buttonShowAdvancedInfo = nullptr;
+    QLabel *label_3 = nullptr;
+    QLabel *labelMaxDistanceAccepted = nullptr;
+    QSlider *sliderMaxDistanceAccepted = nullptr;
+    QLabel *label_2 = nullptr;
+    QLabel *labelMaxDistanceVisualized = nullptr;
+    QPushButton *buttonIncrementDistanceVisualized = nullptr;
+    QSlider *sliderMaxDistanceVisualized = nullptr;
+    QPushButton *buttonDecrementDistanceVisualized = nullptr;
+    QLabel *labelMinDistance = nullptr;
+    QLabel *labelMaxDistance = nullptr;
+    QLabel *labelMinAngle = nullptr;
+    QLabel *labelMaxAngle = nullptr;
+    QFrame *framePlaceHolderLeft = nullptr;
+    QPushButton *buttonSamplesAbove = nullptr;
+    QLabel *labelBubbleShowingMode = nullptr;
+    QPushButton *buttonSamplesBelow = nullptr;
+    QFrame *frameRCSSetting = nullptr;
+    QLabel *labelRCSCaption = nullptr;
+    QLabel *labelRCSThreshold = nullptr;
+    QPushButton *buttonIncrementThreshold = nullptr;
+    QSlider *sliderThresholdLow = nullptr;
+    QPushButton *buttonDecrementThreshold = nullptr;
+    QLabel *labelSuggestedRange = nullptr;
+    QLabel *labelSuggestedRangeMin = nullptr;
+    QLabel *labelSuggestedRangeMax = nullptr;
+    QLabel *labelPersistence = nullptr;
+    QLabel *label_5 = nullptr;
+    QSlider *sliderPersistence = nullptr;
+    QLabel *label_6 = nullptr;
+    QLabel *labelMinRCSNormalized = nullptr;
+    QLabel *labelMaxRCSNormalized = nullptr;
+    QFrame *framePlaceHolderRightTop = nullptr;
+    QPushButton *buttonXAxisBySample = nullptr;
+    QPushButton *buttonXAxisType = nullptr;
+    QPushButton *buttonXAxisByTime = nullptr;
+    QFrame *framePlaceHolderRightBottom = nullptr;
+    QFrame *frameLogArea = nullptr;
+    QLabel *labelActionsLog = nullptr;
+    QPlainTextEdit *plainTextEditRawData = nullptr;
+    QPushButton *pushButtonClearLog = nullptr;
+    QPushButton *buttonClose = nullptr;
+    QFrame *frameDialogButtons = nullptr;
+    QLabel *label_4 = nullptr;
+    QLabel *labelCommunicationChannel = nullptr;
+    QLabel *labelSensorIdCaption = nullptr;
+    QLabel *labelSensorId = nullptr;
+    QPushButton *buttonShowLog = nullptr;
+    QPushButton *buttonHideLog = nullptr;
+    QPushButton *buttonCancel = nullptr;
+    QPushButton *buttonOk = nullptr;
+
+public:
+    C_DataRendererBubbles *bubbleChart() const { return _bubbles; }
+    C_DataRendererInstantRCS *rcsChart() const { return _rcsChart; }
+    C_DataRendererFilteredChart *filteredChart() const { return _filteredChart; }
+    QTimer *repaintTimer() const { return _repaintTimer; }
+    QTimer *statisticsTimer() const { return _statisticsTimer; }
+};

@@ -1,0 +1,312 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+<context>
+    <name>FormMain</name>
+    <message>
+        <source>Select number of samples, starting from latest, shown on the bubble chart</source>
+        <translation>Número de muestras, desde la más reciente, mostradas en el gráfico de burbujas</translation>
+    </message>
+    <message>
+        <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS averaged on a small set of samples and only on the highest RCS values.
+   The confidence index refers to the number of samples concurring to the average calculation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vistrel</source>
+        <translation>Vistrel</translation>
+    </message>
+    <message>
+        <source>Save to file</source>
+        <translation>Guardar en archivo</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Abrir archivo</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>Nombre de archivo:</translation>
+    </message>
+    <message>
+        <source>Files compare</source>
+        <translation>Comparar archivos</translation>
+    </message>
+    <message>
+        <source>START acquiring</source>
+        <translation>INICIAR adquisición</translation>
+    </message>
+    <message>
+        <source>STOP acquiring</source>
+        <translation>DETENER adquisición</translation>
+    </message>
+    <message>
+        <source>Show advanced charts</source>
+        <translation>Mostrar gráficos avanzados</translation>
+    </message>
+    <message>
+        <source>Distance accepted</source>
+        <translation>Distancia aceptada</translation>
+    </message>
+    <message>
+        <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distance shown</source>
+        <translation>Distancia mostrada</translation>
+    </message>
+    <message>
+        <source>Max distance shown in the bubble chart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min distance</source>
+        <translation>Distancia mín.</translation>
+    </message>
+    <message>
+        <source>Max distance</source>
+        <translation>Distancia máx.</translation>
+    </message>
+    <message>
+        <source>Min angle</source>
+        <translation>Ángulo mín.</translation>
+    </message>
+    <message>
+        <source>Max angle</source>
+        <translation>Ángulo máx.</translation>
+    </message>
+    <message>
+        <source>Show samples above threshold</source>
+        <translation>Muestras sobre el umbral</translation>
+    </message>
+    <message>
+        <source>Show samples below threshold</source>
+        <translation>Muestras bajo el umbral</translation>
+    </message>
+    <message>
+        <source>RCS Value for Xun App</source>
+        <translation>Valor RCS para la aplicación</translation>
+    </message>
+    <message>
+        <source>--</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS Suggested range</source>
+        <translation>Rango RCS sugerido</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data persistence</source>
+        <translation>Persistencia de datos</translation>
+    </message>
+    <message>
+        <source>Show only
+latest samples</source>
+        <translation>Solo las últimas
+muestras</translation>
+    </message>
+    <message>
+        <source>Show also
+oldest samples</source>
+        <translation>También las más
+antiguas</translation>
+    </message>
+    <message>
+        <source>Min RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pure RCS normalized by range and azimuth then converted in dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions log</source>
+        <translation>Registro de acciones</translation>
+    </message>
+    <message>
+        <source>Clear log</source>
+        <translation>Borrar registro</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Connection type: </source>
+        <translation>Tipo de conexión: </translation>
+    </message>
+    <message>
+        <source>Selected Sensor Id:</source>
+        <translation>Sensor seleccionado:</translation>
+    </message>
+    <message>
+        <source>XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Mostrar registro</translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation>Ocultar registro</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Field %1 length [cm]: </source>
+        <translation>Longitud del campo %1 [cm]: </translation>
+    </message>
+    <message>
+        <source>Field %1 left angle [deg]: </source>
+        <translation>Ángulo izquierdo del campo %1 [grados]: </translation>
+    </message>
+    <message>
+        <source>Field %1 right angle [deg]: </source>
+        <translation>Ángulo derecho del campo %1 [grados]: </translation>
+    </message>
+    <message>
+        <source>Min angle [deg]: </source>
+        <translation>Ángulo mín. [grados]: </translation>
+    </message>
+    <message>
+        <source>Max angle [deg]: </source>
+        <translation>Ángulo máx. [grados]: </translation>
+    </message>
+    <message>
+        <source>Min distance [cm]: </source>
+        <translation>Distancia mín. [cm]: </translation>
+    </message>
+    <message>
+        <source>Max distance [cm]: </source>
+        <translation>Distancia máx. [cm]: </translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>RCS mín.: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>RCS máx.: </translation>
+    </message>
+    <message>
+        <source>Login refused by the controller: check the user name and password, then press START again</source>
+        <translation>El controlador rechazó el inicio de sesión: compruebe usuario y contraseña y pulse INICIAR de nuevo</translation>
+    </message>
+    <message>
+        <source>Open logged data file</source>
+        <translation>Abrir archivo de datos</translation>
+    </message>
+    <message>
+        <source>Reading error</source>
+        <translation>Error de lectura</translation>
+    </message>
+    <message>
+        <source>Store data to file</source>
+        <translation>Guardar datos en archivo</translation>
+    </message>
+    <message>
+        <source>You must first stop data acquisition</source>
+        <translation>Primero detenga la adquisición</translation>
+    </message>
+    <message>
+        <source>Save logged data as file</source>
+        <translation>Guardar datos como archivo</translation>
+    </message>
+    <message>
+        <source>Writing error</source>
+        <translation>Error de escritura</translation>
+    </message>
+    <message>
+        <source>Data saved to file: </source>
+        <translation>Datos guardados en: </translation>
+    </message>
+    <message>
+        <source>Files compare open</source>
+        <translation>Comparación de archivos abierta</translation>
+    </message>
+    <message>
+        <source>Starting acquisition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication port not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No ZAN connection, check the cable and the selected serial port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Started acquiring</source>
+        <translation>Adquisición iniciada</translation>
+    </message>
+    <message>
+        <source>Stopped acquiring</source>
+        <translation>Adquisición detenida</translation>
+    </message>
+    <message>
+        <source>Threshold low set to: </source>
+        <translation>Umbral bajo fijado en: </translation>
+    </message>
+    <message>
+        <source>Number of samples displayed set to: </source>
+        <translation>Número de muestras mostradas: </translation>
+    </message>
+    <message>
+        <source>Max distance displayed for bubbles chart set to: </source>
+        <translation>Distancia máx. del gráfico de burbujas: </translation>
+    </message>
+    <message>
+        <source>Max distance accepted for samples set to: </source>
+        <translation>Distancia máx. aceptada: </translation>
+    </message>
+    <message>
+        <source>Hide advanced charts</source>
+        <translation>Ocultar gráficos avanzados</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,312 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it">
+<context>
+    <name>FormMain</name>
+    <message>
+        <source>Select number of samples, starting from latest, shown on the bubble chart</source>
+        <translation>Numero di campioni, a partire dal più recente, mostrati nel grafico a bolle</translation>
+    </message>
+    <message>
+        <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS averaged on a small set of samples and only on the highest RCS values.
+   The confidence index refers to the number of samples concurring to the average calculation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vistrel</source>
+        <translation>Vistrel</translation>
+    </message>
+    <message>
+        <source>Save to file</source>
+        <translation>Salva su file</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Apri file</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>Nome file:</translation>
+    </message>
+    <message>
+        <source>Files compare</source>
+        <translation>Confronta file</translation>
+    </message>
+    <message>
+        <source>START acquiring</source>
+        <translation>AVVIA acquisizione</translation>
+    </message>
+    <message>
+        <source>STOP acquiring</source>
+        <translation>FERMA acquisizione</translation>
+    </message>
+    <message>
+        <source>Show advanced charts</source>
+        <translation>Mostra grafici avanzati</translation>
+    </message>
+    <message>
+        <source>Distance accepted</source>
+        <translation>Distanza accettata</translation>
+    </message>
+    <message>
+        <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distance shown</source>
+        <translation>Distanza mostrata</translation>
+    </message>
+    <message>
+        <source>Max distance shown in the bubble chart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min distance</source>
+        <translation>Distanza min</translation>
+    </message>
+    <message>
+        <source>Max distance</source>
+        <translation>Distanza max</translation>
+    </message>
+    <message>
+        <source>Min angle</source>
+        <translation>Angolo min</translation>
+    </message>
+    <message>
+        <source>Max angle</source>
+        <translation>Angolo max</translation>
+    </message>
+    <message>
+        <source>Show samples above threshold</source>
+        <translation>Campioni sopra la soglia</translation>
+    </message>
+    <message>
+        <source>Show samples below threshold</source>
+        <translation>Campioni sotto la soglia</translation>
+    </message>
+    <message>
+        <source>RCS Value for Xun App</source>
+        <translation>Valore RCS per l'applicazione</translation>
+    </message>
+    <message>
+        <source>--</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS Suggested range</source>
+        <translation>Intervallo RCS suggerito</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data persistence</source>
+        <translation>Persistenza dati</translation>
+    </message>
+    <message>
+        <source>Show only
+latest samples</source>
+        <translation>Solo gli ultimi
+campioni</translation>
+    </message>
+    <message>
+        <source>Show also
+oldest samples</source>
+        <translation>Anche i campioni
+più vecchi</translation>
+    </message>
+    <message>
+        <source>Min RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pure RCS normalized by range and azimuth then converted in dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions log</source>
+        <translation>Registro azioni</translation>
+    </message>
+    <message>
+        <source>Clear log</source>
+        <translation>Cancella registro</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
+    <message>
+        <source>Connection type: </source>
+        <translation>Tipo di connessione: </translation>
+    </message>
+    <message>
+        <source>Selected Sensor Id:</source>
+        <translation>Sensore selezionato:</translation>
+    </message>
+    <message>
+        <source>XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Mostra registro</translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation>Nascondi registro</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Field %1 length [cm]: </source>
+        <translation>Lunghezza campo %1 [cm]: </translation>
+    </message>
+    <message>
+        <source>Field %1 left angle [deg]: </source>
+        <translation>Angolo sinistro campo %1 [gradi]: </translation>
+    </message>
+    <message>
+        <source>Field %1 right angle [deg]: </source>
+        <translation>Angolo destro campo %1 [gradi]: </translation>
+    </message>
+    <message>
+        <source>Min angle [deg]: </source>
+        <translation>Angolo min [gradi]: </translation>
+    </message>
+    <message>
+        <source>Max angle [deg]: </source>
+        <translation>Angolo max [gradi]: </translation>
+    </message>
+    <message>
+        <source>Min distance [cm]: </source>
+        <translation>Distanza min [cm]: </translation>
+    </message>
+    <message>
+        <source>Max distance [cm]: </source>
+        <translation>Distanza max [cm]: </translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>RCS min: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>RCS max: </translation>
+    </message>
+    <message>
+        <source>Login refused by the controller: check the user name and password, then press START again</source>
+        <translation>Accesso rifiutato dal controllore: controllare utente e password, poi premere di nuovo AVVIA</translation>
+    </message>
+    <message>
+        <source>Open logged data file</source>
+        <translation>Apri file di dati</translation>
+    </message>
+    <message>
+        <source>Reading error</source>
+        <translation>Errore di lettura</translation>
+    </message>
+    <message>
+        <source>Store data to file</source>
+        <translation>Salva dati su file</translation>
+    </message>
+    <message>
+        <source>You must first stop data acquisition</source>
+        <translation>Fermare prima l'acquisizione</translation>
+    </message>
+    <message>
+        <source>Save logged data as file</source>
+        <translation>Salva dati come file</translation>
+    </message>
+    <message>
+        <source>Writing error</source>
+        <translation>Errore di scrittura</translation>
+    </message>
+    <message>
+        <source>Data saved to file: </source>
+        <translation>Dati salvati su file: </translation>
+    </message>
+    <message>
+        <source>Files compare open</source>
+        <translation>Confronto file aperto</translation>
+    </message>
+    <message>
+        <source>Starting acquisition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication port not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No ZAN connection, check the cable and the selected serial port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Started acquiring</source>
+        <translation>Acquisizione avviata</translation>
+    </message>
+    <message>
+        <source>Stopped acquiring</source>
+        <translation>Acquisizione fermata</translation>
+    </message>
+    <message>
+        <source>Threshold low set to: </source>
+        <translation>Soglia bassa impostata a: </translation>
+    </message>
+    <message>
+        <source>Number of samples displayed set to: </source>
+        <translation>Numero di campioni mostrati: </translation>
+    </message>
+    <message>
+        <source>Max distance displayed for bubbles chart set to: </source>
+        <translation>Distanza max del grafico a bolle: </translation>
+    </message>
+    <message>
+        <source>Max distance accepted for samples set to: </source>
+        <translation>Distanza max accettata: </translation>
+    </message>
+    <message>
+        <source>Hide advanced charts</source>
+        <translation>Nascondi grafici avanzati</translation>
+    </message>
+</context>
+</TS>

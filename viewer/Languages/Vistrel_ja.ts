@@ -1,0 +1,312 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>FormMain</name>
+    <message>
+        <source>Select number of samples, starting from latest, shown on the bubble chart</source>
+        <translation>バブルチャートに最新から表示するサンプル数を選択</translation>
+    </message>
+    <message>
+        <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS averaged on a small set of samples and only on the highest RCS values.
+   The confidence index refers to the number of samples concurring to the average calculation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vistrel</source>
+        <translation>Vistrel</translation>
+    </message>
+    <message>
+        <source>Save to file</source>
+        <translation>ファイルに保存</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>ファイルを開く</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>ファイル名:</translation>
+    </message>
+    <message>
+        <source>Files compare</source>
+        <translation>ファイル比較</translation>
+    </message>
+    <message>
+        <source>START acquiring</source>
+        <translation>取得開始</translation>
+    </message>
+    <message>
+        <source>STOP acquiring</source>
+        <translation>取得停止</translation>
+    </message>
+    <message>
+        <source>Show advanced charts</source>
+        <translation>詳細グラフを表示</translation>
+    </message>
+    <message>
+        <source>Distance accepted</source>
+        <translation>許容距離</translation>
+    </message>
+    <message>
+        <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distance shown</source>
+        <translation>表示距離</translation>
+    </message>
+    <message>
+        <source>Max distance shown in the bubble chart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min distance</source>
+        <translation>最小距離</translation>
+    </message>
+    <message>
+        <source>Max distance</source>
+        <translation>最大距離</translation>
+    </message>
+    <message>
+        <source>Min angle</source>
+        <translation>最小角度</translation>
+    </message>
+    <message>
+        <source>Max angle</source>
+        <translation>最大角度</translation>
+    </message>
+    <message>
+        <source>Show samples above threshold</source>
+        <translation>しきい値以上のサンプル</translation>
+    </message>
+    <message>
+        <source>Show samples below threshold</source>
+        <translation>しきい値未満のサンプル</translation>
+    </message>
+    <message>
+        <source>RCS Value for Xun App</source>
+        <translation>アプリ用 RCS 値</translation>
+    </message>
+    <message>
+        <source>--</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS Suggested range</source>
+        <translation>推奨 RCS 範囲</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data persistence</source>
+        <translation>データ保持</translation>
+    </message>
+    <message>
+        <source>Show only
+latest samples</source>
+        <translation>最新サンプル
+のみ</translation>
+    </message>
+    <message>
+        <source>Show also
+oldest samples</source>
+        <translation>古いサンプル
+も表示</translation>
+    </message>
+    <message>
+        <source>Min RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pure RCS normalized by range and azimuth then converted in dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions log</source>
+        <translation>操作ログ</translation>
+    </message>
+    <message>
+        <source>Clear log</source>
+        <translation>ログを消去</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Connection type: </source>
+        <translation>接続タイプ: </translation>
+    </message>
+    <message>
+        <source>Selected Sensor Id:</source>
+        <translation>選択センサー:</translation>
+    </message>
+    <message>
+        <source>XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>ログ表示</translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation>ログを隠す</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Field %1 length [cm]: </source>
+        <translation>フィールド %1 長さ [cm]: </translation>
+    </message>
+    <message>
+        <source>Field %1 left angle [deg]: </source>
+        <translation>フィールド %1 左角度 [度]: </translation>
+    </message>
+    <message>
+        <source>Field %1 right angle [deg]: </source>
+        <translation>フィールド %1 右角度 [度]: </translation>
+    </message>
+    <message>
+        <source>Min angle [deg]: </source>
+        <translation>最小角度 [度]: </translation>
+    </message>
+    <message>
+        <source>Max angle [deg]: </source>
+        <translation>最大角度 [度]: </translation>
+    </message>
+    <message>
+        <source>Min distance [cm]: </source>
+        <translation>最小距離 [cm]: </translation>
+    </message>
+    <message>
+        <source>Max distance [cm]: </source>
+        <translation>最大距離 [cm]: </translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>最小 RCS: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>最大 RCS: </translation>
+    </message>
+    <message>
+        <source>Login refused by the controller: check the user name and password, then press START again</source>
+        <translation>コントローラーがログインを拒否しました: ユーザー名とパスワードを確認し、もう一度開始を押してください</translation>
+    </message>
+    <message>
+        <source>Open logged data file</source>
+        <translation>データファイルを開く</translation>
+    </message>
+    <message>
+        <source>Reading error</source>
+        <translation>読み込みエラー</translation>
+    </message>
+    <message>
+        <source>Store data to file</source>
+        <translation>データをファイルに保存</translation>
+    </message>
+    <message>
+        <source>You must first stop data acquisition</source>
+        <translation>先にデータ取得を停止してください</translation>
+    </message>
+    <message>
+        <source>Save logged data as file</source>
+        <translation>データを名前を付けて保存</translation>
+    </message>
+    <message>
+        <source>Writing error</source>
+        <translation>書き込みエラー</translation>
+    </message>
+    <message>
+        <source>Data saved to file: </source>
+        <translation>データを保存しました: </translation>
+    </message>
+    <message>
+        <source>Files compare open</source>
+        <translation>ファイル比較を開きました</translation>
+    </message>
+    <message>
+        <source>Starting acquisition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication port not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No ZAN connection, check the cable and the selected serial port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Started acquiring</source>
+        <translation>取得を開始しました</translation>
+    </message>
+    <message>
+        <source>Stopped acquiring</source>
+        <translation>取得を停止しました</translation>
+    </message>
+    <message>
+        <source>Threshold low set to: </source>
+        <translation>下限しきい値: </translation>
+    </message>
+    <message>
+        <source>Number of samples displayed set to: </source>
+        <translation>表示サンプル数: </translation>
+    </message>
+    <message>
+        <source>Max distance displayed for bubbles chart set to: </source>
+        <translation>バブルチャートの最大表示距離: </translation>
+    </message>
+    <message>
+        <source>Max distance accepted for samples set to: </source>
+        <translation>サンプルの最大許容距離: </translation>
+    </message>
+    <message>
+        <source>Hide advanced charts</source>
+        <translation>詳細グラフを隠す</translation>
+    </message>
+</context>
+</TS>

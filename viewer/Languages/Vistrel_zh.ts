@@ -1,0 +1,312 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh">
+<context>
+    <name>FormMain</name>
+    <message>
+        <source>Select number of samples, starting from latest, shown on the bubble chart</source>
+        <translation>选择气泡图中从最新开始显示的样本数</translation>
+    </message>
+    <message>
+        <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS averaged on a small set of samples and only on the highest RCS values.
+   The confidence index refers to the number of samples concurring to the average calculation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vistrel</source>
+        <translation>Vistrel</translation>
+    </message>
+    <message>
+        <source>Save to file</source>
+        <translation>保存到文件</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>Files compare</source>
+        <translation>文件比较</translation>
+    </message>
+    <message>
+        <source>START acquiring</source>
+        <translation>开始采集</translation>
+    </message>
+    <message>
+        <source>STOP acquiring</source>
+        <translation>停止采集</translation>
+    </message>
+    <message>
+        <source>Show advanced charts</source>
+        <translation>显示高级图表</translation>
+    </message>
+    <message>
+        <source>Distance accepted</source>
+        <translation>接受距离</translation>
+    </message>
+    <message>
+        <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distance shown</source>
+        <translation>显示距离</translation>
+    </message>
+    <message>
+        <source>Max distance shown in the bubble chart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Min distance</source>
+        <translation>最小距离</translation>
+    </message>
+    <message>
+        <source>Max distance</source>
+        <translation>最大距离</translation>
+    </message>
+    <message>
+        <source>Min angle</source>
+        <translation>最小角度</translation>
+    </message>
+    <message>
+        <source>Max angle</source>
+        <translation>最大角度</translation>
+    </message>
+    <message>
+        <source>Show samples above threshold</source>
+        <translation>显示高于阈值的样本</translation>
+    </message>
+    <message>
+        <source>Show samples below threshold</source>
+        <translation>显示低于阈值的样本</translation>
+    </message>
+    <message>
+        <source>RCS Value for Xun App</source>
+        <translation>应用程序的 RCS 值</translation>
+    </message>
+    <message>
+        <source>--</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RCS Suggested range</source>
+        <translation>建议 RCS 范围</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data persistence</source>
+        <translation>数据保留</translation>
+    </message>
+    <message>
+        <source>Show only
+latest samples</source>
+        <translation>仅显示
+最新样本</translation>
+    </message>
+    <message>
+        <source>Show also
+oldest samples</source>
+        <translation>也显示
+最旧样本</translation>
+    </message>
+    <message>
+        <source>Min RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max RCS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pure RCS normalized by range and azimuth then converted in dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>by Sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X axis by Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actions log</source>
+        <translation>操作日志</translation>
+    </message>
+    <message>
+        <source>Clear log</source>
+        <translation>清除日志</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Connection type: </source>
+        <translation>连接类型：</translation>
+    </message>
+    <message>
+        <source>Selected Sensor Id:</source>
+        <translation>所选传感器：</translation>
+    </message>
+    <message>
+        <source>XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>显示日志</translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation>隐藏日志</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Field %1 length [cm]: </source>
+        <translation>区域 %1 长度 [cm]：</translation>
+    </message>
+    <message>
+        <source>Field %1 left angle [deg]: </source>
+        <translation>区域 %1 左角度 [度]：</translation>
+    </message>
+    <message>
+        <source>Field %1 right angle [deg]: </source>
+        <translation>区域 %1 右角度 [度]：</translation>
+    </message>
+    <message>
+        <source>Min angle [deg]: </source>
+        <translation>最小角度 [度]：</translation>
+    </message>
+    <message>
+        <source>Max angle [deg]: </source>
+        <translation>最大角度 [度]：</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]: </source>
+        <translation>最小距离 [cm]：</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]: </source>
+        <translation>最大距离 [cm]：</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>最小 RCS：</translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>最大 RCS：</translation>
+    </message>
+    <message>
+        <source>Login refused by the controller: check the user name and password, then press START again</source>
+        <translation>控制器拒绝登录：请检查用户名和密码，然后再次按开始</translation>
+    </message>
+    <message>
+        <source>Open logged data file</source>
+        <translation>打开数据文件</translation>
+    </message>
+    <message>
+        <source>Reading error</source>
+        <translation>读取错误</translation>
+    </message>
+    <message>
+        <source>Store data to file</source>
+        <translation>将数据保存到文件</translation>
+    </message>
+    <message>
+        <source>You must first stop data acquisition</source>
+        <translation>请先停止数据采集</translation>
+    </message>
+    <message>
+        <source>Save logged data as file</source>
+        <translation>数据另存为文件</translation>
+    </message>
+    <message>
+        <source>Writing error</source>
+        <translation>写入错误</translation>
+    </message>
+    <message>
+        <source>Data saved to file: </source>
+        <translation>数据已保存到文件：</translation>
+    </message>
+    <message>
+        <source>Files compare open</source>
+        <translation>文件比较已打开</translation>
+    </message>
+    <message>
+        <source>Starting acquisition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication port not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No ZAN connection, check the cable and the selected serial port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Started acquiring</source>
+        <translation>已开始采集</translation>
+    </message>
+    <message>
+        <source>Stopped acquiring</source>
+        <translation>已停止采集</translation>
+    </message>
+    <message>
+        <source>Threshold low set to: </source>
+        <translation>低阈值设为：</translation>
+    </message>
+    <message>
+        <source>Number of samples displayed set to: </source>
+        <translation>显示的样本数：</translation>
+    </message>
+    <message>
+        <source>Max distance displayed for bubbles chart set to: </source>
+        <translation>气泡图最大显示距离：</translation>
+    </message>
+    <message>
+        <source>Max distance accepted for samples set to: </source>
+        <translation>样本最大接受距离：</translation>
+    </message>
+    <message>
+        <source>Hide advanced charts</source>
+        <translation>隐藏高级图表</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Fills the translations of the viewer's .ts files from the tables below (after lupdate has listed the texts).
+Texts without an entry stay unfinished and show in English; the English file keeps the texts of the code."""
+import os
+import re
+import xml.sax.saxutils as sx
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# English text: (fr, es, de, it, zh, ja)
+T = {
+    "Vistrel": ("Vistrel",) * 6,
+    "Save to file": ("Enregistrer", "Guardar en archivo", "In Datei speichern", "Salva su file", "保存到文件", "ファイルに保存"),
+    "Open file": ("Ouvrir un fichier", "Abrir archivo", "Datei öffnen", "Apri file", "打开文件", "ファイルを開く"),
+    "File name:": ("Nom du fichier :", "Nombre de archivo:", "Dateiname:", "Nome file:", "文件名：", "ファイル名:"),
+    "Files compare": ("Comparer des fichiers", "Comparar archivos", "Dateien vergleichen", "Confronta file", "文件比较", "ファイル比較"),
+    "START acquiring": ("DÉMARRER l'acquisition", "INICIAR adquisición", "Erfassung STARTEN", "AVVIA acquisizione", "开始采集", "取得開始"),
+    "STOP acquiring": ("ARRÊTER l'acquisition", "DETENER adquisición", "Erfassung STOPPEN", "FERMA acquisizione", "停止采集", "取得停止"),
+    "Show advanced charts": ("Afficher les graphiques avancés", "Mostrar gráficos avanzados", "Erweiterte Diagramme anzeigen", "Mostra grafici avanzati", "显示高级图表", "詳細グラフを表示"),
+    "Hide advanced charts": ("Masquer les graphiques avancés", "Ocultar gráficos avanzados", "Erweiterte Diagramme ausblenden", "Nascondi grafici avanzati", "隐藏高级图表", "詳細グラフを隠す"),
+    "Distance accepted": ("Distance acceptée", "Distancia aceptada", "Akzeptierte Entfernung", "Distanza accettata", "接受距离", "許容距離"),
+    "Distance shown": ("Distance affichée", "Distancia mostrada", "Angezeigte Entfernung", "Distanza mostrata", "显示距离", "表示距離"),
+    "Min distance": ("Distance min", "Distancia mín.", "Min. Entfernung", "Distanza min", "最小距离", "最小距離"),
+    "Max distance": ("Distance max", "Distancia máx.", "Max. Entfernung", "Distanza max", "最大距离", "最大距離"),
+    "Min angle": ("Angle min", "Ángulo mín.", "Min. Winkel", "Angolo min", "最小角度", "最小角度"),
+    "Max angle": ("Angle max", "Ángulo máx.", "Max. Winkel", "Angolo max", "最大角度", "最大角度"),
+    "Show samples above threshold": ("Échantillons au-dessus du seuil", "Muestras sobre el umbral", "Werte über der Schwelle", "Campioni sopra la soglia", "显示高于阈值的样本", "しきい値以上のサンプル"),
+    "Show samples below threshold": ("Échantillons sous le seuil", "Muestras bajo el umbral", "Werte unter der Schwelle", "Campioni sotto la soglia", "显示低于阈值的样本", "しきい値未満のサンプル"),
+    "RCS Value for Xun App": ("Valeur RCS pour l'application", "Valor RCS para la aplicación", "RCS-Wert für die Anwendung", "Valore RCS per l'applicazione", "应用程序的 RCS 值", "アプリ用 RCS 値"),
+    "RCS Suggested range": ("Plage RCS conseillée", "Rango RCS sugerido", "Empfohlener RCS-Bereich", "Intervallo RCS suggerito", "建议 RCS 范围", "推奨 RCS 範囲"),
+    "Data persistence": ("Persistance des données", "Persistencia de datos", "Datenpersistenz", "Persistenza dati", "数据保留", "データ保持"),
+    "Show only\nlatest samples": ("Derniers échantillons\nseulement", "Solo las últimas\nmuestras", "Nur neueste\nWerte", "Solo gli ultimi\ncampioni", "仅显示\n最新样本", "最新サンプル\nのみ"),
+    "Show also\noldest samples": ("Aussi les plus\nanciens", "También las más\nantiguas", "Auch älteste\nWerte", "Anche i campioni\npiù vecchi", "也显示\n最旧样本", "古いサンプル\nも表示"),
+    "Actions log": ("Journal des actions", "Registro de acciones", "Aktionsprotokoll", "Registro azioni", "操作日志", "操作ログ"),
+    "Clear log": ("Effacer le journal", "Borrar registro", "Protokoll leeren", "Cancella registro", "清除日志", "ログを消去"),
+    "Close": ("Fermer", "Cerrar", "Schließen", "Chiudi", "关闭", "閉じる"),
+    "Connection type: ": ("Type de connexion : ", "Tipo de conexión: ", "Verbindungsart: ", "Tipo di connessione: ", "连接类型：", "接続タイプ: "),
+    "Selected Sensor Id:": ("Capteur choisi :", "Sensor seleccionado:", "Gewählter Sensor:", "Sensore selezionato:", "所选传感器：", "選択センサー:"),
+    "Show Log": ("Afficher le journal", "Mostrar registro", "Protokoll zeigen", "Mostra registro", "显示日志", "ログ表示"),
+    "Hide Log": ("Masquer le journal", "Ocultar registro", "Protokoll ausblenden", "Nascondi registro", "隐藏日志", "ログを隠す"),
+    "Cancel": ("Annuler", "Cancelar", "Abbrechen", "Annulla", "取消", "キャンセル"),
+    "OK": ("OK",) * 6,
+    "Field %1 length [cm]: ": ("Longueur du champ %1 [cm] : ", "Longitud del campo %1 [cm]: ", "Länge Feld %1 [cm]: ", "Lunghezza campo %1 [cm]: ", "区域 %1 长度 [cm]：", "フィールド %1 長さ [cm]: "),
+    "Field %1 left angle [deg]: ": ("Angle gauche du champ %1 [deg] : ", "Ángulo izquierdo del campo %1 [grados]: ", "Linker Winkel Feld %1 [Grad]: ", "Angolo sinistro campo %1 [gradi]: ", "区域 %1 左角度 [度]：", "フィールド %1 左角度 [度]: "),
+    "Field %1 right angle [deg]: ": ("Angle droit du champ %1 [deg] : ", "Ángulo derecho del campo %1 [grados]: ", "Rechter Winkel Feld %1 [Grad]: ", "Angolo destro campo %1 [gradi]: ", "区域 %1 右角度 [度]：", "フィールド %1 右角度 [度]: "),
+    "Min angle [deg]: ": ("Angle min [deg] : ", "Ángulo mín. [grados]: ", "Min. Winkel [Grad]: ", "Angolo min [gradi]: ", "最小角度 [度]：", "最小角度 [度]: "),
+    "Max angle [deg]: ": ("Angle max [deg] : ", "Ángulo máx. [grados]: ", "Max. Winkel [Grad]: ", "Angolo max [gradi]: ", "最大角度 [度]：", "最大角度 [度]: "),
+    "Min distance [cm]: ": ("Distance min [cm] : ", "Distancia mín. [cm]: ", "Min. Entfernung [cm]: ", "Distanza min [cm]: ", "最小距离 [cm]：", "最小距離 [cm]: "),
+    "Max distance [cm]: ": ("Distance max [cm] : ", "Distancia máx. [cm]: ", "Max. Entfernung [cm]: ", "Distanza max [cm]: ", "最大距离 [cm]：", "最大距離 [cm]: "),
+    "Min RCS: ": ("RCS min : ", "RCS mín.: ", "Min. RCS: ", "RCS min: ", "最小 RCS：", "最小 RCS: "),
+    "Max RCS: ": ("RCS max : ", "RCS máx.: ", "Max. RCS: ", "RCS max: ", "最大 RCS：", "最大 RCS: "),
+    "Open logged data file": ("Ouvrir un fichier de données", "Abrir archivo de datos", "Datendatei öffnen", "Apri file di dati", "打开数据文件", "データファイルを開く"),
+    "Reading error": ("Erreur de lecture", "Error de lectura", "Lesefehler", "Errore di lettura", "读取错误", "読み込みエラー"),
+    "Store data to file": ("Enregistrer les données", "Guardar datos en archivo", "Daten in Datei speichern", "Salva dati su file", "将数据保存到文件", "データをファイルに保存"),
+    "You must first stop data acquisition": ("Arrêtez d'abord l'acquisition", "Primero detenga la adquisición", "Zuerst die Erfassung stoppen", "Fermare prima l'acquisizione", "请先停止数据采集", "先にデータ取得を停止してください"),
+    "Save logged data as file": ("Enregistrer les données sous", "Guardar datos como archivo", "Daten speichern unter", "Salva dati come file", "数据另存为文件", "データを名前を付けて保存"),
+    "Writing error": ("Erreur d'écriture", "Error de escritura", "Schreibfehler", "Errore di scrittura", "写入错误", "書き込みエラー"),
+    "Data saved to file: ": ("Données enregistrées dans : ", "Datos guardados en: ", "Daten gespeichert in: ", "Dati salvati su file: ", "数据已保存到文件：", "データを保存しました: "),
+    "Files compare open": ("Comparaison de fichiers ouverte", "Comparación de archivos abierta", "Dateivergleich geöffnet", "Confronto file aperto", "文件比较已打开", "ファイル比較を開きました"),
+    "Started acquiring": ("Acquisition démarrée", "Adquisición iniciada", "Erfassung gestartet", "Acquisizione avviata", "已开始采集", "取得を開始しました"),
+    "Stopped acquiring": ("Acquisition arrêtée", "Adquisición detenida", "Erfassung gestoppt", "Acquisizione fermata", "已停止采集", "取得を停止しました"),
+    "Threshold low set to: ": ("Seuil bas réglé à : ", "Umbral bajo fijado en: ", "Untere Schwelle gesetzt auf: ", "Soglia bassa impostata a: ", "低阈值设为：", "下限しきい値: "),
+    "Number of samples displayed set to: ": ("Nombre d'échantillons affichés : ", "Número de muestras mostradas: ", "Anzahl angezeigter Werte: ", "Numero di campioni mostrati: ", "显示的样本数：", "表示サンプル数: "),
+    "Max distance displayed for bubbles chart set to: ": ("Distance max du graphique à bulles : ", "Distancia máx. del gráfico de burbujas: ", "Max. Entfernung im Blasendiagramm: ", "Distanza max del grafico a bolle: ", "气泡图最大显示距离：", "バブルチャートの最大表示距離: "),
+    "Max distance accepted for samples set to: ": ("Distance max acceptée : ", "Distancia máx. aceptada: ", "Max. akzeptierte Entfernung: ", "Distanza max accettata: ", "样本最大接受距离：", "サンプルの最大許容距離: "),
+    "Login refused by the controller: check the user name and password, then press START again": (
+        "Connexion refusée par le contrôleur : vérifiez l'utilisateur et le mot de passe, puis appuyez de nouveau sur DÉMARRER",
+        "El controlador rechazó el inicio de sesión: compruebe usuario y contraseña y pulse INICIAR de nuevo",
+        "Anmeldung vom Controller abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN",
+        "Accesso rifiutato dal controllore: controllare utente e password, poi premere di nuovo AVVIA",
+        "控制器拒绝登录：请检查用户名和密码，然后再次按开始",
+        "コントローラーがログインを拒否しました: ユーザー名とパスワードを確認し、もう一度開始を押してください"),
+    "Select number of samples, starting from latest, shown on the bubble chart": (
+        "Nombre d'échantillons, à partir du plus récent, affichés sur le graphique à bulles",
+        "Número de muestras, desde la más reciente, mostradas en el gráfico de burbujas",
+        "Anzahl der Werte, ab dem neuesten, im Blasendiagramm",
+        "Numero di campioni, a partire dal più recente, mostrati nel grafico a bolle",
+        "选择气泡图中从最新开始显示的样本数",
+        "バブルチャートに最新から表示するサンプル数を選択"),
+}
+LANGS = ["fr", "es", "de", "it", "zh", "ja"]
+
+
+def fill(language):
+    path = os.path.join(HERE, "Vistrel_%s.ts" % language)
+    text = open(path, encoding="utf-8").read()
+
+    def replace(match):
+        source = sx.unescape(match.group(1), {"&apos;": "'", "&quot;": '"'})
+        entry = T.get(source)
+        # English keeps the texts of the code; only the program name is there, so the file is not empty.
+        if entry is None or (language == "en" and source != "Vistrel"):
+            return match.group(0)
+        translated = source if language == "en" else entry[LANGS.index(language)]
+        return "<source>%s</source>\n        <translation>%s</translation>" % (match.group(1), sx.escape(translated))
+
+    text = re.sub(r"<source>(.*?)</source>\s*<translation type=\"unfinished\"></translation>", replace, text,
+                  flags=re.S)
+    open(path, "w", encoding="utf-8").write(text)
+
+
+for lang in LANGS + ["en"]:
+    fill(lang)

@@ -1,0 +1,69 @@
+#include "ViewerStartup.h"
+
+#include <QTranslator>
+
+namespace ns_Startup {
+
+bool isTranslationCode(const QString &code)
+{
+    static const char *const kCodes[] = {"fr", "ja", "de", "es", "zh", "it", "en"};
+    for (const char *known : kCodes) {
+        if (code == QLatin1String(known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString translationCodeFromArgument(int argc, const char *const *argv)
+{
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr) {
+        return {};
+    }
+    const QString code = QString::fromLocal8Bit(argv[1]).toLower();
+    return isTranslationCode(code) ? code : QString();
+}
+
+QString translationCodeFromLocale(const QLocale &locale)
+{
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        return QStringLiteral("zh");
+    case QLocale::French:
+        return QStringLiteral("fr");
+    case QLocale::German:
+        return QStringLiteral("de");
+    case QLocale::Italian:
+        return QStringLiteral("it");
+    case QLocale::Japanese:
+        return QStringLiteral("ja");
+    case QLocale::Spanish:
+        return QStringLiteral("es");
+    default:
+        return QStringLiteral("en");
+    }
+}
+
+QString translationPath(const QString &code)
+{
+    return QStringLiteral(":/Languages/Vistrel_") + code;
+}
+
+QString selectTranslationFromArgument(QTranslator &translator, int argc, const char *const *argv)
+{
+    const QString code = translationCodeFromArgument(argc, argv);
+    if (code.isEmpty()) {
+        return selectTranslationFromLocale(translator);
+    }
+    (void)translator.load(translationPath(code));
+    return code;
+}
+
+QString selectTranslationFromLocale(QTranslator &translator, const QLocale &locale)
+{
+    const QString code = translationCodeFromLocale(locale);
+    (void)translator.load(translationPath(code));
+    return code;
+}
+
+} // namespace ns_Startup

@@ -1,0 +1,26 @@
+// What main does before the window exists: the choice of the translation, by the first argument or by the
+// system's language.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class QTranslator;
+
+namespace ns_Startup {
+
+// The language codes that have a translation.
+bool isTranslationCode(const QString &code);
+// The translation for a first argument (any case); empty when the argument names none.
+QString translationCodeFromArgument(int argc, const char *const *argv);
+// The translation for a system language: zh, fr, de, it, ja, es, and en for any other.
+QString translationCodeFromLocale(const QLocale &locale);
+// ":/Languages/Vistrel_<code>" (the translator adds ".qm").
+QString translationPath(const QString &code);
+
+// Load `translator` from the argument, or else from the system locale; a translation that fails to load
+// leaves the texts in English. Both answer the code chosen.
+QString selectTranslationFromArgument(QTranslator &translator, int argc, const char *const *argv);
+QString selectTranslationFromLocale(QTranslator &translator, const QLocale &locale = QLocale::system());
+
+} // namespace ns_Startup

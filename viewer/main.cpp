@@ -1,0 +1,92 @@
+// Vistrel: the RCS viewer that the configuration application starts with its parameters on standard input.
+#include "C_BrandTheme.h"
+#include "C_XUNParameters.h"
+#include "FormMain.h"
+#include "ViewerStartup.h"
+
+#ifdef ZAN_TEST_HOOKS
+#include "CtrlHttpsInterface.h"
+#include "ViewerTestScript.h"
+
+#include <fstream>
+#include <sstream>
+#endif
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Logger.h>
+#include <Poco/NullChannel.h>
+
+#include <QApplication>
+#include <QTranslator>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+#ifdef ZAN_TEST_HOOKS
+// Test builds only: trusts the certificate authority in the file that ZAN_TEST_CA_FILE names, so that tests
+// reach a simulated controller over HTTPS.
+void trustTestAuthority()
+{
+    const char *path = std::getenv("ZAN_TEST_CA_FILE");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream pem;
+    pem << file.rdbuf();
+    if (file.good() && !pem.str().empty()) {
+        CtrlHttpsInterface::setTestCertificateAuthorities({pem.str()});
+    }
+}
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The parameter object exists before anything touches the standard streams; it writes the result lines.
+    ns_XUNConnection::C_XUNParameters &parameters = ns_XUNConnection::C_XUNParameters::instance();
+    // The HTTPS transport may write to a socket the controller has closed; that is an error, not a signal.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    // Standard output carries the parameter link only; the device layer's log lines go nowhere.
+    Poco::Logger::root().setChannel(Poco::AutoPtr<Poco::Channel>(new Poco::NullChannel));
+#ifdef ZAN_TEST_HOOKS
+    trustTestAuthority();
+#endif
+
+    int exitCode = 0;
+    {
+        QApplication application(argc, argv);
+        application.setStyleSheet(C_BrandTheme::applicationStyleSheet());
+        QTranslator translator;
+        ns_Startup::selectTranslationFromArgument(translator, argc, argv);
+        QApplication::installTranslator(&translator);
+
+        FormMain::Wiring wiring;
+#ifdef ZAN_TEST_HOOKS
+        std::unique_ptr<ViewerTestScript> script;
+        const QStringList steps = ViewerTestScript::stepsFromEnvironment();
+        if (!steps.isEmpty()) {
+            script = std::make_unique<ViewerTestScript>(steps);
+            script->wire(wiring);
+        }
+#endif
+        FormMain window(nullptr, std::move(wiring));
+        window.show();
+#ifdef ZAN_TEST_HOOKS
+        if (script) {
+            script->start(&window);
+        }
+#endif
+        exitCode = QApplication::exec();
+    }
+    // The window has ended the device thread and saved the settings; the configuration application now reads
+    // the result, whatever state the device was in.
+    parameters.writeResult();
+    return exitCode;
+}
