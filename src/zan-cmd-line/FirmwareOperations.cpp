@@ -28,6 +28,7 @@ constexpr u8 kSensorCountVariable = 16;
 constexpr u8 kInternalVersionVariable = 56;
 constexpr u8 kPackageNodeMask = 0x3F;
 constexpr u8 kServiceRole = 4;
+constexpr int kUserOperationOk = 4;
 constexpr const char *kServiceUser = "service";
 // The temporary service password is published in the service instructions; the user that carries it is
 // removed again when this program created it.
@@ -219,7 +220,7 @@ void removeServiceUser(IComManager &manager)
     u8 seconds = 0;
     ZANUserRecord record{};
     manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
-    if (manager.deleteUser(kServiceUser) == 0) {
+    if (manager.deleteUser(kServiceUser) == kUserOperationOk) {
         ZAN_LOG_INFO("--> Service removed");
     } else {
         ZAN_LOG_ERROR("Cannot remove the service user");
