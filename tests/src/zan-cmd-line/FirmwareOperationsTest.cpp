@@ -3,6 +3,7 @@
 #include "SimulatedControllerFixture.h"
 
 #include "FirmwareOperations.h"
+#include "LegacyImages.h"
 #include "OperationCode.h"
 #include "ZANCommandCodes.h"
 
@@ -125,6 +126,30 @@ TEST_F(UpgradeSensorsTest, WrongVersionOrFailedUpdateFailsAndStillRemovesTheUser
     EXPECT_EQ(controller.state().firmware.restarts, restarts);
     EXPECT_FALSE(serviceUserExists());
     EXPECT_FALSE(passwordLogged());
+}
+
+} // namespace
+
+namespace {
+
+class FirmwareUpdateOperationTest : public UpgradeSensorsTest {};
+
+// A controller that comes back only from its boot loader did not take the image: the request fails with the
+// update's error word, in bounded (virtual) time, and no configuration is returned.
+TEST_F(FirmwareUpdateOperationTest, AControllerThatDoesNotComeBackFailsTheUpdate)
+{
+    controller.configure([](SimulatedController::State &s) { s.firmware.brokenBootLoader = true; });
+    const std::string path = (folder / "ctrl.bin").string();
+    ASSERT_TRUE(writeBytes(path, makeLegacyImage(300, 0x02000001)));
+    CommandLineArgs args;
+    args.operation = Op::FirmwareUpdate;
+    std::snprintf(args.text1, sizeof args.text1, "%s", path.c_str());
+    args.number1 = 0;
+    const Outcome outcome = run(Op::FirmwareUpdate, args);
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.reply, nlohmann::json::parse(R"({"error_code":"firmware-update-error","success":false})"));
+    EXPECT_TRUE(log.contains("Cannot find controller after restart"));
+    manager.setUpdateProgressCallback(nullptr);
 }
 
 } // namespace
