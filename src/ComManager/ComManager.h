@@ -280,8 +280,6 @@ private:
     u8 rememberedBootStatus = 0;
     // Counter of the sensor upload's data chunks.
     u8 uploadBlockCounter = 0;
-    // Chunk size of the open upload session; a chunk never exceeds it.
-    u32 uploadChunkSize = 0;
     // Configuration kept across a controller firmware update.
     RawSystemConfiguration stashedSystemConfiguration;
     std::array<std::array<char, kNonSafeStringBufferSize>, 7> stashedNonSafeStrings{};

@@ -765,9 +765,8 @@ int ComManager::openSensorFwUpdateSession(u32 length, u32 *chunkSize)
         waitMs(1000);
     }
     const u32 capacity = payloadCapacity(HeaderClass::NoMirroring);
-    uploadChunkSize = (capacity - kDataHeader) / kChunkUnit * kChunkUnit;
     if (chunkSize != nullptr) {
-        *chunkSize = uploadChunkSize;
+        *chunkSize = (capacity - kDataHeader) / kChunkUnit * kChunkUnit;
     }
     return 0;
 }

@@ -75,4 +75,9 @@ inline constexpr const char *UserNotFound = "user-not-found";
 inline constexpr const char *UserAlreadyExists = "user-already-exists";
 inline constexpr const char *UserNotAuthenticated = "user-not-authenticated";
 
+// Firmware updates.
+inline constexpr const char *FirmwareUpdateError = "firmware-update-error";
+inline constexpr const char *InvalidNodemaskError = "invalid-nodemask-error";
+inline constexpr const char *LogFormatError = "log-format-error";
+
 } // namespace Corvane::ErrorWord

@@ -1,11 +1,118 @@
 #include "FirmwareOperations.h"
 
+#include "CapabilityFlags.h"
+#include "Clock.h"
+#include "ComSessionState.h"
+#include "ErrorWords.h"
 #include "Log.h"
+#include "ReplyPrinter.h"
 #include "RequestMapping.h"
+#include "RunOperation.h"
+#include "SensorInfo.h"
+#include "ZANPayload.h"
 
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Corvane {
+
+namespace {
+
+constexpr std::uint32_t kControllerMask = 0;
+constexpr std::uint32_t kLastSensorsMask = 63;
+constexpr std::uint32_t kNetxMask = 255;
+constexpr u8 kSensorCountVariable = 16;
+constexpr u8 kInternalVersionVariable = 56;
+constexpr u8 kPackageNodeMask = 0x3F;
+constexpr u8 kServiceRole = 4;
+constexpr int kUserOperationOk = 4;
+constexpr const char *kServiceUser = "service";
+// The temporary service password is published in the service instructions; the user that carries it is
+// removed again when this program created it.
+constexpr const char *kServicePassword = "Wolk471!";
+constexpr std::chrono::seconds kRestartSleep{10};
+constexpr std::chrono::seconds kAfterWaitSleep{3};
+constexpr std::uint32_t kMaxNodes = 6;
+
+void sleepSeconds(std::chrono::seconds seconds)
+{
+    processClock().sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(seconds));
+}
+
+void progressLine(const char *component, const char *phase)
+{
+    onUpdateProgress(component, phase, 0, 0);
+}
+
+const char *expectedInternalVersion(const std::string &model)
+{
+    static const std::array<std::pair<const char *, const char *>, 6> kExpected = {{
+        {"R610A", "0.3.2.4"},
+        {"R610A-MLR", "1.3.2.4"},
+        {"R610A-W", "2.5.0.25"},
+        {"R610A-WL", "4.5.0.25"},
+        {"R630A-W", "3.5.0.25"},
+        {"R630A-WL", "5.5.0.25"},
+    }};
+    for (const auto &[name, version] : kExpected) {
+        if (model == name) {
+            return version;
+        }
+    }
+    return nullptr;
+}
+
+std::string dottedVersion(u32 value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF,
+                  value & 0xFF);
+    return text;
+}
+
+void logLine()
+{
+    ZAN_LOG_INFO("---------------------------------------------");
+}
+
+// Removes the service user on every way out of the procedure that created it.
+class ServiceUserGuard {
+public:
+    ServiceUserGuard(IComManager &manager, bool created) : _manager(manager), _created(created) {}
+    ~ServiceUserGuard()
+    {
+        if (_created) {
+            try {
+                removeServiceUser(_manager);
+            } catch (...) {
+                ZAN_LOG_ERROR("Cannot remove the service user");
+            }
+        }
+    }
+    ServiceUserGuard(const ServiceUserGuard &) = delete;
+    ServiceUserGuard &operator=(const ServiceUserGuard &) = delete;
+
+private:
+    IComManager &_manager;
+    bool _created;
+};
+
+// The login of the session before the service login replaced it.
+struct SavedLogin {
+    std::string user;
+    std::string password;
+};
+
+SavedLogin &savedLogin()
+{
+    static SavedLogin login;
+    return login;
+}
+
+} // namespace
 
 int fillFirmwareUpdate(FirmwareUpdateMessage &update, CommandLineArgs &args)
 {
@@ -29,6 +136,167 @@ int fillFirmwareUpdate(FirmwareUpdateMessage &update, CommandLineArgs &args)
     args.smallNumber = update.getSkipReturnCfg() ? 1 : 0;
     ZAN_LOG_INFO("FW update message for %s: %s", file, update.getTarget());
     return kIntakeReady;
+}
+
+void updateFirmware(OperationContext &c)
+{
+    IComManager &manager = c.manager();
+    manager.setUpdateProgressCallback(&onUpdateProgress);
+    const std::string file = c.args.text1;
+    const std::uint32_t mask = c.args.number1;
+    bool ok = false;
+    if (mask == kControllerMask) {
+        ok = manager.runFwUpdateController(file);
+    } else if (mask <= kLastSensorsMask) {
+        // The boot loaders of the sensors answer at their own pace: fast timing would cut their delays.
+        const bool fastTiming = capabilityFlags.fastTiming;
+        capabilityFlags.fastTiming = false;
+        ok = manager.runFwUpdateControllerSlaves(mask, file);
+        capabilityFlags.fastTiming = fastTiming;
+    } else if (mask == kNetxMask) {
+        ok = manager.runFwUpdateNetx(file);
+    } else {
+        c.errorWord = ErrorWord::InvalidNodemaskError;
+        return;
+    }
+    if (!ok) {
+        c.errorWord = ErrorWord::FirmwareUpdateError;
+        return;
+    }
+    if (mask == kControllerMask && !manager.programSensorsModel()) {
+        c.errorWord = ErrorWord::LogFormatError;
+        return;
+    }
+    c.ok = true;
+    if (c.skipConfigReply || mask == kNetxMask) {
+        return;
+    }
+    progressLine("none", "reload-cfg");
+    returnConfiguration(c);
+}
+
+void updateFirmwareJup(OperationContext &c)
+{
+    IComManager &manager = c.manager();
+    manager.setUpdateProgressCallback(&onUpdateProgress);
+    if (!manager.runFwUpdateSensor(static_cast<u8>(c.args.number1 & 0xFF), c.args.text1)) {
+        c.errorWord = ErrorWord::FirmwareUpdateError;
+        return;
+    }
+    progressLine("sensor", "restart");
+    c.ok = true;
+    if (c.skipConfigReply) {
+        return;
+    }
+    sleepSeconds(kRestartSleep);
+    progressLine("none", "reload-cfg");
+    returnConfiguration(c);
+}
+
+bool ensureServiceLogin(IComManager &manager)
+{
+    SavedLogin &saved = savedLogin();
+    saved.user = comSessionState.sessionUser;
+    saved.password = comSessionState.sessionPassword;
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    if (manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record) == 0) {
+        ZAN_LOG_INFO("--> Service okay");
+        return false;
+    }
+    manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
+    manager.deleteUser(kServiceUser);
+    manager.makeUser(kServiceUser, kServicePassword, kServiceRole);
+    manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
+    manager.setPassword(kServiceUser, kServicePassword);
+    manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
+    ZAN_LOG_INFO("--> Service created");
+    return true;
+}
+
+void removeServiceUser(IComManager &manager)
+{
+    const SavedLogin &saved = savedLogin();
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
+    if (manager.deleteUser(kServiceUser) == kUserOperationOk) {
+        ZAN_LOG_INFO("--> Service removed");
+    } else {
+        ZAN_LOG_ERROR("Cannot remove the service user");
+    }
+}
+
+bool restartAndWaitSensors(IComManager &manager, std::uint32_t count)
+{
+    const bool restarted = manager.enterBootModeSelect(0, true);
+    sleepSeconds(kRestartSleep);
+    ZAN_LOG_INFO("--> Waint for sensor connection");
+    const bool connected = waitSensorsConnected(manager, count);
+    ZAN_LOG_INFO("--> Are all the sensors connected: %?i", connected ? 1 : 0);
+    sleepSeconds(kAfterWaitSleep);
+    return restarted;
+}
+
+void upgradeSensors(OperationContext &c)
+{
+    IComManager &manager = c.manager();
+    const ServiceUserGuard guard(manager, ensureServiceLogin(manager));
+    u32 count = 0;
+    if (!manager.getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+        ZAN_LOG_INFO("Error: get-sensor-num");
+        count = 0;
+    }
+    ZAN_LOG_INFO("--> Waint for sensor connection");
+    const bool connected = waitSensorsConnected(manager, count);
+    ZAN_LOG_INFO("--> Are all the sensors connected: %?i", connected ? 1 : 0);
+    bool ok = false;
+    if (c.args.flag != 0) {
+        bool restarted = false;
+        int status = 0;
+        ok = manager.runPackagedUpdate(c.args.text1, true, kPackageNodeMask, &restarted, &status);
+    } else {
+        ok = manager.runFwUpdateSensor(0, c.args.text1);
+    }
+    if (!ok) {
+        logLine();
+        ZAN_LOG_INFO("!!UPGRADE ERR!!");
+        logLine();
+        return;
+    }
+    restartAndWaitSensors(manager, count);
+
+    ZAN_LOG_INFO("--> Sensor info revision");
+    std::vector<SensorInfo> sensors;
+    manager.getSensorsInfoRev(sensors, static_cast<u8>(count & 0xFF));
+    std::array<u32, kMaxNodes + 1> internal{};
+    for (const SensorInfo &sensor : sensors) {
+        const u8 node = sensor.getId();
+        if (node >= 1 && node <= kMaxNodes) {
+            manager.getVariableSensor(node, kInternalVersionVariable, &internal[node]);
+        }
+    }
+    ZAN_LOG_INFO(" ");
+    logLine();
+    bool all = true;
+    for (const SensorInfo &sensor : sensors) {
+        if (!sensor.isConnected()) {
+            continue;
+        }
+        const u8 node = sensor.getId();
+        const std::string text = dottedVersion(node <= kMaxNodes ? internal[node] : 0);
+        ZAN_LOG_INFO("Sensor #%?i\tS/N %s\tFW V%s", static_cast<int>(node), sensor.getSerialNumber(),
+                     sensor.getFirmwareVersText());
+        const char *expected = expectedInternalVersion(sensor.getModelTypeText());
+        if (expected != nullptr && text != expected) {
+            ZAN_LOG_INFO("Update ERR");
+            all = false;
+        }
+    }
+    logLine();
+    ZAN_LOG_INFO(all ? "UPGRADE OK" : "!!UPGRADE ERR!!");
+    logLine();
+    c.ok = all;
 }
 
 } // namespace Corvane

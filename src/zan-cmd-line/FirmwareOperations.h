@@ -1,13 +1,29 @@
-// Firmware updates and the sensor upgrade procedure (codes 81, 82, 83, 120). Only the request's fill is part
-// of this build; the rows answer with notInThisBuild.
+// Firmware updates and the sensor upgrade procedure (codes 81, 82, 120; code 83, the secure package, is not
+// part of this build).
 #pragma once
 
 #include "CommandLineArgs.h"
 #include "FirmwareUpdateMessage.h"
+#include "OperationContext.h"
 
 namespace Corvane {
 
 // Chooses the update by the target: 83 "secure", 82 "jup", 81 any other.
 int fillFirmwareUpdate(FirmwareUpdateMessage &message, CommandLineArgs &args);
+
+// Code 81: the controller (mask 0), its sensors through it (1 to 63) or the fieldbus module (255).
+void updateFirmware(OperationContext &context);
+// Code 82: a sensor on the sensor bus.
+void updateFirmwareJup(OperationContext &context);
+// Code 120: the service procedure that upgrades every sensor from one file and checks their versions.
+void upgradeSensors(OperationContext &context);
+
+// Shared by the sensor service procedures: logs in as the service user, creating it when the login fails.
+// True when this call created the user (the caller removes it again).
+bool ensureServiceLogin(IComManager &manager);
+// Removes the service user that ensureServiceLogin created and logs in again as the session's user.
+void removeServiceUser(IComManager &manager);
+// Restarts the controller and waits for `count` sensors; the restart's result.
+bool restartAndWaitSensors(IComManager &manager, std::uint32_t count);
 
 } // namespace Corvane

@@ -153,13 +153,13 @@ constexpr OperationRow kOperations[] = {
      &fillFrom<MacAddressGetMessage, fillMacAddressGet>, &getMacAddress},
     // Firmware updates and the sensor upgrade procedure (FirmwareOperations).
     {Op::FirmwareUpdate, "firmware_update", nullptr, kDevice, kUnsupportedToo,
-     &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &notInThisBuild},
+     &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &updateFirmware},
     {Op::FirmwareUpdateJup, "firmware_update", nullptr, kDevice, kSupportedOnly,
-     &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &notInThisBuild},
+     &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &updateFirmwareJup},
     {Op::FirmwareUpdateSecure, "firmware_update", nullptr, kDevice, kUnsupportedToo,
      &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &notInThisBuild},
     {Op::UpgradeSensors, nullptr, "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
-     kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+     kDevice, kSupportedOnly, nullptr, &upgradeSensors},
     // Service procedures: model and parameter conversion, box test, gain compensation, fieldbus identity
     // (ServiceProcedures).
     {Op::ConvertSensorModel, nullptr, "-toWL -toW", kDevice, kSupportedOnly, nullptr, &notInThisBuild},

@@ -71,6 +71,7 @@ struct Options {
     std::vector<SimUser> users;
     bool requireLogin = true;
     bool silent = false;
+    std::optional<unsigned> bootHoldMs;
     std::vector<std::pair<unsigned, u32>> parameters;
     std::vector<std::pair<unsigned, u32>> revisionWords;
     struct SensorVariable {
@@ -168,6 +169,13 @@ bool parse(int argc, char **argv, Options &options)
             options.requireLogin = false;
         } else if (arg == "--silent") {
             options.silent = true;
+        } else if (arg == "--boot-hold-ms" && hasValue) {
+            // Reboots and restarts take no time; an armed boot loader starts the application after this long.
+            unsigned ms = 0;
+            if (!readNumber(argv[++i], 600000, ms)) {
+                return false;
+            }
+            options.bootHoldMs = ms;
         } else if (arg == "--port" && hasValue) {
             if (!readNumber(argv[++i], 65535, options.port)) {
                 return false;
@@ -354,6 +362,11 @@ void configure(SimulatedController &controller, const Options &options)
             s.revisionWords[index] = value;
         }
         s.inputScript.assign(options.inputScript.begin(), options.inputScript.end());
+        if (options.bootHoldMs) {
+            s.firmware.rebootMs = 0;
+            s.firmware.restartMs = 0;
+            s.firmware.bootHoldMs = *options.bootHoldMs;
+        }
         for (const Options::SensorVariable &variable : options.sensorVariables) {
             s.sensors[variable.sensor - 1].variables[static_cast<u8>(variable.variable)] = variable.value;
         }

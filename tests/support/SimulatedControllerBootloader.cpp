@@ -113,6 +113,9 @@ void SimulatedController::restartApplication()
 void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &reply)
 {
     SimFirmware &fw = _state.firmware;
+    if (fw.holdUntil) {
+        fw.holdUntil = later(fw.bootHoldMs); // a host still talking to the boot loader keeps it waiting
+    }
     u8 variable = 0;
     u32 value = 0;
     ZANPayload_getVarValue(request.payload, &variable, &value);
@@ -241,6 +244,9 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
 bool SimulatedController::bootLoaderGet(const ZANPacket &request, ZANPacket &reply)
 {
     SimFirmware &fw = _state.firmware;
+    if (fw.holdUntil) {
+        fw.holdUntil = later(fw.bootHoldMs);
+    }
     const u8 variable = request.payload[0];
     if (variable == 1 && _state.bootMode && fw.sectorEraseUnconfirmed > 0 && _state.bootStatus == kSectorErased) {
         --fw.sectorEraseUnconfirmed;

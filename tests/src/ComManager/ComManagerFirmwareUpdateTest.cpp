@@ -223,6 +223,24 @@ TEST_P(FirmwareUpdateTest, ControllerUpdateProgramsTheImageAndRestartsIntoIt)
     EXPECT_FALSE(log.contains("File update progress: 100%"));
 }
 
+// An older controller keeps its configuration and non-safe strings before the update; one in its boot loader
+// or a newer one skips the stash and still goes on.
+TEST_P(FirmwareUpdateTest, StashIsTakenOnlyFromOldControllersInTheirApplication)
+{
+    comSessionState.paramVers = 32;
+    EXPECT_TRUE(manager.stashSystemConfiguration());
+    EXPECT_TRUE(log.contains("Need to stash System Configuration Before FW Upgrade"));
+    EXPECT_EQ(requestsOf(ZAN_CMD_GET_NSAFE_STRING).size(), 7u);
+    comSessionState.bootMode = true;
+    forget();
+    EXPECT_TRUE(manager.stashSystemConfiguration());
+    EXPECT_TRUE(log.contains(
+        "Cannot stash System Configuration Before FW Upgrade because the control unit is in boot state"));
+    EXPECT_TRUE(controller.requests().empty());
+    comSessionState.bootMode = false;
+    comSessionState.paramVers = 33;
+}
+
 // The first block erases the application area and its sector; the block at 0x20000 erases the next sector
 // and no other block erases anything.
 TEST_P(FirmwareUpdateTest, SectorsAreErasedWhereTheirBlocksStart)

@@ -3,6 +3,7 @@
 // must print and its exit code. The format is described in tests/transcripts/README.md.
 #include "ChildProcess.h"
 #include "CmdLineProcess.h"
+#include "LegacyImages.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,7 @@ struct ExpectedLine {
 struct Transcript {
     std::optional<std::vector<std::string>> simulator; // the controller-simulator's arguments
     std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::vector<std::string>> files; // "+ name kind length [version]"
     std::vector<std::string> options;
     std::vector<std::string> input;
     std::vector<ExpectedLine> output;
@@ -97,6 +99,8 @@ Transcript readTranscript(const fs::path &path)
                 return transcript;
             }
             transcript.environment.emplace_back(variable->substr(0, equals), variable->substr(equals + 1));
+        } else if (auto made = after(line, "+")) {
+            transcript.files.push_back(splitWords(*made));
         } else if (auto request = after(line, ">")) {
             transcript.input.push_back(*request);
         } else if (auto laterPattern = after(line, "<<~")) {
@@ -222,6 +226,27 @@ std::vector<std::string> withAddress(std::vector<std::string> options, const std
     return options;
 }
 
+// "+ name legacy-image length version": a legacy firmware image; "+ name bytes length": varied bytes.
+bool makeFile(const fs::path &folder, const std::vector<std::string> &words)
+{
+    if (words.size() < 3) {
+        return false;
+    }
+    const std::uint32_t length = static_cast<std::uint32_t>(std::stoul(words[2]));
+    std::vector<std::uint8_t> bytes;
+    if (words[1] == "legacy-image" && words.size() == 4) {
+        bytes = Corvane::Testing::makeLegacyImage(length, static_cast<std::uint32_t>(std::stoul(words[3], nullptr, 0)));
+    } else if (words[1] == "bytes" && words.size() == 3) {
+        bytes.resize(length);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+        }
+    } else {
+        return false;
+    }
+    return Corvane::Testing::writeBytes((folder / words[0]).string(), bytes);
+}
+
 class TranscriptTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -241,6 +266,9 @@ TEST_P(TranscriptTest, RunsAsWritten)
     const Transcript transcript = readTranscript(file);
     ASSERT_TRUE(transcript.fault.empty()) << file.string() << ": " << transcript.fault;
 
+    for (const std::vector<std::string> &made : transcript.files) {
+        ASSERT_TRUE(makeFile(folder, made)) << file.string() << ": cannot make the file of this line";
+    }
     std::unique_ptr<SimulatorProgram> simulator;
     std::vector<std::string> options = transcript.options;
     std::vector<std::pair<std::string, std::string>> environment = transcript.environment;
@@ -254,7 +282,12 @@ TEST_P(TranscriptTest, RunsAsWritten)
     }
 
     Corvane::Testing::CmdLineProcess process(ZAN_CMD_LINE_BINARY, options, folder.string(), environment);
-    for (const std::string &request : transcript.input) {
+    for (std::string request : transcript.input) {
+        // "{folder}" in a request becomes the run's folder, where the files of "+" lines are.
+        static const std::string placeholder = "{folder}";
+        for (std::size_t at = request.find(placeholder); at != std::string::npos; at = request.find(placeholder)) {
+            request.replace(at, placeholder.size(), folder.string());
+        }
         process.write(request + "\n");
     }
     process.closeStdin();

@@ -1,0 +1,155 @@
+// The sensor upgrade procedure (code 120) against the simulated controller: the service login, the update
+// from a plain sensor image, the restart and the version check; the service user it made never stays.
+#include "SimulatedControllerFixture.h"
+
+#include "FirmwareOperations.h"
+#include "LegacyImages.h"
+#include "OperationCode.h"
+#include "ZANCommandCodes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+
+// Sensor 2 of the simulated controller is an "R610A-W": its internal version must read 2.5.0.25.
+constexpr u32 kExpectedR610AW = 0x02050019;
+
+class UpgradeSensorsTest : public SimulatedControllerFixture {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(connect());
+        setInternalVersion(kExpectedR610AW);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void setInternalVersion(u32 value)
+    {
+        controller.configure([value](SimulatedController::State &s) { s.sensors[1].variables[56] = value; });
+    }
+
+    // A plain sensor image, as "-upgradeSensorV32bin" names it.
+    CommandLineArgs imageArgs(std::size_t bytes = 1500)
+    {
+        const std::string path = (folder / "sensor.bin").string();
+        std::ofstream(path, std::ios::binary) << std::string(bytes, '\x5A');
+        CommandLineArgs args;
+        args.operation = Op::UpgradeSensors;
+        std::snprintf(args.text1, sizeof args.text1, "%s", path.c_str());
+        args.flag = 0;
+        return args;
+    }
+
+    bool serviceUserExists() const
+    {
+        const auto users = controller.state().users;
+        return std::any_of(users.begin(), users.end(), [](const SimUser &u) { return u.name == "service"; });
+    }
+
+    bool logged(const std::string &text) const { return log.contains(text); }
+
+    bool passwordLogged() const
+    {
+        for (const std::string &line : log.texts()) {
+            if (line.find("Wolk471!") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("zan-upgrade-" + std::to_string(::getpid()) + "-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(UpgradeSensorsTest, CreatesTheServiceUserUpdatesAndRemovesItAgain)
+{
+    CommandLineArgs args = imageArgs();
+    const Outcome outcome = run(Op::UpgradeSensors, args);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.reply, nlohmann::json::parse(R"({"success":true})"));
+    EXPECT_TRUE(logged("--> Service created"));
+    EXPECT_TRUE(logged("UPGRADE OK"));
+    EXPECT_FALSE(logged("Update ERR"));
+    EXPECT_TRUE(logged("--> Service removed"));
+    EXPECT_FALSE(serviceUserExists());
+    EXPECT_FALSE(passwordLogged());
+    // The image went to the sensor bus with node 0, and the controller was restarted.
+    const auto fw = controller.state().firmware;
+    ASSERT_EQ(fw.uploadedImages.count(0), 1u);
+    EXPECT_EQ(fw.uploadedImages.at(0).size(), 1500u);
+    EXPECT_GE(fw.restarts, 1u);
+    EXPECT_EQ(comSessionState.sessionUser, "admin");
+}
+
+TEST_F(UpgradeSensorsTest, AnExistingServiceUserIsUsedAndKept)
+{
+    controller.configure([](SimulatedController::State &s) { s.users.push_back({"service", "Wolk471!", 4, 3, 0}); });
+    CommandLineArgs args = imageArgs();
+    EXPECT_EQ(run(Op::UpgradeSensors, args).result, 0);
+    EXPECT_TRUE(logged("--> Service okay"));
+    EXPECT_FALSE(logged("--> Service created"));
+    EXPECT_TRUE(serviceUserExists());
+}
+
+// A connected sensor with another internal version than its model's fails the procedure; so does a failed
+// update, which ends before the restart. The user made for it is removed on both ways out.
+TEST_F(UpgradeSensorsTest, WrongVersionOrFailedUpdateFailsAndStillRemovesTheUser)
+{
+    setInternalVersion(kExpectedR610AW - 1);
+    CommandLineArgs args = imageArgs();
+    EXPECT_EQ(run(Op::UpgradeSensors, args).result, -1);
+    EXPECT_TRUE(logged("Update ERR"));
+    EXPECT_TRUE(logged("!!UPGRADE ERR!!"));
+    EXPECT_FALSE(serviceUserExists());
+
+    log.clear();
+    const u32 restarts = controller.state().firmware.restarts;
+    CommandLineArgs missing = imageArgs();
+    std::snprintf(missing.text1, sizeof missing.text1, "%s", (folder / "missing.bin").c_str());
+    EXPECT_EQ(run(Op::UpgradeSensors, missing).result, -1);
+    EXPECT_TRUE(logged("!!UPGRADE ERR!!"));
+    EXPECT_EQ(controller.state().firmware.restarts, restarts);
+    EXPECT_FALSE(serviceUserExists());
+    EXPECT_FALSE(passwordLogged());
+}
+
+} // namespace
+
+namespace {
+
+class FirmwareUpdateOperationTest : public UpgradeSensorsTest {};
+
+// A controller that comes back only from its boot loader did not take the image: the request fails with the
+// update's error word, in bounded (virtual) time, and no configuration is returned.
+TEST_F(FirmwareUpdateOperationTest, AControllerThatDoesNotComeBackFailsTheUpdate)
+{
+    controller.configure([](SimulatedController::State &s) { s.firmware.brokenBootLoader = true; });
+    const std::string path = (folder / "ctrl.bin").string();
+    ASSERT_TRUE(writeBytes(path, makeLegacyImage(300, 0x02000001)));
+    CommandLineArgs args;
+    args.operation = Op::FirmwareUpdate;
+    std::snprintf(args.text1, sizeof args.text1, "%s", path.c_str());
+    args.number1 = 0;
+    const Outcome outcome = run(Op::FirmwareUpdate, args);
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.reply, nlohmann::json::parse(R"({"error_code":"firmware-update-error","success":false})"));
+    EXPECT_TRUE(log.contains("Cannot find controller after restart"));
+    manager.setUpdateProgressCallback(nullptr);
+}
+
+} // namespace
