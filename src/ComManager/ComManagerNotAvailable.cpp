@@ -112,16 +112,4 @@ bool ComManager::enterBootModeSelect(u8, bool)
     return false;
 }
 
-bool ComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *errorCode)
-{
-    notAvailable("runPackagedUpdate");
-    if (restarted != nullptr) {
-        *restarted = false;
-    }
-    if (errorCode != nullptr) {
-        *errorCode = -1;
-    }
-    return false;
-}
-
 } // namespace Corvane

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SimConfigStore.h"
+#include "SimSecureUpdate.h"
 #include "ZANPacket.h"
 #include "ZANPayloadStatus.h"
 
@@ -151,6 +152,8 @@ public:
         u32 clockSince2000 = 0;
         u64 lastSetTimestamp = 0;
         std::vector<u8> resetNextArguments;
+        // Packaged firmware updates (SimulatedControllerUpdate.cpp).
+        SimSecureUpdate secureUpdate;
     };
 
     // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
@@ -176,6 +179,18 @@ public:
     // The encoded answer to encoded request bytes; empty for silence or bytes that are no packet.
     std::vector<u8> answerEncoded(const std::vector<u8> &written);
     std::function<std::vector<u8>(const std::vector<u8> &)> encodedResponder();
+
+    // The firmware-update interface (SimulatedControllerUpdate.cpp). Over HTTP: one PUT on an update path, the
+    // reply body with its status and content type; false for a path that is not one of them.
+    struct UpdateHttpReply {
+        int status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+    };
+    bool answerUpdateHttp(const std::string &path, const std::string &contentRange, const std::string &fileName,
+                          const std::vector<u8> &body, UpdateHttpReply &reply);
+    // Over the USB bulk link: one encoded secure-update command in, the encoded answer out (empty: none).
+    std::vector<u8> answerUpdateCommand(const std::vector<u8> &command);
 
 private:
     bool handle(const ZANPacket &request, ZANPacket &reply);
@@ -222,6 +237,9 @@ private:
     void rcsReader(const ZANPacket &request, ZANPacket &reply);
     void canStatistics(const ZANPacket &request, ZANPacket &reply);
     void clock(const ZANPacket &request, ZANPacket &reply);
+    // SimulatedControllerUpdate.cpp: one update operation; 0 ok, else the error the controller answers.
+    int updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
+                        const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize);
 
     mutable std::mutex _mutex;
     State _state;

@@ -94,11 +94,6 @@ TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
     u32 length = 0;
     u8 buffer[8];
     EXPECT_EQ(manager.extFlashRead(buffer, &length, sizeof buffer), -1);
-    bool restarted = true;
-    int error = 0;
-    EXPECT_FALSE(manager.runPackagedUpdate("package.zip", false, 0, &restarted, &error));
-    EXPECT_FALSE(restarted);
-    EXPECT_EQ(error, -1);
     EXPECT_TRUE(controller.requests().empty());
     EXPECT_TRUE(log.contains("extFlashRead is not available in this build"));
     // A saved report is checked without the device.
