@@ -8,6 +8,7 @@
 #include <Poco/Zip/ZipStream.h>
 
 #include <array>
+#include <iterator>
 #include <sstream>
 
 namespace Corvane {
@@ -38,9 +39,44 @@ std::string readBounded(std::istream &in, std::size_t limit, bool &more)
     return out;
 }
 
-// Every name of the archive's directory must be one that could never leave a folder.
-void checkEntryNames(const Poco::Zip::ZipArchive &archive, const std::string &where)
+u32 le(const std::string &bytes, std::size_t at, int width)
 {
+    u32 value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<u8>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+// The end record of the archive (found backwards over a comment of at most 65,535 bytes) must count `entries`
+// and close a central directory that ends right before it.
+bool hasWholeDirectory(const std::string &bytes, std::size_t entries)
+{
+    constexpr std::size_t kEndRecordSize = 22;
+    if (bytes.size() < kEndRecordSize) {
+        return false;
+    }
+    const std::size_t lowest = bytes.size() > kEndRecordSize + 0xFFFF ? bytes.size() - kEndRecordSize - 0xFFFF : 0;
+    for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
+        if (le(bytes, at, 4) != 0x06054b50 || at + kEndRecordSize + le(bytes, at + 20, 2) != bytes.size()) {
+            continue;
+        }
+        const u32 count = le(bytes, at + 10, 2);
+        const u64 directoryEnd = static_cast<u64>(le(bytes, at + 16, 4)) + le(bytes, at + 12, 4);
+        return count == entries && directoryEnd == at;
+    }
+    return false;
+}
+
+// Every name of the archive's directory must be one that could never leave a folder, and the archive must
+// end with a central directory that lists every entry: a cut archive may otherwise read as a shorter one.
+void checkEntryNames(const Poco::Zip::ZipArchive &archive, const std::string &bytes, const std::string &where)
+{
+    const auto entries = static_cast<std::size_t>(std::distance(archive.headerBegin(), archive.headerEnd()));
+    if (static_cast<std::size_t>(std::distance(archive.fileInfoBegin(), archive.fileInfoEnd())) != entries ||
+        !hasWholeDirectory(bytes, entries)) {
+        throw PackageError("Damaged archive " + where);
+    }
     for (auto it = archive.headerBegin(); it != archive.headerEnd(); ++it) {
         if (!FirmwarePackage::isSafeEntryName(it->first)) {
             throw PackageError("Unsafe entry name " + it->first + " in " + where);
@@ -102,7 +138,7 @@ std::unique_ptr<UpdateComponent> FirmwarePackage::readComponent(const std::strin
 {
     std::istringstream in(bytes);
     const Poco::Zip::ZipArchive archive(in);
-    checkEntryNames(archive, entry);
+    checkEntryNames(archive, bytes, entry);
 
     auto component = std::make_unique<UpdateComponent>();
     std::array<u8, kDescriptorBufferSize> descriptorText{};
@@ -149,7 +185,7 @@ std::vector<std::unique_ptr<UpdateComponent>> FirmwarePackage::scanPackage(std::
     }
     std::istringstream in(package);
     const Poco::Zip::ZipArchive archive(in);
-    checkEntryNames(archive, "package");
+    checkEntryNames(archive, package, "package");
 
     // Every component is read and checked before the first one is selected: a damaged or hostile package is
     // refused before anything reaches the device.

@@ -150,6 +150,7 @@ TEST(FirmwarePackageTest, LibraryErrorsOfDamagedPackagesLeaveTheScan)
     const std::string good = componentArchive("a.bin", binaryOf(3000), secureManifest()).bytes();
     const std::vector<std::pair<const char *, std::string>> cases = {
         {"truncated archive", good.substr(0, good.size() / 2)},
+        {"archive without its directory", good.substr(0, good.size() - 22 - 3 * 46 - 24)},
         {"not a zip", "hello"},
         {"empty file", ""},
         {"descriptor that is not JSON", componentArchive("a.bin", "A", secureManifest(), "{dst:").bytes()},
