@@ -1,5 +1,6 @@
 // The packaged firmware update against the simulated controller's update interface over HTTP, in virtual time.
 #include "ComManagerFixture.h"
+#include "FakeBulkUsbDevice.h"
 #include "UpdateComponent.h"
 #include "ZipBuilder.h"
 
@@ -282,6 +283,52 @@ TEST_F(PackagedUpdateTest, MissingPackageFileAndMissingConnection)
     EXPECT_FALSE(manager.runPackagedUpdate("/nonexistent/package.zip", false, 0xFF, &restarted, &error));
     EXPECT_EQ(error, -2);
     EXPECT_TRUE(log.contains("Ctrl interface unknown or not supporting secure update"));
+}
+
+} // namespace
+} // namespace Corvane::Testing
+
+namespace Corvane::Testing {
+namespace {
+
+// The same run over the USB bulk link: secure-update commands on endpoint 2, safety packets on endpoint 1.
+TEST(PackagedUpdateBulkTest, ComponentsGoAsSecureUpdateCommands)
+{
+    ComManagerFixture fixture;
+    fixture.controller.configure([](SimulatedController::State &s) { s.secureUpdate.fileChunkSize = 1000; });
+    auto bulk = std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042");
+    bulk->setResponder([&fixture](const FakeBulkUsbDevice::Request &r) {
+        return r.endpoint == 2 ? fixture.controller.answerUpdateCommand(r.payload)
+                               : fixture.controller.answerEncoded(r.payload);
+    });
+    fixture.usb.add(bulk);
+    ASSERT_TRUE(fixture.manager.connect("usb", "ST-0042", "admin", "Admin-1234"));
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    ASSERT_EQ(fixture.manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 0);
+
+    const std::string sensors = bytesOf(2500, 5);
+    const std::string ctrl = bytesOf(1200, 6);
+    ZipBuilder zip;
+    zip.add("a.cfw", componentArchive("ctrl.bin", ctrl, controllerManifest()).bytes());
+    zip.add("b.cfw", componentArchive("sensor.bin", sensors, sensorManifest()).bytes());
+    Poco::TemporaryFile file;
+    {
+        std::ofstream out(file.path(), std::ios::binary);
+        out << zip.bytes();
+    }
+    bool restarted = false;
+    int error = 99;
+    ASSERT_TRUE(fixture.manager.runPackagedUpdate(file.path(), false, 0x02, &restarted, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(restarted);
+    const auto done = fixture.controller.state().secureUpdate.installed;
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(std::tie(done[0].dst, done[0].sensorMask), std::make_tuple(u8{2}, u32{2}));
+    EXPECT_EQ(done[0].binary, asBytes(sensors));
+    EXPECT_EQ(done[1].dst, 1);
+    EXPECT_EQ(done[1].binary, asBytes(ctrl));
+    EXPECT_EQ(done[1].manifest, asBytes(controllerManifest()));
 }
 
 } // namespace
