@@ -22,6 +22,9 @@ struct SimSecureUpdate {
     u32 fileChunkSize = 1024;
     // The controller stays silent after restarting from a controller component.
     bool staysDownAfterRestart = false;
+    // A sensor component, once installed, sets the internal firmware (sensor variable 56) of the sensors of its
+    // mask to this value; 0 leaves them.
+    u32 sensorInternalFirmwareAfterUpdate = 0;
     // stopManifest refuses the manifest as being of the wrong GA/Internal type.
     bool wrongGaInternal = false;
 

@@ -108,6 +108,13 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
             return kErrorIncomplete;
         }
         u.installed.push_back({static_cast<u8>(u.dst), u.sensorMask, u.manifest, u.binary});
+        if ((u.dst == 2 || u.dst == 3) && u.sensorInternalFirmwareAfterUpdate != 0) {
+            for (std::size_t i = 0; i < _state.sensors.size(); ++i) {
+                if ((u.sensorMask & (1u << i)) != 0) {
+                    _state.sensors[i].variables[56] = u.sensorInternalFirmwareAfterUpdate;
+                }
+            }
+        }
         if (u.dst == 1 && u.staysDownAfterRestart) {
             _state.silent = true;
         }
