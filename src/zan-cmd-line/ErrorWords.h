@@ -43,6 +43,17 @@ inline constexpr const char *FileSaveError = "file-save-error";
 inline constexpr const char *FilePathError = "file-path-error";
 inline constexpr const char *GetJupInternalInfoError = "get-jup-internal-info-error";
 
+// Packaged firmware updates, by the update's result code.
+inline constexpr const char *FirmwareUpdateError = "firmware-update-error";
+inline constexpr const char *UsbInterfaceNotSupported = "usb-interface-not-supported";
+inline constexpr const char *FileOpenError = "file-open-error";
+inline constexpr const char *DeviceInfoError = "device-info-error";
+inline constexpr const char *SensorTypeNotCompatible = "sensor-type-not-compatible";
+inline constexpr const char *ControllerRevisionNotCompatible = "controller-revision-not-compatible";
+inline constexpr const char *NothingToUpdate = "nothing-to-update";
+inline constexpr const char *InternalGaMismatch = "internal-ga-mismatch";
+inline constexpr const char *LogFormatError = "log-format-error";
+
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";
 

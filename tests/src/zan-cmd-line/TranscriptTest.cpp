@@ -222,6 +222,18 @@ std::vector<std::string> withAddress(std::vector<std::string> options, const std
     return options;
 }
 
+std::vector<std::string> withPlaceholder(std::vector<std::string> lines, const std::string &placeholder,
+                                         const std::string &value)
+{
+    for (std::string &line : lines) {
+        for (std::size_t at = line.find(placeholder); at != std::string::npos; at = line.find(placeholder, at)) {
+            line.replace(at, placeholder.size(), value);
+            at += value.size();
+        }
+    }
+    return lines;
+}
+
 class TranscriptTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -253,8 +265,11 @@ TEST_P(TranscriptTest, RunsAsWritten)
         }
     }
 
+    // "{data}" names the folder of files that transcripts hand to the program (tests/transcripts/data).
+    const std::string data = (fs::path(ZAN_TRANSCRIPT_DIR) / "data").string();
+    options = withPlaceholder(options, "{data}", data);
     Corvane::Testing::CmdLineProcess process(ZAN_CMD_LINE_BINARY, options, folder.string(), environment);
-    for (const std::string &request : transcript.input) {
+    for (const std::string &request : withPlaceholder(transcript.input, "{data}", data)) {
         process.write(request + "\n");
     }
     process.closeStdin();
