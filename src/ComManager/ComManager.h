@@ -172,7 +172,6 @@ public:
     // not read, -2 sensor list not read. `sensorCount` 0 and an empty `sensors` are read here.
     int getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 deviceModel, i32 fwFlavor, u32 *nodeMask,
                                u32 *sensorCount, std::vector<SensorInfo> &sensors);
-    int logParamVersAfterUpgrade();
 
     // Recomputes the capability flags from the session record.
     void refreshCapabilities();
@@ -203,6 +202,28 @@ public:
     static void decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image);
     // RFC 4648 Base64 without a terminating zero; 0 when `capacity` is too small or there is nothing to encode.
     static std::size_t encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity);
+
+    // Firmware update steps. The legacy updates run them in order (start, blocks in increasing offset order
+    // from 0, end), and so do the packaged-update managers chunk by chunk. The chunk senders read the image
+    // from its first byte: `image` must hold 32 bytes (sendFwData: `end` bytes) from `offset`.
+    int startBootloaderController(u32 *blockSize);
+    int sendFlashController(const u8 *image, u32 offset, u32 end, u32 total);
+    int terminateUpdateController();
+    int startBootloaderSlaves(u32 sensorMask, u32 *blockSize);
+    int sendFlashSlaves(const u8 *image, u32 offset, u32 end, u32 total);
+    int terminateUpdateSlaves();
+    int startBootloaderUpload(u32 node);
+    int openSensorFwUpdateSession(u32 length, u32 *chunkSize);
+    int sendFwData(const u8 *image, u32 offset, u32 end, u32 total);
+    int closeSensorFwUpdateSession(u32 checksum);
+    // Keeps the configuration of an old controller before its firmware is replaced; true when done or not needed.
+    bool stashSystemConfiguration();
+    void logParamVersAfterUpgrade();
+    // Upload buffer of every image update; an image must be shorter.
+    static constexpr u32 kUpdateBufferSize = 0x100000;
+    // Reads an image file into a zero-filled buffer of kUpdateBufferSize bytes; false (logged) when the file
+    // cannot be read, is empty or does not fit.
+    static bool readUpdateFile(std::string path, u32 *length, std::unique_ptr<u8[]> *data);
 
     // The engine's re-authentication hook: forwards to keepAliveSession of the manager `owner`.
     static bool keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest);
@@ -248,12 +269,27 @@ private:
     // A user command whose reply is a user record: CREATE_USER, DELETE_USER, UPDATE_USER_ACCESS_LEVEL.
     bool userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply);
 
+    // One SET_BOOTLOADER or GET_BOOT exchange of the update steps (token-only header, variable and value).
+    bool bootExchange(u8 command, u8 variable, u32 value, ResponseCheck check, const ExchangeArgs &args,
+                      ZANPacket &reply, HeaderClass headerClass);
+    // Polls the status of each sensor of `mask` (indexes 0 to 7) into `table` until one read fails.
+    void pollSlaveStatus(u32 mask, std::array<u8, 8> &table, ResponseCheck check, const ExchangeArgs &args,
+                         u32 waitBeforeMs, bool skipDone, u8 doneValue, HeaderClass headerClass);
+    // A JUP or netX session command with a var/value payload.
+    bool sessionCommand(u8 command, u32 value, const ExchangeArgs &args, ZANPacket &reply);
+
     std::unique_ptr<ComHelper> connection;
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;
+    // Boot status of the controller within one transfer.
+    u8 rememberedBootStatus = 0;
+    // Counter of the sensor upload's data chunks.
+    u8 uploadBlockCounter = 0;
+    // Chunk size of the open upload session; a chunk never exceeds it.
+    u32 uploadChunkSize = 0;
     // Configuration kept across a controller firmware update.
     RawSystemConfiguration stashedSystemConfiguration;
-    std::array<std::array<char, 16>, 7> stashedNonSafeStrings{};
+    std::array<std::array<char, kNonSafeStringBufferSize>, 7> stashedNonSafeStrings{};
     bool stashedSystemConfigurationFlag = false;
     bool stashedHttpOrBulkUsb = false;
 };

@@ -39,6 +39,7 @@ constexpr u8 kSensorCountParam = 16;
 constexpr u8 kFieldsetCountParam = 17;
 constexpr u8 kSensorFamilyParam = 202;
 constexpr u32 kFamilyJup = 2;
+constexpr u16 kDefaultRcsGain = ZAN_PAYLOAD_RCS_GAIN_DEFAULT;
 
 bool streamed()
 {
@@ -228,11 +229,211 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
     return true;
 }
 
-bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &)
+namespace {
+
+// One field of a field-table reply into the record's form; `previous` is the field before it as already stored.
+void fieldFromTable(RawFieldRecord &out, const ZANFieldV0 &in, const RawFieldRecord *previous, bool jup)
 {
-    // The grouped read needs the field-table requests, which this build does not have yet.
-    ZAN_LOG_ERROR("Grouped configuration read is not available in this build");
-    return false;
+    out.isUsed = in.distance != 0 ? 1 : 0;
+    out.workingMode = in.workingMode;
+    out.restartTimeout = in.restartTimeout;
+    out.staticObjDetEnable = in.staticObjDetEnable;
+    out.RCSGain = jup ? in.RCSGain : kDefaultRcsGain;
+    out.fovShapeType = 0;
+    out.minRangeCm = previous != nullptr ? previous->maxRangeCm : 0;
+    out.maxRangeCm = static_cast<u16>(out.minRangeCm + in.distance / 10);
+    if (jup) {
+        out.rightEnd = static_cast<i16>(-in.fovRightNegated);
+        out.leftStart = static_cast<i16>(-in.fovRightNegated - in.fovWidth);
+    } else {
+        const i16 half = in.fovWidth == 1 ? 25 : 55;
+        out.leftStart = static_cast<i16>(-half);
+        out.rightEnd = half;
+    }
+    out.leftCorridor = static_cast<i16>(in.leftCorridor / -10);
+    out.rightCorridor = static_cast<i16>(in.rightCorridor / -10);
+}
+
+// The inverse, for the grouped write.
+ZANFieldV0 fieldToTable(const RawFieldRecord &in, bool jup)
+{
+    ZANFieldV0 out{};
+    out.workingMode = in.workingMode;
+    if (jup) {
+        out.fovWidth = static_cast<u8>(in.rightEnd - in.leftStart);
+    } else {
+        out.fovWidth = in.leftStart == -25 && in.rightEnd == 25 ? 1 : 0;
+    }
+    out.restartTimeout = in.restartTimeout;
+    out.distance = static_cast<u16>((in.maxRangeCm - in.minRangeCm) * 10);
+    out.staticObjDetEnable = in.staticObjDetEnable;
+    out.RCSGain = jup ? in.RCSGain : kDefaultRcsGain;
+    out.leftCorridor = static_cast<i16>(in.leftCorridor * -10);
+    out.rightCorridor = static_cast<i16>(in.rightCorridor * -10);
+    out.fovRightNegated = jup ? static_cast<i16>(-in.rightEnd) : 0;
+    return out;
+}
+
+// Fields 2 and 3 of the families that have two: unused, both ends at field 1's far edge.
+void closeUnusedFields(RawFieldRecord (&fields)[kRawFieldsPerSensor])
+{
+    for (u32 i = 2; i < kRawFieldsPerSensor; ++i) {
+        RawFieldRecord &f = fields[i];
+        f.isUsed = 0;
+        f.workingMode = 0;
+        f.restartTimeout = 0;
+        f.staticObjDetEnable = 0;
+        f.fovShapeType = 0;
+        f.leftStart = 0;
+        f.rightEnd = 0;
+        f.leftCorridor = 0;
+        f.rightCorridor = 0;
+        f.RCSGain = kDefaultRcsGain;
+        f.minRangeCm = fields[1].maxRangeCm;
+        f.maxRangeCm = fields[1].maxRangeCm;
+    }
+}
+
+} // namespace
+
+bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
+{
+    ZAN_LOG_DEBUG("getMultiMsgSystemConfiguration");
+    const u32 p = comSessionState.paramVers;
+    if (p >= 22) {
+        ZAN_LOG_DEBUG("1");
+        if (comSessionState.httpOrBulkUsb) {
+            if (!getControllerFwHwRev(0, 9, record.controllerRevisions)) {
+                return false;
+            }
+        } else if (!getControllerFwHwRev(0, 4, record.controllerRevisions) ||
+                   !getControllerFwHwRev(5, 9, record.controllerRevisions + 5)) {
+            return false;
+        }
+    } else {
+        for (u8 kind = 0; kind < 10; ++kind) {
+            if (!getControllerFwHwRev(kind, kind, record.controllerRevisions + kind)) {
+                return false;
+            }
+        }
+    }
+    if (p >= 23) {
+        ZAN_LOG_DEBUG("hash");
+        std::string hash;
+        if (getConfigurationHash(&hash)) {
+            record.configHash = hash;
+        }
+    }
+    struct Group {
+        u8 first;
+        u8 last;
+        const char *marker;
+        const char *error;
+    };
+    static const Group groups[] = {{0, 78, "g1", "g1 err"},      {100, 137, "g2", "g2 err"},
+                                   {200, 207, "g3", "g3 err"},   {208, 212, "g4", "g4 err"},
+                                   {215, 235, "g5", "g5 err"},   {236, 249, "g6", "g6 err"}};
+    // At least one, so the loops below always move on.
+    const u32 k = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
+    for (const Group &g : groups) {
+        for (u32 a = g.first; a <= g.last; a += k) {
+            ZAN_LOG_DEBUG("%s", std::string(g.marker));
+            const u32 last = std::min<u32>(a + k, g.last);
+            if (!getVariable(static_cast<u8>(a), static_cast<u8>(last), record.params + a)) {
+                ZAN_LOG_DEBUG("%s", std::string(g.error));
+                return false;
+            }
+        }
+    }
+    if (p >= 32) {
+        ZAN_LOG_DEBUG("g7");
+        if (!getVariable(158, 158, record.params + 158)) {
+            ZAN_LOG_DEBUG("g7 err");
+            return false;
+        }
+    } else {
+        record.params[158] = 100;
+    }
+    // The counts index fixed tables: a controller that claims more is refused before any field is asked.
+    if (!sizesFit(record)) {
+        return false;
+    }
+    const u32 n = record.params[kSensorCountParam];
+    const u32 m = record.params[kFieldsetCountParam];
+    const bool jup = record.params[kSensorFamilyParam] == kFamilyJup;
+    sendProgress("dynamic-params-get", 1, 34);
+    for (u32 a = 0; a < m; a += k) {
+        ZAN_LOG_DEBUG("crc");
+        u32 scratch = 0;
+        if (!getConfigurationCrc(static_cast<u8>(a), static_cast<u8>(std::min(a + k, m) - 1), record.fieldSetCrcs,
+                                 &scratch)) {
+            ZAN_LOG_DEBUG("crc err");
+            return false;
+        }
+    }
+    const u32 q = std::max<u32>(capabilityFlags.sensorFieldsPerRequest, 1);
+    for (u32 j = 0; j < m; ++j) {
+        sendProgress("dynamic-params-get", j + 1, m + 2);
+        ZAN_LOG_DEBUG("dyncfg");
+        for (u32 s = 0; s < n; ++s) {
+            // From revision 33 the field table is not offered: the configuration travels as a stream only.
+            bool failed = p >= 33;
+            ZANFieldV0 table[ZAN_PAYLOAD_FIELDS] = {};
+            RawFieldRecord(&fields)[kRawFieldsPerSensor] = record.fieldSets[j][s];
+            for (u32 first = 0; first < kRawFieldsPerSensor && !failed; first += q) {
+                if (!getFieldV0(static_cast<u8>(s + 1), static_cast<u8>(j + 1), static_cast<u8>(first), table)) {
+                    failed = true;
+                    break;
+                }
+                for (u32 i = first; i < std::min<u32>(first + q, kRawFieldsPerSensor); ++i) {
+                    fieldFromTable(fields[i], table[i], i == 0 ? nullptr : &fields[i - 1], jup);
+                }
+            }
+            if (failed) {
+                ZAN_LOG_DEBUG("dyncfg err");
+                return false;
+            }
+            if (!jup) {
+                closeUnusedFields(fields);
+            }
+        }
+    }
+    sendProgress("system-status-get", m + 1, m + 2);
+    ZAN_LOG_DEBUG("stat");
+    ZANStatusInfo status{};
+    if (!getSystemStatusRaw(&status)) {
+        ZAN_LOG_DEBUG("status err");
+        return false;
+    }
+    storeStatus(record.statusSnapshot, status);
+    const u32 family = record.params[kSensorFamilyParam];
+    for (u32 i = 1; i <= n; ++i) {
+        ZAN_LOG_DEBUG("sensor");
+        u32 *rev = record.sensorRevisions[i - 1];
+        std::fill(rev, rev + kRawRevisionWords, 0u);
+        const u8 node = static_cast<u8>(i);
+        bool serialOk = false;
+        if (getFwHwRevSensor(node, 3, rev + 3, true)) {
+            serialOk = getSerialNumber(node, rev + 6, nullptr, false);
+        }
+        if (family == 0 || family == 3) {
+            // A sensor that is not running its application has no more revisions to give.
+            u32 bootState = 16;
+            if (getBootVariable(7, static_cast<u8>(i - 1), 3, &bootState) && bootState != 16) {
+                continue;
+            }
+        }
+        if (serialOk) {
+            const bool firmware = getFwHwRevSensor(node, 1, rev + 1, false);
+            const bool hardware = getFwHwRevSensor(node, 2, rev + 2, false);
+            if (firmware && hardware && capabilityFlags.supportsParamRev26 &&
+                getFwHwRevSensor(node, 4, rev + 4, false)) {
+                getFwHwRevSensor(node, 5, rev + 5, false);
+            }
+        }
+    }
+    ZAN_LOG_DEBUG("end");
+    return true;
 }
 
 bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mode)
@@ -662,11 +863,35 @@ bool ComManager::setParameterRanges(const u32 *parameters)
     return true;
 }
 
-bool ComManager::setMultiMsgSystemConfiguration(const RawSystemConfiguration &)
+bool ComManager::setMultiMsgSystemConfiguration(const RawSystemConfiguration &record)
 {
-    // The grouped write needs the field-table requests, which this build does not have yet.
-    ZAN_LOG_ERROR("Grouped configuration write is not available in this build");
-    return false;
+    if (!sizesFit(record)) {
+        return false;
+    }
+    const u32 n = record.params[kSensorCountParam];
+    const u32 m = record.params[kFieldsetCountParam];
+    const bool jup = record.params[kSensorFamilyParam] == kFamilyJup;
+    const u32 q = std::max<u32>(capabilityFlags.sensorFieldsPerRequest, 1);
+    for (u32 j = 0; j < m; ++j) {
+        sendProgress("dynamic-params-set", j + 1, m + 2);
+        for (u32 s = 0; s < n; ++s) {
+            for (u32 first = 0; first < kRawFieldsPerSensor; first += q) {
+                // Only the JUP family has fields 2 and 3 of their own.
+                if (first >= 2 && !jup) {
+                    continue;
+                }
+                ZANFieldV0 table[ZAN_PAYLOAD_FIELDS] = {};
+                for (u32 i = first; i < std::min<u32>(first + q, kRawFieldsPerSensor); ++i) {
+                    table[i] = fieldToTable(record.fieldSets[j][s][i], jup);
+                }
+                if (!setFieldV0(static_cast<u8>(s + 1), static_cast<u8>(j + 1), static_cast<u8>(first),
+                                static_cast<u8>(q), table)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 bool ComManager::writeConfigurationRecord(RawSystemConfiguration &record)

@@ -114,9 +114,9 @@ std::chrono::steady_clock::time_point now()
     return processClock().now();
 }
 
-long long elapsedMs(std::chrono::steady_clock::time_point start)
+std::int64_t elapsedMs(std::chrono::steady_clock::time_point start)
 {
-    return millisecondsSince(start);
+    return static_cast<std::int64_t>(millisecondsSince(start));
 }
 
 std::array<u8, 32> Sha256(const u8 *data, std::size_t length)

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Corvane::ComManagerDetail {
@@ -52,7 +53,8 @@ bool checkInfoRevRange(const ZANPacket *response, const ZANPacket *request);
 // Waits on the process clock.
 void waitMs(u32 milliseconds);
 // Milliseconds since `start` on the process clock.
-long long elapsedMs(std::chrono::steady_clock::time_point start);
+// Int64 rather than long long: Poco's "%?i" formats only its own integer types.
+std::int64_t elapsedMs(std::chrono::steady_clock::time_point start);
 std::chrono::steady_clock::time_point now();
 
 // SHA-256 (FIPS 180-4) of the bytes.

@@ -70,46 +70,4 @@ int ComManager::extFlashRead(u8 *, u32 *, u32)
     return -1;
 }
 
-bool ComManager::runFwUpdateController(std::string)
-{
-    notAvailable("runFwUpdateController");
-    return false;
-}
-
-bool ComManager::runFwUpdateNetx(std::string)
-{
-    notAvailable("runFwUpdateNetx");
-    return false;
-}
-
-bool ComManager::runFwUpdateControllerSlaves(u32, std::string)
-{
-    notAvailable("runFwUpdateControllerSlaves");
-    return false;
-}
-
-bool ComManager::runFwUpdateSensor(u8, std::string)
-{
-    notAvailable("runFwUpdateSensor");
-    return false;
-}
-
-bool ComManager::programSensorsModel()
-{
-    notAvailable("programSensorsModel");
-    return false;
-}
-
-bool ComManager::enterBootMode()
-{
-    notAvailable("enterBootMode");
-    return false;
-}
-
-bool ComManager::enterBootModeSelect(u8, bool)
-{
-    notAvailable("enterBootModeSelect");
-    return false;
-}
-
 } // namespace Corvane

@@ -51,38 +51,44 @@ struct RunCaches {
 // The legacy boot-loader operations of this manager, for the manager of the CP2130 link.
 class BootloaderOperations final : public IBootloaderUpdateOperations {
 public:
-    int startBootloaderController(u32 *) override { return unavailable("startBootloaderController"); }
-    int sendFlashController(const u8 *, u32, u32, u32) override { return unavailable("sendFlashController"); }
-    int terminateUpdateController() override { return unavailable("terminateUpdateController"); }
-    int startBootloaderSlaves(u32, u32 *) override { return unavailable("startBootloaderSlaves"); }
-    int sendFlashSlaves(const u8 *, u32, u32, u32) override { return unavailable("sendFlashSlaves"); }
-    int terminateUpdateSlaves() override { return unavailable("terminateUpdateSlaves"); }
-    int startBootloaderUpload(u32) override { return unavailable("startBootloaderUpload"); }
-    int openSensorFwUpdateSession(u32, u32 *) override { return unavailable("openSensorFwUpdateSession"); }
-    int sendFwData(const u8 *, u32, u32, u32) override { return unavailable("sendFwData"); }
-    int closeSensorFwUpdateSession(u32) override { return unavailable("closeSensorFwUpdateSession"); }
+    explicit BootloaderOperations(ComManager &manager) : manager(manager) {}
+
+    int startBootloaderController(u32 *blockSize) override { return manager.startBootloaderController(blockSize); }
+    int sendFlashController(const u8 *image, u32 offset, u32 end, u32 total) override
+    {
+        return manager.sendFlashController(image, offset, end, total);
+    }
+    int terminateUpdateController() override { return manager.terminateUpdateController(); }
+    int startBootloaderSlaves(u32 sensorMask, u32 *blockSize) override
+    {
+        return manager.startBootloaderSlaves(sensorMask, blockSize);
+    }
+    int sendFlashSlaves(const u8 *image, u32 offset, u32 end, u32 total) override
+    {
+        return manager.sendFlashSlaves(image, offset, end, total);
+    }
+    int terminateUpdateSlaves() override { return manager.terminateUpdateSlaves(); }
+    int startBootloaderUpload(u32 node) override { return manager.startBootloaderUpload(node); }
+    int openSensorFwUpdateSession(u32 length, u32 *chunkSize) override
+    {
+        return manager.openSensorFwUpdateSession(length, chunkSize);
+    }
+    int sendFwData(const u8 *image, u32 offset, u32 end, u32 total) override
+    {
+        return manager.sendFwData(image, offset, end, total);
+    }
+    int closeSensorFwUpdateSession(u32 checksum) override { return manager.closeSensorFwUpdateSession(checksum); }
 
 private:
-    static int unavailable(const char *operation)
-    {
-        ZAN_LOG_ERROR("%s is not available in this build", std::string(operation));
-        return -1;
-    }
+    ComManager &manager;
 };
-
-// Keeps the controller's configuration across a controller component. The stash itself belongs to the
-// controller firmware update; until it is built here the configuration is left to the controller.
-bool stashForControllerComponent(ComManager &)
-{
-    return true;
-}
 
 class PackagedUpdateRun {
 public:
     PackagedUpdateRun(ComManager &manager, UpdateProgressCallback progress, IPackagedUpdateManager &updater,
                       u8 sensorMask, bool force, bool *restarted)
         : manager(manager), progress(progress), updater(updater), sensorMask(sensorMask), force(force),
-          restarted(restarted), notSecure(dynamic_cast<BinaryNotSecureUpdateManager *>(&updater))
+          restarted(restarted), notSecure(dynamic_cast<BinaryNotSecureUpdateManager *>(&updater)), bootloader(manager)
     {
     }
 
@@ -330,7 +336,7 @@ bool PackagedUpdateRun::send(UpdateComponent &component)
     const u8 dst = component.manifestCtx.dst;
     const std::string name = componentName(dst);
     if (dst == 1) {
-        if (!stashForControllerComponent(manager)) {
+        if (!manager.stashSystemConfiguration()) {
             return false;
         }
         capabilityFlags.fastTiming = true;
@@ -402,13 +408,6 @@ int ComManager::getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 
             *nodeMask |= 1u << (sensor.getId() - 1);
         }
     }
-    return 0;
-}
-
-int ComManager::logParamVersAfterUpgrade()
-{
-    ZAN_LOG_INFO("New param_vers after upgrade: %?i, stashedSystemConfigurationFlag: %b", comSessionState.paramVers,
-                 stashedSystemConfigurationFlag);
     return 0;
 }
 

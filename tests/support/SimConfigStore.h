@@ -1,9 +1,10 @@
 // The configuration store of the simulated controller: the committed fieldsets with their CRCs and hash, the
-// stream being written and not yet committed, the stream being read, non-volatile pages and non-safe strings.
+// stream or field-table writes not yet committed, the stream being read, non-volatile pages and non-safe strings.
 // The committed parameters are the controller's parameter table itself.
 #pragma once
 
 #include "ZANConfigStream.h"
+#include "ZANPayloadStatus.h"
 #include "ZANTypes.h"
 
 #include <array>
@@ -18,6 +19,9 @@ namespace Corvane::Testing {
 struct SimFieldsetItem {
     u8 type = 0;
     ZANFieldset fieldset{};
+    // The records as the last field-table write gave them (millimetres and all); none after a streamed write,
+    // when the field-table reads derive them from the fieldset.
+    std::optional<std::array<ZANFieldV0, 4>> table;
 };
 
 struct SimConfigStore {

@@ -37,7 +37,6 @@ struct SimSecureUpdate {
     std::vector<std::string> fileNames; // names of the chunks, in order
 
     std::vector<SimInstalledComponent> installed; // completed components, in order
-    std::vector<std::string> operations;         // "startProcess", "chunkFile", ... in order
 };
 
 } // namespace Corvane::Testing

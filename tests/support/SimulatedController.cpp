@@ -173,6 +173,9 @@ SimulatedController::SimulatedController(u32 revision)
     s.revisionWords = {0x2010005, 0x2000010, 0x1020003, 1, 0x1020003, 0x50524F46, 0x3050000, 0x1000002,
                        0x18050015, 0, 0, 0, 0, 0, 0, 0};
     s.parameters[16] = 2;
+    s.parameters[11] = 290;  // OSSD pulse width: short
+    s.parameters[18] = 102;  // access sensitivity: normal
+    s.parameters[19] = 2;    // restart sensitivity: normal
     s.parameters[200] = s.controllerSerial;
     s.parameters[201] = s.customerCode;
     s.parameters[202] = 2;
@@ -288,7 +291,7 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _requests.push_back(request);
-    if (_state.silent) {
+    if (_state.silent || firmwareSilent()) {
         return false;
     }
     auto found = _deviations.find(request.msgId);
@@ -412,17 +415,13 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     }
     switch (request.msgId) {
     case ZAN_CMD_GET_BOOT:
-        getBoot(request, reply);
+        if (!bootLoaderGet(request, reply)) {
+            getBoot(request, reply);
+        }
         break;
-    case ZAN_CMD_SET_BOOTLOADER: {
-        u8 variable = 0;
-        u32 value = 0;
-        ZANPayload_getVarValue(request.payload, &variable, &value);
-        _state.bootVariables[variable] = value;
-        ZANPayload_putVarValue(reply.payload, variable, value);
-        reply.length = 5;
+    case ZAN_CMD_SET_BOOTLOADER:
+        bootLoaderSet(request, reply);
         break;
-    }
     case ZAN_CMD_GET_PARAM_REV: {
         ZANParamRev rev{};
         if (_state.paramRevZeroReplies > 0) {
@@ -583,14 +582,20 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         clock(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_START:
-        std::memcpy(reply.payload, request.payload, 6);
-        reply.length = 6;
+    case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:
+    case ZAN_CMD_JUP_FWUPDATE_DATA:
+        sensorUpload(request, reply);
         break;
     case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
         ++_state.sensorRestarts;
         _restartZeroReadsLeft = _state.restartZeroReads;
-        std::memcpy(reply.payload, request.payload, 5);
-        reply.length = 5;
+        sensorUpload(request, reply);
+        break;
+    case ZAN_CMD_NETX_FWUPDATE_OPEN_SESSION:
+    case ZAN_CMD_NETX_FWUPDATE_START_SESSION:
+    case ZAN_CMD_NETX_FWUPDATE_DATA:
+    case ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION:
+        netxUpdate(request, reply);
         break;
     default:
         nack(request, reply, kNackNotImplemented);

@@ -64,6 +64,67 @@ struct SimBusSensor {
     bool refusesNodeId = false;
 };
 
+// Boot loaders and firmware sessions (SimulatedControllerBootloader.cpp). The controller's application
+// area starts at flash address 0x20000; an application runs after a restart only when every block up to the
+// end of its image was programmed since the area was erased, and its firmware version word is then the
+// image's first four bytes (big-endian); the same holds for the sensors behind the controller.
+struct SimFirmware {
+    static constexpr u32 kFlashBase = 0x20000;
+    static constexpr u32 kSectorSize = 0x20000;
+
+    u32 rebootMs = 1500;  // silent while rebooting into the boot loader
+    u32 restartMs = 4000; // silent while restarting into the application
+    u32 bootHoldMs = 3000; // an armed boot loader that gets no erase starts the application again
+    bool brokenBootLoader = false; // answers from its boot loader after every restart
+    int sectorEraseUnconfirmed = 0; // sector-erase confirmations that still report 161
+    int programNacks = 0;            // programming requests refused
+    int dropAfterBlocks = -1;        // the link goes silent after this many programmed blocks
+
+    // Controller application area, indexed from kFlashBase; empty until the first erase.
+    std::vector<u8> flash;
+    std::vector<u32> erasedSectors; // in order
+    std::set<u32> programmed;       // block addresses since the erase
+    bool eraseSeen = false;
+    bool armed = false; // the boot-mode request arrived; the boot loader waits for an erase
+    u32 restarts = 0;
+
+    // Sensors behind the controller: boot status by index 0 to 7, the shared flash image they receive.
+    std::array<u8, 8> sensorBoot{16, 16, 16, 16, 16, 16, 16, 16};
+    int sensorBootDelay = 0;    // variable 8 requests before the sensors enter their boot loaders
+    int sensorRestartDelay = 0; // status reads after variable 12 before the sensors answer 16
+    bool sensorsNeverReturn = false;
+    u32 sensorMask = 0;
+    u32 sensorAddress = 0;
+    std::vector<u8> sensorFlash;
+    std::set<u32> sensorProgrammed;
+    std::vector<u32> sensorMasks; // the masks of variables 8 and 12, in order
+
+    // JUP upload sessions, by node.
+    u8 uploadNode = 0;
+    bool uploadBoot = false;
+    bool uploadOpen = false;
+    u32 uploadLength = 0;
+    std::vector<u8> uploadData;
+    std::vector<u8> uploadCounters;
+    std::vector<u16> uploadChunkSizes;
+    std::map<u8, std::vector<u8>> uploadedImages; // closed with the matching checksum
+
+    // Fieldbus module.
+    u32 netxBlockUnit = 16;
+    bool netxOpen = false;
+    bool netxStarted = false;
+    u32 netxLength = 0;
+    std::vector<u8> netxStartPayload;
+    std::vector<u8> netxData;
+    std::vector<u8> netxCounters;
+    std::vector<u16> netxBlockSizes;
+    std::vector<u8> netxImage; // closed with the matching checksum
+    std::vector<u32> netxChecksums;
+
+    std::optional<std::chrono::steady_clock::time_point> silentUntil;
+    std::optional<std::chrono::steady_clock::time_point> holdUntil;
+};
+
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
     enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack };
@@ -142,7 +203,6 @@ public:
         std::vector<std::pair<u8, u32>> faultInjections;
         u32 alarmBits = 0;
         ZANMutingTime muting{};
-        std::map<u16, std::array<ZANFieldV0, 4>> fieldTables; // by node << 8 | field set
         ZANValidationStatus validation{}; // targets and bitmap; the status block is that of `status`
         u64 validationReplies = 0;
         ZANAlarmInfo alarmInfo{};
@@ -154,6 +214,7 @@ public:
         std::vector<u8> resetNextArguments;
         // Packaged firmware updates (SimulatedControllerUpdate.cpp).
         SimSecureUpdate secureUpdate;
+        SimFirmware firmware;
     };
 
     // A controller of `revision` in application mode with an "admin" user (password "Admin-1234"), two sensors
@@ -223,6 +284,8 @@ private:
     bool applyWrittenStream();
     void commitConfiguration(ZANPacket &reply);
     void refreshConfigurationChecks();
+    // SimulatedControllerFields.cpp: the field tables of the older revisions, over the configuration store.
+    void sensorFields(const ZANPacket &request, ZANPacket &reply, bool write);
     // SimulatedControllerDiscovery.cpp
     void discoverySerials(const ZANPacket &request, ZANPacket &reply);
     void nodeIdCommand(const ZANPacket &request, ZANPacket &reply, bool reset);
@@ -231,7 +294,6 @@ private:
     void sensorDebugCommand(const ZANPacket &request, ZANPacket &reply);
     // SimulatedControllerSensors.cpp
     void sensorService(const ZANPacket &request, ZANPacket &reply);
-    void sensorFields(const ZANPacket &request, ZANPacket &reply, bool write);
     void validationPicture(const ZANPacket &request, ZANPacket &reply);
     void alarmSnapshot(const ZANPacket &request, ZANPacket &reply);
     void rcsReader(const ZANPacket &request, ZANPacket &reply);
@@ -240,6 +302,13 @@ private:
     // SimulatedControllerUpdate.cpp: one update operation; 0 ok, else the error the controller answers.
     int updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
                         const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize);
+    // SimulatedControllerBootloader.cpp
+    bool firmwareSilent(); // a reboot or restart in progress; completes it once its time has passed
+    void bootLoaderSet(const ZANPacket &request, ZANPacket &reply);
+    bool bootLoaderGet(const ZANPacket &request, ZANPacket &reply);
+    void sensorUpload(const ZANPacket &request, ZANPacket &reply);
+    void netxUpdate(const ZANPacket &request, ZANPacket &reply);
+    void restartApplication();
 
     mutable std::mutex _mutex;
     State _state;

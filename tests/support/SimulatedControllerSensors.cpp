@@ -1,4 +1,4 @@
-// The simulated controller's sensor services: LED, fault injection, OSSD, field set, field tables, alarm bits,
+// The simulated controller's sensor services: LED, fault injection, OSSD, field set, alarm bits,
 // muting timing, validation picture, alarm snapshot, RCS detections, CAN statistics, clock and RESET_NEXT.
 #include "SimulatedController.h"
 
@@ -21,11 +21,6 @@ constexpr u32 kRcsEntrySize = 11;
 u32 carriedBytes(const ZANPacket &packet)
 {
     return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
-
-u32 fieldRecordSize(u32 revision)
-{
-    return revision >= 29 ? 15 : revision >= 26 ? 9 : 6;
 }
 
 bool sensorPresent(const SimulatedController::State &state, u8 node)
@@ -106,27 +101,6 @@ void SimulatedController::sensorService(const ZANPacket &request, ZANPacket &rep
     }
 }
 
-void SimulatedController::sensorFields(const ZANPacket &request, ZANPacket &reply, bool write)
-{
-    ZANSensorFieldV0 record{};
-    ZANPayload_unpackSensorFieldV0(&request, &record, _state.revision);
-    const u32 records = record.endField > record.firstField ? record.endField - record.firstField : 0u;
-    if (!sensorPresent(_state, record.sensor) || record.endField > ZAN_PAYLOAD_FIELDS ||
-        carriedBytes(request) < 4u + records * fieldRecordSize(_state.revision)) {
-        nack(request, reply, kNackInvalidInput);
-        return;
-    }
-    auto &stored = _state.fieldTables[static_cast<u16>((record.sensor << 8) | record.configuration)];
-    for (u32 f = record.firstField; f < record.endField; ++f) {
-        if (write) {
-            stored[f] = record.fields[f];
-        } else {
-            record.fields[f] = stored[f];
-        }
-    }
-    ZANPayload_packSensorFieldV0(&reply, &record, _state.revision);
-}
-
 void SimulatedController::validationPicture(const ZANPacket &request, ZANPacket &reply)
 {
     const u8 part = request.payload[0];
@@ -139,7 +113,7 @@ void SimulatedController::validationPicture(const ZANPacket &request, ZANPacket 
     }
     // Older controllers send a 16-bit distance word and an angle byte per field.
     const u32 first = part == 1 ? 4 : 0;
-    const u32 end = part == 0 ? 4 : ZAN_PAYLOAD_SENSORS;
+    const u32 end = part == 0 ? 4u : static_cast<u32>(ZAN_PAYLOAD_SENSORS);
     u32 offset = 0;
     for (u32 s = first; s < end; ++s) {
         for (const ZANLegacyTarget &t : picture.legacyTargets[s]) {

@@ -56,7 +56,6 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
                                          const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize)
 {
     SimSecureUpdate &u = _state.secureUpdate;
-    u.operations.push_back(operation);
     if (operation == "startProcess") {
         u.dst = static_cast<int>(number);
         u.manifest.clear();

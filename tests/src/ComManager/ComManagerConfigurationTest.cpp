@@ -8,6 +8,7 @@
 #include "ZANUtils.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -361,6 +362,335 @@ TEST_P(ConfigurationTest, JsonWriteThatCannotBeBuiltOrWrittenIsNeverCommitted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigurationTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+
+// ---- Grouped form (field tables and parameter ranges) ----
+
+// A maximal record in the form the field tables of `revision` carry it back: chained ranges; below revision 29
+// symmetric angles and no corridors, below 26 neither static-object detection nor RCS gain.
+std::unique_ptr<RawSystemConfiguration> makeGroupedRecord(u32 revision, u32 family = 2, u32 salt = 0)
+{
+    auto record = std::make_unique<RawSystemConfiguration>();
+    for (u32 i = 0; i < kRawParamCount; ++i) {
+        record->params[i] = 0x100 + i + salt;
+    }
+    record->params[16] = kSensors;
+    record->params[17] = kFieldsets;
+    record->params[158] = 0;
+    record->params[202] = family;
+    const bool jup = family == 2;
+    for (u32 j = 0; j < kFieldsets; ++j) {
+        for (u32 s = 0; s < kSensors; ++s) {
+            u16 end = 0;
+            for (u32 i = 0; i < kRawFieldsPerSensor; ++i) {
+                RawFieldRecord &f = record->fieldSets[j][s][i];
+                const u16 length = (i == 2 && j % 3 == 0) || (!jup && i >= 2) ? 0 : static_cast<u16>(50 + 10 * i + j + salt);
+                f.workingMode = static_cast<u8>((j + s + i) % 2);
+                f.restartTimeout = static_cast<u16>(100 * (i + 1) + j);
+                f.minRangeCm = end;
+                f.maxRangeCm = static_cast<u16>(end + length);
+                f.isUsed = length != 0 ? 1 : 0;
+                end = f.maxRangeCm;
+                f.RCSGain = 2000;
+                if (!jup) {
+                    f.leftStart = (j + i) % 2 == 0 ? -25 : -55;
+                    f.rightEnd = static_cast<i16>(-f.leftStart);
+                    if (i >= 2) {
+                        f = RawFieldRecord{};
+                        f.RCSGain = 2000;
+                        f.minRangeCm = record->fieldSets[j][s][1].maxRangeCm;
+                        f.maxRangeCm = f.minRangeCm;
+                    }
+                    continue;
+                }
+                if (revision >= 26) {
+                    f.staticObjDetEnable = static_cast<u8>((s + i) % 2);
+                    f.RCSGain = static_cast<u16>(2000 + 10 * j + i);
+                }
+                if (revision >= 29) {
+                    f.leftStart = static_cast<i16>(-30 - static_cast<int>(s));
+                    f.rightEnd = static_cast<i16>(25 + i);
+                    f.leftCorridor = static_cast<i16>(-5 - static_cast<int>(i));
+                    f.rightCorridor = static_cast<i16>(7 + j);
+                } else {
+                    f.leftStart = static_cast<i16>(-20 - static_cast<int>(s));
+                    f.rightEnd = static_cast<i16>(20 + s);
+                }
+            }
+        }
+    }
+    return record;
+}
+
+class GroupedConfiguration : public ::testing::TestWithParam<Case>, public ComManagerFixture {
+protected:
+    void SetUp() override
+    {
+        setRevision(GetParam().revision);
+        // Six sensors, so every node of a maximal configuration answers.
+        controller.configure([](SimulatedController::State &s) {
+            for (u32 i = 2; i < kSensors; ++i) {
+                s.sensors[i] = s.sensors[0];
+                s.sensors[i].serialNumber = s.sensors[0].serialNumber + i;
+                s.sensors[i].firmwareVersion = 0x1020000 + i;
+            }
+        });
+        ASSERT_TRUE(connectAndLogin(GetParam().link));
+        ASSERT_FALSE(capabilityFlags.supportsZan170 && capabilityFlags.useStreamedConfiguration);
+        forget();
+    }
+
+    bool anyRequest(u8 msgId) const
+    {
+        const auto ids = controller.requestIds();
+        return std::find(ids.begin(), ids.end(), msgId) != ids.end();
+    }
+};
+
+TEST_P(GroupedConfiguration, MaximalConfigurationIsWrittenCommittedAndReadBackEqual)
+{
+    const u32 revision = GetParam().revision;
+    auto written = makeGroupedRecord(revision);
+    std::string hash;
+    ASSERT_TRUE(manager.setSystemConfiguration(*written, &hash, "bench-pc"));
+    EXPECT_EQ(hash.size(), 24u);
+    EXPECT_FALSE(anyRequest(ZAN_CMD_SET_STREAMED_CONFIG));
+    const SimulatedController::State after = controller.state();
+    EXPECT_EQ(after.config.commits, 1u);
+    ASSERT_EQ(after.config.fieldsets.size(), kSensors * kFieldsets);
+
+    forget();
+    auto read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_FALSE(anyRequest(ZAN_CMD_GET_STREAMED_CONFIG));
+    Corvane::ComManager::ParameterRange ranges[kRawParamCount];
+    u32 count = 0;
+    ComManager::buildParameterRanges(ranges, count);
+    for (u32 r = 0; r < count; ++r) {
+        for (u32 i = ranges[r].first; i <= ranges[r].last; ++i) {
+            if (i != 158 || revision >= 32) {
+                EXPECT_EQ(read->params[i], written->params[i]) << "parameter " << i;
+            }
+        }
+    }
+    EXPECT_EQ(read->params[158], revision >= 32 ? after.parameters[158] : 100u);
+    EXPECT_TRUE(sameFieldSets(*read, *written));
+    for (u32 j = 0; j < kFieldsets; ++j) {
+        ASSERT_EQ(read->fieldSetCrcs[j], after.config.fieldsetCrcs[j]) << j;
+    }
+    EXPECT_EQ(read->configHash, hash);
+    EXPECT_EQ(read->controllerRevisions[1], after.revisionWords[1]);
+    EXPECT_EQ(read->controllerRevisions[9], after.revisionWords[9]);
+    EXPECT_EQ(read->sensorRevisions[0][1], after.sensors[0].firmwareVersion);
+    EXPECT_EQ(read->sensorRevisions[5][1], after.sensors[5].firmwareVersion);
+    EXPECT_EQ(read->sensorRevisions[5][6], after.sensors[5].serialNumber);
+    EXPECT_EQ(read->statusSnapshot.statusFlags, after.status.statusBlock[0]);
+
+    // The grouped write left one variable per request for the session: every range read asks for two entries.
+    for (const ZANPacket &request : controller.requests()) {
+        if (request.msgId == ZAN_CMD_GET_PARAMETER) {
+            EXPECT_LE(request.payload[1] - request.payload[0], 1) << int(request.payload[0]);
+        }
+    }
+
+    // One configuration store: a controller that also streams gives the same fields over HTTP.
+    if (revision >= 29) {
+        manager.disconnect();
+        ASSERT_TRUE(connectAndLogin(Link::Http));
+        auto streamedRead = std::make_unique<RawSystemConfiguration>();
+        ASSERT_TRUE(manager.getSystemConfiguration(*streamedRead, 0));
+        EXPECT_TRUE(sameFieldSets(*streamedRead, *written));
+        EXPECT_EQ(streamedRead->configHash, hash);
+    }
+}
+
+TEST_P(GroupedConfiguration, TwoFieldFamilyKeepsFieldsTwoAndThreeClosed)
+{
+    // The family is the controller's own: the host never writes parameter 202.
+    controller.configure([](SimulatedController::State &s) { s.parameters[202] = 3; });
+    auto written = makeGroupedRecord(GetParam().revision, 3, 1);
+    ASSERT_TRUE(manager.setSystemConfiguration(*written, nullptr, "pc"));
+    for (const ZANPacket &request : controller.requests()) {
+        if (request.msgId == ZAN_CMD_SET_SENSOR_FIELD_V0) {
+            EXPECT_LT(request.payload[2], 2) << "fields 2 and 3 of a two-field family are never written";
+        }
+    }
+    auto read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_TRUE(sameFieldSets(*read, *written));
+    const RawFieldRecord &closed = read->fieldSets[4][2][3];
+    EXPECT_EQ(closed.isUsed, 0);
+    EXPECT_EQ(closed.RCSGain, 2000);
+    EXPECT_EQ(closed.minRangeCm, read->fieldSets[4][2][1].maxRangeCm);
+    EXPECT_EQ(closed.maxRangeCm, closed.minRangeCm);
+}
+
+TEST_P(GroupedConfiguration, RefusedFieldWriteCommitsNothing)
+{
+    auto earlier = makeGroupedRecord(GetParam().revision, 2, 3);
+    std::string earlierHash;
+    ASSERT_TRUE(manager.setSystemConfiguration(*earlier, &earlierHash, "earlier"));
+    const SimulatedController::State before = controller.state();
+    forget();
+
+    // The sixth sensor is gone: its first field write is refused after sensors 1 to 5 took theirs.
+    controller.configure([](SimulatedController::State &s) { s.sensors[5].present = false; });
+    auto record = makeGroupedRecord(GetParam().revision);
+    std::string hash = "kept";
+    EXPECT_FALSE(manager.setSystemConfiguration(*record, &hash, "pc"));
+    EXPECT_EQ(hash, "kept");
+    EXPECT_TRUE(anyRequest(ZAN_CMD_SET_SENSOR_FIELD_V0));
+    EXPECT_FALSE(anyRequest(ZAN_CMD_COMMIT));
+    EXPECT_TRUE(log.contains("Fieldset set NOT ok"));
+    EXPECT_TRUE(log.contains("Cannot set variables(1)"));
+    const SimulatedController::State now = controller.state();
+    EXPECT_EQ(now.config.commits, before.config.commits);
+    EXPECT_EQ(now.config.hash, before.config.hash);
+    EXPECT_EQ(now.config.fieldsetCrcs, before.config.fieldsetCrcs);
+    EXPECT_EQ(now.config.globalCrc, before.config.globalCrc);
+    ASSERT_EQ(now.config.fieldsets.size(), before.config.fieldsets.size());
+    for (const auto &[key, item] : before.config.fieldsets) {
+        EXPECT_TRUE(sameRecord(now.config.fieldsets.at(key).fieldset, item.fieldset));
+    }
+}
+
+TEST_P(GroupedConfiguration, ReadRefusesCountsTheRecordCannotHold)
+{
+    for (const auto &[n, m] : {std::pair<u32, u32>{7, 1}, {1, 33}}) {
+        controller.configure([n = n, m = m](SimulatedController::State &s) {
+            s.parameters[16] = n;
+            s.parameters[17] = m;
+        });
+        forget();
+        auto read = std::make_unique<RawSystemConfiguration>();
+        EXPECT_FALSE(manager.getSystemConfiguration(*read, 0)) << n << " " << m;
+        EXPECT_FALSE(anyRequest(ZAN_CMD_GET_CONFIGURATION_CRC));
+        EXPECT_FALSE(anyRequest(ZAN_CMD_GET_SENSOR_FIELD_V0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, GroupedConfiguration,
+                         ::testing::Values(Case{Link::Http, 25}, Case{Link::Http, 27}, Case{Link::Cp2130, 27},
+                                           Case{Link::Cp2130, 30}),
+                         caseName);
+
+class GroupedFieldConversion : public ::testing::Test, public ComManagerFixture {};
+
+TEST_F(GroupedFieldConversion, TableRecordsBecomeChainedRanges)
+{
+    // A field of 1505 mm after one whose far edge is 300 cm spans 300 to 450 cm; other families take the
+    // fixed angles of their width flag and the neutral gain, and fields 2 and 3 close at field 1's far edge.
+    setRevision(27);
+    controller.configure([](SimulatedController::State &s) {
+        s.parameters[16] = 1;
+        s.parameters[17] = 1;
+        s.parameters[202] = 0;
+        s.config.fieldsets[{0, 0}].table = std::array<ZANFieldV0, 4>{
+            ZANFieldV0{1, 1, 10, 3000, 0, 1500, 0, 0, 0}, ZANFieldV0{0, 0, 20, 1505, 1, 1800, -40, 50, 0},
+            ZANFieldV0{1, 1, 30, 700, 0, 2000, 0, 0, 0}, ZANFieldV0{}};
+    });
+    ASSERT_TRUE(connectAndLogin(Link::Http));
+    auto read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    const RawFieldRecord(&f)[kRawFieldsPerSensor] = read->fieldSets[0][0];
+    EXPECT_EQ(f[0].minRangeCm, 0);
+    EXPECT_EQ(f[0].maxRangeCm, 300);
+    EXPECT_EQ(f[0].leftStart, -25);
+    EXPECT_EQ(f[0].RCSGain, 2000);
+    EXPECT_EQ(f[1].minRangeCm, 300);
+    EXPECT_EQ(f[1].maxRangeCm, 450);
+    EXPECT_EQ(f[1].leftStart, -55);
+    EXPECT_EQ(f[1].rightEnd, 55);
+    EXPECT_EQ(f[1].isUsed, 1);
+    EXPECT_EQ(f[1].RCSGain, 2000);
+    EXPECT_EQ(f[2].isUsed, 0);
+    EXPECT_EQ(f[2].restartTimeout, 0);
+    EXPECT_EQ(f[3].minRangeCm, 450);
+    EXPECT_EQ(f[3].maxRangeCm, 450);
+}
+
+// ---- The JSON configuration ----
+
+class JsonConfigurationRoundTrip : public ::testing::TestWithParam<Case>, public ComManagerFixture {
+protected:
+    void SetUp() override
+    {
+        setRevision(GetParam().revision);
+        ASSERT_TRUE(connectAndLogin(GetParam().link));
+        // A configuration the controller holds, written as the configuration application would write it.
+        auto earlier = GetParam().revision >= 29 && (GetParam().link == Link::Http || GetParam().revision >= 33)
+                           ? makeMaximalRecord(GetParam().revision)
+                           : makeGroupedRecord(GetParam().revision);
+        // Parameters as a controller holds them (enumerations among their values), two sensors, three fieldsets.
+        const SimulatedController::State state = controller.state();
+        std::copy(state.parameters.begin(), state.parameters.end(), earlier->params);
+        earlier->params[16] = 2;
+        earlier->params[17] = 3;
+        // A controller past its first start: the wizard's state word and the configuration interface's mask as
+        // every configuration write leaves them.
+        earlier->params[158] = 100;
+        // The configuration bag knows field type 4 only (cuboid sensors have their own command), and each field
+        // starts where the one before it ends.
+        // The bag has no sensor block either.
+        for (u32 sensor = 0; sensor < kSensors && GetParam().revision >= 34; ++sensor) {
+            earlier->fieldType[sensor] = ZANP_FIELD_TYPE_4;
+            earlier->sensorExtData[sensor] = RawSensorExtData{};
+            for (u32 j = 0; j < kFieldsets; ++j) {
+                earlier->fieldSetAux[j][sensor] = 0;
+                u16 end = 0;
+                for (u32 i = 0; i < kRawFieldsPerSensor; ++i) {
+                    RawFieldRecord &f = earlier->fieldSets[j][sensor][i];
+                    f = makeField(ZANP_FIELD_TYPE_4, j, sensor, i, 0);
+                    const u16 length = static_cast<u16>(f.maxRangeCm - f.minRangeCm);
+                    f.minRangeCm = end;
+                    f.maxRangeCm = static_cast<u16>(end + length);
+                    end = f.maxRangeCm;
+                }
+            }
+        }
+        controller.configure([](SimulatedController::State &s) { s.parameters[212] = 8; });
+        ASSERT_TRUE(manager.setSystemConfiguration(*earlier, nullptr, "earlier"));
+        forget();
+    }
+
+    static std::string textOf(const ConfigurationParams &bag)
+    {
+        nlohmann::json object;
+        bag.toJson(object);
+        return object.dump();
+    }
+};
+
+TEST_P(JsonConfigurationRoundTrip, WhatIsReadIsWrittenBackAndReadAgainEqual)
+{
+    ConfigurationParams first;
+    ASSERT_TRUE(manager.getJsonSystemConfiguration(&first));
+    first.setString("cfg_pc_name", "round-trip");
+    const u32 commitsBefore = controller.state().config.commits;
+    const auto beforeSets = controller.state().config.fieldsets;
+
+    std::string hash;
+    const ErrCodeRetVal_t written = manager.setJsonSystemConfiguration(&first, "", &hash, false, true);
+    ASSERT_TRUE(written.ok) << written.errorCode;
+    EXPECT_EQ(hash.size(), 24u);
+    EXPECT_EQ(controller.state().config.commits, commitsBefore + 1);
+    // Nothing of the controller's fieldsets changed: the same items, hence the same checks.
+    for (const auto &[key, item] : controller.state().config.fieldsets) {
+        EXPECT_TRUE(sameRecord(beforeSets.at(key).fieldset, item.fieldset)) << int(key.first) << " " << int(key.second);
+    }
+
+    ConfigurationParams second;
+    ASSERT_TRUE(manager.getJsonSystemConfiguration(&second));
+    second.setString("cfg_pc_name", "round-trip");
+    // The new configuration's hash is the commit's; everything else is as it was read.
+    EXPECT_EQ(second.getString("config_hash"), hash);
+    second.setString("config_hash", first.getString("config_hash"));
+    EXPECT_EQ(textOf(second), textOf(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, JsonConfigurationRoundTrip,
+                         ::testing::Values(Case{Link::Http, 27}, Case{Link::Http, 30}, Case{Link::Http, 33},
+                                           Case{Link::Http, 34}, Case{Link::Cp2130, 30}, Case{Link::Cp2130, 33}),
+                         caseName);
 
 TEST(HiddenParameters, ReductionByFarEdgeNeverWrapsTheGain)
 {

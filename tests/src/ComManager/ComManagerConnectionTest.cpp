@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,7 +50,15 @@ TEST_P(ConnectTest, ApplicationModeLearnsRevisionAndIdentityAndReportsProgress)
 {
     g_progress.clear();
     ASSERT_TRUE(manager.setComProgressCallback(recordProgress));
+    LogCapture info(Poco::Message::PRIO_INFORMATION);
     ASSERT_TRUE(connect());
+    // The elapsed time is a number, never an empty placeholder.
+    const auto texts = info.texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string &text) {
+        const std::string head = "TIME ELAPSED FOR:getParamRev: ";
+        return text.rfind(head, 0) == 0 && text.size() > head.size() + 3 && std::isdigit(static_cast<unsigned char>(text[head.size()])) &&
+               text.compare(text.size() - 3, 3, " ms") == 0;
+    })) << ::testing::PrintToString(texts);
 
     const ComSessionState &session = comSessionState;
     EXPECT_EQ(session.paramVers, 33u);

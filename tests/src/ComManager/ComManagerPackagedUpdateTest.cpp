@@ -333,3 +333,44 @@ TEST(PackagedUpdateBulkTest, ComponentsGoAsSecureUpdateCommands)
 
 } // namespace
 } // namespace Corvane::Testing
+
+namespace Corvane::Testing {
+namespace {
+
+// Over the CP2130 bridge the not-secure manager takes unsigned components only and sends their binaries
+// through the legacy boot-loader operations.
+TEST(PackagedUpdateCp2130Test, UnsignedSensorComponentGoesThroughTheSensorBootLoaders)
+{
+    ComManagerFixture fixture;
+    ASSERT_TRUE(fixture.connectAndLogin(Link::Cp2130));
+    std::string binary(200, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) {
+        binary[i] = static_cast<char>(i * 5 + 1);
+    }
+    ZipBuilder zip;
+    zip.add("a.cfw", componentArchive("signed.bin", "S", sensorManifest()).bytes());
+    zip.add("b.cfw",
+            componentArchive("sensor.bin", binary, ManifestBuilder::component(2, 3, 1, false).bytes()).bytes());
+    zip.add("c.cfw", componentArchive("com.bin", "C", ManifestBuilder::component(0, 2, 0, false).bytes()).bytes());
+    Poco::TemporaryFile file;
+    {
+        std::ofstream out(file.path(), std::ios::binary);
+        out << zip.bytes();
+    }
+    bool restarted = false;
+    int error = 99;
+    EXPECT_FALSE(fixture.manager.runPackagedUpdate(file.path(), false, 0xFF, &restarted, &error));
+    // The signed component is not for this link; the sensors are updated first, then the communication module,
+    // which this link cannot carry, fails its five attempts.
+    EXPECT_EQ(error, -1);
+    const auto state = fixture.controller.state();
+    EXPECT_EQ(state.firmware.sensorMasks, (std::vector<u32>{0x3, 0x3}));
+    ASSERT_GE(state.firmware.sensorFlash.size(), binary.size());
+    EXPECT_TRUE(std::equal(binary.begin(), binary.end(), state.firmware.sensorFlash.begin()));
+    EXPECT_TRUE(fixture.log.contains("Update not selected: No match for interface and cfw security"));
+    EXPECT_TRUE(fixture.log.contains("Error during component com.bin update: Cannot start binary"));
+    EXPECT_TRUE(fixture.log.contains("Update process error: Failed component com.bin update"));
+}
+
+} // namespace
+} // namespace Corvane::Testing
