@@ -366,7 +366,8 @@ TEST(PackagedUpdateCp2130Test, UnsignedSensorComponentGoesThroughTheSensorBootLo
     const auto state = fixture.controller.state();
     EXPECT_EQ(state.firmware.sensorMasks, (std::vector<u32>{0x3, 0x3}));
     ASSERT_GE(state.firmware.sensorFlash.size(), binary.size());
-    EXPECT_TRUE(std::equal(binary.begin(), binary.end(), state.firmware.sensorFlash.begin()));
+    const std::vector<u8> sent = asBytes(binary);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), state.firmware.sensorFlash.begin()));
     EXPECT_TRUE(fixture.log.contains("Update not selected: No match for interface and cfw security"));
     EXPECT_TRUE(fixture.log.contains("Error during component com.bin update: Cannot start binary"));
     EXPECT_TRUE(fixture.log.contains("Update process error: Failed component com.bin update"));
