@@ -10,6 +10,7 @@ set(ZAN_LAYER_RANKS
   zan_platform 1
   zan_core 2
   zan_messages 3
+  zan_secure_update 3
   zan_devops 4
   zan_frontend 5
   zan_viewer 5)

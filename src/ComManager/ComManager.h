@@ -168,6 +168,11 @@ public:
     // Only this manager has it: one discovery exchange, replacing the list's contents.
     virtual bool getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &sensors);
 
+    // Packaged update: the sensors (bit n-1 for node n) that a sensor component goes to; 0 ok, -1 sensor count
+    // not read, -2 sensor list not read. `sensorCount` 0 and an empty `sensors` are read here.
+    int getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 deviceModel, i32 fwFlavor, u32 *nodeMask,
+                               u32 *sensorCount, std::vector<SensorInfo> &sensors);
+
     // Recomputes the capability flags from the session record.
     void refreshCapabilities();
     // Which flags a refresh computes; the viewer leaves out the two that follow the firmware-version word.

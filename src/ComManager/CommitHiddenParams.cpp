@@ -34,13 +34,15 @@ constexpr int kUserNotFound = 14;
 constexpr u32 kUserAttempts = 5;
 constexpr u32 kIdentityAttempts = 5;
 
-ErrCodeRetVal_t noRcsFix(IComManager &, RawSystemConfiguration &, const std::string &)
+// The default runner: the fix of this manager. A manager of another kind has no sensors to fix.
+ErrCodeRetVal_t defaultRcsFix(IComManager &manager, RawSystemConfiguration &record, const std::string &firmwarePath)
 {
-    ZAN_LOG_INFO("RCS fix: sensor firmware check not available in this build");
-    return ErrCodeRetVal_t();
+    auto *own = dynamic_cast<ComManager *>(&manager);
+    return own != nullptr ? CommitHiddenParams::runEnvironmentalRobustness(*own, record, firmwarePath)
+                          : ErrCodeRetVal_t();
 }
 
-std::atomic<CommitHiddenParams::EnvironmentalRobustnessRunner> g_rcsFixRunner{&noRcsFix};
+std::atomic<CommitHiddenParams::EnvironmentalRobustnessRunner> g_rcsFixRunner{&defaultRcsFix};
 
 u32 sensorCount(const RawSystemConfiguration &record)
 {
@@ -326,7 +328,7 @@ ErrCodeRetVal_t CommitHiddenParams::EnvironmentalRobustness(ComManager &manager,
 CommitHiddenParams::EnvironmentalRobustnessRunner
 CommitHiddenParams::setEnvironmentalRobustnessRunner(EnvironmentalRobustnessRunner runner)
 {
-    return g_rcsFixRunner.exchange(runner != nullptr ? runner : &noRcsFix);
+    return g_rcsFixRunner.exchange(runner != nullptr ? runner : &defaultRcsFix);
 }
 
 std::string CommitHiddenParams::makeTemporaryPassword()

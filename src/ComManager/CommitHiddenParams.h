@@ -7,11 +7,13 @@
 #include "RawSystemConfiguration.h"
 
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
 class ComManager;
 class IComManager;
+class SensorInfo;
 
 class CommitHiddenParams {
 public:
@@ -27,14 +29,21 @@ public:
     static ErrCodeRetVal_t forceFsoeIdentity(ComManager &manager, bool &restartNeeded);
     static ErrCodeRetVal_t forceCipIdentity(ComManager &manager, bool &restartNeeded);
 
-    // The environmental-robustness fix runs through this hook: the packaged sensor update it needs is not part
-    // of this build, so by default it reports success without touching the sensors; tests record the call.
+    // The environmental-robustness fix runs through this hook, by default runEnvironmentalRobustness; a caller
+    // may put another runner in its place.
     using EnvironmentalRobustnessRunner = ErrCodeRetVal_t (*)(IComManager &manager, RawSystemConfiguration &record,
                                                               const std::string &firmwarePath);
     static ErrCodeRetVal_t EnvironmentalRobustness(ComManager &manager, RawSystemConfiguration &record,
                                                    std::string firmwarePath);
     // Null restores the default; returns the runner that was set.
     static EnvironmentalRobustnessRunner setEnvironmentalRobustnessRunner(EnvironmentalRobustnessRunner runner);
+    // The fix itself (CommitHiddenParamsRobustness.cpp): the RCS firmware fix of old sensors, then the state.
+    static ErrCodeRetVal_t runEnvironmentalRobustness(ComManager &manager, RawSystemConfiguration &record,
+                                                      const std::string &firmwarePath);
+    // Bit i: sensor i + 1 asks for the feature, is of a compatible model and runs internal firmware 5.0.0 to
+    // 5.0.32. True when any bit is set.
+    static bool getSensorUpgradeMask(const RawSystemConfiguration &record, const u32 internalFirmware[],
+                                     std::vector<SensorInfo> sensorList, u8 &mask);
 
     static constexpr const char *kTemporaryUser = "jiqwwmh_wkp_csp";
     // A fresh password for each temporary user: upper and lower case, digits and a sign, 12 characters.

@@ -57,6 +57,16 @@ inline constexpr const char *SetControlUnitNicknameError = "set-control-unit-nic
 inline constexpr const char *SetSensorNicknameError = "set-sensor-nickname-error";
 inline constexpr const char *GetControlUnitNicknameError = "get-control-unit-nickname-error";
 inline constexpr const char *GetSensorNicknameError = "get-sensor-nickname-error";
+// Packaged firmware updates, by the update's result code.
+inline constexpr const char *FirmwareUpdateError = "firmware-update-error";
+inline constexpr const char *UsbInterfaceNotSupported = "usb-interface-not-supported";
+inline constexpr const char *FileOpenError = "file-open-error";
+inline constexpr const char *DeviceInfoError = "device-info-error";
+inline constexpr const char *SensorTypeNotCompatible = "sensor-type-not-compatible";
+inline constexpr const char *ControllerRevisionNotCompatible = "controller-revision-not-compatible";
+inline constexpr const char *NothingToUpdate = "nothing-to-update";
+inline constexpr const char *InternalGaMismatch = "internal-ga-mismatch";
+inline constexpr const char *LogFormatError = "log-format-error";
 
 // A reply that cannot be written as JSON.
 inline constexpr const char *JsonOutputError = "json-output-error";
@@ -75,9 +85,7 @@ inline constexpr const char *UserNotFound = "user-not-found";
 inline constexpr const char *UserAlreadyExists = "user-already-exists";
 inline constexpr const char *UserNotAuthenticated = "user-not-authenticated";
 
-// Firmware updates.
-inline constexpr const char *FirmwareUpdateError = "firmware-update-error";
+// Firmware updates from image files (the packaged updates' words above serve them too).
 inline constexpr const char *InvalidNodemaskError = "invalid-nodemask-error";
-inline constexpr const char *LogFormatError = "log-format-error";
 
 } // namespace Corvane::ErrorWord

@@ -6,6 +6,7 @@
 #include "LogOperations.h"
 #include "MaintenanceOperations.h"
 #include "NetworkOperations.h"
+#include "PackagedUpdateOperations.h"
 #include "SensorBusOperations.h"
 #include "SensorOperations.h"
 #include "SessionOperations.h"
@@ -157,14 +158,14 @@ constexpr OperationRow kOperations[] = {
     {Op::FirmwareUpdateJup, "firmware_update", nullptr, kDevice, kSupportedOnly,
      &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &updateFirmwareJup},
     {Op::FirmwareUpdateSecure, "firmware_update", nullptr, kDevice, kUnsupportedToo,
-     &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &notInThisBuild},
+     &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &runFirmwareUpdateSecure},
     {Op::UpgradeSensors, nullptr, "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
      kDevice, kSupportedOnly, nullptr, &upgradeSensors},
     // Service procedures: model and parameter conversion, box test, gain compensation, fieldbus identity
     // (ServiceProcedures).
-    {Op::ConvertSensorModel, nullptr, "-toWL -toW", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::ConvertToFieldbus, nullptr, "-convertToF", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
-    {Op::UpdateRcsParameters, nullptr, "-updateRCSWL", kDevice, kSupportedOnly, nullptr, &notInThisBuild},
+    {Op::ConvertSensorModel, nullptr, "-toWL -toW", kDevice, kSupportedOnly, nullptr, &convertSensorModel},
+    {Op::ConvertToFieldbus, nullptr, "-convertToF", kDevice, kSupportedOnly, nullptr, &convertToFieldbus},
+    {Op::UpdateRcsParameters, nullptr, "-updateRCSWL", kDevice, kSupportedOnly, nullptr, &updateRcsParameters},
     {Op::BoxTest, nullptr, "-k4x0boxtest", kDevice, kSupportedOnly, nullptr, &boxTest},
     {Op::SaveGainBaseline, nullptr, "-save-gain-compensation-baseline", kDevice, kSupportedOnly, nullptr,
      &saveGainBaseline},

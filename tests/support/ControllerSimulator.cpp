@@ -432,6 +432,8 @@ bool ControllerSimulator::handleOne(Connection &connection)
         answer = answerLoopback(request, step);
     } else if (request.path == kPacketPath) {
         answer = answerPacket(request, step);
+    } else if (answerUpdate(request, answer)) {
+        // The firmware-update interface of the attached controller.
     } else {
         answer.status = 404;
         answer.reason = "Not Found";
@@ -459,6 +461,26 @@ bool ControllerSimulator::handleOne(Connection &connection)
     text += "\r\n";
     text += answer.body;
     return connection.sendAll(text);
+}
+
+bool ControllerSimulator::answerUpdate(const ReceivedRequest &request, HttpAnswer &answer)
+{
+    SimulatedController *controller = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        controller = _controller;
+    }
+    SimulatedController::UpdateHttpReply reply;
+    if (controller == nullptr ||
+        !controller->answerUpdateHttp(request.path, request.header("Content-Range"),
+                                      request.header("X-Update-Filename"), request.body, reply)) {
+        return false;
+    }
+    answer.status = reply.status;
+    answer.reason = reply.status == 200 ? "OK" : "Error";
+    answer.contentType = reply.contentType;
+    answer.body = reply.body;
+    return true;
 }
 
 ControllerSimulator::HttpAnswer ControllerSimulator::answerLoopback(const ReceivedRequest &request,

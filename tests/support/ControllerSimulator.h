@@ -153,6 +153,8 @@ private:
     std::optional<SimStep> takeStep(const std::string &path);
     HttpAnswer answerPacket(const ReceivedRequest &request, const SimStep &step);
     HttpAnswer answerLoopback(const ReceivedRequest &request, const SimStep &step);
+    // The update paths, answered by the attached controller; false for any other path.
+    bool answerUpdate(const ReceivedRequest &request, HttpAnswer &answer);
     // Waits real time unless the simulator stops first; false when it stopped.
     bool pause(std::chrono::milliseconds duration);
 

@@ -83,6 +83,8 @@ int FakeBulkUsbDevice::bulkOut(u8 endpoint, const u8 *data, int length, int *tra
     if (_responder) {
         const std::vector<u8> reply = _responder(request);
         if (!reply.empty()) {
+            // The answer comes back on the IN endpoint of the pair the request went out on.
+            _replyEndpoint = static_cast<u8>(endpoint | 0x80);
             queueReply(reply);
         }
     }
@@ -92,7 +94,7 @@ int FakeBulkUsbDevice::bulkOut(u8 endpoint, const u8 *data, int length, int *tra
 int FakeBulkUsbDevice::bulkIn(u8 endpoint, u8 *data, int length, int *transferred, unsigned int timeoutMs)
 {
     inTimeouts.push_back(timeoutMs);
-    if (endpoint != 0x81 || _packets.empty()) {
+    if (endpoint != _replyEndpoint || _packets.empty()) {
         // Nothing to send: the transfer runs into its time-out.
         processClock().sleepFor(std::chrono::milliseconds(timeoutMs));
         return LIBUSB_ERROR_TIMEOUT;

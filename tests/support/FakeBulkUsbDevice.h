@@ -48,6 +48,7 @@ private:
     Responder _responder;
     std::vector<u8> _incoming;
     std::deque<std::vector<u8>> _packets;
+    u8 _replyEndpoint = 0x81;
 };
 
 } // namespace Corvane::Testing

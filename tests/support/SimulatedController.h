@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SimConfigStore.h"
+#include "SimSecureUpdate.h"
 #include "ZANPacket.h"
 #include "ZANPayloadStatus.h"
 
@@ -211,6 +212,8 @@ public:
         u32 clockSince2000 = 0;
         u64 lastSetTimestamp = 0;
         std::vector<u8> resetNextArguments;
+        // Packaged firmware updates (SimulatedControllerUpdate.cpp).
+        SimSecureUpdate secureUpdate;
         SimFirmware firmware;
         // External flash: the stored bytes (erased beyond them), the open region's mode (none while closed) and
         // the three byte addresses of every open, in order.
@@ -244,6 +247,18 @@ public:
     // The encoded answer to encoded request bytes; empty for silence or bytes that are no packet.
     std::vector<u8> answerEncoded(const std::vector<u8> &written);
     std::function<std::vector<u8>(const std::vector<u8> &)> encodedResponder();
+
+    // The firmware-update interface (SimulatedControllerUpdate.cpp). Over HTTP: one PUT on an update path, the
+    // reply body with its status and content type; false for a path that is not one of them.
+    struct UpdateHttpReply {
+        int status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+    };
+    bool answerUpdateHttp(const std::string &path, const std::string &contentRange, const std::string &fileName,
+                          const std::vector<u8> &body, UpdateHttpReply &reply);
+    // Over the USB bulk link: one encoded secure-update command in, the encoded answer out (empty: none).
+    std::vector<u8> answerUpdateCommand(const std::vector<u8> &command);
 
 private:
     bool handle(const ZANPacket &request, ZANPacket &reply);
@@ -291,6 +306,9 @@ private:
     void rcsReader(const ZANPacket &request, ZANPacket &reply);
     void canStatistics(const ZANPacket &request, ZANPacket &reply);
     void clock(const ZANPacket &request, ZANPacket &reply);
+    // SimulatedControllerUpdate.cpp: one update operation; 0 ok, else the error the controller answers.
+    int updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
+                        const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize);
     // SimulatedControllerBootloader.cpp
     bool firmwareSilent(); // a reboot or restart in progress; completes it once its time has passed
     void bootLoaderSet(const ZANPacket &request, ZANPacket &reply);

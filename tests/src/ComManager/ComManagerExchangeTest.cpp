@@ -87,21 +87,13 @@ TEST_F(ExchangeTest, ViewerRefreshLeavesTheFirmwareFlagsAlone)
     EXPECT_TRUE(capabilityFlags.hasFieldbusModule);
 }
 
-TEST_F(ExchangeTest, OperationsNotBuiltAnswerTheirFailureWithoutAnExchange)
+TEST_F(ExchangeTest, SavedReportIsCheckedWithoutAnExchange)
 {
     ASSERT_TRUE(connectAndLogin(Link::Http));
     forget();
-    EXPECT_FALSE(manager.programSensorsModel());
-    bool restarted = true;
-    int error = 0;
-    EXPECT_FALSE(manager.runPackagedUpdate("package.zip", false, 0, &restarted, &error));
-    EXPECT_FALSE(restarted);
-    EXPECT_EQ(error, -1);
-    EXPECT_TRUE(controller.requests().empty());
-    EXPECT_TRUE(log.contains("programSensorsModel is not available in this build"));
-    // A saved report is checked without the device.
     EXPECT_FALSE(manager.verifyLog("/nonexistent/eventLog.txt"));
     EXPECT_FALSE(manager.verifyLog(nullptr));
+    EXPECT_TRUE(controller.requests().empty());
 }
 
 TEST_F(ExchangeTest, SensorRestartWithAndWithoutTheBootLoader)

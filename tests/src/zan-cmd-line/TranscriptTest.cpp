@@ -247,6 +247,18 @@ bool makeFile(const fs::path &folder, const std::vector<std::string> &words)
     return Corvane::Testing::writeBytes((folder / words[0]).string(), bytes);
 }
 
+std::vector<std::string> withPlaceholder(std::vector<std::string> lines, const std::string &placeholder,
+                                         const std::string &value)
+{
+    for (std::string &line : lines) {
+        for (std::size_t at = line.find(placeholder); at != std::string::npos; at = line.find(placeholder, at)) {
+            line.replace(at, placeholder.size(), value);
+            at += value.size();
+        }
+    }
+    return lines;
+}
+
 class TranscriptTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -281,13 +293,14 @@ TEST_P(TranscriptTest, RunsAsWritten)
         }
     }
 
+    // "{data}" names the folder of files that transcripts hand to the program (tests/transcripts/data).
+    const std::string data = (fs::path(ZAN_TRANSCRIPT_DIR) / "data").string();
+    options = withPlaceholder(options, "{data}", data);
     Corvane::Testing::CmdLineProcess process(ZAN_CMD_LINE_BINARY, options, folder.string(), environment);
-    for (std::string request : transcript.input) {
-        // "{folder}" in a request becomes the run's folder, where the files of "+" lines are.
-        static const std::string placeholder = "{folder}";
-        for (std::size_t at = request.find(placeholder); at != std::string::npos; at = request.find(placeholder)) {
-            request.replace(at, placeholder.size(), folder.string());
-        }
+    // "{folder}" in a request becomes the run's folder, where the files of "+" lines are.
+    const std::vector<std::string> requests =
+        withPlaceholder(withPlaceholder(transcript.input, "{data}", data), "{folder}", folder.string());
+    for (const std::string &request : requests) {
         process.write(request + "\n");
     }
     process.closeStdin();

@@ -1,0 +1,475 @@
+// The packaged firmware update: scan the package, select what applies to this installation, and send each
+// selected component through the manager that fits the link, with progress reports, up to five attempts per
+// component and a wait for the controller after each.
+#include "ComManager.h"
+
+#include "BinaryNotSecureUpdateManager.h"
+#include "CapabilityFlags.h"
+#include "Clock.h"
+#include "ComHelper.h"
+#include "ComManagerInternal.h"
+#include "ComSessionState.h"
+#include "FirmwarePackage.h"
+#include "IPackagedUpdateManager.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "SensorInfo.h"
+#include "ZANIdCodes.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kAttempts = 5;
+constexpr auto kReportInterval = std::chrono::milliseconds(500);
+constexpr u32 kRestartWaitMs = 6000;
+constexpr u32 kAttemptReconnectSeconds = 30;
+constexpr u32 kComponentReconnectSeconds = 60;
+constexpr u32 kSensorCountVariable = 16;
+constexpr u32 kMaxSensorNodes = 6;
+// Sensor masks are eight bits wide: bit n-1 for node n.
+constexpr u8 kMaxMaskNode = 8;
+
+// A failure of the whole run, with the text that "Update process error" reports.
+class RunFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The caches of one run: read on first need, read again while still unknown, never refreshed once known.
+struct RunCaches {
+    u32 tiHwRev = 0;
+    u32 ethHwRev = 0;
+    u32 sensorCount = 0;
+    std::vector<SensorInfo> sensors;
+};
+
+// The legacy boot-loader operations of this manager, for the manager of the CP2130 link.
+class BootloaderOperations final : public IBootloaderUpdateOperations {
+public:
+    explicit BootloaderOperations(ComManager &manager) : manager(manager) {}
+
+    int startBootloaderController(u32 *blockSize) override { return manager.startBootloaderController(blockSize); }
+    int sendFlashController(const u8 *image, u32 offset, u32 end, u32 total) override
+    {
+        return manager.sendFlashController(image, offset, end, total);
+    }
+    int terminateUpdateController() override { return manager.terminateUpdateController(); }
+    int startBootloaderSlaves(u32 sensorMask, u32 *blockSize) override
+    {
+        return manager.startBootloaderSlaves(sensorMask, blockSize);
+    }
+    int sendFlashSlaves(const u8 *image, u32 offset, u32 end, u32 total) override
+    {
+        return manager.sendFlashSlaves(image, offset, end, total);
+    }
+    int terminateUpdateSlaves() override { return manager.terminateUpdateSlaves(); }
+    int startBootloaderUpload(u32 node) override { return manager.startBootloaderUpload(node); }
+    int openSensorFwUpdateSession(u32 length, u32 *chunkSize) override
+    {
+        return manager.openSensorFwUpdateSession(length, chunkSize);
+    }
+    int sendFwData(const u8 *image, u32 offset, u32 end, u32 total) override
+    {
+        return manager.sendFwData(image, offset, end, total);
+    }
+    int closeSensorFwUpdateSession(u32 checksum) override { return manager.closeSensorFwUpdateSession(checksum); }
+
+private:
+    ComManager &manager;
+};
+
+class PackagedUpdateRun {
+public:
+    PackagedUpdateRun(ComManager &manager, UpdateProgressCallback progress, IPackagedUpdateManager &updater,
+                      u8 sensorMask, bool force, bool *restarted)
+        : manager(manager), progress(progress), updater(updater), sensorMask(sensorMask), force(force),
+          restarted(restarted), notSecure(dynamic_cast<BinaryNotSecureUpdateManager *>(&updater)), bootloader(manager)
+    {
+    }
+
+    FirmwarePackage::Selection select(UpdateComponent &component);
+    // False when the configuration could not be kept before a controller component: the run stops at once.
+    bool send(UpdateComponent &component);
+    void computeTotal(const std::vector<std::unique_ptr<UpdateComponent>> &components)
+    {
+        for (const auto &c : components) {
+            total += c->manifestSize + c->binarySize;
+        }
+    }
+
+    bool gaInternal = false;
+
+private:
+    void readHardwareRevisions();
+    void attempt(UpdateComponent &component, const std::string &name, u32 &componentBytes);
+    void sendChunks(UpdateComponent &component, const std::string &name, bool manifest, u32 chunkSize,
+                    u32 &componentBytes);
+    void report(const std::string &component, const std::string &phase, u32 transferred);
+    bool reportDue();
+
+    ComManager &manager;
+    UpdateProgressCallback progress;
+    IPackagedUpdateManager &updater;
+    u8 sensorMask;
+    bool force;
+    bool *restarted;
+    BinaryNotSecureUpdateManager *notSecure;
+    BootloaderOperations bootloader;
+    RunCaches caches;
+    u32 total = 0;
+    u32 done = 0;
+    bool reported = false;
+    std::chrono::steady_clock::time_point lastReport{};
+};
+
+void PackagedUpdateRun::report(const std::string &component, const std::string &phase, u32 transferred)
+{
+    if (progress != nullptr) {
+        progress(component, phase, static_cast<int>(transferred), static_cast<int>(total));
+    }
+}
+
+bool PackagedUpdateRun::reportDue()
+{
+    const auto current = processClock().now();
+    if (reported && current - lastReport <= kReportInterval) {
+        return false;
+    }
+    reported = true;
+    lastReport = current;
+    return true;
+}
+
+void PackagedUpdateRun::readHardwareRevisions()
+{
+    if (caches.tiHwRev != 0 && caches.ethHwRev != 0) {
+        return;
+    }
+    bool known = false;
+    if (comSessionState.bootMode) {
+        u32 bootRevision = 0;
+        if (!manager.getBootVariable(0, 0, 255, &bootRevision)) {
+            throw PackageError("Error checking boot revision");
+        }
+        if (ZANIdCodes_checkBootRevision(bootRevision) != 0) {
+            // Old boot loaders cannot tell their hardware: they only ever ran on these revisions.
+            caches.tiHwRev = 0x20001;
+            caches.ethHwRev = 4;
+            known = true;
+        }
+    }
+    if (!known && caches.tiHwRev == 0) {
+        u32 value = 0;
+        if (!manager.getControllerFwHwRev(2, 2, &value)) {
+            throw PackageError("Error checking HW revision from boot");
+        }
+        caches.tiHwRev = value & 0xFFFFFF;
+    }
+    if (!known && caches.ethHwRev == 0) {
+        u32 value = 0;
+        if (!manager.getControllerFwHwRev(14, 14, &value)) {
+            throw PackageError("Error checking COM HW revision from boot");
+        }
+        caches.ethHwRev = value;
+    }
+    ZAN_LOG_DEBUG("tiHwRev: %?i", caches.tiHwRev);
+    ZAN_LOG_DEBUG("ethHwRev: %?i", caches.ethHwRev);
+}
+
+FirmwarePackage::Selection PackagedUpdateRun::select(UpdateComponent &component)
+{
+    using Selection = FirmwarePackage::Selection;
+    ZANManifestCtx &m = component.manifestCtx;
+    bool securityMatches = false;
+    if (notSecure != nullptr) {
+        ZAN_LOG_DEBUG("BinaryNotSecureUpdateManager");
+        securityMatches = m.securityC == 0 && m.securityB == 0 && m.securityA == 0;
+    } else {
+        ZAN_LOG_DEBUG("!BinaryNotSecureUpdateManager");
+        securityMatches = m.securityC != 0 && m.securityB != 0 && m.securityA != 0;
+    }
+    ZAN_LOG_DEBUG("checkInterfaceAndCFWSecurity: %b", securityMatches);
+    ZAN_LOG_DEBUG("manifestFileCtx.dst: %?i", m.dst);
+    ZAN_LOG_DEBUG("manifestFileCtx.deviceFamily: %?i", m.deviceFamily);
+    ZAN_LOG_DEBUG("manifestFileCtx.deviceModel: %?i", m.deviceModel);
+    ZAN_LOG_DEBUG("manifestFileCtx.fwFlavor: %?i", static_cast<i32>(m.fwFlavor));
+    if (!securityMatches) {
+        ZAN_LOG_INFO("Update not selected: No match for interface and cfw security");
+        return Selection::NotSelected;
+    }
+
+    component.nodeMask = 0;
+    if (m.dst == 2 || m.dst == 3) {
+        if (m.dst == 3 && m.deviceFamily == 11 && static_cast<i32>(m.fwFlavor) == -1) {
+            m.fwFlavor = 0;
+        }
+        u32 mask = 0;
+        if (manager.getSensorMaskForUpdate(m.dst == 3, m.deviceFamily, m.deviceModel, static_cast<i32>(m.fwFlavor),
+                                           &mask, &caches.sensorCount, caches.sensors) != 0) {
+            throw PackageError("Error checking node mask to use with " + component.f);
+        }
+        component.nodeMask = mask & sensorMask;
+        if (component.nodeMask == 0) {
+            ZAN_LOG_INFO("Update not selected: No sensors matches with current update file.");
+            return Selection::NotSelected;
+        }
+        ZAN_LOG_INFO("Sensor nodeMask for current update file: %X", component.nodeMask);
+    } else if (m.dst <= 1) {
+        readHardwareRevisions();
+        if (m.dst == 1) {
+            const int r = ZANIdCodes_isUpdateCompatible(component.versionText().c_str(), m.version, caches.tiHwRev);
+            ZAN_LOG_DEBUG("ZANIdCodes_isUpdateCompatible: %?i", r);
+            if (r < 0) {
+                ZAN_LOG_INFO("Update not selected: ZANIdCodes_isUpdateCompatible %?i", r);
+                throw PackageError("FW revision" + component.versionText() + "is not compatabile with hw rev" +
+                                   formatVersion(caches.tiHwRev, false) + "of the controller");
+            }
+        } else if (m.deviceFamily != 2 || m.deviceModel != caches.ethHwRev) {
+            ZAN_LOG_INFO("Update not selected: wrong deviceFamily or deviceModel");
+            return Selection::NotSelected;
+        }
+    }
+    ZAN_LOG_DEBUG("Update selected: %s", component.f);
+    return Selection::Selected;
+}
+
+void PackagedUpdateRun::sendChunks(UpdateComponent &component, const std::string &name, bool manifest,
+                                   u32 chunkSize, u32 &componentBytes)
+{
+    const u32 size = manifest ? component.manifestSize : component.binarySize;
+    const u8 *data = manifest ? component.manifest.data() : component.binary.data();
+    for (u32 offset = 0; offset < size;) {
+        // Computed so that a chunk size of 0xFFFFFFFF takes the rest in one chunk without wrapping.
+        const u32 end = chunkSize >= size - offset ? size : offset + chunkSize;
+        const int r = manifest ? updater.sendChunkManifest(component.f + ".mf", data, offset, end, size)
+                               : updater.sendChunkFile(component.f, data, offset, end, size);
+        if (r != 0) {
+            if (manifest) {
+                ZAN_LOG_DEBUG("Send manifest error: %?i", r);
+                throw RunFailure("Cannot send manifest chunk at " + std::to_string(offset));
+            }
+            throw RunFailure("Cannot send binary chunk at " + std::to_string(offset));
+        }
+        componentBytes += end - offset;
+        if (reportDue()) {
+            const int percent = static_cast<int>(static_cast<double>(done + componentBytes) * 100.0 / total);
+            if (manifest) {
+                ZAN_LOG_INFO("File %s send manifest: %?i%%", component.f, percent);
+            } else {
+                ZAN_LOG_INFO("File %s update progress: %?i%%", component.f, percent);
+            }
+            report(name, "send-fw", done + componentBytes);
+        }
+        offset = end;
+    }
+}
+
+void PackagedUpdateRun::attempt(UpdateComponent &component, const std::string &name, u32 &componentBytes)
+{
+    const u8 dst = component.manifestCtx.dst;
+    if (notSecure != nullptr) {
+        notSecure->bind(&bootloader, component.binarySize, component.imageCrc());
+    }
+    if (!manager.keepAliveSession(nullptr)) {
+        throw RunFailure("Cannot authenticate");
+    }
+    if (updater.startProcess(dst) != 0) {
+        throw RunFailure("Cannot start process");
+    }
+    u32 chunkSize = 0;
+    if (updater.startManifest(&chunkSize) != 0) {
+        throw RunFailure("Cannot start manifest");
+    }
+    if (chunkSize == 0) {
+        throw RunFailure("Missing Chunk size in start manifest");
+    }
+    sendChunks(component, name, true, chunkSize, componentBytes);
+    const int stopped = updater.stopManifest();
+    if (stopped != 0) {
+        ZAN_LOG_DEBUG("Stop manifest error: %?i", stopped);
+        if (stopped == -8) {
+            gaInternal = true;
+            throw RunFailure("FW update error: incorrect GA/Internal type used");
+        }
+        throw RunFailure("Cannot stop manifest");
+    }
+    const u32 mask = dst == 2 || dst == 3 ? component.nodeMask : 0;
+    const i32 timeout = dst == 3 ? 25'000 : -1;
+    chunkSize = 0;
+    if (updater.startFile(&chunkSize, mask, timeout) != 0) {
+        throw RunFailure("Cannot start binary");
+    }
+    if (chunkSize == 0) {
+        throw RunFailure("Missing Chunk size in start file");
+    }
+    if (dst == 1) {
+        comSessionState.bootMode = true;
+    }
+    sendChunks(component, name, false, chunkSize, componentBytes);
+    if (updater.stopFile() != 0) {
+        throw RunFailure("Cannot stop binary");
+    }
+    if (dst == 1) {
+        report("ctrl", "restart", done + componentBytes);
+        ZAN_LOG_INFO("Waiting for controller restart");
+        ComManagerDetail::waitMs(kRestartWaitMs);
+        *restarted = true;
+        ZAN_LOG_DEBUG("Check controller running...");
+        if (!manager.checkReconnection(kAttemptReconnectSeconds, true)) {
+            ZAN_LOG_ERROR("Cannot find controller after restart");
+            throw RunFailure("Cannot complete post-update checks");
+        }
+    }
+    ZAN_LOG_INFO("Stop component %s update", component.f);
+    if (updater.stopProcess(force) != 0) {
+        ZAN_LOG_ERROR("Cannot stop process. Error ignored");
+    }
+}
+
+bool PackagedUpdateRun::send(UpdateComponent &component)
+{
+    const u8 dst = component.manifestCtx.dst;
+    const std::string name = componentName(dst);
+    if (dst == 1) {
+        if (!manager.stashSystemConfiguration()) {
+            return false;
+        }
+        capabilityFlags.fastTiming = true;
+    }
+    gaInternal = false;
+    for (int attemptNumber = 1;; ++attemptNumber) {
+        u32 componentBytes = 0;
+        ZAN_LOG_INFO("Starting component %s update", component.f);
+        report(name, "send-fw", done);
+        try {
+            attempt(component, name, componentBytes);
+            capabilityFlags.fastTiming = false;
+            done += componentBytes;
+            break;
+        } catch (const std::exception &e) {
+            ZAN_LOG_ERROR("Error during component %s update: %s", component.f, std::string(e.what()));
+            if (attemptNumber == kAttempts || gaInternal) {
+                capabilityFlags.fastTiming = false;
+                throw RunFailure("Failed component " + component.f + " update");
+            }
+        }
+    }
+    ZAN_LOG_INFO("Completed component %s update", component.f);
+    report(name, "restart", done);
+    ComManagerDetail::waitMs(kRestartWaitMs);
+    ZAN_LOG_INFO("Waiting for controller restart");
+    ZAN_LOG_DEBUG("Check controller running...");
+    if (!manager.checkReconnection(kComponentReconnectSeconds, true)) {
+        ZAN_LOG_ERROR("Cannot find controller after restart");
+        throw RunFailure("Cannot complete post-update checks");
+    }
+    manager.logParamVersAfterUpgrade();
+    return true;
+}
+
+} // namespace
+
+int ComManager::getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 deviceModel, i32 fwFlavor,
+                                       u32 *nodeMask, u32 *sensorCount, std::vector<SensorInfo> &sensors)
+{
+    *nodeMask = 0;
+    if (*sensorCount == 0) {
+        u32 count = 0;
+        if (!getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+            ZAN_LOG_ERROR("Cannot determine the number of sensors configured!");
+            return -1;
+        }
+        // A controller drives six sensors at most; a larger count must not widen the mask.
+        *sensorCount = std::min(count, kMaxSensorNodes);
+    }
+    if (!flavourMatch) {
+        *nodeMask = (1u << *sensorCount) - 1u;
+        return 0;
+    }
+    if (sensors.empty()) {
+        const bool read = capabilityFlags.supportsParamRev26
+                              ? getSensorsInfoRev(sensors, static_cast<u8>(*sensorCount))
+                              : getSensorsList(sensors, *sensorCount);
+        if (!read) {
+            ZAN_LOG_ERROR("Cannot get sensor info!");
+            return -2;
+        }
+    }
+    for (const SensorInfo &sensor : sensors) {
+        const u32 kind = getSensorModelType(sensor.getHwid());
+        const int r = ZANIdCodes_isFlavorCompatible(deviceFamily, static_cast<u32>(fwFlavor), 0, kind);
+        ZAN_LOG_INFO("updateFwFlavor: %?i hw id: %?i ret:  %?i", fwFlavor, kind, r);
+        if (r >= 0 && sensor.getId() >= 1 && sensor.getId() <= kMaxMaskNode) {
+            *nodeMask |= 1u << (sensor.getId() - 1);
+        }
+    }
+    return 0;
+}
+
+bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 sensorMask, bool *restarted,
+                                   int *errorCode)
+{
+    bool restartedScratch = false;
+    int errorScratch = 0;
+    restarted = restarted != nullptr ? restarted : &restartedScratch;
+    errorCode = errorCode != nullptr ? errorCode : &errorScratch;
+    *errorCode = 0;
+
+    std::unique_ptr<IPackagedUpdateManager> updater =
+        connection ? createPackagedUpdateManager(connection->getCtrlInterface()) : nullptr;
+    if (!updater) {
+        ZAN_LOG_ERROR("Ctrl interface unknown or not supporting secure update");
+        *errorCode = -2;
+        return false;
+    }
+    if (updateProgressCallback != nullptr) {
+        updateProgressCallback("none", "open-file", 0, 0);
+    }
+    std::ifstream file(packagePath, std::ios::binary);
+    if (!file) {
+        ZAN_LOG_ERROR("Cannot open Update file: %s", packagePath);
+        *errorCode = -3;
+        return false;
+    }
+
+    PackagedUpdateRun run(*this, updateProgressCallback, *updater, sensorMask, force, restarted);
+    std::vector<std::unique_ptr<UpdateComponent>> components;
+    bool scanned = false;
+    bool result = false;
+    try {
+        components = FirmwarePackage::scan(
+            file, [&run](UpdateComponent &component) { return run.select(component); });
+        scanned = true;
+        ZAN_LOG_INFO("Found %?i update files", components.size());
+        std::stable_sort(components.begin(), components.end(), [](const auto &a, const auto &b) {
+            return a->manifestCtx.dst > b->manifestCtx.dst;
+        });
+        run.computeTotal(components);
+        for (auto &component : components) {
+            if (!run.send(*component)) {
+                // The configuration could not be kept: nothing of the controller is touched, no code is set.
+                return false;
+            }
+        }
+        result = true;
+    } catch (const std::exception &e) {
+        ZAN_LOG_ERROR("Update process error: %s", std::string(e.what()));
+        result = false;
+    }
+    // A package that could not be read is a failure, not a package without anything to update.
+    if (scanned && components.empty()) {
+        *errorCode = -7;
+    } else if (run.gaInternal) {
+        *errorCode = -8;
+    } else if (!result) {
+        *errorCode = -1;
+    }
+    return result;
+}
+
+} // namespace Corvane

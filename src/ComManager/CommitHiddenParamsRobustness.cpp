@@ -1,0 +1,260 @@
+// The environmental-robustness fix of a configuration write: sensors that ask for the feature first get the
+// RCS firmware fix from a firmware package when they run an old internal firmware, then get the feature
+// switched to the requested state, both under the temporary service user.
+#include "CommitHiddenParams.h"
+
+#include "CapabilityFlags.h"
+#include "ComManager.h"
+#include "ComManagerInternal.h"
+#include "ComSessionState.h"
+#include "Log.h"
+#include "ParserAndFormatters.h"
+#include "SensorInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+constexpr u32 kSensorsParam = 16;
+constexpr u32 kLegacyRobustnessParam = 158;
+constexpr u32 kSensorFamilyParam = 202;
+constexpr u32 kJupFamily = 2;
+constexpr u8 kCustomerCodeNode = 10;
+constexpr u8 kRobustnessVariable = 3;
+constexpr u32 kMaxSensors = 6;
+constexpr int kFirmwareAttempts = 3;
+constexpr int kSettingAttempts = 5;
+constexpr u32 kAfterUpdateWaitMs = 15'000;
+constexpr int kGaInternalMismatch = -8;
+
+u32 sensorCountOf(const RawSystemConfiguration &record)
+{
+    return std::min<u32>(record.params[kSensorsParam], kMaxSensors);
+}
+
+bool asksForFeature(const RawSystemConfiguration &record, u32 i)
+{
+    return (record.params[kLegacyRobustnessParam] & (1u << (8 + i))) != 0 || record.environmentalRobustness2[i] != 0;
+}
+
+// A sensor without an identity entry counts as not compatible.
+u32 modelTypeOf(const std::vector<SensorInfo> &sensors, u32 i)
+{
+    return i < sensors.size() ? getSensorModelType(sensors[i].getHwid()) : 0;
+}
+
+bool compatibleModel(u32 type)
+{
+    return type == 4 || type == 9 || type == 13;
+}
+
+// Internal version 5.0.0 to 5.0.32; bits 24-31 are not looked at.
+bool oldInternalFirmware(u32 word)
+{
+    return ((word >> 16) & 0xFF) == 5 && ((word >> 8) & 0xFF) == 0 && (word & 0xFF) <= 32;
+}
+
+// A skip (empty word) or a failure: leaves the run for its common exit.
+struct RunExit {
+    ErrCodeRetVal_t result;
+};
+
+[[noreturn]] void skip()
+{
+    throw RunExit{ErrCodeRetVal_t()};
+}
+
+[[noreturn]] void fail(const char *word)
+{
+    throw RunExit{ErrCodeRetVal_t(word)};
+}
+
+} // namespace
+
+bool CommitHiddenParams::getSensorUpgradeMask(const RawSystemConfiguration &record, const u32 internalFirmware[],
+                                              std::vector<SensorInfo> sensorList, u8 &mask)
+{
+    mask = 0;
+    bool any = false;
+    const u32 n = sensorCountOf(record);
+    for (u32 i = 0; i < n; ++i) {
+        const bool requested = asksForFeature(record, i);
+        const bool supported = compatibleModel(modelTypeOf(sensorList, i));
+        const bool upgrade = requested && supported && oldInternalFirmware(internalFirmware[i]);
+        if (upgrade) {
+            mask = static_cast<u8>(mask | (1u << i));
+            any = true;
+        }
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] Sensor #%?i FW rev:0x%08x FeatureRequested:%?i TypeSupported:%?i "
+                      "UpgradeNeeded:%?i UpgradeMask: 0x%02x",
+                      i + 1, internalFirmware[i], static_cast<int>(requested), static_cast<int>(supported),
+                      static_cast<int>(upgrade), static_cast<u32>(mask));
+    }
+    return any;
+}
+
+ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manager, RawSystemConfiguration &record,
+                                                               const std::string &firmwarePath)
+{
+    const std::string user = comSessionState.sessionUser;
+    const std::string password = comSessionState.sessionPassword;
+    bool temporaryUserMade = false;
+    ErrCodeRetVal_t result;
+    try {
+        if (!capabilityFlags.supportsParamRev32 || record.params[kSensorFamilyParam] != kJupFamily) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
+            skip();
+        }
+        u32 customerSerial = 0;
+        std::string customerCode;
+        if (!manager.getSerialNumber(kCustomerCodeNode, &customerSerial, &customerCode, false)) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] Cannot read customer code: skipping");
+            skip();
+        }
+        if (customerCode.size() < 2 || customerCode.compare(0, 2, "WW") != 0) {
+            ZAN_LOG_INFO("[EnvironmentalRobustness] Customer code does not enable the feature: skipping");
+            skip();
+        }
+
+        const u32 n = sensorCountOf(record);
+        manager.sendProgress("rcs-fw-fix-check-if-required", 0, 0);
+        std::vector<SensorInfo> sensors;
+        manager.getSensorsInfoRev(sensors, static_cast<u8>(n));
+        std::array<u32, kMaxSensors> internalFirmware{};
+        manager.getSensorsInternalFw(n, internalFirmware.data());
+
+        std::array<bool, kMaxSensors> involved{};
+        for (u32 i = 0; i < n; ++i) {
+            involved[i] = asksForFeature(record, i);
+            if (involved[i] && internalFirmware[i] == 0) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
+                fail("sensors-disconnected-error");
+            }
+        }
+        u8 upgradeMask = 0;
+        const bool needed = getSensorUpgradeMask(record, internalFirmware.data(), sensors, upgradeMask);
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] At least one is needed (FW) result: %?i", static_cast<int>(needed));
+
+        if (needed) {
+            if (firmwarePath.empty()) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Missing FW upgrade file");
+                fail("rcsfix-fw-open-error");
+            }
+            for (int attempt = 0; attempt < kFirmwareAttempts; ++attempt) {
+                manager.sendProgress("rcs-fw-fix-optimization-started", 0, 0);
+                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
+                makeTemporaryUser(manager, user, password);
+                temporaryUserMade = true;
+                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Start FW upgrade: %s", firmwarePath);
+                if (firmwarePath.size() < 4 || firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") != 0) {
+                    ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Unrecognized FW upgrade format");
+                    fail("rcsfix-fw-open-error");
+                }
+                bool restarted = false;
+                int errorCode = 0;
+                const bool updated = manager.runPackagedUpdate(firmwarePath, false, upgradeMask, &restarted, &errorCode);
+                ZAN_LOG_DEBUG("[EnvironmentalRobustness] FW upgrade completed with result: %b", updated);
+                if (!updated) {
+                    ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed with errorCode: %?i", errorCode);
+                    if (errorCode == kGaInternalMismatch) {
+                        ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed because GA/internal is not correct");
+                        fail("rcsfix-fw-ga-internal-mismatch");
+                    }
+                }
+                ComManagerDetail::waitMs(kAfterUpdateWaitMs);
+                manager.getSensorsInternalFw(n, internalFirmware.data());
+                manager.sendProgress("rcs-fw-fix-check-if-completed", 0, 0);
+                bool allAnswer = true;
+                for (u32 j = 0; j < n; ++j) {
+                    if (involved[j] && internalFirmware[j] == 0) {
+                        ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be checked",
+                                      j + 1);
+                        allAnswer = false;
+                    }
+                }
+                const bool stillNeeded = getSensorUpgradeMask(record, internalFirmware.data(), sensors, upgradeMask);
+                if (stillNeeded) {
+                    ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - FW upgrade still needed");
+                } else if (allAnswer) {
+                    break;
+                }
+                if (attempt == kFirmwareAttempts - 1) {
+                    fail("rcsfix-error");
+                }
+            }
+        }
+        ZAN_LOG_INFO("[EnvironmentalRobustness] FW checks completed");
+
+        std::array<u32, kMaxSensors> current{};
+        bool changeNeeded = false;
+        for (u32 i = 0; i < n; ++i) {
+            const u32 type = modelTypeOf(sensors, i);
+            const u32 requested = record.environmentalRobustness2[i];
+            if (!compatibleModel(type)) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i has not compatible type %s and will be skipped",
+                              i + 1, formatSensorModelType(static_cast<std::int32_t>(type)));
+                continue;
+            }
+            if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustnessVariable, &current[i])) {
+                current[i] = 0;
+                if (requested != 0) {
+                    ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
+                                  i + 1);
+                    fail("sensors-disconnected-error");
+                }
+            }
+            if (current[i] != requested) {
+                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Sensor %?i needs to change the feature from %?i to %?i", i + 1,
+                              current[i], requested);
+                changeNeeded = true;
+            }
+        }
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] At least one is needed (PARAM) result: %?i",
+                      static_cast<int>(changeNeeded));
+
+        if (changeNeeded) {
+            for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
+                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
+                if (!temporaryUserMade) {
+                    makeTemporaryUser(manager, user, password);
+                    temporaryUserMade = true;
+                }
+                bool allSet = true;
+                for (u32 i = 0; i < n; ++i) {
+                    const u32 requested = record.environmentalRobustness2[i];
+                    if (!compatibleModel(modelTypeOf(sensors, i)) || current[i] == requested) {
+                        continue;
+                    }
+                    ZAN_LOG_DEBUG("[EnvironmentalRobustness] Set value for sensor %?i to %?i", i + 1, requested);
+                    if (!manager.setVariableSensor(static_cast<u8>(i + 1), kRobustnessVariable, requested) &&
+                        requested != 0) {
+                        ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be set",
+                                      i + 1);
+                        allSet = false;
+                    }
+                }
+                if (allSet) {
+                    break;
+                }
+                if (attempt == kSettingAttempts - 1) {
+                    fail("er2-error");
+                }
+            }
+        }
+        ZAN_LOG_INFO("[EnvironmentalRobustness] PARAM checks completed");
+        manager.sendProgress("rcs-fw-fix-completed", 0, 0);
+    } catch (const RunExit &exit) {
+        ZAN_LOG_ERROR("[EnvironmentalRobustness] Setting error code: %s", exit.result.errorCode);
+        result = exit.result;
+    }
+    if (temporaryUserMade) {
+        deleteTemporaryUser(manager, user, password);
+    }
+    return result;
+}
+
+} // namespace Corvane

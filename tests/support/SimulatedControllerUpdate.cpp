@@ -1,0 +1,246 @@
+// The controller's firmware-update interface: the eight operations of a packaged update, over HTTP (PUT on
+// one path each, JSON replies) and over the USB bulk link (tagged command records).
+#include "SimulatedController.h"
+
+#include "ZANUpdate.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+namespace Corvane::Testing {
+
+namespace {
+
+constexpr int kErrorOutOfOrder = 2;
+constexpr int kErrorBadChunk = 3;
+constexpr int kErrorIncomplete = 4;
+constexpr int kErrorGaInternal = 1119;
+
+const char *const kOperations[] = {"startProcess", "startManifest", "chunkManifest", "stopManifest",
+                                   "startFile",    "chunkFile",     "stopFile",      "stopProcess"};
+
+// "bytes first-last/total"
+bool parseRange(const std::string &text, u32 &first, u32 &last, u32 &total)
+{
+    unsigned long a = 0;
+    unsigned long b = 0;
+    unsigned long t = 0;
+    if (std::sscanf(text.c_str(), "bytes %lu-%lu/%lu", &a, &b, &t) != 3) {
+        return false;
+    }
+    first = static_cast<u32>(a);
+    last = static_cast<u32>(b);
+    total = static_cast<u32>(t);
+    return true;
+}
+
+u32 jsonNumber(const std::vector<u8> &body, const char *key, bool &ok)
+{
+    ok = true;
+    if (body.empty()) {
+        return 0;
+    }
+    try {
+        const auto json = nlohmann::json::parse(body.begin(), body.end());
+        return json.at(key).get<u32>();
+    } catch (const nlohmann::json::exception &) {
+        ok = false;
+        return 0;
+    }
+}
+
+} // namespace
+
+int SimulatedController::updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
+                                         const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize)
+{
+    SimSecureUpdate &u = _state.secureUpdate;
+    if (operation == "startProcess") {
+        u.dst = static_cast<int>(number);
+        u.manifest.clear();
+        u.binary.clear();
+        u.fileNames.clear();
+        u.manifestStopped = false;
+        u.sensorMask = 0;
+        return 0;
+    }
+    if (u.dst < 0) {
+        return kErrorOutOfOrder;
+    }
+    const bool manifestChunk = operation == "chunkManifest";
+    if (manifestChunk || operation == "chunkFile") {
+        std::vector<u8> &target = manifestChunk ? u.manifest : u.binary;
+        const u32 limit = manifestChunk ? u.manifestChunkSize : u.fileChunkSize;
+        if ((manifestChunk == u.manifestStopped) || offset != target.size() || size == 0 || size > limit ||
+            last != offset + size - 1 || total <= last) {
+            return kErrorBadChunk;
+        }
+        target.insert(target.end(), data, data + size);
+        u.fileNames.push_back(fileName);
+        return 0;
+    }
+    if (operation == "startManifest") {
+        *chunkSize = u.manifestChunkSize;
+        return 0;
+    }
+    if (operation == "stopManifest") {
+        if (u.manifest.empty()) {
+            return kErrorIncomplete;
+        }
+        if (u.wrongGaInternal) {
+            return kErrorGaInternal;
+        }
+        u.manifestStopped = true;
+        return 0;
+    }
+    if (operation == "startFile") {
+        if (!u.manifestStopped) {
+            return kErrorOutOfOrder;
+        }
+        u.sensorMask = number;
+        *chunkSize = u.fileChunkSize;
+        return 0;
+    }
+    if (operation == "stopFile") {
+        if (u.binary.empty()) {
+            return kErrorIncomplete;
+        }
+        u.installed.push_back({static_cast<u8>(u.dst), u.sensorMask, u.manifest, u.binary});
+        if ((u.dst == 2 || u.dst == 3) && u.sensorInternalFirmwareAfterUpdate != 0) {
+            for (std::size_t i = 0; i < _state.sensors.size(); ++i) {
+                if ((u.sensorMask & (1u << i)) != 0) {
+                    _state.sensors[i].variables[56] = u.sensorInternalFirmwareAfterUpdate;
+                }
+            }
+        }
+        if (u.dst == 1 && u.staysDownAfterRestart) {
+            _state.silent = true;
+        }
+        return 0;
+    }
+    if (operation == "stopProcess") {
+        u.dst = -1;
+        return 0;
+    }
+    return kErrorOutOfOrder;
+}
+
+bool SimulatedController::answerUpdateHttp(const std::string &path, const std::string &contentRange,
+                                           const std::string &fileName, const std::vector<u8> &body,
+                                           UpdateHttpReply &reply)
+{
+    static const std::pair<const char *, const char *> kPaths[] = {
+        {"/startProcessUpdate", "startProcess"}, {"/startManifestUpdate", "startManifest"},
+        {"/chunkManifestUpdate", "chunkManifest"}, {"/stopManifestUpdate", "stopManifest"},
+        {"/startFileUpdate", "startFile"},       {"/chunkFileUpdate", "chunkFile"},
+        {"/stopFileUpdate", "stopFile"},         {"/stopProcessUpdate", "stopProcess"},
+    };
+    const char *operation = nullptr;
+    for (const auto &[p, name] : kPaths) {
+        if (path == p) {
+            operation = name;
+        }
+    }
+    if (operation == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_state.silent) {
+        reply.status = 503;
+        reply.contentType = "text/plain";
+        reply.body = "down";
+        return true;
+    }
+    const std::string op = operation;
+    bool ok = true;
+    u32 number = 0;
+    u32 first = 0;
+    u32 last = 0;
+    u32 total = 0;
+    if (op == "startProcess") {
+        number = jsonNumber(body, "dst", ok);
+    } else if (op == "startFile") {
+        number = jsonNumber(body, "sensorMask", ok);
+    } else if (op == "stopProcess") {
+        jsonNumber(body, "force", ok);
+    } else if (op == "chunkManifest" || op == "chunkFile") {
+        ok = parseRange(contentRange, first, last, total);
+    }
+    u32 chunkSize = 0;
+    const int error = ok ? updateOperation(op, number, first, last, total, fileName, body.data(),
+                                           static_cast<u32>(body.size()), &chunkSize)
+                         : kErrorBadChunk;
+    if (error == kErrorGaInternal) {
+        reply.status = 500;
+        reply.body = R"({"error": 1119})";
+        return true;
+    }
+    nlohmann::json answer = {{"error", error}};
+    if (error == 0 && (op == "startManifest" || op == "startFile")) {
+        answer["maxChunkSize"] = chunkSize;
+    }
+    reply.body = answer.dump();
+    return true;
+}
+
+std::vector<u8> SimulatedController::answerUpdateCommand(const std::vector<u8> &command)
+{
+    // The sensor mask travels in tag 255, which the protocol library reads only through an extension: take it
+    // out here and decode the rest.
+    std::vector<u8> plain;
+    u32 sensorMask = 0xFFFFFFFFu;
+    std::size_t pos = 0;
+    while (pos + 5 <= command.size()) {
+        const u8 tag = command[pos];
+        const u32 length = static_cast<u32>(command[pos + 1]) | static_cast<u32>(command[pos + 2]) << 8 |
+                           static_cast<u32>(command[pos + 3]) << 16 | static_cast<u32>(command[pos + 4]) << 24;
+        if (length > command.size() - pos - 5) {
+            return {};
+        }
+        if (tag == 255 && length == 4) {
+            sensorMask = static_cast<u32>(command[pos + 5]) | static_cast<u32>(command[pos + 6]) << 8 |
+                         static_cast<u32>(command[pos + 7]) << 16 | static_cast<u32>(command[pos + 8]) << 24;
+        } else {
+            plain.insert(plain.end(), command.begin() + static_cast<long>(pos),
+                         command.begin() + static_cast<long>(pos + 5 + length));
+        }
+        pos += 5 + length;
+    }
+    ZANSecureUpdateCmd record{};
+    ZANUpdate_initCommand(&record);
+    if (plain.empty() || ZANUpdate_decodeCommand(&record, plain.data(), static_cast<u32>(plain.size())) != 0 ||
+        record.command > 7) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_state.silent) {
+        return {};
+    }
+    const std::string op = kOperations[record.command];
+    u32 number = op == "startProcess" ? record.param2 : op == "startFile" ? sensorMask : 0;
+    std::string fileName;
+    if (record.data != nullptr && record.dataLength != 0xFFFFFFFFu) {
+        fileName.assign(reinterpret_cast<const char *>(record.data), record.dataLength);
+    }
+    const u32 size = record.data2 != nullptr && record.data2Length != 0xFFFFFFFFu ? record.data2Length : 0;
+    u32 chunkSize = 0;
+    const int error = updateOperation(op, number, record.param4, record.param5, record.param6, fileName,
+                                      record.data2, size, &chunkSize);
+    ZANSecureUpdateCmd answer{};
+    ZANUpdate_initCommand(&answer);
+    answer.command = record.command;
+    answer.param8 = error == kErrorGaInternal ? static_cast<u32>(-8) : static_cast<u32>(error);
+    if (error == 0 && (op == "startManifest" || op == "startFile")) {
+        answer.param9 = chunkSize;
+    }
+    std::vector<u8> out(64);
+    u32 written = 0;
+    if (ZANUpdate_encodeCommand(&answer, out.data(), static_cast<u32>(out.size()), &written) != 0) {
+        return {};
+    }
+    out.resize(written);
+    return out;
+}
+
+} // namespace Corvane::Testing
