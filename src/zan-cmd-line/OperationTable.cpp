@@ -27,8 +27,7 @@ constexpr bool kNoDevice = false;
 constexpr bool kUnsupportedToo = true;
 constexpr bool kSupportedOnly = false;
 
-// One row per code, grouped by the family file that holds the handlers; notInThisBuild marks the operations
-// whose handlers are still to come.
+// One row per code, grouped by the family file that holds the handlers.
 constexpr OperationRow kOperations[] = {
     // Configuration (ConfigurationOperations).
     {Op::ConfigurationGet, "controller_cfg_get", nullptr, kDevice, kSupportedOnly,
@@ -228,7 +227,5 @@ bool runsOnUnsupportedController(OperationCode code)
 }
 
 void noOperation(OperationContext &) {}
-
-void notInThisBuild(OperationContext &) {}
 
 } // namespace Corvane

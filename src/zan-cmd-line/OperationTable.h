@@ -56,10 +56,7 @@ int fillFrom(InputMessage &message, CommandLineArgs &args)
     return typed != nullptr ? Fill(*typed, args) : kIntakeUnknownCommand;
 }
 
-// The handlers of rows without an operation of their own; both answer a failed bare reply.
-// "-set-safe-add": the program has no such operation.
+// The handler of "-set-safe-add", which the program has no operation for: it answers a failed bare reply.
 void noOperation(OperationContext &context);
-// An operation whose handler is not part of this build yet.
-void notInThisBuild(OperationContext &context);
 
 } // namespace Corvane

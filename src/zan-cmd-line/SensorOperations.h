@@ -1,6 +1,5 @@
 // Sensor operations: node ids, discovery, model, revisions, serial numbers and field sets (codes 8, 9, 77, 78,
-// 79, 98, 118, 125, 132). Of these the sensor revisions and the serial-number conversion are part of this
-// build; the other rows answer with notInThisBuild.
+// 79, 98, 118, 125, 132).
 #pragma once
 
 #include "CommandLineArgs.h"

@@ -230,12 +230,12 @@ public:
     }
 };
 
-TEST(OperationTableTest, RowsWithoutTheirOperationAnswerAFailedBareReply)
+TEST(OperationTableTest, RowWithoutAnOperationAnswersAFailedBareReply)
 {
     UntouchedDevice device;
     int rows = 0;
     for (const OperationRow &row : Corvane::operationTable()) {
-        if (row.run != &Corvane::notInThisBuild && row.run != &Corvane::noOperation) {
+        if (row.run != &Corvane::noOperation) {
             continue;
         }
         ++rows;
