@@ -152,4 +152,15 @@ int pollStdinForClose(IByteSource &source, char *buffer, std::size_t capacity, s
     return 0;
 }
 
+void dropQueuedLineEnd(IByteSource &input)
+{
+    char byte = 0;
+    while (input.waitData(std::chrono::milliseconds(0)) == IByteSource::DataReady && input.take(&byte, 1) == 1) {
+        if (byte != '\n' && byte != '\r' && byte != ' ' && byte != '\t') {
+            input.putBack(std::string_view(&byte, 1));
+            return;
+        }
+    }
+}
+
 } // namespace Corvane

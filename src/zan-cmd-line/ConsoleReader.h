@@ -69,4 +69,9 @@ private:
 int pollStdinForClose(IByteSource &source, char *buffer, std::size_t capacity, std::size_t position,
                       std::chrono::milliseconds timeout);
 
+// In a pipe session the line end of the request is still queued when a loop that any input stops begins. It
+// belongs to the request, so it must not stop the loop: blanks and line ends already queued are dropped;
+// anything else is put back, and stops the loop at its first turn.
+void dropQueuedLineEnd(IByteSource &input);
+
 } // namespace Corvane

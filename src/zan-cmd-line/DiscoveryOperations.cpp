@@ -109,20 +109,6 @@ void enumerateUsb()
     replaceAndPrint(std::move(owned), IDeviceDiscoveryInfo::kKindUsb);
 }
 
-// In a pipe session the line end of the request is still queued when the discovery starts. It belongs to the
-// request, so it must not stop the discovery: blanks and line ends already queued are dropped; anything else
-// is put back, and stops the discovery at its first turn.
-void dropQueuedLineEnd(IByteSource &input)
-{
-    char byte = 0;
-    while (input.waitData(std::chrono::milliseconds(0)) == IByteSource::DataReady && input.take(&byte, 1) == 1) {
-        if (byte != '\n' && byte != '\r' && byte != ' ' && byte != '\t') {
-            input.putBack(std::string_view(&byte, 1));
-            return;
-        }
-    }
-}
-
 bool passed(IClock::TimePoint since, IClock::TimePoint now, std::chrono::milliseconds period)
 {
     return now - since > period;

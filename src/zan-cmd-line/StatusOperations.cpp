@@ -283,6 +283,7 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
     ControllerStatus controller;
     bool ok = false;
     ScopedDeviceLock lock(device);
+    dropQueuedLineEnd(input);
     while (stopRequested == 0) {
         ok = device.startValidation(&validations, &sensors, &controller, count);
         // Each cycle's reply is released before the next, so a long stream holds constant memory.

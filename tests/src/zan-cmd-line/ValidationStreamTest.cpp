@@ -5,6 +5,7 @@
 #include "ConsoleReader.h"
 #include "LineWriter.h"
 #include "OperationContext.h"
+#include "ScriptedInput.h"
 #include "StatusOperations.h"
 #include "StopSignal.h"
 #include "ZANCommandCodes.h"
@@ -63,41 +64,6 @@ protected:
 
 private:
     std::string _current;
-};
-
-// Standard input of the stream: nothing arrives until `onPoll` says otherwise.
-class ScriptedInput : public IByteSource {
-public:
-    enum class Event { Nothing, Byte, End, Failure };
-    std::function<Event(unsigned long poll)> onPoll;
-    unsigned long polls = 0;
-
-    int waitData(std::chrono::milliseconds) override
-    {
-        _event = onPoll ? onPoll(++polls) : Event::Nothing;
-        switch (_event) {
-        case Event::Byte:
-            return DataReady;
-        case Event::Failure:
-            return StreamFailed;
-        default:
-            return NoData;
-        }
-    }
-    std::size_t take(char *dest, std::size_t max) override
-    {
-        if (_event != Event::Byte || max == 0) {
-            return 0;
-        }
-        *dest = 'x';
-        _event = Event::Nothing;
-        return 1;
-    }
-    void putBack(std::string_view) override {}
-    bool atEnd() override { return _event == Event::End; }
-
-private:
-    Event _event = Event::Nothing;
 };
 
 class ValidationStreamTest : public ComManagerLinkTest {
@@ -181,6 +147,19 @@ TEST_P(ValidationStreamTest, ThousandCyclesEndOnInputWithFlatMemory)
     // reply kept per cycle would add megabytes.
     EXPECT_LT(late, early + 256 * 1024) << early << " -> " << late;
     EXPECT_TRUE(transportReleased());
+}
+
+// In a pipe session the request's own line end is still queued when the stream starts: it does not end the
+// stream after its first cycle, the next byte does.
+TEST_P(ValidationStreamTest, TheRequestsOwnLineEndDoesNotEndIt)
+{
+    input.queued = "\r\n";
+    input.onPoll = [](unsigned long poll) {
+        return poll == 4 ? ScriptedInput::Event::Byte : ScriptedInput::Event::Nothing;
+    };
+    unsigned long cycles = 0;
+    EXPECT_TRUE(run(cycles));
+    EXPECT_EQ(cycles, 4u);
 }
 
 TEST_P(ValidationStreamTest, EndOfInputAndInputFailureEndTheStream)
