@@ -1,6 +1,7 @@
 // The device manager's connect, login and identity read against the loopback simulator, beside the same number
 // of bare PUT exchanges on a fresh keep-alive session (the limit). Waits that the operations mandate run on a
 // virtual clock and are reported apart, as "mandated_wait_ms" per iteration.
+#include "BareExchange.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -89,16 +90,7 @@ void BM_BareExchangesOfOneSession(benchmark::State &state)
             request.length = 5;
             u16 length = 0;
             ZANPacket_encode(&request, bytes, sizeof bytes, &length);
-            Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-            put.setContentLength(length);
-            put.setContentType("application/octet-stream");
-            session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();
-            Poco::Net::HTTPResponse reply;
-            std::istream &body = session.receiveResponse(reply);
-            std::ostringstream sink;
-            Poco::StreamCopier::copyStream(body, sink);
-            benchmark::DoNotOptimize(sink.str().size());
+            benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
         }
     }
     sim.attach(nullptr);

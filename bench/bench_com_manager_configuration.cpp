@@ -2,6 +2,7 @@
 // transfer over loopback HTTP, beside as many bare PUT exchanges of full packets on one keep-alive session (the
 // limit). The one-second pause after each written block and the other mandated waits run on a virtual clock and
 // are reported apart, as "mandated_wait_ms" per iteration.
+#include "BareExchange.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -151,16 +152,7 @@ void BM_BareFullPacketExchanges(benchmark::State &state)
             request.length = request.capacity;
             u16 length = 0;
             ZANPacket_encode(&request, bytes, sizeof bytes, &length);
-            Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-            put.setContentLength(length);
-            put.setContentType("application/octet-stream");
-            session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();
-            Poco::Net::HTTPResponse reply;
-            std::istream &body = session.receiveResponse(reply);
-            std::ostringstream sink;
-            Poco::StreamCopier::copyStream(body, sink);
-            benchmark::DoNotOptimize(sink.str().size());
+            benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
         }
     }
     sim.attach(nullptr);

@@ -1,5 +1,6 @@
 // Exchanges per second through the engine against the loopback simulator, beside a bare keep-alive PUT loop
 // of the same bodies to the same server (the limit); and the CPU an idle connected engine uses.
+#include "BareExchange.h"
 #include "ComHelper.h"
 #include "ComHelperResponseOldNewCallback.h"
 #include "ControllerSimulator.h"
@@ -68,16 +69,7 @@ void BM_BareKeepAlivePut(benchmark::State &state)
         fillRequest(request, seq++);
         u16 length = 0;
         ZANPacket_encode(&request, bytes, sizeof bytes, &length);
-        Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                                   Poco::Net::HTTPMessage::HTTP_1_1);
-        put.setContentLength(length);
-        put.setContentType("application/octet-stream");
-        session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();
-        Poco::Net::HTTPResponse reply;
-        std::istream &body = session.receiveResponse(reply);
-        std::ostringstream sink;
-        Poco::StreamCopier::copyStream(body, sink);
-        benchmark::DoNotOptimize(sink.str().size());
+        benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

@@ -1,6 +1,7 @@
 // A controller firmware update from a 512 KiB legacy image over loopback HTTP, beside as many bare exchanges of
 // the same programming packets on one keep-alive session (the limit). The waits the update mandates (boot mode,
 // erase, restart, reconnection) run on a virtual clock and are reported apart as "mandated_wait_s".
+#include "BareExchange.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -111,16 +112,7 @@ void BM_BareProgrammingExchanges(benchmark::State &state)
             ZANPayload_packFlashWrite(request.payload, 4, 0x20000 + static_cast<u32>(i % 0x3000) * 32, block);
             u16 length = 0;
             ZANPacket_encode(&request, bytes, sizeof bytes, &length);
-            Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-            put.setContentLength(length);
-            put.setContentType("application/octet-stream");
-            session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();
-            Poco::Net::HTTPResponse reply;
-            std::istream &body = session.receiveResponse(reply);
-            std::ostringstream sink;
-            Poco::StreamCopier::copyStream(body, sink);
-            benchmark::DoNotOptimize(sink.str().size());
+            benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
         }
         controller.clearRequests();
     }

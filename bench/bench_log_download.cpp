@@ -1,6 +1,7 @@
 // The event-log download of 3500 events and 1000 diagnostic records over loopback HTTP, beside as many bare
 // exchanges of the same block size on one keep-alive session (the limit). The report written from the same
 // records is measured apart. Waits the download mandates run on a virtual clock.
+#include "BareExchange.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -159,16 +160,7 @@ void BM_BareBlockExchanges(benchmark::State &state)
             ZANPayload_packU32(&request, static_cast<u32>(i % 20));
             u16 length = 0;
             ZANPacket_encode(&request, bytes, sizeof bytes, &length);
-            Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-            put.setContentLength(length);
-            put.setContentType("application/octet-stream");
-            session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();
-            Poco::Net::HTTPResponse reply;
-            std::istream &body = session.receiveResponse(reply);
-            std::ostringstream sink;
-            Poco::StreamCopier::copyStream(body, sink);
-            benchmark::DoNotOptimize(sink.str().size());
+            benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
         }
         controller.clearRequests();
     }

@@ -2,6 +2,7 @@
 // validation request, one printed picture and an input poll; its 20 ms pause runs on a virtual clock, so the
 // figure is what the program itself costs. Beside it the limit: as many bare exchanges of the same validation
 // request and reply on one keep-alive session.
+#include "BareExchange.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -134,16 +135,7 @@ void BM_BareValidationExchanges(benchmark::State &state)
             ZANPayload_packGetValidationStatus(&request, kWholePicture);
             u16 length = 0;
             ZANPacket_encode(&request, bytes, sizeof bytes, &length);
-            Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-            put.setContentLength(length);
-            put.setContentType("application/octet-stream");
-            session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();
-            Poco::Net::HTTPResponse reply;
-            std::istream &body = session.receiveResponse(reply);
-            std::ostringstream sink;
-            Poco::StreamCopier::copyStream(body, sink);
-            benchmark::DoNotOptimize(sink.str().size());
+            benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
         }
         controller.clearRequests();
     }
