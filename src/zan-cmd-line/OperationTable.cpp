@@ -160,8 +160,8 @@ constexpr OperationRow kOperations[] = {
      &fillFrom<FirmwareUpdateMessage, fillFirmwareUpdate>, &runFirmwareUpdateSecure},
     {Op::UpgradeSensors, nullptr, "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
      kDevice, kSupportedOnly, nullptr, &upgradeSensors},
-    // Service procedures: model and parameter conversion, box test, gain compensation, fieldbus identity
-    // (ServiceProcedures).
+    // Service procedures: model and parameter conversion (PackagedUpdateOperations), box test, gain
+    // compensation and fieldbus identity (MaintenanceOperations).
     {Op::ConvertSensorModel, nullptr, "-toWL -toW", kDevice, kSupportedOnly, nullptr, &convertSensorModel},
     {Op::ConvertToFieldbus, nullptr, "-convertToF", kDevice, kSupportedOnly, nullptr, &convertToFieldbus},
     {Op::UpdateRcsParameters, nullptr, "-updateRCSWL", kDevice, kSupportedOnly, nullptr, &updateRcsParameters},
