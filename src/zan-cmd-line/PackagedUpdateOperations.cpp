@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ComSessionState.h"
 #include "ErrorWords.h"
+#include "FirmwareOperations.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "ReplyPrinter.h"
@@ -27,8 +28,6 @@ constexpr u8 kHardwareIdVariable = 54;
 constexpr u8 kInternalFirmwareVariable = 56;
 constexpr u32 kMaxSensors = 6;
 constexpr const char *kServiceUser = "service";
-constexpr const char *kServicePassword = "Wolk471!";
-constexpr u8 kServiceRole = 4;
 constexpr const char *kFieldbusPackage = "cuf.cfw";
 constexpr int kLoggerSilent = 0;
 constexpr int kLoggerInformation = 6;
@@ -73,39 +72,6 @@ u32 convertedModelType(u32 type, u32 direction)
         }
     }
     return 0;
-}
-
-// Makes sure the connection is logged in as the service user, creating it when that login fails. Never fails
-// the operation: the update that follows succeeds or fails on its own.
-void serviceLogin(IComManager &manager)
-{
-    u8 locked = 0;
-    ZANUserRecord record{};
-    if (manager.verifyPassword(kServiceUser, kServicePassword, &locked, &record) == 0) {
-        ZAN_LOG_INFO("--> Service okay");
-        return;
-    }
-    const std::string user = comSessionState.sessionUser;
-    const std::string password = comSessionState.sessionPassword;
-    manager.verifyPassword(user.c_str(), password.c_str(), &locked, &record);
-    manager.deleteUser(kServiceUser);
-    manager.makeUser(kServiceUser, kServicePassword, kServiceRole);
-    manager.verifyPassword(kServiceUser, kServicePassword, &locked, &record);
-    manager.setPassword(kServiceUser, kServicePassword);
-    manager.verifyPassword(kServiceUser, kServicePassword, &locked, &record);
-    ZAN_LOG_INFO("--> Service created");
-}
-
-// Restarts the controller and waits for `count` sensors; the restart's result.
-bool restartAndWait(IComManager &manager, u32 count)
-{
-    const bool restarted = manager.enterBootModeSelect(0, true);
-    sleepSeconds(10);
-    ZAN_LOG_INFO("--> Waint for sensor connection");
-    const bool connected = waitSensorsConnected(manager, count);
-    ZAN_LOG_INFO("--> Are all the sensors connected: %?i", static_cast<int>(connected));
-    sleepSeconds(3);
-    return restarted;
 }
 
 void setRootLevel(int level)
@@ -211,7 +177,7 @@ void updateRcsParameters(OperationContext &c)
     bool ok = false;
     // The service user goes on every way out, also when a step throws.
     try {
-        serviceLogin(manager);
+        (void)ensureServiceLogin(manager);
         u32 count = 0;
         if (!manager.getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
             ZAN_LOG_INFO("Error: get-sensor-num");
@@ -224,7 +190,7 @@ void updateRcsParameters(OperationContext &c)
         if (!ok) {
             setRootLevel(kLoggerInformation);
         } else {
-            ok = restartAndWait(manager, count);
+            ok = restartAndWaitSensors(manager, count);
             setRootLevel(kLoggerInformation);
             for (u32 node = 1; node <= count; ++node) {
                 u32 value = 0;
