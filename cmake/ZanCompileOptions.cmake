@@ -15,7 +15,8 @@ endif()
 
 # Coverage instrumentation for every library, so libFuzzer sees inside the code it drives.
 if(ZAN_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=fuzzer-no-link
+                      -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/coverage-ignorelist.txt)
 endif()
 
 # Adds one static library per layer from the listed sources.

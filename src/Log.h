@@ -22,8 +22,9 @@ inline void emit(int priority, const char *file, int line, std::string text)
     Poco::Logger::root().log(message);
 }
 
+// The format is a plain text so that a message the level drops costs no string.
 template <typename... Args>
-void write(int priority, const char *file, int line, const std::string &format, Args &&...args)
+void write(int priority, const char *file, int line, const char *format, Args &&...args)
 {
     if (!passes(priority)) {
         return;
@@ -33,6 +34,12 @@ void write(int priority, const char *file, int line, const std::string &format, 
     } else {
         emit(priority, file, line, Poco::format(format, std::forward<Args>(args)...));
     }
+}
+
+template <typename... Args>
+void write(int priority, const char *file, int line, const std::string &format, Args &&...args)
+{
+    write(priority, file, line, format.c_str(), std::forward<Args>(args)...);
 }
 
 } // namespace Corvane::Log

@@ -103,7 +103,7 @@ const json *BaseJsonParam::find(const char *key) const
     if (key == nullptr) {
         return nullptr;
     }
-    const auto it = _params.find(key);
+    const auto it = _params.find(std::string_view(key));
     return it == _params.end() ? nullptr : &it->second;
 }
 
@@ -112,7 +112,13 @@ void BaseJsonParam::setValue(const char *key, json value)
     if (key == nullptr) {
         return;
     }
-    _params.insert_or_assign(key, std::move(value));
+    const std::string_view name(key);
+    const auto it = _params.find(name);
+    if (it != _params.end()) {
+        it->second = std::move(value);
+    } else {
+        _params.emplace(std::string(name), std::move(value));
+    }
 }
 
 bool BaseJsonParam::parse(const json *value)

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,7 +28,13 @@ double rawToScaled(std::uint16_t raw, std::uint16_t scale, std::uint16_t offset)
 
 class BaseJsonParam {
 public:
-    using Map = std::unordered_map<std::string, nlohmann::json>;
+    // Looks keys up by their text without building a string for each look-up; the hash is the one of
+    // std::string, so members are kept in the same order as before.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    using Map = std::unordered_map<std::string, nlohmann::json, KeyHash, std::equal_to<>>;
 
     // Silent parse: false for no value; a non-object raises type error 302 and leaves the bag empty.
     bool parse(const nlohmann::json *value);

@@ -828,14 +828,22 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
                 }
                 fields.push_back(std::move(object));
             }
-            parts.push_back({{"sensor_id", s + 1}, {"fields", std::move(fields)}});
+            // Member by member: an initializer list would build every pair as an array first.
+            json part = json::object();
+            part["sensor_id"] = s + 1;
+            part["fields"] = std::move(fields);
+            parts.push_back(std::move(part));
         }
         if (traced) {
             for (const json &part : parts) {
                 traceAddedPart(part);
             }
         }
-        list.push_back({{"id", d + 1}, {"checksum", checksums[d]}, {"sensor_configs", std::move(parts)}});
+        json config = json::object();
+        config["id"] = d + 1;
+        config["checksum"] = checksums[d];
+        config["sensor_configs"] = std::move(parts);
+        list.push_back(std::move(config));
     }
     if (traced) {
         for (const json &config : list) {

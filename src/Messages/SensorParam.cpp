@@ -111,20 +111,24 @@ void SensorParam::toJson(nlohmann::json &object) const
     const std::uint8_t mt = getSensorModelType(hwid);
     const bool both = hasHwid && hasExtcap;
     const bool rcsEditable = isRcsEditable();
-    object["capabilities"] = {
-        {"reduced_power", hasExtcap && (extcap & SensorInfo::kExtcapReducedPower) != 0},
-        {"static_objects_detection",
-         both && ((extcap & SensorInfo::kExtcapStaticObjects) != 0 || SensorInfo::isR620AModel(mt))},
-        {"rcs_editable", rcsEditable},
-        {"rcs_editable_per_field", rcsEditable && (extcap & SensorInfo::kExtcapShape1Fields) != 0},
-        {"download_debug_info", both && ((extcap & SensorInfo::kExtcapDebugInfo) != 0 || SensorInfo::isR620AModel(mt))},
-        {"long_range", hasHwid && SensorInfo::isLongRangeModel(mt)},
-        {"shape1_fields", hasExtcap && (extcap & SensorInfo::kExtcapShape1Fields) != 0},
-        {"w_chirp", hasExtcap && (extcap & SensorInfo::kExtcapWChirp) != 0},
-        {"w_chirp_fcc", both && ((extcap & SensorInfo::kExtcapWChirpFcc) != 0 || (hwid & SensorInfo::kHwidFccFlag) != 0)},
-        {"environmental_robustness_2", hasExtcap && (extcap & SensorInfo::kExtcapEnvironmentalRobustness2) != 0},
-        {"teachin", hasHwid && SensorInfo::isTeachinModel(mt)},
-    };
+    // Member by member: an initializer list would build every pair as a two-element array first.
+    nlohmann::json &capabilities = object["capabilities"];
+    capabilities = nlohmann::json::object();
+    capabilities["reduced_power"] = hasExtcap && (extcap & SensorInfo::kExtcapReducedPower) != 0;
+    capabilities["static_objects_detection"] =
+        both && ((extcap & SensorInfo::kExtcapStaticObjects) != 0 || SensorInfo::isR620AModel(mt));
+    capabilities["rcs_editable"] = rcsEditable;
+    capabilities["rcs_editable_per_field"] = rcsEditable && (extcap & SensorInfo::kExtcapShape1Fields) != 0;
+    capabilities["download_debug_info"] =
+        both && ((extcap & SensorInfo::kExtcapDebugInfo) != 0 || SensorInfo::isR620AModel(mt));
+    capabilities["long_range"] = hasHwid && SensorInfo::isLongRangeModel(mt);
+    capabilities["shape1_fields"] = hasExtcap && (extcap & SensorInfo::kExtcapShape1Fields) != 0;
+    capabilities["w_chirp"] = hasExtcap && (extcap & SensorInfo::kExtcapWChirp) != 0;
+    capabilities["w_chirp_fcc"] =
+        both && ((extcap & SensorInfo::kExtcapWChirpFcc) != 0 || (hwid & SensorInfo::kHwidFccFlag) != 0);
+    capabilities["environmental_robustness_2"] =
+        hasExtcap && (extcap & SensorInfo::kExtcapEnvironmentalRobustness2) != 0;
+    capabilities["teachin"] = hasHwid && SensorInfo::isTeachinModel(mt);
 
     if (getX(u16)) {
         object["x"] = u16;
