@@ -275,8 +275,15 @@ private:
     // Polls the status of each sensor of `mask` (indexes 0 to 7) into `table` until one read fails.
     void pollSlaveStatus(u32 mask, std::array<u8, 8> &table, ResponseCheck check, const ExchangeArgs &args,
                          u32 waitBeforeMs, bool skipDone, u8 doneValue, HeaderClass headerClass);
-    // A JUP or netX session command with a var/value payload.
-    bool sessionCommand(u8 command, u32 value, const ExchangeArgs &args, ZANPacket &reply);
+    // Begins a request of `command`, packs the variable/value pair and exchanges it; true when a checked reply
+    // arrived in `reply`.
+    bool varValueExchange(u8 command, HeaderClass headerClass, u8 variable, u32 value, ResponseCheck check,
+                          const ExchangeArgs &args, ZANPacket &reply);
+    // The same with an empty payload.
+    bool emptyExchange(u8 command, HeaderClass headerClass, ResponseCheck check, const ExchangeArgs &args,
+                       ZANPacket &reply);
+    // One block of a log download: the block number as a big-endian word.
+    bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 
     std::unique_ptr<ComHelper> connection;
     // Filled and read by the sensor firmware update run through the controller.

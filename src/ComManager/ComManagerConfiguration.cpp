@@ -585,13 +585,8 @@ bool ComManager::getConfigurationHash(std::string *hash)
     if (hash == nullptr) {
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_CONFIGURATION_HASH, HeaderClass::Full);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_GET_CONFIGURATION_HASH, HeaderClass::Full, acceptResponse, {}, reply);
     if (!ok) {
         hash->clear();
         ZAN_LOG_WARNING("Configuration hash NOT ok");
@@ -1026,17 +1021,11 @@ bool ComManager::commit(const char *pcName, u8 flag, std::string *hash)
 
 bool ComManager::setConfigSession(u8 value)
 {
-    ZANPacket request{};
+    ExchangeArgs args;
+    args.preSendMs = 10;
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_SET_CONFIG_SESSION, HeaderClass::Full);
-    if (ok) {
-        const ZANVarValue query{0, value};
-        ZANPayload_packVarValue(&request, &query);
-        ExchangeArgs args;
-        args.preSendMs = 10;
-        ok = exchange(request, reply, checkFirstPayloadByte, args);
-    }
-    if (!ok) {
+    if (!varValueExchange(ZAN_CMD_SET_CONFIG_SESSION, HeaderClass::Full, 0, value, checkFirstPayloadByte, args,
+                          reply)) {
         ZAN_LOG_WARNING("Config session set NOT ok");
         return false;
     }

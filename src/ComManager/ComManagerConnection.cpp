@@ -148,14 +148,8 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
     if (revisionWord11 != nullptr) {
         *revisionWord11 = 0;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_PARAM_REV, HeaderClass::NoMirroring);
-    if (ok) {
-        const ZANVarValue zero{0, 0};
-        ZANPayload_packVarValue(&request, &zero);
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = varValueExchange(ZAN_CMD_GET_PARAM_REV, HeaderClass::NoMirroring, 0, 0, acceptResponse, {}, reply);
     if (!ok) {
         ZAN_LOG_WARNING("Var get NOT ok");
     } else {
@@ -323,13 +317,11 @@ int ComManager::verifySimplePassword(const char *password)
     if (length > kMaxSimplePasswordLength) {
         return kResultReadingError;
     }
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_GET_RANDOM_NUM, HeaderClass::NoMirroring)) {
+    if (getConnection() == nullptr) {
         return kResultReadingError;
     }
-    request.length = 0;
-    if (!exchange(request, reply, acceptResponse, {})) {
+    ZANPacket reply{};
+    if (!emptyExchange(ZAN_CMD_GET_RANDOM_NUM, HeaderClass::NoMirroring, acceptResponse, {}, reply)) {
         // Without a challenge the digest would be a guess that counts toward the controller's lock-out.
         ZAN_LOG_INFO("Random num error");
         return kResultReadingError;

@@ -101,18 +101,14 @@ bool ComManager::resetNodeId()
 bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &sensors)
 {
     sendProgress("node-id-discovery", 0, 0);
-    ZANPacket request{};
+    ExchangeArgs args;
+    args.attempts = capabilityFlags.supportsImprovedDiscovery ? 1 : (comSessionState.paramVers >= 30 ? 3 : 9);
+    args.preSendMs = 10;
+    args.preReadMs = 1000;
+    args.readTimeoutMs = 1500;
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ExchangeArgs args;
-        args.attempts = capabilityFlags.supportsImprovedDiscovery ? 1 : (comSessionState.paramVers >= 30 ? 3 : 9);
-        args.preSendMs = 10;
-        args.preReadMs = 1000;
-        args.readTimeoutMs = 1500;
-        ok = exchange(request, reply, acceptResponse, args);
-    }
+    const bool ok =
+        emptyExchange(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, HeaderClass::NoMirroring, acceptResponse, args, reply);
     if (!ok) {
         return false;
     }

@@ -128,13 +128,8 @@ bool ComManager::extFlashOpen(u32 sectorA, u32 sectorB, u32 sectorC, bool write)
 
 bool ComManager::extFlashClose()
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_EXT_FLASH_CLOSE, HeaderClass::Full);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_EXT_FLASH_CLOSE, HeaderClass::Full, acceptResponse, {}, reply);
     if (ok) {
         ZAN_LOG_WARNING("External flash close ok");
     } else {

@@ -42,18 +42,12 @@ bool ComManager::rebootSensor(u8 node, bool bootMode)
     }
     ZAN_LOG_INFO("Sensor close FW update session");
     for (int i = 0; i < kCloseTries; ++i) {
-        ZANPacket request{};
+        ExchangeArgs args;
+        args.preSendMs = 500;
+        args.preReadMs = 200;
         ZANPacket reply{};
-        bool ok = beginRequest(request, ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION, HeaderClass::NoMirroring);
-        if (ok) {
-            const ZANVarValue close{0, 0};
-            ZANPayload_packVarValue(&request, &close);
-            ExchangeArgs args;
-            args.preSendMs = 500;
-            args.preReadMs = 200;
-            ok = exchange(request, reply, acceptResponse, args);
-        }
-        if (ok) {
+        if (varValueExchange(ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION, HeaderClass::NoMirroring, 0, 0, acceptResponse, args,
+                             reply)) {
             ZAN_LOG_INFO("Sensor reboot ok");
             return true;
         }

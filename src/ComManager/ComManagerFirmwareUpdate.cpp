@@ -43,6 +43,20 @@ ExchangeArgs bootArgs(u32 attempts, u32 preSendMs, u32 preReadMs, u32 timeoutMs 
     return args;
 }
 
+// Reads the controller image file and checks its header.
+bool readControllerImage(const std::string &path, u32 &length, std::unique_ptr<u8[]> &image, UlvarFwHeader &header)
+{
+    if (!ComManager::readUpdateFile(path, &length, &image)) {
+        ZAN_LOG_ERROR("Cannot Open Update File %s", path);
+        return false;
+    }
+    if (!UlvarFw::validate(image.get(), length, header)) {
+        ZAN_LOG_ERROR("Cannot Verify Update Info");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ComManager::bootExchange(u8 command, u8 variable, u32 value, ResponseCheck check, const ExchangeArgs &args,
@@ -275,13 +289,8 @@ bool ComManager::runFwUpdateController(std::string imagePath)
     report(updateProgressCallback, "ctrl", "open-file", 0, 0);
     u32 length = 0;
     std::unique_ptr<u8[]> image;
-    if (!readUpdateFile(imagePath, &length, &image)) {
-        ZAN_LOG_ERROR("Cannot Open Update File %s", imagePath);
-        return false;
-    }
     UlvarFwHeader header;
-    if (!UlvarFw::validate(image.get(), length, header)) {
-        ZAN_LOG_ERROR("Cannot Verify Update Info");
+    if (!readControllerImage(imagePath, length, image, header)) {
         return false;
     }
     const u32 total = UlvarFw::transferTotal(header.appLength);
@@ -462,13 +471,8 @@ bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePa
 {
     u32 length = 0;
     std::unique_ptr<u8[]> image;
-    if (!readUpdateFile(imagePath, &length, &image)) {
-        ZAN_LOG_ERROR("Cannot Open Update File %s", imagePath);
-        return false;
-    }
     UlvarFwHeader header;
-    if (!UlvarFw::validate(image.get(), length, header)) {
-        ZAN_LOG_ERROR("Cannot Verify Update Info");
+    if (!readControllerImage(imagePath, length, image, header)) {
         return false;
     }
     const u32 total = UlvarFw::transferTotal(header.appLength);
@@ -667,17 +671,6 @@ u32 elapsedSeconds(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-bool ComManager::sessionCommand(u8 command, u32 value, const ExchangeArgs &args, ZANPacket &reply)
-{
-    ZANPacket request{};
-    if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    const ZANVarValue payload{0, value};
-    ZANPayload_packVarValue(&request, &payload);
-    return exchange(request, reply, acceptResponse, args);
-}
-
 bool ComManager::runFwUpdateSensor(u8 node, std::string imagePath)
 {
     report(updateProgressCallback, "sensor", "open-file", 0, 0);
@@ -755,7 +748,8 @@ int ComManager::openSensorFwUpdateSession(u32 length, u32 *chunkSize)
 {
     ZAN_LOG_INFO("Sensor open FW update session");
     ZANPacket reply{};
-    if (!sessionCommand(ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION, length, bootArgs(5, 10, 200), reply)) {
+    if (!varValueExchange(ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION, HeaderClass::NoMirroring, 0, length, acceptResponse,
+                          bootArgs(5, 10, 200), reply)) {
         ZAN_LOG_ERROR("Session open command fail with code %?i", -1);
         return -1;
     }
@@ -808,7 +802,8 @@ int ComManager::closeSensorFwUpdateSession(u32 checksum)
         return -2;
     }
     ZANPacket reply{};
-    if (!sessionCommand(ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION, checksum, bootArgs(5, 10, 200), reply)) {
+    if (!varValueExchange(ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION, HeaderClass::NoMirroring, 0, checksum, acceptResponse,
+                          bootArgs(5, 10, 200), reply)) {
         ZAN_LOG_ERROR("FW update session close fail with code %?i", -1);
         return -1;
     }
@@ -960,7 +955,9 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     ZAN_LOG_INFO("File CRC: %X", checksum);
     ZANPacket reply{};
     // The module checks the whole file against the checksum: a refused close means it did not take it.
-    if (!sessionCommand(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION, checksum, sessionArgs, reply) && result) {
+    if (!varValueExchange(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION, HeaderClass::NoMirroring, 0, checksum, acceptResponse,
+                          sessionArgs, reply) &&
+        result) {
         ZAN_LOG_ERROR("FW update session close fail");
         result = false;
     }

@@ -252,13 +252,8 @@ int ComManager::askEventLog(const char *reportFilePath)
 
     sendProgress("event-log-download", 0, 0);
     ZAN_LOG_INFO("Asking event log");
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring, acceptResponse, {}, reply);
     if (!ok) {
         ZAN_LOG_ERROR("LogStart FAILED");
         return -1;
@@ -269,14 +264,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     log.init(serialText, deviceSeconds, capabilityFlags.supportsParamRev23, customerCode);
 
     auto fetchWith = [this](u8 command) {
-        return [this, command](u32 block, ZANPacket &out) {
-            ZANPacket blockRequest{};
-            if (!beginRequest(blockRequest, command, HeaderClass::NoMirroring)) {
-                return false;
-            }
-            ZANPayload_packU32(&blockRequest, block);
-            return exchange(blockRequest, out, acceptResponse, {});
-        };
+        return [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); };
     };
 
     log.resetRecordCount();
@@ -296,14 +284,8 @@ int ComManager::askEventLog(const char *reportFilePath)
 
     sendProgress("event-log-download-diagnostics", 0, 0);
     ZAN_LOG_INFO("Asking diagnostic log");
-    request = ZANPacket{};
     reply = ZANPacket{};
-    ok = beginRequest(request, ZAN_CMD_GET_DIAGNOSTIC_LOG_START, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
-    if (!ok) {
+    if (!emptyExchange(ZAN_CMD_GET_DIAGNOSTIC_LOG_START, HeaderClass::NoMirroring, acceptResponse, {}, reply)) {
         ZAN_LOG_ERROR("DiagStart FAILED");
         return -1;
     }
@@ -357,17 +339,22 @@ int ComManager::askEventLog(const char *reportFilePath)
     return 0;
 }
 
+bool ComManager::logBlockExchange(u8 command, u32 block, ZANPacket &reply)
+{
+    ZANPacket request{};
+    if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    ZANPayload_packU32(&request, block);
+    return exchange(request, reply, acceptResponse, {});
+}
+
 int ComManager::askEventLogRaw(const char *filePath)
 {
     sendProgress("event-log-download", 0, 0);
     ZAN_LOG_INFO("Asking event log");
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring, acceptResponse, {}, reply);
     if (!ok) {
         return -1;
     }
@@ -377,14 +364,7 @@ int ComManager::askEventLogRaw(const char *filePath)
     std::string lines;
     u32 lineCount = 0;
     const BlockLoopEnd end = runBlockLoop(
-        [this](u32 block, ZANPacket &out) {
-            ZANPacket blockRequest{};
-            if (!beginRequest(blockRequest, ZAN_CMD_GET_NEXT_EVENT_LOG, HeaderClass::NoMirroring)) {
-                return false;
-            }
-            ZANPayload_packU32(&blockRequest, block);
-            return exchange(blockRequest, out, acceptResponse, {});
-        },
+        [this](u32 block, ZANPacket &out) { return logBlockExchange(ZAN_CMD_GET_NEXT_EVENT_LOG, block, out); },
         [&lines, &lineCount](const ZANByteSpan &block) {
             const std::size_t whole = block.length - block.length % ZanLog::kRecordSize;
             for (std::size_t offset = whole; offset >= ZanLog::kRecordSize; offset -= ZanLog::kRecordSize) {
@@ -424,16 +404,10 @@ int ComManager::askEventLogRaw(const char *filePath)
 
 bool ComManager::formatLog(u8 log)
 {
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_FORMAT_LOG, HeaderClass::Full)) {
-        return false;
-    }
-    const ZANVarValue value{0, log};
-    ZANPayload_packVarValue(&request, &value);
     ExchangeArgs args;
     args.readTimeoutMs = 1500;
-    return exchange(request, reply, checkPayloadByte0Zero, args);
+    ZANPacket reply{};
+    return varValueExchange(ZAN_CMD_FORMAT_LOG, HeaderClass::Full, 0, log, checkPayloadByte0Zero, args, reply);
 }
 
 bool ComManager::getLogParameters(u8 first, u8 last, u32 *values)
@@ -493,13 +467,9 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
     kept.clear();
     sendProgress("configuration-log-download", 0, 0);
     ZAN_LOG_INFO("Asking configuration log");
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_EVENT_CONFIGURATION_LOG_START, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok =
+        emptyExchange(ZAN_CMD_GET_EVENT_CONFIGURATION_LOG_START, HeaderClass::NoMirroring, acceptResponse, {}, reply);
     if (!ok) {
         return false;
     }

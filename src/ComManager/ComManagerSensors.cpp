@@ -169,14 +169,8 @@ bool ComManager::fixAngle()
 
 bool ComManager::setOssd(u8 ossdId, u8 value)
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_SET_OSSD, HeaderClass::Full);
-    if (ok) {
-        const ZANVarValue payload{ossdId, value};
-        ZANPayload_packVarValue(&request, &payload);
-        ok = exchange(request, reply, checkVarValueReply, {});
-    }
+    const bool ok = varValueExchange(ZAN_CMD_SET_OSSD, HeaderClass::Full, ossdId, value, checkVarValueReply, {}, reply);
     if (ok) {
         ZANVarValue echoed{};
         ZANPayload_unpackVarValue(&reply, &echoed);
@@ -189,14 +183,9 @@ bool ComManager::setOssd(u8 ossdId, u8 value)
 
 bool ComManager::setFieldsetId(u8 id)
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_APPLY_FIELDSET_ID, HeaderClass::Full);
-    if (ok) {
-        const ZANVarValue payload{0, id};
-        ZANPayload_packVarValue(&request, &payload);
-        ok = exchange(request, reply, checkVarValueReply, {});
-    }
+    const bool ok =
+        varValueExchange(ZAN_CMD_APPLY_FIELDSET_ID, HeaderClass::Full, 0, id, checkVarValueReply, {}, reply);
     if (ok) {
         ZANVarValue echoed{};
         ZANPayload_unpackVarValue(&reply, &echoed);
@@ -209,14 +198,9 @@ bool ComManager::setFieldsetId(u8 id)
 
 bool ComManager::injectFault(u8 testId, u32 value)
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_SET_FAULT_INJECTION, HeaderClass::Full);
-    if (ok) {
-        const ZANVarValue payload{testId, value};
-        ZANPayload_packVarValue(&request, &payload);
-        ok = exchange(request, reply, checkVarValueEchoReply, {});
-    }
+    const bool ok = varValueExchange(ZAN_CMD_SET_FAULT_INJECTION, HeaderClass::Full, testId, value,
+                                     checkVarValueEchoReply, {}, reply);
     if (ok) {
         ZANVarValue echoed{};
         ZANPayload_unpackVarValue(&reply, &echoed);
@@ -288,13 +272,8 @@ bool ComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
 
 bool ComManager::getMutingTime()
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_MUTING_TIME, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, checkMutingReply, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_GET_MUTING_TIME, HeaderClass::NoMirroring, checkMutingReply, {}, reply);
     if (!ok) {
         ZAN_LOG_WARNING("Var get NOT ok");
         return false;
@@ -510,13 +489,8 @@ bool ComManager::resetCanStatistics()
 
 bool ComManager::getTimestamp(char *text, u64 *seconds)
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_GET_TIMESTAMP, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    request.length = 0;
-    if (!exchange(request, reply, checkTimestampReply, {})) {
+    if (!emptyExchange(ZAN_CMD_GET_TIMESTAMP, HeaderClass::NoMirroring, checkTimestampReply, {}, reply)) {
         return false;
     }
     const u64 time = static_cast<u64>(ZANUtils_readU32BE(reply.payload)) + kSecondsFrom1970To2000;
@@ -552,14 +526,8 @@ bool ComManager::setTimestamp()
 
 bool ComManager::resetNext(u8 value)
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_RESET_NEXT, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    const ZANVarValue payload{value, 0};
-    ZANPayload_packVarValue(&request, &payload);
-    return exchange(request, reply, acceptResponse, {});
+    return varValueExchange(ZAN_CMD_RESET_NEXT, HeaderClass::NoMirroring, value, 0, acceptResponse, {}, reply);
 }
 
 } // namespace Corvane

@@ -111,13 +111,8 @@ bool ComManager::getSystemInfo(ConfigurationParams *configuration)
 
 bool ComManager::getSystemStatusRaw(ZANStatusInfo *status)
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_STATUS, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_GET_STATUS, HeaderClass::NoMirroring, acceptResponse, {}, reply);
     if (!ok) {
         ZAN_LOG_WARNING("Status get NOT ok");
         return false;

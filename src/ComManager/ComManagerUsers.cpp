@@ -63,15 +63,9 @@ int ComManager::getUserList(std::vector<UserListEntry> *users)
     }
     users->clear();
     for (u32 round = 0; round < kMaxUserListRounds; ++round) {
-        ZANPacket request{};
         ZANPacket reply{};
-        bool ok = beginRequest(request, ZAN_CMD_GET_USER_LIST, HeaderClass::NoMirroring);
-        if (ok) {
-            const ZANVarValue query{0, round == 0 ? 1u : 0u};
-            ZANPayload_packVarValue(&request, &query);
-            ok = exchange(request, reply, acceptResponse, {});
-        }
-        if (!ok) {
+        if (!varValueExchange(ZAN_CMD_GET_USER_LIST, HeaderClass::NoMirroring, 0, round == 0 ? 1u : 0u,
+                              acceptResponse, {}, reply)) {
             ZAN_LOG_WARNING("User list error");
             return kResultTimeout;
         }
@@ -203,13 +197,8 @@ int ComManager::selectUser(const char *user)
 
 int ComManager::formatUser()
 {
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_FORMAT_USER, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ok = exchange(request, reply, acceptResponse, {});
-    }
+    bool ok = emptyExchange(ZAN_CMD_FORMAT_USER, HeaderClass::NoMirroring, acceptResponse, {}, reply);
     if (!ok) {
         ZAN_LOG_WARNING("User table not formatted, comm err");
         return kResultTimeout;

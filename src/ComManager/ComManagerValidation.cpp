@@ -284,15 +284,10 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
 bool ComManager::snapshotAlarmInfo(std::vector<SensorValidation> *validations, u8 *dynamicConfigIdOut)
 {
     const bool packed = capabilityFlags.supportsParamRev33;
-    ZANPacket request{};
+    ExchangeArgs args;
+    args.attempts = 1;
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_ALARM_INFO, HeaderClass::NoMirroring);
-    if (ok) {
-        request.length = 0;
-        ExchangeArgs args;
-        args.attempts = 1;
-        ok = exchange(request, reply, acceptResponse, args);
-    }
+    bool ok = emptyExchange(ZAN_CMD_ALARM_INFO, HeaderClass::NoMirroring, acceptResponse, args, reply);
     const u32 needed = (packed ? 4u : 3u) * ZAN_PAYLOAD_SENSORS + 4u + 1u;
     if (ok && replyLength(reply) < needed) {
         ZAN_LOG_WARNING("Alarm info reply of %?i bytes", replyLength(reply));

@@ -47,6 +47,29 @@ bool fitRange(u8 first, u8 &last)
 
 } // namespace
 
+bool ComManager::varValueExchange(u8 command, HeaderClass headerClass, u8 variable, u32 value, ResponseCheck check,
+                                  const ExchangeArgs &args, ZANPacket &reply)
+{
+    ZANPacket request{};
+    if (!beginRequest(request, command, headerClass)) {
+        return false;
+    }
+    const ZANVarValue payload{variable, value};
+    ZANPayload_packVarValue(&request, &payload);
+    return exchange(request, reply, check, args);
+}
+
+bool ComManager::emptyExchange(u8 command, HeaderClass headerClass, ResponseCheck check, const ExchangeArgs &args,
+                               ZANPacket &reply)
+{
+    ZANPacket request{};
+    if (!beginRequest(request, command, headerClass)) {
+        return false;
+    }
+    request.length = 0;
+    return exchange(request, reply, check, args);
+}
+
 bool ComManager::getVariable(u8 first, u8 last, u32 *values)
 {
     const auto start = now();
@@ -110,16 +133,11 @@ bool ComManager::setVariable(u8 first, u8 last, const u32 *values)
 
 bool ComManager::getVariableWithStatus(u8 variable, u32 *value, u32 *status)
 {
-    ZANPacket request{};
+    ExchangeArgs args;
+    args.preSendMs = 10;
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_PARAMETER, HeaderClass::Full);
-    if (ok) {
-        const ZANVarValue query{variable, 0};
-        ZANPayload_packVarValue(&request, &query);
-        ExchangeArgs args;
-        args.preSendMs = 10;
-        ok = exchange(request, reply, checkFirstPayloadByte, args);
-    }
+    const bool ok =
+        varValueExchange(ZAN_CMD_GET_PARAMETER, HeaderClass::Full, variable, 0, checkFirstPayloadByte, args, reply);
     if (ok) {
         ZANVarValue answer{};
         ZANPayload_unpackVarValue(&reply, &answer);

@@ -122,6 +122,24 @@ bool isUserManagement(u8 msgId)
     }
 }
 
+// Packs [first, last] of `table` into the reply; false, with nothing packed, for a range that the table or the
+// reply cannot hold.
+template <class Table>
+bool packTableRange(const Table &table, u8 first, u8 last, ZANPacket &reply)
+{
+    if (last < first || last >= table.size() || 2u + 4u * (last - first + 1u) > reply.capacity) {
+        return false;
+    }
+    ZANVarRange range{};
+    range.first = first;
+    range.last = last;
+    for (u32 i = first; i <= last; ++i) {
+        range.values[i - first] = table[i];
+    }
+    ZANPayload_packVarRange(&reply, &range);
+    return true;
+}
+
 } // namespace
 
 SimDeviation SimDeviation::nack(u8 detail)
@@ -642,17 +660,9 @@ void SimulatedController::getParameter(const ZANPacket &request, ZANPacket &repl
         reply.length = 5;
         return;
     }
-    if (last < first || last >= _state.parameters.size() || 2u + 4u * (last - first + 1u) > reply.capacity) {
+    if (!packTableRange(_state.parameters, first, last, reply)) {
         nack(request, reply, kNackInvalidInput);
-        return;
     }
-    ZANVarRange range{};
-    range.first = first;
-    range.last = last;
-    for (u32 i = first; i <= last; ++i) {
-        range.values[i - first] = _state.parameters[i];
-    }
-    ZANPayload_packVarRange(&reply, &range);
 }
 
 void SimulatedController::setParameter(const ZANPacket &request, ZANPacket &reply)
@@ -701,19 +711,9 @@ void SimulatedController::sensorValue(const ZANPacket &request, ZANPacket &reply
 
 void SimulatedController::revisionRange(const ZANPacket &request, ZANPacket &reply)
 {
-    const u8 first = request.payload[0];
-    const u8 last = request.payload[1];
-    if (last < first || last >= _state.revisionWords.size() || 2u + 4u * (last - first + 1u) > reply.capacity) {
+    if (!packTableRange(_state.revisionWords, request.payload[0], request.payload[1], reply)) {
         nack(request, reply, kNackInvalidInput);
-        return;
     }
-    ZANVarRange range{};
-    range.first = first;
-    range.last = last;
-    for (u32 i = first; i <= last; ++i) {
-        range.values[i - first] = _state.revisionWords[i];
-    }
-    ZANPayload_packVarRange(&reply, &range);
 }
 
 void SimulatedController::sensorRevision(const ZANPacket &request, ZANPacket &reply)
