@@ -5,13 +5,56 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
 namespace Corvane::Testing {
 
-ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+namespace {
+
+// The test's environment with `changes` applied, made before the fork: the child of a process with threads
+// may only call what is safe after a fork, and setenv is not.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>> &changes)
 {
+    std::vector<std::string> entries;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    // In order, so a later change of a name wins over an earlier one.
+    for (const auto &[name, value] : changes) {
+        const std::string prefix = name + "=";
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&prefix](const std::string &entry) { return entry.rfind(prefix, 0) == 0; }),
+                      entries.end());
+        entries.push_back(prefix + value);
+    }
+    return entries;
+}
+
+std::vector<char *> pointersTo(std::vector<std::string> &texts)
+{
+    std::vector<char *> pointers;
+    for (std::string &text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments,
+                           const ChildSetup &setup)
+{
+    // Everything the child needs is made before the fork: it only rewires its descriptors and runs the program.
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::vector<char *> argv = pointersTo(words);
+    std::vector<std::string> environment = environmentWith(setup.environment);
+    const std::vector<char *> envp = pointersTo(environment);
+    const char *directory = setup.workingDirectory.empty() ? nullptr : setup.workingDirectory.c_str();
+
     int in[2];
     int out[2];
     if (::pipe(in) != 0) {
@@ -22,14 +65,8 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
         ::close(in[1]);
         throw std::runtime_error("pipe");
     }
-    // Everything exec needs is made before the fork.
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    // A program that ends before taking all of its input must fail the write, not stop the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     _pid = ::fork();
     if (_pid == 0) {
         ::dup2(in[0], STDIN_FILENO);
@@ -38,7 +75,12 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
         ::close(in[1]);
         ::close(out[0]);
         ::close(out[1]);
-        ::execv(program.c_str(), argv.data());
+        if (directory != nullptr && ::chdir(directory) != 0) {
+            ::_exit(126);
+        }
+        // The program starts with the signal's usual action, as from a shell.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(in[0]);
@@ -55,7 +97,7 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
 ChildProcess::~ChildProcess()
 {
     closeStdin();
-    if (!_exitCode) {
+    if (!_exitCode && _pid > 0) {
         ::kill(_pid, SIGKILL);
         int status = 0;
         ::waitpid(_pid, &status, 0);
@@ -102,7 +144,7 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
         if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
             continue;
         }
-        char buffer[4096];
+        char buffer[65536];
         const ssize_t n = ::read(_stdout, buffer, sizeof buffer);
         if (n <= 0) {
             return std::nullopt;

@@ -7,23 +7,35 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Corvane::Testing {
 
+// What the program starts with besides its arguments.
+struct ChildSetup {
+    // Empty: the test's own working directory.
+    std::string workingDirectory;
+    // Added to (or replacing in) the test's environment.
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
 class ChildProcess {
 public:
-    // Starts `program` with `arguments`; throws std::runtime_error when the pipes cannot be made.
-    ChildProcess(const std::string &program, const std::vector<std::string> &arguments);
+    // Starts `program` with `arguments`; throws std::runtime_error when the pipes or the process cannot be made.
+    ChildProcess(const std::string &program, const std::vector<std::string> &arguments, const ChildSetup &setup = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     pid_t pid() const { return _pid; }
+    // Writes all of `text` to standard input (less when the program has closed it).
     void write(const std::string &text);
     void closeStdin();
     // The next line of standard output (without its newline); none at its end or after the time-out.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    // What came after the last whole line.
+    const std::string &pendingText() const { return _pending; }
     // The exit code (128 + signal when killed by one); none while it still runs after the time-out.
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
 

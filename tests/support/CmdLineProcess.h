@@ -2,6 +2,8 @@
 // (TEMP, where the mock device keeps its file) set to a folder of the test.
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -20,25 +22,28 @@ public:
     CmdLineProcess(const std::string &program, const std::vector<std::string> &arguments,
                    const std::string &tempFolder,
                    const std::vector<std::pair<std::string, std::string>> &environment = {});
-    ~CmdLineProcess();
-    CmdLineProcess(const CmdLineProcess &) = delete;
-    CmdLineProcess &operator=(const CmdLineProcess &) = delete;
 
-    pid_t pid() const { return _pid; }
+    pid_t pid() const { return _child.pid(); }
 
     // Writes all of `text` to standard input (less when the program has closed it).
-    void write(const std::string &text);
-    void closeStdin();
+    void write(const std::string &text) { _child.write(text); }
+    void closeStdin() { _child.closeStdin(); }
 
     // The next line of standard output, or none when none came within the time-out or the output ended.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        return _child.readLine(timeout);
+    }
     // The next line that is a reply (log and progress lines skipped), as JSON; a test failure when none comes.
     nlohmann::json readReply(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Everything still to come on standard output, up to its end.
     std::string remainingOutput();
 
     // Waits for the exit and returns its code (255 for -1, 128 + n for signal n, -1000 on time-out).
-    int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return _child.waitExit(timeout).value_or(-1000);
+    }
 
     // The program waits for its first request (its reader of standard input has started).
     bool waitUntilReading(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -46,11 +51,7 @@ public:
     long cpuTicks() const;
 
 private:
-    pid_t _pid = -1;
-    int _stdin = -1;
-    int _stdout = -1;
-    std::string _pending;
-    std::optional<int> _exitCode;
+    ChildProcess _child;
 };
 
 } // namespace Corvane::Testing
