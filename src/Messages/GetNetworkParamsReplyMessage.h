@@ -1,21 +1,14 @@
 // Reply to "network_params_get": the bag of the controller's Ethernet configuration interface as "params".
 #pragma once
 
+#include "BagReplyMessage.h"
 #include "NetworkParams.h"
-#include "OutputMessage.h"
 
 namespace Corvane {
 
-class GetNetworkParamsReplyMessage : public OutputMessage {
+class GetNetworkParamsReplyMessage : public BagReplyMessage<NetworkParams> {
 public:
     ~GetNetworkParamsReplyMessage() override;
-
-    void setParams(const NetworkParams &bag) { params_ = bag; }
-    const NetworkParams &getParams() const { return params_; }
-    bool fillParams(nlohmann::json &params) override;
-
-private:
-    NetworkParams params_;
 };
 
 } // namespace Corvane
