@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -156,135 +157,172 @@ bool parseUser(const std::string &text, SimUser &user)
     return !user.name.empty() && user.name.size() <= 15;
 }
 
+bool parseSensorVariable(const std::string &text, Options &options)
+{
+    const std::size_t colon = text.find(':');
+    unsigned sensor = 0;
+    std::pair<unsigned, u32> assignment;
+    if (colon == std::string::npos || !readNumber(text.substr(0, colon), 6, sensor) || sensor == 0 ||
+        !parseAssignment(text.substr(colon + 1), 255, assignment)) {
+        return false;
+    }
+    options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
+    return true;
+}
+
+bool parseInputScript(const std::string &text, Options &options)
+{
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        unsigned mask = 0;
+        if (!readNumber(text.substr(start, comma - start), 15, mask)) {
+            return false;
+        }
+        options.inputScript.push_back(static_cast<u8>(mask));
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool parseRcsDetection(const std::string &text, Options &options)
+{
+    std::size_t start = 0;
+    u32 values[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t colon = k < 3 ? text.find(':', start) : text.size();
+        if (colon == std::string::npos || !readValue(text.substr(start, colon - start), values[k])) {
+            return false;
+        }
+        start = colon + 1;
+    }
+    if (values[1] > 0xFFFF || values[2] > 0xFF) {
+        return false;
+    }
+    SimRcsDetection detection;
+    detection.sequence = values[0];
+    detection.distance = static_cast<u16>(values[1]);
+    detection.azimuth = static_cast<u8>(values[2]);
+    detection.rawRcs = values[3];
+    options.rcsDetections.push_back(detection);
+    return true;
+}
+
+// "N=VALUE" options that collect their assignments, N at most `limit`.
+bool appendAssignment(const std::string &text, unsigned limit, std::vector<std::pair<unsigned, u32>> &list)
+{
+    std::pair<unsigned, u32> assignment;
+    if (!parseAssignment(text, limit, assignment)) {
+        return false;
+    }
+    list.push_back(assignment);
+    return true;
+}
+
+// One row an option: a flag (no value) or an option with the value that follows it.
+struct OptionRow {
+    const char *name;
+    void (*flag)(Options &);
+    bool (*withValue)(const std::string &, Options &);
+};
+
+const OptionRow kOptionRows[] = {
+    {"--https", [](Options &o) { o.https = true; }, nullptr},
+    {"--boot", [](Options &o) { o.boot = true; }, nullptr},
+    {"--no-login", [](Options &o) { o.requireLogin = false; }, nullptr},
+    {"--silent", [](Options &o) { o.silent = true; }, nullptr},
+    // Reboots and restarts take no time; an armed boot loader starts the application after this long.
+    {"--boot-hold-ms", nullptr,
+     [](const std::string &v, Options &o) {
+         unsigned ms = 0;
+         if (!readNumber(v, 600000, ms)) {
+             return false;
+         }
+         o.bootHoldMs = ms;
+         return true;
+     }},
+    {"--port", nullptr, [](const std::string &v, Options &o) { return readNumber(v, 65535, o.port); }},
+    {"--revision", nullptr, [](const std::string &v, Options &o) { return readNumber(v, 255, o.revision); }},
+    {"--sensors", nullptr,
+     [](const std::string &v, Options &o) {
+         unsigned sensors = 0;
+         if (!readNumber(v, 6, sensors)) {
+             return false;
+         }
+         o.sensors = sensors;
+         return true;
+     }},
+    {"--ca-file", nullptr,
+     [](const std::string &v, Options &o) {
+         o.caFile = v;
+         return true;
+     }},
+    {"--admin-password", nullptr,
+     [](const std::string &v, Options &o) {
+         o.adminPassword = v;
+         return true;
+     }},
+    {"--parameter", nullptr, [](const std::string &v, Options &o) { return appendAssignment(v, 249, o.parameters); }},
+    {"--revision-word", nullptr,
+     [](const std::string &v, Options &o) { return appendAssignment(v, 15, o.revisionWords); }},
+    {"--sensor-variable", nullptr, parseSensorVariable},
+    {"--alarm-status", nullptr,
+     [](const std::string &v, Options &o) {
+         u32 value = 0;
+         if (!readValue(v, value)) {
+             return false;
+         }
+         o.alarmStatus = value;
+         return true;
+     }},
+    {"--event-records", nullptr,
+     [](const std::string &v, Options &o) { return readNumber(v, 100000, o.eventRecords); }},
+    {"--diagnostic-records", nullptr,
+     [](const std::string &v, Options &o) { return readNumber(v, 100000, o.diagnosticRecords); }},
+    {"--history-records", nullptr,
+     [](const std::string &v, Options &o) { return readNumber(v, 512, o.historyRecords); }},
+    {"--sensor-debug-info", nullptr,
+     [](const std::string &v, Options &o) {
+         std::pair<unsigned, u32> a;
+         if (!parseAssignment(v, 6, a) || a.first == 0 || a.second % 6 != 0 || a.second > 600000) {
+             return false;
+         }
+         o.sensorDebugInfo.push_back(a);
+         return true;
+     }},
+    {"--bus-sensor", nullptr,
+     [](const std::string &v, Options &o) {
+         std::pair<unsigned, u32> a;
+         if (!parseAssignment(v, 6, a) || a.first == 0) {
+             return false;
+         }
+         o.busSensors.push_back(a);
+         return true;
+     }},
+    {"--input-script", nullptr, parseInputScript},
+    {"--rcs-detection", nullptr, parseRcsDetection},
+    {"--user", nullptr,
+     [](const std::string &v, Options &o) {
+         SimUser user;
+         if (!parseUser(v, user)) {
+             return false;
+         }
+         o.users.push_back(user);
+         return true;
+     }},
+};
+
 bool parse(int argc, char **argv, Options &options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--https") {
-            options.https = true;
-        } else if (arg == "--boot") {
-            options.boot = true;
-        } else if (arg == "--no-login") {
-            options.requireLogin = false;
-        } else if (arg == "--silent") {
-            options.silent = true;
-        } else if (arg == "--boot-hold-ms" && hasValue) {
-            // Reboots and restarts take no time; an armed boot loader starts the application after this long.
-            unsigned ms = 0;
-            if (!readNumber(argv[++i], 600000, ms)) {
-                return false;
-            }
-            options.bootHoldMs = ms;
-        } else if (arg == "--port" && hasValue) {
-            if (!readNumber(argv[++i], 65535, options.port)) {
-                return false;
-            }
-        } else if (arg == "--revision" && hasValue) {
-            if (!readNumber(argv[++i], 255, options.revision)) {
-                return false;
-            }
-        } else if (arg == "--sensors" && hasValue) {
-            unsigned sensors = 0;
-            if (!readNumber(argv[++i], 6, sensors)) {
-                return false;
-            }
-            options.sensors = sensors;
-        } else if (arg == "--ca-file" && hasValue) {
-            options.caFile = argv[++i];
-        } else if (arg == "--admin-password" && hasValue) {
-            options.adminPassword = argv[++i];
-        } else if (arg == "--parameter" && hasValue) {
-            std::pair<unsigned, u32> assignment;
-            if (!parseAssignment(argv[++i], 249, assignment)) {
-                return false;
-            }
-            options.parameters.push_back(assignment);
-        } else if (arg == "--revision-word" && hasValue) {
-            std::pair<unsigned, u32> assignment;
-            if (!parseAssignment(argv[++i], 15, assignment)) {
-                return false;
-            }
-            options.revisionWords.push_back(assignment);
-        } else if (arg == "--sensor-variable" && hasValue) {
-            const std::string text = argv[++i];
-            const std::size_t colon = text.find(':');
-            unsigned sensor = 0;
-            std::pair<unsigned, u32> assignment;
-            if (colon == std::string::npos || !readNumber(text.substr(0, colon), 6, sensor) || sensor == 0 ||
-                !parseAssignment(text.substr(colon + 1), 255, assignment)) {
-                return false;
-            }
-            options.sensorVariables.push_back({sensor, assignment.first, assignment.second});
-        } else if (arg == "--alarm-status" && hasValue) {
-            u32 value = 0;
-            if (!readValue(argv[++i], value)) {
-                return false;
-            }
-            options.alarmStatus = value;
-        } else if (arg == "--event-records" && hasValue) {
-            if (!readNumber(argv[++i], 100000, options.eventRecords)) {
-                return false;
-            }
-        } else if (arg == "--diagnostic-records" && hasValue) {
-            if (!readNumber(argv[++i], 100000, options.diagnosticRecords)) {
-                return false;
-            }
-        } else if (arg == "--history-records" && hasValue) {
-            if (!readNumber(argv[++i], 512, options.historyRecords)) {
-                return false;
-            }
-        } else if (arg == "--sensor-debug-info" && hasValue) {
-            std::pair<unsigned, u32> assignment;
-            if (!parseAssignment(argv[++i], 6, assignment) || assignment.first == 0 || assignment.second % 6 != 0 ||
-                assignment.second > 600000) {
-                return false;
-            }
-            options.sensorDebugInfo.push_back(assignment);
-        } else if (arg == "--bus-sensor" && hasValue) {
-            std::pair<unsigned, u32> assignment;
-            if (!parseAssignment(argv[++i], 6, assignment) || assignment.first == 0) {
-                return false;
-            }
-            options.busSensors.push_back(assignment);
-        } else if (arg == "--input-script" && hasValue) {
-            std::string text = argv[++i];
-            for (std::size_t start = 0; start <= text.size();) {
-                const std::size_t comma = std::min(text.find(',', start), text.size());
-                unsigned mask = 0;
-                if (!readNumber(text.substr(start, comma - start), 15, mask)) {
-                    return false;
-                }
-                options.inputScript.push_back(static_cast<u8>(mask));
-                start = comma + 1;
-            }
-        } else if (arg == "--rcs-detection" && hasValue) {
-            const std::string text = argv[++i];
-            SimRcsDetection detection;
-            std::size_t start = 0;
-            u32 values[4] = {0, 0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                const std::size_t colon = k < 3 ? text.find(':', start) : text.size();
-                if (colon == std::string::npos || !readValue(text.substr(start, colon - start), values[k])) {
-                    return false;
-                }
-                start = colon + 1;
-            }
-            if (values[1] > 0xFFFF || values[2] > 0xFF) {
-                return false;
-            }
-            detection.sequence = values[0];
-            detection.distance = static_cast<u16>(values[1]);
-            detection.azimuth = static_cast<u8>(values[2]);
-            detection.rawRcs = values[3];
-            options.rcsDetections.push_back(detection);
-        } else if (arg == "--user" && hasValue) {
-            SimUser user;
-            if (!parseUser(argv[++i], user)) {
-                return false;
-            }
-            options.users.push_back(user);
-        } else {
+        const auto row = std::find_if(std::begin(kOptionRows), std::end(kOptionRows),
+                                      [&arg](const OptionRow &r) { return arg == r.name; });
+        if (row == std::end(kOptionRows)) {
+            return false;
+        }
+        if (row->flag != nullptr) {
+            row->flag(options);
+        } else if (i + 1 >= argc || !row->withValue(argv[++i], options)) {
             return false;
         }
     }
