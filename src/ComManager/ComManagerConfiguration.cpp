@@ -71,12 +71,13 @@ std::string formatTime(std::time_t t, bool utc)
 // The bytes of `text` that fit `limit` without splitting a UTF-8 character.
 std::size_t utf8Prefix(const char *text, std::size_t limit)
 {
-    std::size_t length = strnlen(text, limit);
-    if (length < limit || text[length] == '\0') {
+    // One byte past the limit tells whether the text goes on beyond it.
+    const std::size_t length = strnlen(text, limit + 1);
+    if (length <= limit) {
         return length;
     }
     // Step back over continuation bytes to the lead byte of the split character, and leave it out.
-    std::size_t cut = length;
+    std::size_t cut = limit;
     while (cut > 0 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80) {
         --cut;
     }

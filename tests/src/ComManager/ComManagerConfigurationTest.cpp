@@ -318,6 +318,11 @@ TEST_P(ConfigurationTest, CommitPayloadCarriesTimeNameAndFlag)
     ASSERT_TRUE(manager.commit(accented.c_str(), 0, nullptr));
     commit = controller.requests().back();
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(commit.payload + 8)), std::string(22, 'a'));
+    // A name that ends with a whole character right at the limit is kept whole.
+    const std::string fitting = std::string(21, 'a') + "\xC3\xA9";
+    ASSERT_TRUE(manager.commit(fitting.c_str(), 0, nullptr));
+    commit = controller.requests().back();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(commit.payload + 8)), fitting);
 
     forget();
     EXPECT_FALSE(manager.commit(nullptr, 0, nullptr));
