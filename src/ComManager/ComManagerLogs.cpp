@@ -242,8 +242,9 @@ int ComManager::askEventLog(const char *reportFilePath)
         const u32 step = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
         for (u32 first = 0; first < fieldsets; first += step) {
             const u32 last = std::min(first + step, fieldsets) - 1;
-            if (!getConfigurationCrc(static_cast<u8>(first), static_cast<u8>(last), fieldsetCrcs.data() + first,
-                                     nullptr)) {
+            // The checksums land at their own indexes; the global one is not asked for here.
+            u32 scratch = 0;
+            if (!getConfigurationCrc(static_cast<u8>(first), static_cast<u8>(last), fieldsetCrcs.data(), &scratch)) {
                 ZAN_LOG_ERROR("Read CfgCRC FAILED");
                 return -1;
             }

@@ -497,6 +497,7 @@ TEST_P(GroupedConfiguration, MaximalConfigurationIsWrittenCommittedAndReadBackEq
             EXPECT_LE(request.payload[1] - request.payload[0], 1) << int(request.payload[0]);
         }
     }
+    EXPECT_TRUE(anyRequest(ZAN_CMD_GET_PARAMETER));
 
     // One configuration store: a controller that also streams gives the same fields over HTTP.
     if (revision >= 29) {
@@ -519,7 +520,11 @@ TEST_P(GroupedConfiguration, TwoFieldFamilyKeepsFieldsTwoAndThreeClosed)
         if (request.msgId == ZAN_CMD_SET_SENSOR_FIELD_V0) {
             EXPECT_LT(request.payload[2], 2) << "fields 2 and 3 of a two-field family are never written";
         }
+        if (request.msgId == ZAN_CMD_SET_PARAMETER) {
+            EXPECT_FALSE(request.payload[0] <= 202 && 202 <= request.payload[1]) << "parameter 202 is the controller's";
+        }
     }
+    EXPECT_TRUE(anyRequest(ZAN_CMD_SET_SENSOR_FIELD_V0));
     auto read = std::make_unique<RawSystemConfiguration>();
     ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
     EXPECT_TRUE(sameFieldSets(*read, *written));

@@ -247,6 +247,7 @@ TEST_P(ExtFlashTest, SelfTestWritesThePatternAndReadsItBack)
         }
         return storedImage(image);
     }();
+    ASSERT_GE(state.extFlash.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), state.extFlash.begin()));
     EXPECT_TRUE(log.contains("Lengths: 1200,  1200"));
     EXPECT_FALSE(state.extFlashWriting.has_value()) << "both regions are closed";

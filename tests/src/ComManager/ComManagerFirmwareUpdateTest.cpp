@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -375,18 +376,22 @@ TEST_P(FirmwareUpdateTest, SensorUpdateThroughTheControllerProgramsEverySensor)
     const auto state = controller.state();
     EXPECT_EQ(state.sensors[0].firmwareVersion, 0x01090001u);
     EXPECT_EQ(state.sensors[1].firmwareVersion, 0x01090001u);
+    ASSERT_GE(state.firmware.sensorFlash.size(), image.size());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), state.firmware.sensorFlash.begin()));
     const u32 total = 384; // (ceil(200 / 128) + 1) * 128
     // One block more than the controller update: the one at the total.
     EXPECT_EQ(state.firmware.sensorProgrammed.size(), total / 32 + 1);
     // The mask goes unchanged into variables 8 and 12.
     EXPECT_EQ(state.firmware.sensorMasks, (std::vector<u32>{0b1111, 0b1111}));
-    // Sensors outside the mask are never polled.
+    // Sensors outside the mask are never polled; each one inside it is.
+    std::set<u32> polled;
     for (const BootRequest &r : bootRequests()) {
         if (r.command == ZAN_CMD_GET_BOOT && r.variable == 7) {
             EXPECT_LT(r.value, 4u);
+            polled.insert(r.value);
         }
     }
+    EXPECT_EQ(polled, (std::set<u32>{0, 1, 2, 3}));
     // The status reads after the reset carry no header flag at all.
     const auto reads = requestsOf(ZAN_CMD_GET_BOOT);
     ASSERT_FALSE(reads.empty());
@@ -457,6 +462,8 @@ TEST_P(FirmwareUpdateTest, SensorUploadSendsTheFileInChunksAndClosesWithItsCheck
     ASSERT_FALSE(fw.uploadChunkSizes.empty());
     EXPECT_EQ(fw.uploadChunkSizes.front(), chunk);
     EXPECT_EQ(fw.uploadChunkSizes.back(), 2500 % chunk);
+    EXPECT_EQ(fw.uploadChunkSizes.size(), (2500u + chunk - 1) / chunk);
+    EXPECT_EQ(fw.uploadCounters.size(), fw.uploadChunkSizes.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(fw.uploadCounters.size(), 255); ++i) {
         EXPECT_EQ(fw.uploadCounters[i], i);
     }
@@ -580,10 +587,12 @@ TEST_P(FirmwareUpdateTest, FieldbusModuleFailures)
     // A refused block stops the transfer; close and reset still follow.
     controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 16; });
     deviateTimes(ZAN_CMD_NETX_FWUPDATE_DATA, SimDeviation::nack(4), 5);
+    controller.configure([](SimulatedController::State &s) { s.resetNextArguments.clear(); });
     forget();
     EXPECT_FALSE(manager.runFwUpdateNetx(path));
     EXPECT_FALSE(requestsOf(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
     EXPECT_TRUE(controller.state().resetNextArguments.size() >= 2);
+    EXPECT_EQ(controller.state().resetNextArguments, (std::vector<u8>{1, 1}));
     EXPECT_TRUE(capabilityFlags.fastTiming);
 }
 

@@ -46,11 +46,15 @@ public:
         *hash = "AAECAwQFBgcICQoLDA0ODw==";
         return true;
     }
-    bool getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *) override
+    // The real operation's contract: both outputs given, each checksum at its own index.
+    bool getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc) override
     {
+        if (values == nullptr || crc == nullptr) {
+            return false;
+        }
         crcRanges.emplace_back(first, last);
         for (u32 i = first; i <= last; ++i) {
-            values[i - first] = 0xC0DE0000u + i;
+            values[i] = 0xC0DE0000u + i;
         }
         return true;
     }
@@ -185,6 +189,21 @@ TEST_P(LogsTest, FullLogsBecomeAVerifiedReportThatASecondDownloadRepeats)
         return std::regex_replace(text.substr(text.find("\n\n")), date, "DATE");
     };
     EXPECT_EQ(body(readFile(second)), body(report));
+}
+
+// The manager's own checksum read: the report is written with the fieldset checksums the controller gives.
+TEST_P(LogsTest, FieldsetChecksumsAreReadFromTheController)
+{
+    start();
+    logs.disconnect();
+    const bool connected = link() == Link::Http ? manager.connect("http", http.address(), "admin", "Admin-1234")
+                                                : manager.connect("usb", "CP-0001", "admin", "Admin-1234");
+    ASSERT_TRUE(connected);
+    forget();
+    const fs::path report = folder / "report.txt";
+    ASSERT_EQ(manager.askEventLog(report.c_str()), 0);
+    EXPECT_GT(countOf(controller.requestIds(), ZAN_CMD_GET_CONFIGURATION_CRC), 0u);
+    EXPECT_TRUE(manager.verifyLog(report.c_str()));
 }
 
 TEST_P(LogsTest, ReportWithoutAPlaceSendsNothing)

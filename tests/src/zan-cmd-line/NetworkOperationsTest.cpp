@@ -107,8 +107,13 @@ TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)
     out = request(R"({"cmd":"mac_address_get","params":{"interface_id":2}})");
     EXPECT_EQ(out.reply,
               json::parse(R"({"params":{"interface_id":2,"mac_address":"00:1a:2b:3c:4d:5e"},"success":true})"));
+    controller.configure([](SimulatedController::State &s) {
+        s.parameters[204] = 0x0011;
+        s.parameters[205] = 0x22334455;
+    });
     out = request(R"({"cmd":"mac_address_get","params":{"interface_id":1}})");
     EXPECT_EQ(out.reply["params"]["interface_id"], 1);
+    EXPECT_EQ(out.reply["params"]["mac_address"], "00:11:22:33:44:55");
     EXPECT_TRUE(log.contains("Preparing network params reply msg"));
 
     for (const char *refused : {R"({"cmd":"mac_address_set","params":{"interface_id":3,"mac_address":"00:1A:2B:3C:4D:5E"}})",

@@ -119,7 +119,9 @@ TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
     // The second write fails: the third sensor is not written.
     controller.configure([](SimulatedController::State &s) { s.sensors[2] = s.sensors[1]; });
     int writes = 0;
-    http.setHandler(ZAN_CMD_SET_SENSOR_VALUE, [this, &writes](const ZANPacket &request, ZANPacket &reply) {
+    std::vector<u8> writtenNodes;
+    http.setHandler(ZAN_CMD_SET_SENSOR_VALUE, [this, &writes, &writtenNodes](const ZANPacket &request, ZANPacket &reply) {
+        writtenNodes.push_back(request.payload[0]);
         if (++writes >= 2) {
             controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::nack(3));
         }
@@ -131,6 +133,9 @@ TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
     EXPECT_EQ(sensorVariable(1, 74), 1u);
     EXPECT_EQ(sensorVariable(2, 74), 0u);
     EXPECT_EQ(sensorVariable(3, 74), 0u);
+    // Refused writes would leave sensor 3 unchanged too: no write may even be tried on it.
+    EXPECT_EQ(std::count(writtenNodes.begin(), writtenNodes.end(), 3), 0);
+    EXPECT_GE(std::count(writtenNodes.begin(), writtenNodes.end(), 2), 1);
     http.clearHandler(ZAN_CMD_SET_SENSOR_VALUE);
 
     // Eight sensors reported: six are read.
