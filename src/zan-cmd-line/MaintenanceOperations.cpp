@@ -23,6 +23,8 @@ constexpr u32 kBoxTestSensors = 2;
 constexpr std::size_t kInputChannels = 4;
 constexpr std::chrono::milliseconds kBeforeRestart{500};
 constexpr std::chrono::milliseconds kAfterRestart{1500};
+// Between status reads of the box test's input phase.
+constexpr std::chrono::milliseconds kInputPollPause{20};
 constexpr u32 kReconnectSeconds = 30;
 
 void logBlankLines()
@@ -115,10 +117,15 @@ void boxTest(OperationContext &context, IByteSource &input)
                 ZAN_LOG_INFO("Input %?i ON", static_cast<int>(c + 1));
             }
             ok = device.setOssd(static_cast<u8>(c + 1), channels[c]);
+            if (!ok) {
+                break;
+            }
         }
-        if (allOn) {
+        if (allOn || !ok) {
             break;
         }
+        // A device that answers at once (the mock) would otherwise keep a core busy until the operator acts.
+        processClock().sleepFor(kInputPollPause);
     }
 
     logBlankLines();

@@ -126,6 +126,7 @@ TEST_F(BoxTest, FailuresAndTheOperatorEndTheTestAsFailed)
         std::function<void(SimulatedController &, OperatorInput &)> arrange;
         std::size_t statusReads;
         bool committed;
+        std::vector<u8> masks = {1};
     };
     const Case cases[] = {
         {"a configuration write refused",
@@ -148,6 +149,16 @@ TEST_F(BoxTest, FailuresAndTheOperatorEndTheTestAsFailed)
          },
          3, true},
         {"SIGINT", [](SimulatedController &, OperatorInput &in) { in.signalAt = 3; }, 2, true},
+        // Two outputs to follow in one pass: the refused first one ends the phase, the second is not written.
+        {"an output write refused",
+         [](SimulatedController &c, OperatorInput &in) {
+             for (int i = 0; i < 3; ++i) {
+                 c.deviate(ZAN_CMD_SET_OSSD, SimDeviation::nack(4));
+             }
+             in.bytes = "\n";
+             in.bytesAt = 6;
+         },
+         1, true, {3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +167,7 @@ TEST_F(BoxTest, FailuresAndTheOperatorEndTheTestAsFailed)
         controller.configure([](SimulatedController::State &s) { s.config.commits = 0; });
         log.clear();
         // The inputs never all come on: only the failure or the operator ends the test.
-        EXPECT_FALSE(runBoxTest({1}, input));
+        EXPECT_FALSE(runBoxTest(c.masks, input));
         EXPECT_EQ(sent(ZAN_CMD_GET_STATUS), c.statusReads);
         EXPECT_EQ(controller.state().config.commits, c.committed ? 1u : 0u);
         EXPECT_EQ(log.texts().back(), "TEST ENDED");
