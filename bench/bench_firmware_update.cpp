@@ -97,13 +97,25 @@ void BM_BareProgrammingExchanges(benchmark::State &state)
     Poco::Logger::root().setLevel(Poco::Message::PRIO_ERROR);
     const std::size_t count = g_exchanges != 0 ? g_exchanges : (kAppLength / 32 + 8);
     SimulatedController controller(33);
-    controller.configure([](SimulatedController::State &s) { s.requireLogin = false; });
+    // In the boot loader with the application area erased, so that every packet is programmed and echoed.
+    controller.configure([](SimulatedController::State &s) {
+        s.requireLogin = false;
+        s.bootMode = true;
+    });
     ControllerSimulator sim;
     sim.attach(&controller);
     ZANPacket request{};
     u8 bytes[ZAN_PACKET_MAX_ENCODED];
     u8 block[32] = {};
     u8 seq = 0;
+    {
+        CtrlHttpInterface::NoDelaySession<Poco::Net::HTTPClientSession> session("127.0.0.1", sim.port());
+        ZANPacket_initHeader(&request, ZAN_CMD_SET_BOOTLOADER, 0, seq++, 0);
+        ZANPayload_putVarValue(request.payload, 3, 0);
+        u16 length = 0;
+        ZANPacket_encode(&request, bytes, sizeof bytes, &length);
+        Corvane::Bench::bareExchange(session, bytes, length);
+    }
     for (auto _ : state) {
         CtrlHttpInterface::NoDelaySession<Poco::Net::HTTPClientSession> session("127.0.0.1", sim.port());
         session.setKeepAlive(true);
@@ -117,6 +129,9 @@ void BM_BareProgrammingExchanges(benchmark::State &state)
         controller.clearRequests();
     }
     sim.attach(nullptr);
+    if (controller.state().firmware.programmed.empty()) {
+        state.SkipWithError("the programming packets were refused");
+    }
     state.counters["exchanges"] = static_cast<double>(count);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImageSize);
 }

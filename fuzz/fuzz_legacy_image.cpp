@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as a legacy firmware image: the header's texts hold only bytes of the file, an image
+// Reads arbitrary bytes as a legacy firmware image: the header's texts are the file's texts, an image
 // that passes has a bounded application length and its CRC; with its CRC and length written back, any image
 // of at least 40 bytes passes and reads the same texts.
 #include "UlvarFw.h"
@@ -23,10 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (u32 field = 0; field < 6; ++field) {
         const u32 start = 40 + 32 * field;
+        // The file's bytes up to the first zero (or the file's end), zeros after.
+        bool ended = false;
         for (u32 i = 0; i < 32; ++i) {
-            const char expected = start + i < length ? static_cast<char>(image[start + i]) : '\0';
-            const char got = header.infoText[field][i];
-            if (got != '\0' && got != expected) {
+            const char byte = start + i < length ? static_cast<char>(image[start + i]) : '\0';
+            ended = ended || byte == '\0';
+            if (header.infoText[field][i] != (ended ? '\0' : byte)) {
                 std::abort();
             }
         }
