@@ -10,6 +10,7 @@
 #include <array>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 namespace Corvane {
 
@@ -39,7 +40,7 @@ std::string readBounded(std::istream &in, std::size_t limit, bool &more)
     return out;
 }
 
-u32 le(const std::string &bytes, std::size_t at, int width)
+u32 le(std::string_view bytes, std::size_t at, int width)
 {
     u32 value = 0;
     for (int i = width - 1; i >= 0; --i) {
@@ -50,7 +51,7 @@ u32 le(const std::string &bytes, std::size_t at, int width)
 
 // The end record of the archive (found backwards over a comment of at most 65,535 bytes) must count `entries`
 // and close a central directory that ends right before it.
-bool hasWholeDirectory(const std::string &bytes, std::size_t entries)
+bool hasWholeDirectory(std::string_view bytes, std::size_t entries)
 {
     constexpr std::size_t kEndRecordSize = 22;
     if (bytes.size() < kEndRecordSize) {
@@ -70,7 +71,7 @@ bool hasWholeDirectory(const std::string &bytes, std::size_t entries)
 
 // Every name of the archive's directory must be one that could never leave a folder, and the archive must
 // end with a central directory that lists every entry: a cut archive may otherwise read as a shorter one.
-void checkEntryNames(const Poco::Zip::ZipArchive &archive, const std::string &bytes, const std::string &where)
+void checkEntryNames(const Poco::Zip::ZipArchive &archive, std::string_view bytes, const std::string &where)
 {
     const auto entries = static_cast<std::size_t>(std::distance(archive.headerBegin(), archive.headerEnd()));
     if (static_cast<std::size_t>(std::distance(archive.fileInfoBegin(), archive.fileInfoEnd())) != entries ||
@@ -139,7 +140,12 @@ std::unique_ptr<UpdateComponent> FirmwarePackage::readComponent(const std::strin
     std::istringstream in(bytes);
     const Poco::Zip::ZipArchive archive(in);
     checkEntryNames(archive, bytes, entry);
+    return componentOf(archive, in, entry);
+}
 
+std::unique_ptr<UpdateComponent> FirmwarePackage::componentOf(const Poco::Zip::ZipArchive &archive, std::istream &in,
+                                                              const std::string &entry)
+{
     auto component = std::make_unique<UpdateComponent>();
     std::array<u8, kDescriptorBufferSize> descriptorText{};
     u32 descriptorSize = 0;
@@ -179,13 +185,14 @@ std::vector<std::unique_ptr<UpdateComponent>> FirmwarePackage::scanPackage(std::
                                                                            const Selector &select)
 {
     bool more = false;
-    const std::string package = readBounded(file, kMaxPackageFileSize, more);
+    std::string package = readBounded(file, kMaxPackageFileSize, more);
     if (more) {
         throw PackageError("Package file too large");
     }
-    std::istringstream in(package);
+    // The stream owns the only copy of the package: it can be a few hundred megabytes.
+    std::istringstream in(std::move(package));
     const Poco::Zip::ZipArchive archive(in);
-    checkEntryNames(archive, package, "package");
+    checkEntryNames(archive, in.view(), "package");
 
     // Every component is read and checked before the first one is selected: a damaged or hostile package is
     // refused before anything reaches the device.
@@ -213,7 +220,9 @@ std::vector<std::unique_ptr<UpdateComponent>> FirmwarePackage::scanPackage(std::
                 }
                 found.emplace_back(name, readComponent(inner, name));
             } else if (name == "package.json") {
-                found.emplace_back(name, readComponent(package, name));
+                // The top-level archive is the component: read from it as it is, not from a copy.
+                in.clear();
+                found.emplace_back(name, componentOf(archive, in, name));
                 break;
             }
         }

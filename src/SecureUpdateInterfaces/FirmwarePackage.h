@@ -52,6 +52,9 @@ public:
 
 private:
     static std::vector<std::unique_ptr<UpdateComponent>> scanPackage(std::istream &file, const Selector &select);
+    // The component of an archive already opened and checked.
+    static std::unique_ptr<UpdateComponent> componentOf(const Poco::Zip::ZipArchive &archive, std::istream &in,
+                                                        const std::string &entry);
 
 public:
     // True for a name that ends in "cfw" and is longer than three characters.
