@@ -818,4 +818,17 @@ void printUserEntry(const UserListEntry &entry)
     ZAN_LOG_INFO("- %s\t%?s\t%8?s", name, formatUserState(entry.state), formatUserRole(entry.role));
 }
 
+std::size_t utf8PrefixLength(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    // Step back over continuation bytes to the lead byte of the split character, and leave it out.
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return cut;
+}
+
 } // namespace Corvane

@@ -16,6 +16,9 @@ enum SensorFamily : std::int32_t {
     SensorFamilyUlvarV2 = 3,
 };
 
+// The bytes of `text` that fit `limit` without splitting a UTF-8 character.
+std::size_t utf8PrefixLength(std::string_view text, std::size_t limit);
+
 // Enumerations: a parser accepts exactly one of its table's texts (case-sensitive, untrimmed) and leaves the
 // code untouched otherwise; a formatter writes "n.a." for a code outside its table unless noted.
 bool parseAccessSensitivity(std::string text, std::int32_t *code);

@@ -10,6 +10,7 @@
 #include "ConfigurationParams.h"
 #include "Log.h"
 #include "NicknamesParams.h"
+#include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
 #include "ZANConfigStream.h"
 #include "ZANPayload.h"
@@ -68,28 +69,14 @@ std::string formatTime(std::time_t t, bool utc)
     return text;
 }
 
-// The bytes of `text` that fit `limit` without splitting a UTF-8 character.
-std::size_t utf8Prefix(const char *text, std::size_t limit)
-{
-    // One byte past the limit tells whether the text goes on beyond it.
-    const std::size_t length = strnlen(text, limit + 1);
-    if (length <= limit) {
-        return length;
-    }
-    // Step back over continuation bytes to the lead byte of the split character, and leave it out.
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return cut;
-}
-
 // The 33-byte payload of COMMIT and SET_DEFAULT_PARAM_DYNAMIC: PC time, name, flag.
 void putCommitPayload(ZANPacket &request, const char *name, u8 flag, std::time_t pcTime)
 {
     std::memset(request.payload, 0, kCommitPayloadSize);
     ZANUtils_writeU64BE(static_cast<u64>(pcTime), request.payload);
-    std::memcpy(request.payload + 8, name, utf8Prefix(name, kPcNameMax));
+    // One byte past the limit tells whether the name goes on beyond it.
+    const std::string_view text(name, strnlen(name, kPcNameMax + 1));
+    std::memcpy(request.payload + 8, name, utf8PrefixLength(text, kPcNameMax));
     request.payload[32] = flag;
     request.length = kCommitPayloadSize;
 }

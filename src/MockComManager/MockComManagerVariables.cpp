@@ -9,6 +9,7 @@
 #include "ModbusParams.h"
 #include "NetworkParams.h"
 #include "NicknamesParams.h"
+#include "ParserAndFormatters.h"
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
 #include "ZANPayload.h"
@@ -29,14 +30,7 @@ constexpr std::uint32_t kMaxVariableId = 249;
 // Cuts a text to at most `limit` bytes without splitting a UTF-8 character.
 std::string cutAtCharacter(std::string text, std::size_t limit)
 {
-    if (text.size() <= limit) {
-        return text;
-    }
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    text.resize(end);
+    text.resize(utf8PrefixLength(text, limit));
     return text;
 }
 

@@ -80,22 +80,9 @@ bool readAddress(const std::string &text, std::uint32_t &out, const char *what)
     return true;
 }
 
-// The bytes of `text` that fit `limit` without splitting a UTF-8 character.
-std::size_t utf8Prefix(const std::string &text, std::size_t limit)
-{
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return cut;
-}
-
 void putNickname(char *slot, const std::string &name)
 {
-    std::memcpy(slot, name.data(), utf8Prefix(name, kNicknameLength));
+    std::memcpy(slot, name.data(), utf8PrefixLength(name, kNicknameLength));
 }
 
 // The variables one per request, in order; the first failure ends.

@@ -891,4 +891,26 @@ TEST(ParserAndFormattersOther, PrintUserEntry)
     EXPECT_EQ(capture.texts()[0], "- nnnnnnnnnnnnnnnn\tunknown\t service");
 }
 
+TEST(Utf8PrefixLength, CutsBeforeASplitCharacterOnly)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"", 4, 0},
+        {"abc", 4, 3},
+        {"abcd", 4, 4},
+        {"abcde", 4, 4},
+        {"ab\xC3\xA9", 4, 4},          // a two-byte character ending at the limit stays
+        {"abc\xC3\xA9", 4, 3},         // one split at the limit goes whole
+        {"a\xE2\x82\xAC" "b", 3, 1},  // so does a three-byte one
+        {"\xC3\xA9", 1, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Corvane::utf8PrefixLength(c.text, c.limit), c.expected) << c.text << " / " << c.limit;
+    }
+}
+
 } // namespace
