@@ -1,6 +1,7 @@
 #include "MaintenanceManager.h"
 
 #include "AtomicFileWriter.h"
+#include "BoundedRead.h"
 #include "Clock.h"
 #include "IComManager.h"
 #include "Log.h"
@@ -303,15 +304,12 @@ bool MaintenanceManager::AppendToLogFile(const std::string &path, u32 f, u32 w, 
         ZAN_LOG_ERROR("%s: %s", path, std::string(std::strerror(errno)));
         return false;
     }
-    std::string contents;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        contents.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (contents.size() > kMaxLogFileSize) {
-            ZAN_LOG_ERROR("Failed to open log file for appending");
-            ZAN_LOG_ERROR("%s: the file is too large for a sensor log", path);
-            return false;
-        }
+    bool tooLarge = false;
+    std::string contents = readBounded(in, kMaxLogFileSize, tooLarge);
+    if (tooLarge) {
+        ZAN_LOG_ERROR("Failed to open log file for appending");
+        ZAN_LOG_ERROR("%s: the file is too large for a sensor log", path);
+        return false;
     }
     if (in.bad()) {
         ZAN_LOG_ERROR("Failed to open log file for appending");

@@ -3,6 +3,7 @@
 #include "MockComManagerInternal.h"
 
 #include "AtomicFileWriter.h"
+#include "BoundedRead.h"
 #include "CapabilityFlags.h"
 #include "CipFieldbusParams.h"
 #include "ComSessionState.h"
@@ -79,18 +80,10 @@ nlohmann::json MockComManager::readDeviceFile() const
     if (!in) {
         throw std::runtime_error("cannot open " + deviceFilePath.toString());
     }
-    std::string text;
-    std::vector<char> chunk(kReadChunkSize);
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::streamsize got = in.gcount();
-        if (got <= 0) {
-            break;
-        }
-        if (text.size() + static_cast<std::size_t>(got) > kMaxDeviceFileSize) {
-            throw std::runtime_error("device file larger than " + std::to_string(kMaxDeviceFileSize) + " bytes");
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
+    bool tooLarge = false;
+    const std::string text = readBounded(in, kMaxDeviceFileSize, tooLarge);
+    if (tooLarge) {
+        throw std::runtime_error("device file larger than " + std::to_string(kMaxDeviceFileSize) + " bytes");
     }
     if (in.bad()) {
         throw std::runtime_error("cannot read " + deviceFilePath.toString());

@@ -1,5 +1,6 @@
 #include "FirmwarePackage.h"
 
+#include "BoundedRead.h"
 #include "FwUpdatePackageJson.h"
 #include "Log.h"
 
@@ -15,30 +16,6 @@
 namespace Corvane {
 
 namespace {
-
-constexpr std::size_t kCopyBufferSize = 8192;
-
-// Reads at most `limit` bytes of `in`; `more` tells whether anything is left after them.
-std::string readBounded(std::istream &in, std::size_t limit, bool &more)
-{
-    std::string out;
-    std::array<char, kCopyBufferSize> chunk{};
-    more = false;
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0) {
-            break;
-        }
-        if (out.size() + got > limit) {
-            out.append(chunk.data(), limit - out.size());
-            more = true;
-            break;
-        }
-        out.append(chunk.data(), got);
-    }
-    return out;
-}
 
 u32 le(std::string_view bytes, std::size_t at, int width)
 {
