@@ -51,12 +51,16 @@ private:
     int _level;
 };
 
-// The serial number of `node` as a text that may name its log file.
-bool readSerial(IComManager &manager, u8 node, std::string &serial)
+// The serial number of `node` as a text that may name its log file; false (logged) also without a manager.
+bool readSerial(IComManager *manager, u8 node, std::string &serial)
 {
+    if (manager == nullptr) {
+        ZAN_LOG_ERROR("Failed to fetch serial number for node ID %?u", static_cast<unsigned>(node));
+        return false;
+    }
     ZAN_LOG_INFO("Fetching serial number for node ID %?u", static_cast<unsigned>(node));
     u32 word = 0;
-    if (!manager.getSerialNumber(node, &word, &serial, true)) {
+    if (!manager->getSerialNumber(node, &word, &serial, true)) {
         ZAN_LOG_ERROR("Failed to fetch serial number for node ID %?u", static_cast<unsigned>(node));
         return false;
     }
@@ -111,10 +115,7 @@ bool MaintenanceManager::SaveGainCompensationBaseline(u8 node)
     ZAN_LOG_INFO("Starting SaveGainCompensationBaseline function");
     IComManager *const device = manager();
     std::string serial;
-    if (device == nullptr || !readSerial(*device, node, serial)) {
-        if (device == nullptr) {
-            ZAN_LOG_ERROR("Failed to fetch serial number for node ID %?u", static_cast<unsigned>(node));
-        }
+    if (!readSerial(device, node, serial)) {
         return false;
     }
     const std::string path = GetFilePath(serial);
@@ -165,10 +166,7 @@ bool MaintenanceManager::AdjustGainCompensation(u8 node, float db)
     ZAN_LOG_INFO("Starting AdjustGainCompensation function");
     IComManager *const device = manager();
     std::string serial;
-    if (device == nullptr || !readSerial(*device, node, serial)) {
-        if (device == nullptr) {
-            ZAN_LOG_ERROR("Failed to fetch serial number for node ID %?u", static_cast<unsigned>(node));
-        }
+    if (!readSerial(device, node, serial)) {
         return false;
     }
     const std::string path = GetFilePath(serial);
