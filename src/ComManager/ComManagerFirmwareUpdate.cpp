@@ -225,6 +225,20 @@ bool readImage(const std::string &path, const char *openingFormat, u32 *length, 
     return true;
 }
 
+// A sensor or fieldbus-module image, sent as it is: it only has to have bytes.
+bool readUploadImage(const std::string &path, u32 &length, std::unique_ptr<u8[]> &image)
+{
+    if (!readImage(path, "Opening sensor file: %s", &length, &image)) {
+        return false;
+    }
+    if (length == 0) {
+        ZAN_LOG_INFO("Operation failed: File Len is zero");
+        return false;
+    }
+    ZAN_LOG_INFO("File Len %u", length);
+    return true;
+}
+
 } // namespace
 
 bool ComManager::readUpdateFile(std::string path, u32 *length, std::unique_ptr<u8[]> *data)
@@ -677,14 +691,9 @@ bool ComManager::runFwUpdateSensor(u8 node, std::string imagePath)
     const auto start = now();
     u32 length = 0;
     std::unique_ptr<u8[]> image;
-    if (!readImage(imagePath, "Opening sensor file: %s", &length, &image)) {
+    if (!readUploadImage(imagePath, length, image)) {
         return false;
     }
-    if (length == 0) {
-        ZAN_LOG_INFO("Operation failed: File Len is zero");
-        return false;
-    }
-    ZAN_LOG_INFO("File Len %u", length);
     const u32 checksum = uploadChecksum(image.get(), length);
     if (startBootloaderUpload(node) != 0) {
         return false;
@@ -832,14 +841,9 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     const auto start = now();
     u32 length = 0;
     std::unique_ptr<u8[]> file;
-    if (!readImage(firmwarePath, "Opening sensor file: %s", &length, &file)) {
+    if (!readUploadImage(firmwarePath, length, file)) {
         return false;
     }
-    if (length == 0) {
-        ZAN_LOG_INFO("Operation failed: File Len is zero");
-        return false;
-    }
-    ZAN_LOG_INFO("File Len %u", length);
     keepAliveSession(nullptr);
 
     const ExchangeArgs sessionArgs = bootArgs(2, 10, 200, 10000);
