@@ -1,4 +1,5 @@
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "Clock.h"
 #include "ParserAndFormatters.h"
@@ -10,17 +11,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackInvalidInput = 2;
-constexpr u8 kNackCommandFailed = 4;
-constexpr u8 kNackNotImplemented = 5;
-constexpr u8 kNackUnauthorized = 6;
-constexpr u8 kNackNotAuthorised = 7;
-constexpr u8 kNackSessionExpired = 8;
 
 constexpr u8 kResultLoginOk = 0;
 constexpr u8 kResultWrongPassword = 1;
@@ -39,17 +37,6 @@ constexpr u8 kStateFirstAccess = 2;
 constexpr u8 kStateOperative = 3;
 constexpr u8 kRoleAdmin = 3;
 constexpr std::size_t kMinPasswordLength = 4;
-
-bool variableLength(const ZANPacket &packet)
-{
-    return (packet.flags & ZAN_PACKET_FLAG_VARIABLE_LENGTH) != 0;
-}
-
-// Payload bytes the request really carries.
-u32 carried(const ZANPacket &packet)
-{
-    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
 
 std::string lengthPrefixed(const ZANPacket &request)
 {
@@ -260,6 +247,15 @@ std::vector<ZANPacket> SimulatedController::requests() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return _requests;
+}
+
+std::vector<ZANPacket> SimulatedController::requests(u8 msgId) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<ZANPacket> out;
+    std::copy_if(_requests.begin(), _requests.end(), std::back_inserter(out),
+                 [msgId](const ZANPacket &p) { return p.msgId == msgId; });
+    return out;
 }
 
 std::vector<u8> SimulatedController::requestIds() const

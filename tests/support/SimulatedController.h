@@ -238,6 +238,8 @@ public:
 
     // Every request that reached the controller, decoded, in order.
     std::vector<ZANPacket> requests() const;
+    // The requests of one command, in order.
+    std::vector<ZANPacket> requests(u8 msgId) const;
     std::vector<u8> requestIds() const;
     void clearRequests();
 

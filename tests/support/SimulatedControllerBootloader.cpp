@@ -2,6 +2,7 @@
 // application-area and sector erase, 32-byte programming, restart), the sensors' boot loaders reached through
 // it, the JUP sensors' upload session and the fieldbus module's update session.
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "Clock.h"
 #include "ZANCommandCodes.h"
@@ -14,25 +15,16 @@
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackCommandFailed = 4;
 constexpr u32 kBootMagic = 0xFEAABDBC;
 constexpr u8 kBootLoaderEntered = 0xA0;
 constexpr u8 kErased = 0xA1;
 constexpr u8 kSectorErased = 0xA2;
 constexpr u32 kBlock = 32;
 constexpr u32 kFlashSize = 0x80000;
-
-bool variableLength(const ZANPacket &packet)
-{
-    return (packet.flags & ZAN_PACKET_FLAG_VARIABLE_LENGTH) != 0;
-}
-
-u32 carried(const ZANPacket &packet)
-{
-    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
 
 std::chrono::steady_clock::time_point later(u32 ms)
 {

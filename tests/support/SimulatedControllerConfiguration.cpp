@@ -1,6 +1,7 @@
 // The simulated controller's configuration store: streamed read and write, commit (immediate or delayed), CRCs
 // and hash, defaults, FEE pages, non-safe strings and CIP Safety actions.
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
@@ -11,20 +12,14 @@
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackInProgress = 3;
-constexpr u8 kNackInvalid = 2;
-constexpr u8 kNackFailed = 4;
 constexpr u8 kFirstBlock = 0x01;
 constexpr u8 kLastBlock = 0x02;
 constexpr u32 kCipPageSize = 181;
 constexpr std::size_t kStringMax = 32;
-
-u32 carriedBytes(const ZANPacket &packet)
-{
-    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
 
 // Runs a writer until its element is complete in a buffer large enough for any configuration.
 template <typename Writer>
@@ -254,7 +249,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
     case ZAN_CMD_SET_STREAMED_CONFIG: {
         const u8 index = request.payload[0];
         const u8 flags = request.payload[1];
-        const u32 length = carriedBytes(request) >= 2 ? carriedBytes(request) - 2 : 0;
+        const u32 length = carried(request) >= 2 ? carried(request) - 2 : 0;
         if ((flags & kFirstBlock) != 0) {
             c.incoming.clear();
             c.nextWriteBlock = index;
@@ -262,14 +257,14 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
             c.pendingValid = false;
         }
         if (index == c.refuseWriteBlock) {
-            nack(request, reply, kNackFailed);
+            nack(request, reply, kNackCommandFailed);
             break;
         }
         if (index == c.dropAfterWriteBlock) {
             _state.silent = true;
         }
         if (!c.writing || index != c.nextWriteBlock) {
-            nack(request, reply, kNackInvalid);
+            nack(request, reply, kNackInvalidInput);
             break;
         }
         c.incoming.insert(c.incoming.end(), request.payload + 2, request.payload + 2 + length);
@@ -277,7 +272,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         if ((flags & kLastBlock) != 0) {
             c.writing = false;
             if (!applyWrittenStream()) {
-                nack(request, reply, kNackFailed);
+                nack(request, reply, kNackCommandFailed);
                 break;
             }
             c.pendingValid = true;
@@ -298,7 +293,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         break;
     case ZAN_CMD_GET_DELAYED_RESPONSE:
         if (!c.delayedPollsLeft) {
-            nack(request, reply, kNackFailed);
+            nack(request, reply, kNackCommandFailed);
         } else if (*c.delayedPollsLeft > 0) {
             --*c.delayedPollsLeft;
             nack(request, reply, kNackInProgress);
@@ -311,7 +306,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         const u8 first = request.payload[0];
         const u8 last = request.payload[1];
         if (last < first || last > 32) {
-            nack(request, reply, kNackInvalid);
+            nack(request, reply, kNackInvalidInput);
             break;
         }
         ZANVarRange range{};
@@ -357,7 +352,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         const u8 variable = request.payload[1];
         const u32 flag = ZANUtils_readU32BE(request.payload + 2);
         if (node == 0 || node > 6) {
-            nack(request, reply, kNackInvalid);
+            nack(request, reply, kNackInvalidInput);
             break;
         }
         _state.sensors[node - 1].variables.erase(variable);
@@ -367,7 +362,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         break;
     }
     default:
-        nack(request, reply, kNackInvalid);
+        nack(request, reply, kNackInvalidInput);
         break;
     }
 }
@@ -378,7 +373,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
     switch (request.msgId) {
     case ZAN_CMD_FEE_OPEN:
         if (c.openPage) {
-            nack(request, reply, kNackFailed);
+            nack(request, reply, kNackCommandFailed);
             break;
         }
         c.openPage = request.payload[0];
@@ -386,7 +381,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         break;
     case ZAN_CMD_FEE_CLOSE:
         if (!c.openPage) {
-            nack(request, reply, kNackFailed);
+            nack(request, reply, kNackCommandFailed);
             break;
         }
         c.openPage.reset();
@@ -397,7 +392,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         const u16 address = ZANUtils_readU16BE(request.payload);
         const u16 length = ZANUtils_readU16BE(request.payload + 2);
         if (!c.openPage || 4u + length > reply.capacity) {
-            nack(request, reply, kNackFailed);
+            nack(request, reply, kNackCommandFailed);
             break;
         }
         std::vector<u8> &page = c.feePages[*c.openPage];
@@ -405,7 +400,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
             page.resize(static_cast<std::size_t>(address) + length, 0);
         }
         if (request.msgId == ZAN_CMD_FEE_WRITE) {
-            const u32 have = carriedBytes(request) >= 4 ? carriedBytes(request) - 4 : 0;
+            const u32 have = carried(request) >= 4 ? carried(request) - 4 : 0;
             std::memcpy(page.data() + address, request.payload + 4, std::min<u32>(have, length));
             reply.length = 0;
             break;
@@ -429,8 +424,8 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
     case ZAN_CMD_SET_NSAFE_STRING: {
         const u8 slot = request.payload[0];
         const u8 length = request.payload[1];
-        if (length > kStringMax || carriedBytes(request) < 2u + length) {
-            nack(request, reply, kNackInvalid);
+        if (length > kStringMax || carried(request) < 2u + length) {
+            nack(request, reply, kNackInvalidInput);
             break;
         }
         c.nonSafeStrings[slot] = std::string(reinterpret_cast<const char *>(request.payload + 2), length);
@@ -443,7 +438,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         reply.length = 0;
         break;
     default:
-        nack(request, reply, kNackInvalid);
+        nack(request, reply, kNackInvalidInput);
         break;
     }
 }

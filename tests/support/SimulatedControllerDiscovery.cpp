@@ -1,5 +1,6 @@
 // The sensor bus of the simulated controller: discovery of the six places and the node-id commands.
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
@@ -8,10 +9,10 @@
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackInvalidInput = 2;
-constexpr u8 kNackCommandFailed = 4;
 constexpr u8 kSensorsModelV2 = 3;
 constexpr u8 kSensorsModelVariable = 202;
 

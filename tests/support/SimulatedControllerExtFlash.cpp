@@ -1,6 +1,7 @@
 // The simulated controller's external flash (a region opened for writing or reading, blocks numbered from 0
 // that follow each other, erased bytes beyond what was written) and the scripted input channels of the status.
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "ZANCommandCodes.h"
 #include "ZANUtils.h"
@@ -10,18 +11,13 @@
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackInvalidInput = 2;
-constexpr u8 kNackCommandFailed = 4;
 constexpr u8 kErased = 0xFF;
 constexpr std::size_t kFlashLimit = 1u << 20; // a simulated part of 1 MiB
 constexpr std::size_t kInputChannelsByte = 4;
-
-u32 carriedBytes(const ZANPacket &packet)
-{
-    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
 
 } // namespace
 
@@ -29,7 +25,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
 {
     switch (request.msgId) {
     case ZAN_CMD_EXT_FLASH_OPEN: {
-        if (carriedBytes(request) < 13) {
+        if (carried(request) < 13) {
             nack(request, reply, kNackInvalidInput);
             return;
         }
@@ -55,7 +51,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
     case ZAN_CMD_EXT_FLASH_WRITE:
     case ZAN_CMD_EXT_FLASH_READ: {
         const bool write = request.msgId == ZAN_CMD_EXT_FLASH_WRITE;
-        if (_state.extFlashWriting != std::optional<bool>(write) || carriedBytes(request) < 1) {
+        if (_state.extFlashWriting != std::optional<bool>(write) || carried(request) < 1) {
             nack(request, reply, kNackCommandFailed);
             return;
         }
@@ -68,7 +64,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
             }
             --index;
         }
-        const std::size_t step = (write ? carriedBytes(request) : reply.capacity) - 1u;
+        const std::size_t step = (write ? carried(request) : reply.capacity) - 1u;
         const std::size_t offset = static_cast<std::size_t>(index) * step;
         if (offset + step > kFlashLimit) {
             nack(request, reply, kNackCommandFailed);

@@ -4,6 +4,7 @@
 // once. Records of field types 0 to 3 travel in the stream in the same byte layout as the field table, which is
 // how the two forms convert into each other here.
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "ZANConfigStream.h"
 #include "ZANPayload.h"
@@ -13,16 +14,12 @@
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackInvalidInput = 2;
 constexpr u32 kRecordBytes = 15;
 constexpr u32 kFamilyJup = 2;
-
-u32 carriedBytes(const ZANPacket &packet)
-{
-    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
 
 u32 recordSize(u32 revision)
 {
@@ -105,7 +102,7 @@ void SimulatedController::sensorFields(const ZANPacket &request, ZANPacket &repl
                          _state.sensors[record.sensor - 1].present;
     if (!present || record.configuration < 1 || record.configuration > c.fieldsetCrcs.size() ||
         record.endField > ZAN_PAYLOAD_FIELDS ||
-        carriedBytes(request) < 4u + records * recordSize(_state.revision)) {
+        carried(request) < 4u + records * recordSize(_state.revision)) {
         nack(request, reply, kNackInvalidInput);
         return;
     }

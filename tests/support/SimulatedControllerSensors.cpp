@@ -1,6 +1,7 @@
 // The simulated controller's sensor services: LED, fault injection, OSSD, field set, alarm bits,
 // muting timing, validation picture, alarm snapshot, RCS detections, CAN statistics, clock and RESET_NEXT.
 #include "SimulatedController.h"
+#include "SimulatedPacket.h"
 
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
@@ -11,17 +12,12 @@
 
 namespace Corvane::Testing {
 
+using namespace SimPacket;
+
 namespace {
 
-constexpr u8 kNackInvalidInput = 2;
-constexpr u8 kNackCommandFailed = 4;
 constexpr u32 kStatisticsColumns = 12;
 constexpr u32 kRcsEntrySize = 11;
-
-u32 carriedBytes(const ZANPacket &packet)
-{
-    return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
-}
 
 bool sensorPresent(const SimulatedController::State &state, u8 node)
 {
@@ -203,7 +199,7 @@ void SimulatedController::canStatistics(const ZANPacket &request, ZANPacket &rep
 void SimulatedController::clock(const ZANPacket &request, ZANPacket &reply)
 {
     if (request.msgId == ZAN_CMD_SET_TIMESTAMP) {
-        if (carriedBytes(request) < 8) {
+        if (carried(request) < 8) {
             nack(request, reply, kNackInvalidInput);
             return;
         }

@@ -447,8 +447,7 @@ protected:
 
     bool anyRequest(u8 msgId) const
     {
-        const auto ids = controller.requestIds();
-        return std::find(ids.begin(), ids.end(), msgId) != ids.end();
+        return !controller.requests(msgId).empty();
     }
 };
 

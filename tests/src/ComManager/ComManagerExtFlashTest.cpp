@@ -40,16 +40,6 @@ protected:
         forget();
     }
 
-    std::vector<ZANPacket> requestsOf(u8 msgId) const
-    {
-        std::vector<ZANPacket> out;
-        for (const ZANPacket &p : controller.requests()) {
-            if (p.msgId == msgId) {
-                out.push_back(p);
-            }
-        }
-        return out;
-    }
 
     int write(std::vector<u8> &image)
     {
@@ -93,7 +83,7 @@ TEST_P(ExtFlashTest, ImagesRoundTripInBlocksPaddedWithErasedBytes)
         EXPECT_EQ(image, storedImage(patternImage(c.imageSize, static_cast<u8>(c.imageSize))))
             << "length and checksum are written into the caller's image";
 
-        const auto blocks = requestsOf(ZAN_CMD_EXT_FLASH_WRITE);
+        const auto blocks = controller.requests(ZAN_CMD_EXT_FLASH_WRITE);
         const u32 count = (c.imageSize + step() - 1) / step();
         ASSERT_EQ(blocks.size(), count);
         for (u32 b = 0; b < count; ++b) {
@@ -204,7 +194,7 @@ TEST_P(ExtFlashTest, ShortWrongAndEmptyBlocksEndTheRead)
     forget();
     EXPECT_EQ(manager.extFlashRead(buffer.data(), &length, 2000), 0);
     EXPECT_EQ(length, 12u);
-    EXPECT_EQ(requestsOf(ZAN_CMD_EXT_FLASH_READ).size(), 1u);
+    EXPECT_EQ(controller.requests(ZAN_CMD_EXT_FLASH_READ).size(), 1u);
     EXPECT_EQ(buffer[12], 0) << "padding is not copied";
 }
 
@@ -367,7 +357,7 @@ TEST_P(ExtFlashProfilesTest, ProfileWriteNeedsBothCountsWithinRange)
         forget();
         log.clear();
         EXPECT_FALSE(manager.extFlashWriteProfiles());
-        EXPECT_TRUE(requestsOf(ZAN_CMD_EXT_FLASH_WRITE).empty());
+        EXPECT_TRUE(controller.requests(ZAN_CMD_EXT_FLASH_WRITE).empty());
         EXPECT_TRUE(log.contains("Cannot get sensor informations"));
         EXPECT_EQ(extFlashProfiles().counts, (std::array<u32, 4>{0, 0, 0, 0}));
     }

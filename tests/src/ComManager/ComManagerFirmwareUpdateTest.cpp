@@ -81,16 +81,6 @@ protected:
         return path;
     }
 
-    std::vector<ZANPacket> requestsOf(u8 msgId) const
-    {
-        std::vector<ZANPacket> out;
-        for (const ZANPacket &p : controller.requests()) {
-            if (p.msgId == msgId) {
-                out.push_back(p);
-            }
-        }
-        return out;
-    }
 
     std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                    ("zan-fw-" + std::to_string(::getpid()) + "-" +
@@ -198,7 +188,7 @@ TEST_P(FirmwareUpdateTest, ControllerUpdateProgramsTheImageAndRestartsIntoIt)
     EXPECT_EQ(state.firmware.erasedSectors, (std::vector<u32>{0x20000}));
 
     // Programming requests carry the address and 32 bytes, in increasing order.
-    const auto programs = requestsOf(ZAN_CMD_SET_BOOTLOADER);
+    const auto programs = controller.requests(ZAN_CMD_SET_BOOTLOADER);
     u32 expected = 0x20000;
     for (const ZANPacket &p : programs) {
         if (p.payload[0] == 4) {
@@ -231,7 +221,7 @@ TEST_P(FirmwareUpdateTest, StashIsTakenOnlyFromOldControllersInTheirApplication)
     comSessionState.paramVers = 32;
     EXPECT_TRUE(manager.stashSystemConfiguration());
     EXPECT_TRUE(log.contains("Need to stash System Configuration Before FW Upgrade"));
-    EXPECT_EQ(requestsOf(ZAN_CMD_GET_NSAFE_STRING).size(), 7u);
+    EXPECT_EQ(controller.requests(ZAN_CMD_GET_NSAFE_STRING).size(), 7u);
     comSessionState.bootMode = true;
     forget();
     EXPECT_TRUE(manager.stashSystemConfiguration());
@@ -393,7 +383,7 @@ TEST_P(FirmwareUpdateTest, SensorUpdateThroughTheControllerProgramsEverySensor)
     }
     EXPECT_EQ(polled, (std::set<u32>{0, 1, 2, 3}));
     // The status reads after the reset carry no header flag at all.
-    const auto reads = requestsOf(ZAN_CMD_GET_BOOT);
+    const auto reads = controller.requests(ZAN_CMD_GET_BOOT);
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().flags, 0);
     ASSERT_GE(g_progress.size(), 3u);
@@ -407,7 +397,7 @@ TEST_P(FirmwareUpdateTest, SensorUpdateRefusesASubsetOfTheConnectedSensors)
     const std::string path = file("sensor.bin", makeLegacyImage(200, 1));
     EXPECT_FALSE(manager.runFwUpdateControllerSlaves(0b01, path));
     EXPECT_TRUE(log.contains("Trying to update only a subset of the connected sensors is not supported!"));
-    EXPECT_TRUE(requestsOf(ZAN_CMD_SET_BOOTLOADER).empty());
+    EXPECT_TRUE(controller.requests(ZAN_CMD_SET_BOOTLOADER).empty());
 }
 
 // The sensor steps give up after six cycles: sensors that do not enter their boot loaders, a sensor that
@@ -467,7 +457,7 @@ TEST_P(FirmwareUpdateTest, SensorUploadSendsTheFileInChunksAndClosesWithItsCheck
     for (std::size_t i = 0; i < std::min<std::size_t>(fw.uploadCounters.size(), 255); ++i) {
         EXPECT_EQ(fw.uploadCounters[i], i);
     }
-    const auto start = requestsOf(ZAN_CMD_JUP_FWUPDATE_START);
+    const auto start = controller.requests(ZAN_CMD_JUP_FWUPDATE_START);
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(std::vector<u8>(start[0].payload, start[0].payload + 6), (std::vector<u8>{2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(g_progress.front(), Progress("sensor", "open-file", 0, 0));
@@ -496,7 +486,7 @@ TEST_P(FirmwareUpdateTest, SensorUploadFailures)
     deviateTimes(ZAN_CMD_JUP_FWUPDATE_DATA, SimDeviation::nack(4), 5);
     EXPECT_FALSE(manager.runFwUpdateSensor(1, path));
     EXPECT_TRUE(log.contains("Upload failed with code -1"));
-    EXPECT_TRUE(requestsOf(ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION).empty());
+    EXPECT_TRUE(controller.requests(ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION).empty());
 
     deviateTimes(ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION, SimDeviation::nack(4), 5);
     g_progress.clear();
@@ -515,7 +505,7 @@ TEST_P(FirmwareUpdateTest, SendFwDataRefusesAChunkLargerThanAPacket)
 {
     const std::vector<u8> buffer(4096, 1);
     EXPECT_EQ(manager.sendFwData(buffer.data(), 0, 2000, 4096), -1);
-    EXPECT_TRUE(requestsOf(ZAN_CMD_JUP_FWUPDATE_DATA).empty());
+    EXPECT_TRUE(controller.requests(ZAN_CMD_JUP_FWUPDATE_DATA).empty());
 }
 
 // ---- Fieldbus module ----
@@ -567,8 +557,8 @@ TEST_P(FirmwareUpdateTest, FieldbusModuleFailures)
     controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 0; });
     forget();
     EXPECT_FALSE(manager.runFwUpdateNetx(path));
-    EXPECT_TRUE(requestsOf(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
-    EXPECT_TRUE(requestsOf(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
+    EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
+    EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
     EXPECT_TRUE(log.contains("Session open command fail"));
 
     if (link() == Link::Http) {
@@ -576,12 +566,12 @@ TEST_P(FirmwareUpdateTest, FieldbusModuleFailures)
         controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 1008; });
         forget();
         EXPECT_FALSE(manager.runFwUpdateNetx(path));
-        EXPECT_TRUE(requestsOf(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
+        EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
         controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 16; });
         deviateTimes(ZAN_CMD_NETX_FWUPDATE_START_SESSION, SimDeviation::ack({0, 0}), 1);
         forget();
         EXPECT_FALSE(manager.runFwUpdateNetx(path));
-        EXPECT_TRUE(requestsOf(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
+        EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
     }
 
     // A refused block stops the transfer; close and reset still follow.
@@ -590,7 +580,7 @@ TEST_P(FirmwareUpdateTest, FieldbusModuleFailures)
     controller.configure([](SimulatedController::State &s) { s.resetNextArguments.clear(); });
     forget();
     EXPECT_FALSE(manager.runFwUpdateNetx(path));
-    EXPECT_FALSE(requestsOf(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
+    EXPECT_FALSE(controller.requests(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
     EXPECT_TRUE(controller.state().resetNextArguments.size() >= 2);
     EXPECT_EQ(controller.state().resetNextArguments, (std::vector<u8>{1, 1}));
     EXPECT_TRUE(capabilityFlags.fastTiming);

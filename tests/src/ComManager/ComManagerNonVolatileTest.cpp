@@ -25,16 +25,6 @@ protected:
         forget();
     }
 
-    std::vector<ZANPacket> requestsOf(u8 msgId) const
-    {
-        std::vector<ZANPacket> out;
-        for (const ZANPacket &p : controller.requests()) {
-            if (p.msgId == msgId) {
-                out.push_back(p);
-            }
-        }
-        return out;
-    }
 };
 
 TEST_P(NonVolatileTest, CipPageRoundTripWritesTheNodeAddressAndSnn)
@@ -81,7 +71,7 @@ TEST_P(NonVolatileTest, PageReadsInChunksOfThePacketAndClosesAfterAFailedWrite)
 {
     u8 buffer[181] = {};
     ASSERT_TRUE(manager.readFeePage(9, buffer, 0, 181));
-    const auto reads = requestsOf(ZAN_CMD_FEE_READ);
+    const auto reads = controller.requests(ZAN_CMD_FEE_READ);
     if (link() == Link::Cp2130) {
         // A fixed packet with mirroring carries 18 data bytes per chunk.
         ASSERT_EQ(reads.size(), 11u);

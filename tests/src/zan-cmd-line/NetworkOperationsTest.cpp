@@ -38,16 +38,6 @@ protected:
         return run(args.operation, args);
     }
 
-    std::vector<ZANPacket> sentOf(u8 msgId) const
-    {
-        std::vector<ZANPacket> out;
-        for (const ZANPacket &packet : controller.requests()) {
-            if (packet.msgId == msgId) {
-                out.push_back(packet);
-            }
-        }
-        return out;
-    }
 
     CommandLineArgs args;
 };
@@ -58,14 +48,14 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
     Outcome out = request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"255.255.0.0",)"
                           R"("gateway":"10.1.0.1","port":8080,"save":false}})");
     EXPECT_EQ(out.reply, json::parse(R"({"success":true})"));
-    EXPECT_EQ(sentOf(ZAN_CMD_SET_PARAMETER).size(), 5u);
+    EXPECT_EQ(controller.requests(ZAN_CMD_SET_PARAMETER).size(), 5u);
     EXPECT_EQ(controller.state().config.commits, commits);
     EXPECT_EQ(controller.state().parameters[212], 8u);
 
     out = request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.4","port":8081,"save":true}})");
     EXPECT_EQ(out.reply["success"], true);
     EXPECT_EQ(controller.state().config.commits, commits + 1);
-    const ZANPacket commit = sentOf(ZAN_CMD_COMMIT).at(0);
+    const ZANPacket commit = controller.requests(ZAN_CMD_COMMIT).at(0);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(commit.payload + 8)), "network-params");
     EXPECT_EQ(commit.payload[32], 1);
 
@@ -94,14 +84,14 @@ TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)
 {
     Outcome out = request(R"({"cmd":"modbus_params_set","params":{"enable":true,"port":1502}})");
     EXPECT_EQ(out.reply["success"], true);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(sentOf(ZAN_CMD_COMMIT).at(0).payload + 8)), "modbus-params");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)), "modbus-params");
     out = request(R"({"cmd":"modbus_params_get"})");
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"enable":true,"port":1502},"success":true})"));
     EXPECT_EQ(request(R"({"cmd":"modbus_params_set","params":{"port":1502}})").result, kIntakeMalformed);
 
     out = request(R"({"cmd":"mac_address_set","params":{"interface_id":2,"mac_address":"00:1A:2B:3C:4D:5E"}})");
     EXPECT_EQ(out.reply["success"], true);
-    EXPECT_TRUE(sentOf(ZAN_CMD_COMMIT).empty());
+    EXPECT_TRUE(controller.requests(ZAN_CMD_COMMIT).empty());
     EXPECT_EQ(controller.state().parameters[206], 0x001Au);
     EXPECT_EQ(controller.state().parameters[207], 0x2B3C4D5Eu);
     out = request(R"({"cmd":"mac_address_get","params":{"interface_id":2}})");
@@ -137,15 +127,15 @@ TEST_F(NetworkOperationsTest, FieldbusAddressesAreTheControllerTypesOwn)
     // A controller type with 16 addresses and a byte order: all 16 in one block, then the commit.
     Outcome out = request(fieldbusRequest({16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_EQ(out.reply, json::parse(R"({"success":true})"));
-    const std::vector<ZANPacket> writes = sentOf(ZAN_CMD_SET_PARAMETER);
+    const std::vector<ZANPacket> writes = controller.requests(ZAN_CMD_SET_PARAMETER);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].payload[0], 235);
     EXPECT_EQ(writes[1].payload[0], 215);
     EXPECT_EQ(writes[1].payload[1], 230);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(sentOf(ZAN_CMD_COMMIT).at(0).payload + 8)), "fieldbus-params");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)), "fieldbus-params");
 
     out = request(R"({"cmd":"fieldbus_params_get"})");
-    ASSERT_EQ(sentOf(ZAN_CMD_GET_PARAMETER).size(), 1u) << "215 to 235 in one request";
+    ASSERT_EQ(controller.requests(ZAN_CMD_GET_PARAMETER).size(), 1u) << "215 to 235 in one request";
     EXPECT_EQ(out.reply["params"]["endianness"], 1);
     ASSERT_EQ(out.reply["params"]["f_addresses"].size(), 16u);
     EXPECT_EQ(out.reply["params"]["f_addresses"][2], json::parse(R"({"id":3,"value":103})"));
@@ -155,7 +145,7 @@ TEST_F(NetworkOperationsTest, FieldbusAddressesAreTheControllerTypesOwn)
                                                                                  14, 15, 15})}) {
         out = request(refused);
         EXPECT_EQ(out.reply, json::parse(R"({"error_code":"input-error","success":false})"));
-        EXPECT_TRUE(sentOf(ZAN_CMD_SET_PARAMETER).empty());
+        EXPECT_TRUE(controller.requests(ZAN_CMD_SET_PARAMETER).empty());
     }
     // Ids outside the address table never reach the operation.
     EXPECT_EQ(request(fieldbusRequest({0})).result, kIntakeMalformed);
@@ -205,7 +195,7 @@ TEST_F(NetworkOperationsTest, NicknamesAreCutToTheirSlotsAndReadBack)
     Outcome out = request(R"({"cmd":"nicknames_params_set","params":{"controller":"Press line 4 entry gate",)"
                           R"("sensors":["left","right","0123456789abcdefé"]}})");
     EXPECT_EQ(out.reply["success"], true);
-    EXPECT_EQ(sentOf(ZAN_CMD_SET_NSAFE_STRING).size(), 7u);
+    EXPECT_EQ(controller.requests(ZAN_CMD_SET_NSAFE_STRING).size(), 7u);
     out = request(R"({"cmd":"nicknames_params_get"})");
     // 17 bytes at most, never half a character.
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"controller":"Press line 4 entr","sensors":["left","right",)"

@@ -74,11 +74,7 @@ protected:
     // How many requests of a command the last operation sent.
     std::size_t sent(u8 msgId) const
     {
-        std::size_t count = 0;
-        for (const ZANPacket &packet : controller.requests()) {
-            count += packet.msgId == msgId ? 1 : 0;
-        }
-        return count;
+        return controller.requests(msgId).size();
     }
 
     ScopedFakeClock clock;
