@@ -7,9 +7,6 @@
 #ifdef ZAN_TEST_HOOKS
 #include "CtrlHttpsInterface.h"
 #include "ViewerTestScript.h"
-
-#include <fstream>
-#include <sstream>
 #endif
 
 #include <Poco/AutoPtr.h>
@@ -21,28 +18,6 @@
 
 #include <csignal>
 #include <memory>
-
-namespace {
-
-#ifdef ZAN_TEST_HOOKS
-// Test builds only: trusts the certificate authority in the file that ZAN_TEST_CA_FILE names, so that tests
-// reach a simulated controller over HTTPS.
-void trustTestAuthority()
-{
-    const char *path = std::getenv("ZAN_TEST_CA_FILE");
-    if (path == nullptr || *path == '\0') {
-        return;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream pem;
-    pem << file.rdbuf();
-    if (file.good() && !pem.str().empty()) {
-        CtrlHttpsInterface::setTestCertificateAuthorities({pem.str()});
-    }
-}
-#endif
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -56,7 +31,7 @@ int main(int argc, char **argv)
     // Standard output carries the parameter link only; the device layer's log lines go nowhere.
     Poco::Logger::root().setChannel(Poco::AutoPtr<Poco::Channel>(new Poco::NullChannel));
 #ifdef ZAN_TEST_HOOKS
-    trustTestAuthority();
+    CtrlHttpsInterface::trustTestAuthorityFromEnvironment();
 #endif
 
     int exitCode = 0;

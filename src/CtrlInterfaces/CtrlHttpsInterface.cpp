@@ -13,6 +13,8 @@
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -36,6 +38,20 @@ void CtrlHttpsInterface::setTestCertificateAuthorities(std::vector<std::string> 
 {
     std::lock_guard<std::mutex> lock(g_testAuthoritiesMutex);
     g_testAuthorities = std::move(pemTexts);
+}
+
+void CtrlHttpsInterface::trustTestAuthorityFromEnvironment()
+{
+    const char *path = std::getenv("ZAN_TEST_CA_FILE");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream pem;
+    pem << file.rdbuf();
+    if (file.good() && !pem.str().empty()) {
+        setTestCertificateAuthorities({pem.str()});
+    }
 }
 #endif
 

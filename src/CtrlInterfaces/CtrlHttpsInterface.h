@@ -20,5 +20,8 @@ public:
 #ifdef ZAN_TEST_HOOKS
     // Extra certificate authorities (PEM) that tests trust beside the two of the program; empty removes them.
     static void setTestCertificateAuthorities(std::vector<std::string> pemTexts);
+    // Trusts the certificate authority in the PEM file that ZAN_TEST_CA_FILE names (nothing when unset), so
+    // that a test program reaches a simulated controller over HTTPS.
+    static void trustTestAuthorityFromEnvironment();
 #endif
 };

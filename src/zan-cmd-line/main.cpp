@@ -9,8 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #endif
 
@@ -19,22 +17,6 @@
 namespace {
 
 #ifdef ZAN_TEST_HOOKS
-// Test builds only: the certificate authority (PEM file) named by ZAN_TEST_CA_FILE is trusted beside the
-// program's own, so that tests reach a simulated controller over HTTPS.
-void trustTestAuthority()
-{
-    const char *path = std::getenv("ZAN_TEST_CA_FILE");
-    if (path == nullptr || *path == '\0') {
-        return;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream pem;
-    pem << file.rdbuf();
-    if (file.good() && !pem.str().empty()) {
-        CtrlHttpsInterface::setTestCertificateAuthorities({pem.str()});
-    }
-}
-
 // Test builds only: with ZAN_TEST_SKIP_WAITS=1 every wait of the process clock passes at once (it still yields
 // a millisecond), while the clock moves on by the whole wait; so tests of long waits run in little real time.
 class SkippingClock final : public Corvane::IClock {
@@ -71,7 +53,7 @@ int main(int argc, char **argv)
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
 #ifdef ZAN_TEST_HOOKS
-    trustTestAuthority();
+    CtrlHttpsInterface::trustTestAuthorityFromEnvironment();
     skipWaitsWhenAsked();
 #endif
     Corvane::CmdLineApp app(Corvane::ConsoleReader::standardInput());
