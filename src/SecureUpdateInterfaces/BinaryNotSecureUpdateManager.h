@@ -27,8 +27,6 @@ public:
     int stopFile() override;
     int stopProcess(bool force) override;
 
-    u8 destination() const { return _destination; }
-
 private:
     u8 _destination = 0;
     u32 _binarySize = 0;

@@ -70,7 +70,6 @@ struct SimBusSensor {
 // image's first four bytes (big-endian); the same holds for the sensors behind the controller.
 struct SimFirmware {
     static constexpr u32 kFlashBase = 0x20000;
-    static constexpr u32 kSectorSize = 0x20000;
 
     u32 rebootMs = 1500;  // silent while rebooting into the boot loader
     u32 restartMs = 4000; // silent while restarting into the application
@@ -85,7 +84,6 @@ struct SimFirmware {
     std::vector<u32> erasedSectors; // in order
     std::set<u32> programmed;       // block addresses since the erase
     bool eraseSeen = false;
-    bool armed = false; // the boot-mode request arrived; the boot loader waits for an erase
     u32 restarts = 0;
 
     // Sensors behind the controller: boot status by index 0 to 7, the shared flash image they receive.

@@ -62,7 +62,6 @@ bool SimulatedController::firmwareSilent()
     if (fw.holdUntil && now >= *fw.holdUntil) {
         // The boot loader got no erase while armed: it starts the application it has.
         fw.holdUntil.reset();
-        fw.armed = false;
         restartApplication();
     }
     if (!fw.silentUntil) {
@@ -129,7 +128,6 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
         }
         if (_state.bootMode && !fw.eraseSeen) {
             // The boot-mode request: the boot loader waits a while for an erase.
-            fw.armed = true;
             fw.holdUntil = later(fw.bootHoldMs);
             return;
         }
