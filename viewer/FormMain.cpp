@@ -45,8 +45,8 @@ constexpr int kWatchdogIntervalMs = 1000;
 constexpr std::chrono::milliseconds kParameterWait{1000};
 constexpr std::chrono::milliseconds kStopPause{500};
 
-// The parameter thread of the process: it idles until the process ends (standard input may never close), so it
-// is started once and never deleted.
+// The parameter thread of the process: standard input may never close, so it is never waited for; it is started
+// once (the input is read once) and never deleted.
 ns_XUNConnection::C_ThreadXUNConnection *g_parameterThread = nullptr;
 
 QLabel *makeLabel(QWidget *parent, const char *name)
