@@ -22,8 +22,19 @@ namespace ns_ZANConnection {
 namespace {
 
 constexpr int kEntriesPerRead = 4;
-// A login that broke off on the way (no answer, a bad reply): not the controller's verdict.
-constexpr int kLoginReadingError = 5;
+
+// The login results that say the exchange broke off on the way rather than give the controller's verdict on the
+// user and password.
+enum LoginExchangeFailure : int {
+    kLoginReadingError = 5,  // no answer or a bad reply to the password
+    kLoginTimeout = 8,       // selecting the user broke off: no password went out
+    kLoginWritingError = 10, // an unexpected step of the secure exchange
+};
+
+bool isLoginExchangeFailure(int result)
+{
+    return result == kLoginReadingError || result == kLoginTimeout || result == kLoginWritingError;
+}
 // Waits end this soon after a stop is asked for.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
@@ -188,7 +199,7 @@ bool C_ThreadZANConnection::verifyPassword()
     }
     dropConnection();
     debugLine(QStringLiteral("Verify password failed!"));
-    if (result != kLoginReadingError) {
+    if (!isLoginExchangeFailure(result)) {
         // The controller's verdict: asking again with the same password only brings its lock-out nearer.
         const std::uint32_t start = _starts.load(std::memory_order_acquire);
         if (!_refused || _refusedStart != start) {
