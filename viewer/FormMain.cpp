@@ -705,15 +705,13 @@ void FormMain::on_buttonOpenFile_clicked()
     if (path.isEmpty()) {
         return;
     }
-    C_RcsFile file(path);
-    if (!file.read()) {
+    if (!_store->loadFromFile(path)) {
         // The store keeps what it holds; the user learns why nothing changed.
         message(QMessageBox::Information, title, tr("Reading error"));
         return;
     }
     _statistics.reset();
     labelFileName->setText(fileNameOnly(path));
-    _store->assign(file.image());
     repaintCharts();
     _statistics.widenOver(_store->snapshot());
     onStatisticsTimer();
@@ -806,7 +804,7 @@ void FormMain::on_buttonStopAcquiring_clicked()
     buttonStartAcquiring->show();
 }
 
-void FormMain::on_buttonClose_clicked()
+void FormMain::closeWindow()
 {
     _statistics.acquiring.store(false, std::memory_order_release);
     if (_serialPort.isOpen()) {
@@ -815,28 +813,25 @@ void FormMain::on_buttonClose_clicked()
     close();
 }
 
+void FormMain::on_buttonClose_clicked()
+{
+    closeWindow();
+}
+
 void FormMain::on_buttonOk_clicked()
 {
-    _statistics.acquiring.store(false, std::memory_order_release);
     on_buttonStopAcquiring_clicked();
     if (_parameters.isReceived()) {
         _parameters.setRcs(_settings->rcsThreshold);
         _parameters.setDialogResult(ns_XUNConnection::C_XUNParameters::DialogOk);
     }
-    if (_serialPort.isOpen()) {
-        _serialPort.close();
-    }
-    close();
+    closeWindow();
 }
 
 void FormMain::on_buttonCancel_clicked()
 {
     on_buttonStopAcquiring_clicked();
-    _statistics.acquiring.store(false, std::memory_order_release);
-    if (_serialPort.isOpen()) {
-        _serialPort.close();
-    }
-    close();
+    closeWindow();
 }
 
 void FormMain::on_buttonIncrementThreshold_clicked()

@@ -124,6 +124,8 @@ private:
     void resetRanges();
     void message(QMessageBox::Icon icon, const QString &title, const QString &text);
     QString fileNameOnly(const QString &path) const;
+    // Ends the acquisition flag, closes the serial port if open, and closes the window.
+    void closeWindow();
 
     Wiring _wiring;
     ns_XUNConnection::C_XUNParameters &_parameters;
