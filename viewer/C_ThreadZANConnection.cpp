@@ -80,15 +80,6 @@ void C_ThreadZANConnection::acquisitionStarted()
     _wake.notify_all();
 }
 
-void C_ThreadZANConnection::acquisitionStopped()
-{
-    {
-        // Taking the mutex orders the flag the window has just cleared before the wake-up, so none is lost.
-        const std::lock_guard lock(_wakeMutex);
-    }
-    _wake.notify_all();
-}
-
 bool C_ThreadZANConnection::pause(std::chrono::milliseconds duration)
 {
     while (duration.count() > 0 && !stopping()) {
@@ -111,7 +102,7 @@ bool C_ThreadZANConnection::waitForAcquisition()
             _refused = false;
             return true;
         }
-        // The window wakes the wait at Start, Stop and exit; the bound keeps the flag polled regardless.
+        // The window wakes the wait at Start and exit; the bound keeps the flag polled regardless.
         _wake.wait_for(lock, kAcquisitionPoll);
     }
 }

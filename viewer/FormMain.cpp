@@ -793,9 +793,6 @@ void FormMain::on_buttonStartAcquiring_clicked()
 void FormMain::on_buttonStopAcquiring_clicked()
 {
     _statistics.acquiring.store(false, std::memory_order_release);
-    if (_deviceThread != nullptr) {
-        _deviceThread->acquisitionStopped();
-    }
     _repaintTimer->stop();
     appendLog(tr("Stopped acquiring"));
     // The device thread finishes its current read meanwhile.

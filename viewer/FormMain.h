@@ -71,8 +71,6 @@ public:
     void initSerialPort();
 
     bool parameterMode() const { return _parameterMode; }
-    ns_ZANConnection::C_ThreadZANConnection *deviceThread() const { return _deviceThread; }
-    QSerialPort &serialPort() { return _serialPort; }
 
 public slots:
     void onRepaintTimer();
@@ -209,9 +207,6 @@ private:
     QPushButton *buttonOk = nullptr;
 
 public:
-    C_DataRendererBubbles *bubbleChart() const { return _bubbles; }
-    C_DataRendererInstantRCS *rcsChart() const { return _rcsChart; }
-    C_DataRendererFilteredChart *filteredChart() const { return _filteredChart; }
     QTimer *repaintTimer() const { return _repaintTimer; }
     QTimer *statisticsTimer() const { return _statisticsTimer; }
 };

@@ -158,7 +158,6 @@ protected:
     void stop()
     {
         statistics.acquiring = false;
-        thread->acquisitionStopped();
     }
 
     std::size_t count(u8 msgId) const
