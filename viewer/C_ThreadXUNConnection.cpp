@@ -11,10 +11,6 @@ C_ThreadXUNConnection::C_ThreadXUNConnection(C_XUNParameters &parameters) : _par
 void C_ThreadXUNConnection::run()
 {
     _parameters.readIncomingData();
-    // Nothing is left to do; the thread ends with the process.
-    for (;;) {
-        QThread::msleep(1000);
-    }
 }
 
 } // namespace ns_XUNConnection

@@ -1,4 +1,4 @@
-// Reads the configuration application's parameters from standard input, then idles until the process ends
+// Reads the configuration application's parameters from standard input and ends once it reaches the end of input
 // (standard input may stay open for as long as the application likes, so the thread is never waited for).
 #pragma once
 

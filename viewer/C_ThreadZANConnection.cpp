@@ -22,8 +22,19 @@ namespace ns_ZANConnection {
 namespace {
 
 constexpr int kEntriesPerRead = 4;
-// A login that broke off on the way (no answer, a bad reply): not the controller's verdict.
-constexpr int kLoginReadingError = 5;
+
+// The login results that say the exchange broke off on the way rather than give the controller's verdict on the
+// user and password.
+enum LoginExchangeFailure : int {
+    kLoginReadingError = 5,  // no answer or a bad reply to the password
+    kLoginTimeout = 8,       // selecting the user broke off: no password went out
+    kLoginWritingError = 10, // an unexpected step of the secure exchange
+};
+
+bool isLoginExchangeFailure(int result)
+{
+    return result == kLoginReadingError || result == kLoginTimeout || result == kLoginWritingError;
+}
 // Waits end this soon after a stop is asked for.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
@@ -69,15 +80,6 @@ void C_ThreadZANConnection::acquisitionStarted()
     _wake.notify_all();
 }
 
-void C_ThreadZANConnection::acquisitionStopped()
-{
-    {
-        // Taking the mutex orders the flag the window has just cleared before the wake-up, so none is lost.
-        const std::lock_guard lock(_wakeMutex);
-    }
-    _wake.notify_all();
-}
-
 bool C_ThreadZANConnection::pause(std::chrono::milliseconds duration)
 {
     while (duration.count() > 0 && !stopping()) {
@@ -100,7 +102,7 @@ bool C_ThreadZANConnection::waitForAcquisition()
             _refused = false;
             return true;
         }
-        // The window wakes the wait at Start, Stop and exit; the bound keeps the flag polled regardless.
+        // The window wakes the wait at Start and exit; the bound keeps the flag polled regardless.
         _wake.wait_for(lock, kAcquisitionPoll);
     }
 }
@@ -188,7 +190,7 @@ bool C_ThreadZANConnection::verifyPassword()
     }
     dropConnection();
     debugLine(QStringLiteral("Verify password failed!"));
-    if (result != kLoginReadingError) {
+    if (!isLoginExchangeFailure(result)) {
         // The controller's verdict: asking again with the same password only brings its lock-out nearer.
         const std::uint32_t start = _starts.load(std::memory_order_acquire);
         if (!_refused || _refusedStart != start) {

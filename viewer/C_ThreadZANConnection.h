@@ -49,8 +49,6 @@ public:
     void stopAndWait();
     // The window started an acquisition: a refused login may be tried again, and the idle wait ends now.
     void acquisitionStarted();
-    // The window stopped an acquisition: the idle wait looks at the flag again.
-    void acquisitionStopped();
 
     bool initConnection();
     bool verifyPassword();

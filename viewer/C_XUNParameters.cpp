@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace ns_XUNConnection {
 
@@ -44,6 +45,25 @@ bool fieldKey(const QString &key, int &index, FieldPart &part)
     return false;
 }
 
+// One line of `input` without its newline, cut at kMaxLineLength characters: the rest of a longer line is
+// skipped, so no line grows without bound. False at the end of input when nothing was read.
+bool readLine(std::istream &input, std::string &line)
+{
+    using Traits = std::istream::traits_type;
+    line.clear();
+    bool any = false;
+    for (Traits::int_type c = input.get(); !Traits::eq_int_type(c, Traits::eof()); c = input.get()) {
+        any = true;
+        if (Traits::to_char_type(c) == '\n') {
+            return true;
+        }
+        if (line.size() < C_XUNParameters::kMaxLineLength) {
+            line.push_back(Traits::to_char_type(c));
+        }
+    }
+    return any;
+}
+
 } // namespace
 
 C_XUNParameters::C_XUNParameters() : _sink([](std::string_view line) { Corvane::LineWriter::writeLine(line); })
@@ -78,34 +98,30 @@ void C_XUNParameters::readIncomingData()
 
 void C_XUNParameters::readIncomingData(std::istream &input)
 {
-    int count = 0;
+    // Kept only until they are parsed: one of them is the password.
+    std::vector<QString> lines;
+    bool any = false;
     std::string line;
     // Lines after the 50th are read and dropped, so that the end of input is still seen.
-    while (std::getline(input, line)) {
-        if (count < kMaxLines) {
+    while (readLine(input, line)) {
+        any = true;
+        if (lines.size() < static_cast<std::size_t>(kMaxLines)) {
             // A line written on Windows ends in CR LF; the CR is no part of the value.
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
-            const std::lock_guard lock(_mutex);
-            _lines[static_cast<std::size_t>(count)] = QString::fromStdString(line);
+            lines.push_back(QString::fromStdString(line));
         }
-        ++count;
     }
-    if (count == 0) {
+    if (!any) {
         return;
     }
-    parseIncomingData();
+    parseIncomingData(lines);
     _received.store(true, std::memory_order_release);
 }
 
-void C_XUNParameters::parseIncomingData()
+void C_XUNParameters::parseIncomingData(const std::vector<QString> &lines)
 {
-    std::array<QString, kMaxLines> lines;
-    {
-        const std::lock_guard lock(_mutex);
-        lines = _lines;
-    }
     for (const QString &line : lines) {
         if (!line.isEmpty()) {
             parseLine(line);
@@ -148,7 +164,9 @@ void C_XUNParameters::parseLine(const QString &line)
     } else if (key == QLatin1String("ipAddress")) {
         _ipAddress = value;
     } else if (key == QLatin1String("ipPort")) {
-        parseIntParameter(_ipPort, value, line);
+        // Not used by the viewer, but a bad number is still an error.
+        std::int32_t port = 0;
+        parseIntParameter(port, value, line);
     } else if (key == QLatin1String("sensorId")) {
         parseIntParameter(_sensorId, value, line);
     } else if (key == QLatin1String("rcs")) {
@@ -201,7 +219,8 @@ void C_XUNParameters::parseLine(const QString &line)
             C_RCSNormalization::setPowerModeWorldWide();
         }
     } else if (key == QLatin1String("paramRev")) {
-        parseIntParameter(_paramRev, value, line);
+        std::int32_t revision = 0;
+        parseIntParameter(revision, value, line);
     } else if (key == QLatin1String("brandId")) {
         _brandId = value == QLatin1String("morrik")   ? 2
                    : value == QLatin1String("teskel") ? 1
@@ -218,7 +237,7 @@ void C_XUNParameters::parseLine(const QString &line)
 }
 
 // Called with the mutex held.
-std::int32_t C_XUNParameters::parseIntParameter(std::int32_t &target, const QString &value, const QString &line)
+void C_XUNParameters::parseIntParameter(std::int32_t &target, const QString &value, const QString &line)
 {
     bool ok = false;
     target = value.toInt(&ok, 10);
@@ -227,7 +246,6 @@ std::int32_t C_XUNParameters::parseIntParameter(std::int32_t &target, const QStr
         NullLogger::instance().log(QStringLiteral("Incoming parameter value error"), line);
         _errorCode = kConversionError;
     }
-    return target;
 }
 
 void C_XUNParameters::writeLine(std::string_view line)
@@ -275,7 +293,6 @@ ZAN_GETTER(std::int32_t, protocol, _protocol)
 ZAN_GETTER(std::int32_t, dialogResult, _dialogResult)
 ZAN_GETTER(std::int32_t, errorCode, _errorCode)
 ZAN_GETTER(QString, getIpAddress, _ipAddress)
-ZAN_GETTER(std::int32_t, ipPort, _ipPort)
 ZAN_GETTER(QString, getUsername, _username)
 ZAN_GETTER(QString, getPassword, _password)
 ZAN_GETTER(std::int32_t, getSensorId, _sensorId)
@@ -283,7 +300,6 @@ ZAN_GETTER(std::int32_t, getRcs, _rcs)
 ZAN_GETTER(std::int32_t, brand, _brandId)
 ZAN_GETTER(std::int32_t, device, _device)
 ZAN_GETTER(std::int32_t, powerMode, _powerMode)
-ZAN_GETTER(std::int32_t, paramRev, _paramRev)
 
 #undef ZAN_GETTER
 

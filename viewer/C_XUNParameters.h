@@ -10,17 +10,21 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace ns_XUNConnection {
 
 class C_XUNParameters {
 public:
     static constexpr int kMaxLines = 50;
+    // A longer line is cut here; the rest of it is skipped.
+    static constexpr std::size_t kMaxLineLength = 4096;
 
     enum Protocol { ProtocolNone = 0, ProtocolUsb = 1, ProtocolHttp = 2, ProtocolHttps = 3 };
     enum DialogResult { DialogOk = 0, DialogCancel = 1 };
@@ -40,18 +44,16 @@ public:
 
     void setLineSink(LineSink sink);
 
-    // Reads `input` to its end (at most 50 lines are kept), then parses; `received` is set when at least one
-    // line was read.
+    // Reads `input` to its end (at most 50 lines of at most kMaxLineLength characters are kept), then parses;
+    // `received` is set when at least one line was read.
     void readIncomingData(std::istream &input);
     void readIncomingData();
-    void parseIncomingData();
 
     bool isReceived() const { return _received.load(std::memory_order_acquire); }
     std::int32_t protocol() const;
     std::int32_t dialogResult() const;
     std::int32_t errorCode() const;
     QString getIpAddress() const;
-    std::int32_t ipPort() const;
     QString getUsername() const;
     QString getPassword() const;
     std::int32_t getSensorId() const;
@@ -59,7 +61,6 @@ public:
     std::int32_t brand() const;
     std::int32_t device() const;
     std::int32_t powerMode() const;
-    std::int32_t paramRev() const;
     // Index 0..3; any other index answers an empty field.
     C_FieldGeometry fieldAt(int index) const;
     // The four fields for the bubble chart; not received until the parameters are.
@@ -72,8 +73,9 @@ public:
     void writeResult();
 
 private:
+    void parseIncomingData(const std::vector<QString> &lines);
     void parseLine(const QString &line);
-    std::int32_t parseIntParameter(std::int32_t &target, const QString &value, const QString &line);
+    void parseIntParameter(std::int32_t &target, const QString &value, const QString &line);
     void writeLine(std::string_view line);
 
     mutable std::mutex _mutex;
@@ -83,17 +85,14 @@ private:
     std::int32_t _dialogResult = DialogCancel;
     std::int32_t _errorCode = 0;
     QString _ipAddress;
-    std::int32_t _ipPort = 0;
     std::int32_t _sensorId = 0;
     std::int32_t _rcs = 0;
     std::array<C_FieldGeometry, 4> _fields{};
-    std::array<QString, kMaxLines> _lines;
     std::int32_t _brandId = 0;
     QString _password;
     QString _username;
     std::int32_t _device = 0;
     std::int32_t _powerMode = 0;
-    std::int32_t _paramRev = 0;
     LineSink _sink;
 };
 

@@ -45,8 +45,8 @@ constexpr int kWatchdogIntervalMs = 1000;
 constexpr std::chrono::milliseconds kParameterWait{1000};
 constexpr std::chrono::milliseconds kStopPause{500};
 
-// The parameter thread of the process: it idles until the process ends (standard input may never close), so it
-// is started once and never deleted.
+// The parameter thread of the process: standard input may never close, so it is never waited for; it is started
+// once (the input is read once) and never deleted.
 ns_XUNConnection::C_ThreadXUNConnection *g_parameterThread = nullptr;
 
 QLabel *makeLabel(QWidget *parent, const char *name)
@@ -705,15 +705,13 @@ void FormMain::on_buttonOpenFile_clicked()
     if (path.isEmpty()) {
         return;
     }
-    C_RcsFile file(path);
-    if (!file.read()) {
+    if (!_store->loadFromFile(path)) {
         // The store keeps what it holds; the user learns why nothing changed.
         message(QMessageBox::Information, title, tr("Reading error"));
         return;
     }
     _statistics.reset();
     labelFileName->setText(fileNameOnly(path));
-    _store->assign(file.image());
     repaintCharts();
     _statistics.widenOver(_store->snapshot());
     onStatisticsTimer();
@@ -795,9 +793,6 @@ void FormMain::on_buttonStartAcquiring_clicked()
 void FormMain::on_buttonStopAcquiring_clicked()
 {
     _statistics.acquiring.store(false, std::memory_order_release);
-    if (_deviceThread != nullptr) {
-        _deviceThread->acquisitionStopped();
-    }
     _repaintTimer->stop();
     appendLog(tr("Stopped acquiring"));
     // The device thread finishes its current read meanwhile.
@@ -806,7 +801,7 @@ void FormMain::on_buttonStopAcquiring_clicked()
     buttonStartAcquiring->show();
 }
 
-void FormMain::on_buttonClose_clicked()
+void FormMain::closeWindow()
 {
     _statistics.acquiring.store(false, std::memory_order_release);
     if (_serialPort.isOpen()) {
@@ -815,28 +810,25 @@ void FormMain::on_buttonClose_clicked()
     close();
 }
 
+void FormMain::on_buttonClose_clicked()
+{
+    closeWindow();
+}
+
 void FormMain::on_buttonOk_clicked()
 {
-    _statistics.acquiring.store(false, std::memory_order_release);
     on_buttonStopAcquiring_clicked();
     if (_parameters.isReceived()) {
         _parameters.setRcs(_settings->rcsThreshold);
         _parameters.setDialogResult(ns_XUNConnection::C_XUNParameters::DialogOk);
     }
-    if (_serialPort.isOpen()) {
-        _serialPort.close();
-    }
-    close();
+    closeWindow();
 }
 
 void FormMain::on_buttonCancel_clicked()
 {
     on_buttonStopAcquiring_clicked();
-    _statistics.acquiring.store(false, std::memory_order_release);
-    if (_serialPort.isOpen()) {
-        _serialPort.close();
-    }
-    close();
+    closeWindow();
 }
 
 void FormMain::on_buttonIncrementThreshold_clicked()

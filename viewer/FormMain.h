@@ -71,8 +71,6 @@ public:
     void initSerialPort();
 
     bool parameterMode() const { return _parameterMode; }
-    ns_ZANConnection::C_ThreadZANConnection *deviceThread() const { return _deviceThread; }
-    QSerialPort &serialPort() { return _serialPort; }
 
 public slots:
     void onRepaintTimer();
@@ -124,6 +122,8 @@ private:
     void resetRanges();
     void message(QMessageBox::Icon icon, const QString &title, const QString &text);
     QString fileNameOnly(const QString &path) const;
+    // Ends the acquisition flag, closes the serial port if open, and closes the window.
+    void closeWindow();
 
     Wiring _wiring;
     ns_XUNConnection::C_XUNParameters &_parameters;
@@ -207,9 +207,6 @@ private:
     QPushButton *buttonOk = nullptr;
 
 public:
-    C_DataRendererBubbles *bubbleChart() const { return _bubbles; }
-    C_DataRendererInstantRCS *rcsChart() const { return _rcsChart; }
-    C_DataRendererFilteredChart *filteredChart() const { return _filteredChart; }
     QTimer *repaintTimer() const { return _repaintTimer; }
     QTimer *statisticsTimer() const { return _statisticsTimer; }
 };

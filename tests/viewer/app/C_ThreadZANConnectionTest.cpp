@@ -158,7 +158,6 @@ protected:
     void stop()
     {
         statistics.acquiring = false;
-        thread->acquisitionStopped();
     }
 
     std::size_t count(u8 msgId) const
@@ -284,6 +283,38 @@ TEST_F(DeviceThreadTest, BrokenLoginExchangeIsTriedAgainDuringTheSameStart)
     // The pause before the new attempt runs in virtual time.
     EXPECT_GE(clock.clock().totalSlept(), 2000ms);  // the start delay and the login pause
 }
+
+// Selecting the user breaks off before any password goes out: no verdict, so the login is tried again during the
+// same Start and nothing is reported as refused.
+struct BrokenSelectUser {
+    const char *name;
+    SimDeviation answer;
+    int times;  // a dropped answer is asked for again within the exchange: drop every attempt
+};
+
+class BrokenSelectUserTest : public DeviceThreadTest, public ::testing::WithParamInterface<BrokenSelectUser> {};
+
+TEST_P(BrokenSelectUserTest, IsTriedAgainAndNotReportedAsRefused)
+{
+    LogCapture log;
+    for (int i = 0; i < GetParam().times; ++i) {
+        controller.deviate(ZAN_CMD_SELECT_USER, GetParam().answer);
+    }
+    receive();
+    startThread();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 1; }));
+    EXPECT_TRUE(log.contains("User NOT selected"));
+    EXPECT_EQ(refusals, 0);
+    EXPECT_GE(count(ZAN_CMD_SELECT_USER), static_cast<std::size_t>(GetParam().times) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BrokenSelectUserTest,
+                         ::testing::Values(BrokenSelectUser{"Refused", SimDeviation::nack(7), 1},
+                                           BrokenSelectUser{"Dropped", SimDeviation::silence(), 3}),
+                         [](const ::testing::TestParamInfo<BrokenSelectUser> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DeviceThreadTest, StopDuringAReadEndsAfterThatExchangeAndDisconnects)
 {

@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"WindowsLineEndsAreNoPartOfTheValue", "sensorId:5\r\nrcs:30\r\n",
                        {"dialogResult:cancel", "errorCode:0", "rcs:30", "sensorId:5"}},
         TranscriptCase{"LastLineWithoutNewline", "sensorId:6",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:6"}}),
+                       {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:6"}},
+        TranscriptCase{"BadPortGivesErrorCode4", "ipPort:80x\nsensorId:2\n",
+                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
+        TranscriptCase{"BadRevisionGivesErrorCode4", "paramRev:\nsensorId:2\n",
+                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}}),
     [](const ::testing::TestParamInfo<TranscriptCase> &info) { return std::string(info.param.name); });
 
 TEST(ParameterLink, OkMakesTheChosenThresholdTheResult)
@@ -170,6 +174,18 @@ TEST(ParameterLink, OnlyTheFirstFiftyLinesAreParsed)
     EXPECT_TRUE(transcript.parameters.isReceived());
     EXPECT_EQ(transcript.parameters.getSensorId(), 7);
     EXPECT_TRUE(transcript.out.empty());
+}
+
+TEST(ParameterLink, AnOverLongLineIsCutAndItsRestSkipped)
+{
+    constexpr std::size_t cap = C_XUNParameters::kMaxLineLength;
+    const std::string whole = "username:" + std::string(cap - 9, 'u');          // exactly at the limit
+    const std::string overLong = "password:" + std::string(3 * cap, 'p') + "X";  // the cut drops the end
+    Transcript transcript(whole + "\n" + overLong + "\nsensorId:3\n" + overLong);
+    EXPECT_EQ(transcript.parameters.getUsername(), QString::fromStdString(whole.substr(9)));
+    EXPECT_EQ(transcript.parameters.getPassword(), QString(static_cast<qsizetype>(cap - 9), QLatin1Char('p')));
+    // The line after the over-long one is a line of its own.
+    EXPECT_EQ(transcript.atExit(), (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:3"}));
 }
 
 TEST(ParameterLink, NothingIsReadBeforeReceivedIsPublished)
