@@ -35,6 +35,7 @@ bool isLoginExchangeFailure(int result)
 {
     return result == kLoginReadingError || result == kLoginTimeout || result == kLoginWritingError;
 }
+
 // Waits end this soon after a stop is asked for.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
