@@ -994,6 +994,11 @@ bool ComManager::commit(const char *pcName, u8 flag, std::string *hash)
     if (!exchange(request, reply, acceptResponse, args)) {
         return false;
     }
+    // A reply without its value and hash would pass for a commit with an all-zero hash.
+    if (reply.length < ZAN_PAYLOAD_COMMIT_SIZE) {
+        ZAN_LOG_ERROR("Commit reply too short: %?i bytes", static_cast<int>(reply.length));
+        return false;
+    }
     ZANCommitResult result{};
     ZANPayload_unpackCommit(&reply, &result);
     ZAN_LOG_INFO("Commit result: %?i", result.value);

@@ -117,11 +117,16 @@ int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
     if (reply.result != kResultOk) {
         return reply.result;
     }
-    const int level = setUserAccessLevel(user, accessLevel);
-    if (level != kResultOk) {
-        return level;
+    int result = setUserAccessLevel(user, accessLevel);
+    if (result == kResultOk) {
+        result = setSecurePassword(user, password != nullptr ? password : "");
     }
-    return setSecurePassword(user, password != nullptr ? password : "");
+    if (result != kResultOk) {
+        // The user was made by this call: a user without its level or password must not stay behind.
+        ZAN_LOG_WARNING("User not completed, deleting it");
+        deleteUser(user);
+    }
+    return result;
 }
 
 int ComManager::deleteUser(const char *user)

@@ -6,6 +6,7 @@
 #include "RecordEquality.h"
 #include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
+#include "ZANPayload.h"
 #include "ZANUtils.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,23 @@ TEST_P(ConfigurationTest, FailedCommitLeavesTheEarlierConfiguration)
     EXPECT_FALSE(manager.setSystemConfiguration(*record, nullptr, "pc"));
     EXPECT_TRUE(log.contains("Cannot commit variables"));
     expectUnchanged();
+}
+
+TEST_P(ConfigurationTest, CommitReplyWithoutItsHashIsAFailedCommit)
+{
+    // One byte, then twenty: neither carries the whole value and hash.
+    for (const std::size_t size : {std::size_t{1}, std::size_t{ZAN_PAYLOAD_COMMIT_SIZE - 1}}) {
+        controller.deviate(ZAN_CMD_COMMIT, SimDeviation::ack(std::vector<u8>(size, 0)));
+        std::string hash = "kept";
+        EXPECT_FALSE(manager.commit("pc", 0, &hash)) << size;
+        EXPECT_EQ(hash, "kept") << size;
+        EXPECT_TRUE(log.contains("Commit reply too short: " + std::to_string(size) + " bytes")) << size;
+    }
+    expectUnchanged();
+    // A whole reply still commits.
+    std::string hash;
+    EXPECT_TRUE(manager.commit("pc", 0, &hash));
+    EXPECT_EQ(hash.size(), 24u);
 }
 
 TEST_P(ConfigurationTest, DelayedCommitAnswerIsPolledToItsEnd)

@@ -144,19 +144,47 @@ TEST_P(UsersTest, MakeUserStopsAtTheFirstRefusal)
     EXPECT_EQ(controller.requestIds(), std::vector<u8>{ZAN_CMD_CREATE_USER});
     EXPECT_TRUE(log.contains("User already exists, err"));
 
-    forget();
-    controller.deviate(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, SimDeviation::ack(userReply(14)));
-    EXPECT_EQ(manager.makeUser("dora", "Dora-1234", 1), 14);
-    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto", "dora"})) << "the new user stays, without password";
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto"})) << "an existing user is never deleted";
 
-    controller.configure([](SimulatedController::State &s) { s.maxUsers = 3; });
+    controller.configure([](SimulatedController::State &s) { s.maxUsers = 2; });
     EXPECT_EQ(manager.makeUser("eve", "Eve-12345", 1), 11);
     EXPECT_TRUE(log.contains("User space is full, err"));
+}
 
-    // A password the controller does not accept is its answer.
-    EXPECT_EQ(manager.deleteUser("dora"), 4);
-    EXPECT_EQ(manager.makeUser("fred", "ab", 1), 3);
+TEST_P(UsersTest, MakeUserDeletesTheUserItMadeWhenLevelOrPasswordIsRefused)
+{
+    struct Refusal {
+        const char *what;
+        u8 command;
+        std::vector<u8> answer; // empty: the controller's own refusal
+        const char *password;
+        int result;
+        std::vector<u8> requests;
+    };
+    const std::vector<Refusal> refusals = {
+        {"level", ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, userReply(14), "Dora-1234", 14,
+         {ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_DELETE_USER}},
+        {"password", ZAN_CMD_SET_SECURE_PASSWORD, userReply(3), "Dora-1234", 3,
+         {ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_SELECT_USER, ZAN_CMD_SET_SECURE_PASSWORD,
+          ZAN_CMD_DELETE_USER}},
+        {"weak password", 0, {}, "ab", 3,
+         {ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_SELECT_USER, ZAN_CMD_SET_SECURE_PASSWORD,
+          ZAN_CMD_DELETE_USER}},
+    };
+    for (const Refusal &r : refusals) {
+        forget();
+        if (!r.answer.empty()) {
+            controller.deviate(r.command, SimDeviation::ack(r.answer));
+        }
+        EXPECT_EQ(manager.makeUser("dora", r.password, 1), r.result) << r.what;
+        EXPECT_EQ(controller.requestIds(), r.requests) << r.what;
+        const std::vector<ZANPacket> sent = controller.requests();
+        EXPECT_EQ(nameIn(sent.back()), "dora") << r.what;
+        EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto"})) << r.what;
+    }
+    // The session goes on as the user it was: the next user is made whole.
+    EXPECT_EQ(manager.makeUser("dora", "Dora-1234", 1), 4);
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto", "dora"}));
 }
 
 TEST_P(UsersTest, DeleteAndChangeLevel)
