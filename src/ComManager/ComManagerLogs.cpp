@@ -652,13 +652,19 @@ bool ComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *z
         ZAN_LOG_ERROR("Cannot build the archive %s: %s", fileName, std::string(e.what()));
         return false;
     }
+    // Without a single sensor's information the download failed: the file the user has stays as it was, and
+    // none is made.
+    if (!result) {
+        ZAN_LOG_ERROR("No sensor debug information, %s not written", fileName);
+        return false;
+    }
     const std::string bytes = archive.str();
     const AtomicWriteResult written = writeFileAtomically(fileName, {bytes});
     if (!written) {
         ZAN_LOG_ERROR("Cannot write %s: %s", fileName, written.reason());
         return false;
     }
-    return result;
+    return true;
 }
 
 } // namespace Corvane

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <map>
 #include <regex>
@@ -490,10 +491,10 @@ TEST_P(LogsTest, DebugArchiveEdgeCases)
 {
     start();
     controller.configure([](SimulatedController::State &s) { s.sensorDebugInfo[1] = debugBytes(3, 1); });
-    // No sensor in the range: an empty, valid archive and false.
+    // No sensor in the range: false, and no archive.
     const fs::path empty = folder / "empty.zip";
     EXPECT_FALSE(logs.getSensorDebugInfo(3, 1, empty.c_str()));
-    EXPECT_TRUE(zipEntries(empty).empty());
+    EXPECT_FALSE(fs::exists(empty));
 
     // A folder that does not exist: nothing is asked.
     forget();
@@ -524,6 +525,29 @@ TEST_P(LogsTest, FailedArchiveWriteLeavesNoArchive)
     }
     EXPECT_FALSE(fs::exists(zip));
     EXPECT_TRUE(fs::is_empty(folder)) << "no temporary file left behind";
+}
+
+TEST_P(LogsTest, RefusedDebugReadLeavesTheFileAsItWas)
+{
+    start();
+    // Sensor 1 refuses (no information), sensor 2 is not there at all.
+    const fs::path kept = folder / "kept.zip";
+    { std::ofstream(kept, std::ios::binary) << "an earlier archive"; }
+    const fs::path fresh = folder / "fresh.zip";
+    EXPECT_FALSE(logs.getSensorDebugInfo(1, 2, kept.c_str()));
+    EXPECT_FALSE(logs.getSensorDebugInfo(1, 2, fresh.c_str()));
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier archive");
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file";
+    EXPECT_TRUE(log.contains("No sensor debug information, " + kept.string() + " not written"));
+
+    // Once a sensor answers, the archive replaces the file.
+    controller.configure([](SimulatedController::State &s) { s.sensorDebugInfo[2] = debugBytes(5, 2); });
+    ASSERT_TRUE(logs.getSensorDebugInfo(1, 2, kept.c_str()));
+    const auto entries = zipEntries(kept);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.begin()->first, "Sensor2.bin");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LogsTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
