@@ -42,6 +42,12 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
         ZAN_LOG_ERROR("Cannot get dynamic config params");
         return false;
     }
+    // The numbers the record does not take from the bag must not be cut to another value either.
+    const std::string outside = ValueRanges::firstOutOfRange(getMap());
+    if (!outside.empty()) {
+        ZAN_LOG_ERROR("Value out of range: %s", outside);
+        return false;
+    }
     // The bag gives millimetres and positive edges; the record holds centimetres with the left edge and the
     // left corridor negative.
     const std::uint32_t sensorCount = boundedCount(record.params[16], kRawSensorSlots);
@@ -104,7 +110,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         ZAN_LOG_ERROR("No number of sensors provided");
         return false;
     }
-    if (checkRange(*this, "num_sensors", 1, kRawSensorSlots) != Range::Fits || sensorCount != sensors.size()) {
+    if (!presentAndFits(*this, ValueRanges::kConfigurationKeys, "num_sensors") || sensorCount != sensors.size()) {
         ZAN_LOG_ERROR("Number of sensors mismatch");
         return false;
     }
@@ -115,7 +121,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         ZAN_LOG_ERROR("No dynamic configs provided");
         return false;
     }
-    if (checkRange(*this, "num_dynamic_configs", 1, kRawDynamicConfigs) != Range::Fits ||
+    if (!presentAndFits(*this, ValueRanges::kConfigurationKeys, "num_dynamic_configs") ||
         configCount != readConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configs mismatch");
         return false;
@@ -179,12 +185,12 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         std::uint32_t group = 0;
         std::uint8_t id = 0;
         if (!sensor.getUInt32("group", group) || !sensor.getUInt8("id", id) ||
-            checkRange(sensor, "id", 1, sensorCount) != Range::Fits) {
+            !idWithin(sensor, sensorCount)) {
             ZAN_LOG_ERROR("Sensor has invalid group or id");
             return false;
         }
         // The bag writes a group as a signed number, so the negative form is the same 32 bits.
-        if (checkRange(sensor, "group", kI32Min, kU32Max) != Range::Fits) {
+        if (!ValueRanges::fits(sensor, ValueRanges::kSensorKeys, "group")) {
             logOutOfRange("group");
             return false;
         }
@@ -230,7 +236,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         return false;
     }
     std::uint32_t countryOverride = 0;
-    if (!readU32(*this, "country_override", countryOverride, "No country override provided", 0, 255)) {
+    if (!readU32(*this, "country_override", countryOverride, "No country override provided")) {
         return false;
     }
     params[158] = (countryOverride << 24) + 100;
@@ -260,7 +266,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     }
     if (atLeast(29)) {
         // Written back as a signed number, so a negative text is the same 32 bits.
-        if (!readU32(*this, "digital_input_logic", params[59], "No digital input logic provided", kI32Min)) {
+        if (!readU32(*this, "digital_input_logic", params[59], "No digital input logic provided")) {
             return false;
         }
         std::int32_t sodLinear = 0;
@@ -300,7 +306,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         return false;
     }
     for (const char *key : {"area_size_x", "area_size_y"}) {
-        if (checkRange(*this, key, 0, kU16Max) != Range::Fits) {
+        if (!presentAndFits(*this, ValueRanges::kConfigurationKeys, key)) {
             logOutOfRange(key);
             return false;
         }
@@ -321,26 +327,24 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
     static constexpr struct {
         const char *key;
         const char *invalid;
-        double low;
-        double high;
     } positions[] = {
-        {"x", "Sensor has invalid x position", 0, kU16Max},
-        {"y", "Sensor has invalid y position", 0, kU16Max},
-        {"h", "Sensor has invalid h position", 0, kU16Max},
-        {"pitch", "Sensor has invalid pitch position", kI16Min, kI16Max},
-        {"roll", "Sensor has invalid roll position", kI16Min, kI16Max},
-        {"yaw", "Sensor has invalid yaw position", 0, kU16Max},
+        {"x", "Sensor has invalid x position"},
+        {"y", "Sensor has invalid y position"},
+        {"h", "Sensor has invalid h position"},
+        {"pitch", "Sensor has invalid pitch position"},
+        {"roll", "Sensor has invalid roll position"},
+        {"yaw", "Sensor has invalid yaw position"},
     };
 
     for (const SensorParam &sensor : sensors) {
         std::uint8_t id = 0;
-        if (!sensor.getUInt8("id", id) || checkRange(sensor, "id", 1, kRawSensorSlots) != Range::Fits) {
+        if (!sensor.getUInt8("id", id) || !presentAndFits(sensor, ValueRanges::kSensorKeys, "id")) {
             ZAN_LOG_ERROR("Sensor has invalid id");
             return false;
         }
         std::uint16_t values[6] = {};
         for (std::size_t j = 0; j < std::size(positions); ++j) {
-            if (checkRange(sensor, positions[j].key, positions[j].low, positions[j].high) != Range::Fits ||
+            if (!presentAndFits(sensor, ValueRanges::kSensorKeys, positions[j].key) ||
                 !sensor.getInt16(positions[j].key, values[j])) {
                 ZAN_LOG_ERROR(positions[j].invalid);
                 return false;
@@ -447,7 +451,7 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         if (!readSettings(sensors.front(), settings)) {
             return false;
         }
-        if (checkRange(sensors.front(), "masking_distance", 0, kU16Max) != Range::Fits) {
+        if (!presentAndFits(sensors.front(), ValueRanges::kSensorKeys, "masking_distance")) {
             ZAN_LOG_ERROR("Antimasking distance error");
             return false;
         }
@@ -471,8 +475,8 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         if (!readSettings(sensor, settings)) {
             return false;
         }
-        if (checkRange(sensor, "id", 1, kRawSensorSlots) != Range::Fits ||
-            checkRange(sensor, "masking_distance", 0, kU16Max) != Range::Fits) {
+        if (!presentAndFits(sensor, ValueRanges::kSensorKeys, "id") ||
+            !presentAndFits(sensor, ValueRanges::kSensorKeys, "masking_distance")) {
             ZAN_LOG_ERROR("Antimasking distance error");
             return false;
         }
@@ -516,14 +520,11 @@ bool storeField(const SensorFieldV0Param &field, int fieldNumber, int sensorNumb
                          field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) &&
                          field.getCorridorRight(corridorRight);
     // The left edge is negated on the way, so -32768 cannot be taken.
-    const bool fits = present && checkRange(field, "working_mode", 0, 255) == Range::Fits &&
-                      checkRange(field, "restart_timeout", 0, kU16Max) == Range::Fits &&
-                      checkRange(field, "distance", 0, kU16Max) == Range::Fits &&
-                      checkScaledRange(field, "rcs_gain", kRcsGainScale, kRcsGainOffset) == Range::Fits &&
-                      checkRange(field, "fov_left", -kI16Max, kI16Max) == Range::Fits &&
-                      checkRange(field, "fov_right", kI16Min, kI16Max) == Range::Fits &&
-                      checkRange(field, "corridor_left", kI16Min, kI16Max) == Range::Fits &&
-                      checkRange(field, "corridor_right", kI16Min, kI16Max) == Range::Fits &&
+    const bool fits = present &&
+                      std::all_of(std::begin(ValueRanges::kFieldKeys), std::end(ValueRanges::kFieldKeys),
+                                  [&](const ValueRanges::ValueRange &range) {
+                                      return ValueRanges::fits(field, ValueRanges::kFieldKeys, range.key);
+                                  }) &&
                       start + distance <= kU16Max;
     if (!fits) {
         ZAN_LOG_ERROR("Error in field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
@@ -948,7 +949,7 @@ bool ConfigurationParams::setAntiTamperingParams(const RawParams &params)
     }
     for (SensorParam &sensor : sensors) {
         std::uint8_t id = 0;
-        if (!sensor.getUInt8("id", id) || checkRange(sensor, "id", 1, kRawSensorSlots) != Range::Fits) {
+        if (!sensor.getUInt8("id", id) || !presentAndFits(sensor, ValueRanges::kSensorKeys, "id")) {
             ZAN_LOG_ERROR("During antitampering settings, invalid sensor id");
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include "BaseJsonParam.h"
 #include "CapabilityFlags.h"
+#include "ConfigurationValueRanges.h"
 #include "JsonText.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace Corvane::ConfigurationDetail {
@@ -25,13 +27,7 @@ using json = nlohmann::json;
 
 constexpr std::uint32_t kFamilyWithCorridors = SensorFamilyJup;
 constexpr std::uint32_t kFieldsManagementAll = 0x111111;
-constexpr std::uint16_t kRcsGainScale = 100;
-constexpr std::uint16_t kRcsGainOffset = 2000;
-constexpr double kU16Max = 65535.0;
-constexpr double kI16Min = -32768.0;
-constexpr double kI16Max = 32767.0;
-constexpr double kU32Max = 4294967295.0;
-constexpr double kI32Min = -2147483648.0;
+constexpr double kU16Max = ValueRanges::kU16Max;
 
 inline bool atLeast(int revision)
 {
@@ -51,48 +47,19 @@ inline bool atLeast(int revision)
     }
 }
 
-enum class Range { Absent, Fits, Outside };
-
-// The stored number as the typed getters see it before they cut it to their width: a value that does not fit
-// the device's field would otherwise reach the controller wrapped.
-inline Range checkRange(const BaseJsonParam &bag, const char *key, double low, double high)
+// A present key whose number fits its row of the value-range table; absent keys fail.
+inline bool presentAndFits(const BaseJsonParam &bag, std::span<const ValueRanges::ValueRange> table, const char *key)
 {
-    const auto &map = bag.getMap();
-    const auto found = map.find(key);
-    if (found == map.end()) {
-        return Range::Absent;
-    }
-    const json &value = found->second;
-    double number = 0.0;
-    if (value.is_number_unsigned()) {
-        number = static_cast<double>(value.get<std::uint64_t>());
-    } else if (value.is_number_integer()) {
-        number = static_cast<double>(value.get<std::int64_t>());
-    } else if (value.is_number_float()) {
-        number = std::trunc(value.get<double>());
-    } else {
-        // Booleans read as 0 or 1; other types raise the getter's type error.
-        return Range::Fits;
-    }
-    return number >= low && number <= high ? Range::Fits : Range::Outside;
+    return bag.has(key) && ValueRanges::fits(bag, table, key);
 }
 
-// The scaled read of the bags, with the same nudge, checked against the 16 bits of the device's field.
-inline Range checkScaledRange(const BaseJsonParam &bag, const char *key, std::uint16_t scale, std::uint16_t offset)
+// The range of a sensor id within the configuration's own number of sensors.
+inline bool idWithin(const BaseJsonParam &bag, std::uint32_t count)
 {
+    const ValueRanges::ValueRange range{"id", 1, static_cast<double>(count)};
     const auto &map = bag.getMap();
-    const auto found = map.find(key);
-    if (found == map.end()) {
-        return Range::Absent;
-    }
-    const json &value = found->second;
-    if (!value.is_number()) {
-        return Range::Fits;
-    }
-    double sum = static_cast<double>(scale) * value.get<double>() + static_cast<double>(offset);
-    sum += sum < 0.0 ? -1e-6 : 1e-6;
-    sum = std::trunc(sum);
-    return sum >= 0.0 && sum <= kU16Max ? Range::Fits : Range::Outside;
+    const auto found = map.find(std::string_view("id"));
+    return found != map.end() && ValueRanges::fits(found->second, range);
 }
 
 inline void logOutOfRange(const char *key)
@@ -101,16 +68,14 @@ inline void logOutOfRange(const char *key)
 }
 
 // Unsigned 32-bit key of the configuration: false with `missing` logged when absent, or with the range line
-// when the number does not fit.
-inline bool readU32(const BaseJsonParam &bag, const char *key, std::uint32_t &value, const char *missing,
-             double low = 0.0, double high = kU32Max)
+// when the number does not fit its row of the value-range table.
+inline bool readU32(const BaseJsonParam &bag, const char *key, std::uint32_t &value, const char *missing)
 {
-    const Range range = checkRange(bag, key, low, high);
-    if (range == Range::Outside) {
+    if (!ValueRanges::fits(bag, ValueRanges::kConfigurationKeys, key)) {
         logOutOfRange(key);
         return false;
     }
-    if (range == Range::Absent || !bag.getUInt32(key, value)) {
+    if (!bag.getUInt32(key, value)) {
         ZAN_LOG_ERROR(missing);
         return false;
     }

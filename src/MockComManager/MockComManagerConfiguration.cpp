@@ -6,6 +6,7 @@
 #include "CipFieldbusParams.h"
 #include "CipFieldbusRecord.h"
 #include "ConfigurationParams.h"
+#include "ConfigurationValueRanges.h"
 #include "ControllerStatus.h"
 #include "JsonText.h"
 #include "RawSystemConfiguration.h"
@@ -198,6 +199,13 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     if (!refusal.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
         return ErrCodeRetVal_t("input-error");
+    }
+    // A number the device's field cannot hold is refused as the controller's conversion refuses it, not kept cut
+    // to the field's width.
+    const std::string outside = ValueRanges::firstOutOfRange(received->getMap());
+    if (!outside.empty()) {
+        ZAN_LOG_ERROR("Value out of range: %s", outside);
+        return ErrCodeRetVal_t("parse-params-error");
     }
     // Merged into a copy, so a member of the wrong type leaves the device as it was.
     ConfigurationParams merged = *configuration;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -713,6 +714,47 @@ TEST_P(JsonConfigurationRoundTrip, WhatIsReadIsWrittenBackAndReadAgainEqual)
     EXPECT_EQ(second.getString("config_hash"), hash);
     second.setString("config_hash", first.getString("config_hash"));
     EXPECT_EQ(textOf(second), textOf(first));
+}
+
+TEST_P(JsonConfigurationRoundTrip, NumbersTheRecordCannotHoldAreRefusedBeforeAnythingIsSent)
+{
+    ConfigurationParams read;
+    ASSERT_TRUE(manager.getJsonSystemConfiguration(&read));
+    nlohmann::json base = nlohmann::json::object();
+    for (const auto &[key, value] : read.getMap()) {
+        base[key] = value;
+    }
+    ASSERT_FALSE(base["dynamic_configs"][0]["sensor_configs"][0]["fields"].empty());
+    const u32 commitsBefore = controller.state().config.commits;
+    const auto field = [](nlohmann::json &j) -> nlohmann::json & {
+        return j["dynamic_configs"][0]["sensor_configs"][0]["fields"][0];
+    };
+    const std::vector<std::pair<const char *, std::function<void(nlohmann::json &)>>> cases = {
+        {"distance 65636", [&](nlohmann::json &j) { field(j)["distance"] = 65636; }},
+        {"distance 4294967396", [&](nlohmann::json &j) { field(j)["distance"] = 4294967396ull; }},
+        {"distance -5", [&](nlohmann::json &j) { field(j)["distance"] = -5; }},
+        {"distance 1e308", [&](nlohmann::json &j) { field(j)["distance"] = 1e308; }},
+        {"restart_timeout -1", [&](nlohmann::json &j) { field(j)["restart_timeout"] = -1; }},
+        {"rcs_gain 635.36", [&](nlohmann::json &j) { field(j)["rcs_gain"] = 635.36; }},
+        {"field id 256", [&](nlohmann::json &j) { field(j)["id"] = 256; }},
+        {"sensor pitch -32769", [](nlohmann::json &j) { j["sensors"][0]["pitch"] = -32769; }},
+        {"sensor hwid 4294967296", [](nlohmann::json &j) { j["sensors"][0]["hwid"] = 4294967296ull; }},
+        {"country_override 256", [](nlohmann::json &j) { j["country_override"] = 256; }},
+        {"sod_sensitivity_db 67", [](nlohmann::json &j) { j["sod_sensitivity_db"] = 67; }},
+    };
+    for (const auto &[what, change] : cases) {
+        nlohmann::json changed = base;
+        change(changed);
+        ConfigurationParams bag;
+        bag.parse(&changed);
+        forget();
+        std::string hash = "kept";
+        const ErrCodeRetVal_t r = manager.setJsonSystemConfiguration(&bag, "", &hash, false, true);
+        EXPECT_EQ(r.errorCode, "parse-params-error") << what;
+        EXPECT_TRUE(controller.requests().empty()) << what;
+        EXPECT_EQ(hash, "kept") << what;
+    }
+    EXPECT_EQ(controller.state().config.commits, commitsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, JsonConfigurationRoundTrip,

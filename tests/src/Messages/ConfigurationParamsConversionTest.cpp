@@ -222,6 +222,20 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
           R"("rcs_gain":0.0,"restart_timeout":500,"shape_type":"corridor","static_objects_detection":false,)"
           R"("working_mode":1})",
           "Cannot get dynamic config params"}},
+        {"flag beyond 32 bits", 28, [](json &r) { r["sensors"][0]["acc_enable"] = 4294967297ULL; },
+         {"Value out of range: sensors[0].acc_enable 4294967297"}},
+        {"hardware id beyond 32 bits", 34, [](json &r) { r["sensors"][1]["hwid"] = -1; },
+         {"Value out of range: sensors[1].hwid -1"}},
+        {"sod sensitivity unread below revision 29", 27, [](json &r) { r["sod_sensitivity_db"] = 67; },
+         {"Value out of range: sod_sensitivity_db 67"}},
+        {"dynamic configuration id beyond 8 bits", 34, [](json &r) { r["dynamic_configs"][0]["id"] = 257; },
+         {"Value out of range: dynamic_configs[0].id 257"}},
+        {"restart time below 0", 34, [](json &r) { firstField(r)["restart_timeout"] = -1; },
+         {firstFieldError,
+          R"({"corridor_left":300,"corridor_right":300,"distance":1500,"fov_left":45,"fov_right":40,"id":1,)"
+          R"("rcs_gain":0.0,"restart_timeout":65535,"shape_type":"corridor","static_objects_detection":false,)"
+          R"("working_mode":1})",
+          "Cannot get dynamic config params"}},
         {"seven sensor parts", 34,
          [](json &r) {
              auto &parts = r["dynamic_configs"][0]["sensor_configs"];

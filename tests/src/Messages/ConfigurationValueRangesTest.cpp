@@ -1,0 +1,125 @@
+// The value ranges of the configuration's numbers: where a number that does not fit is found, the bounds of
+// each width, and a row for every number that the bags write.
+#include "ConfigurationParams.h"
+#include "ConfigurationValueRanges.h"
+#include "RawSystemConfiguration.h"
+#include "ScopedSessionRecord.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+namespace {
+
+using json = nlohmann::json;
+using namespace ValueRanges;
+
+BaseJsonParam::Map mapOf(const json &object)
+{
+    BaseJsonParam bag;
+    bag.parse(&object);
+    return bag.getMap();
+}
+
+json withField(const json &field)
+{
+    return {{"dynamic_configs",
+             {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", {{{"id", 1}}, field}}}}}}}}};
+}
+
+TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
+{
+    const std::vector<std::pair<json, std::string>> cases = {
+        // Fitting numbers, at the bounds of their fields, and members that are no numbers.
+        {{{"area_size_x", 65535}, {"digital_input_logic", -2147483648LL}, {"country_override", 255.9}}, ""},
+        {{{"sensors", {{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}}}},
+         ""},
+        {withField({{"distance", 65535}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
+        {withField({{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
+        {{{"sensors", json::object()}, {"dynamic_configs", {1, json::array(), {{"sensor_configs", 5}}}}}, ""},
+        // The same numbers one step outside.
+        {{{"area_size_x", 65536}}, "area_size_x 65536"},
+        {{{"digital_input_logic", -2147483649LL}}, "digital_input_logic -2147483649"},
+        {{{"country_override", 256.0}}, "country_override 256.0"},
+        {{{"num_sensors", 7}}, "num_sensors 7"},
+        {{{"num_dynamic_configs", 0}}, "num_dynamic_configs 0"},
+        {{{"time_muting_input_diff_3", 4294967296ULL}}, "time_muting_input_diff_3 4294967296"},
+        {{{"sensors", {{{"id", 1}}, {{"id", 2}, {"pitch", -32769}}}}}, "sensors[1].pitch -32769"},
+        {{{"sensors", {{{"id", 7}}}}}, "sensors[0].id 7"},
+        {{{"sensors", {{{"field4_output_group", 4294967296ULL}}}}}, "sensors[0].field4_output_group 4294967296"},
+        {withField({{"distance", 65636}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 65636"},
+        {withField({{"distance", 4294967396ULL}}),
+         "dynamic_configs[0].sensor_configs[0].fields[1].distance 4294967396"},
+        {withField({{"distance", -5}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance -5"},
+        {withField({{"distance", 1e308}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 1e+308"},
+        {withField({{"restart_timeout", -1}}), "dynamic_configs[0].sensor_configs[0].fields[1].restart_timeout -1"},
+        {withField({{"rcs_gain", 635.36}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain 635.36"},
+        {withField({{"rcs_gain", -20.01}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain -20.01"},
+        {withField({{"fov_left", -32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -32768"},
+        {{{"dynamic_configs", {{{"checksum", -1}}}}}, "dynamic_configs[0].checksum -1"},
+        {{{"dynamic_configs", {{{"sensor_configs", {{{"sensor_id", 256}}}}}}}},
+         "dynamic_configs[0].sensor_configs[0].sensor_id 256"},
+        // The controller's own keys come first, then the sensors, then the dynamic configurations.
+        {json{{"log_level", -1}, {"sensors", {{{"x", -1}}}}}.update(withField({{"distance", -1}})), "log_level -1"},
+        {json{{"sensors", {{{"x", -1}}}}}.update(withField({{"distance", -1}})), "sensors[0].x -1"},
+    };
+    for (const auto &[configuration, expected] : cases) {
+        EXPECT_EQ(firstOutOfRange(mapOf(configuration)), expected) << configuration.dump();
+    }
+}
+
+// Every number that a configuration read from a device holds has its row, at every level of the tree: a key
+// added to a bag without one fails here.
+TEST(ConfigurationValueRangesTest, EveryNumberOfTheBagsHasARow)
+{
+    Testing::ScopedRevision revision(34);
+    auto record = std::make_unique<RawSystemConfiguration>();
+    record->params[16] = 2;
+    record->params[17] = 2;
+    record->params[202] = 2;
+    ConfigurationParams bag;
+    ASSERT_TRUE(bag.setFromSystemConfig(*record));
+    json object = json::object();
+    bag.toJson(object);
+
+    std::vector<std::string> missing;
+    std::size_t checked = 0;
+    const auto check = [&](const json &level, std::span<const ValueRange> table, const std::string &where) {
+        for (const auto &[key, value] : level.items()) {
+            if (!value.is_number()) {
+                continue;
+            }
+            ++checked;
+            try {
+                of(table, key);
+            } catch (const std::logic_error &) {
+                missing.push_back(where + key);
+            }
+        }
+    };
+    check(object, kConfigurationKeys, "");
+    ASSERT_EQ(object["sensors"].size(), 2u);
+    for (const json &sensor : object["sensors"]) {
+        check(sensor, kSensorKeys, "sensors.");
+    }
+    ASSERT_EQ(object["dynamic_configs"].size(), 2u);
+    for (const json &config : object["dynamic_configs"]) {
+        check(config, kDynamicConfigKeys, "dynamic_configs.");
+        for (const json &part : config["sensor_configs"]) {
+            check(part, kSensorDynamicConfigKeys, "sensor_configs.");
+            for (const json &field : part["fields"]) {
+                check(field, kFieldKeys, "fields.");
+            }
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << json(missing).dump();
+    EXPECT_GT(checked, 100u);
+}
+
+} // namespace
+} // namespace Corvane
