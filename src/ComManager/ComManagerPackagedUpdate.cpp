@@ -33,6 +33,10 @@ constexpr u32 kSensorCountVariable = 16;
 constexpr u32 kMaxSensorNodes = 6;
 // Sensor masks are eight bits wide: bit n-1 for node n.
 constexpr u8 kMaxMaskNode = 8;
+// The firmware revision among the controller's revision words and a sensor's.
+constexpr u8 kFirmwareRevisionWord = 1;
+// A manifest without a version tag.
+constexpr u32 kNoVersion = 0xFFFFFFFFu;
 
 // A failure of the whole run, with the text that "Update process error" reports.
 class RunFailure : public std::runtime_error {
@@ -109,6 +113,9 @@ private:
     void attempt(UpdateComponent &component, const std::string &name, u32 &componentBytes);
     void sendChunks(UpdateComponent &component, const std::string &name, bool manifest, u32 chunkSize,
                     u32 &componentBytes);
+    // A component counts as installed only once its target runs the package's version; the controller and the
+    // sensors report theirs in the manifest's form, as their firmware revision word.
+    void checkVersion(const UpdateComponent &component);
     void report(const std::string &component, const std::string &phase, u32 transferred);
     bool reportDue();
 
@@ -326,8 +333,44 @@ void PackagedUpdateRun::attempt(UpdateComponent &component, const std::string &n
         }
     }
     ZAN_LOG_INFO("Stop component %s update", component.f);
+    // The controller installs the component in this step: when it fails, nothing new may be running.
     if (updater.stopProcess(force) != 0) {
-        ZAN_LOG_ERROR("Cannot stop process. Error ignored");
+        throw RunFailure("Cannot stop process");
+    }
+}
+
+void PackagedUpdateRun::checkVersion(const UpdateComponent &component)
+{
+    const ZANManifestCtx &m = component.manifestCtx;
+    if (m.version == kNoVersion) {
+        return;
+    }
+    const auto mismatch = [&](const std::string &target, u32 running) {
+        ZAN_LOG_ERROR("Component %s: %s runs version 0x%08X, the package's is 0x%08X", component.f, target, running,
+                      m.version);
+        throw RunFailure("Component " + component.f + " not installed");
+    };
+    if (m.dst == 1) {
+        u32 running = 0;
+        if (!manager.getControllerFwHwRev(kFirmwareRevisionWord, kFirmwareRevisionWord, &running)) {
+            throw RunFailure("Cannot read the version of component " + component.f);
+        }
+        if (running != m.version) {
+            mismatch("the controller", running);
+        }
+    } else if (m.dst == 2 || m.dst == 3) {
+        for (u8 node = 1; node <= kMaxMaskNode; ++node) {
+            if ((component.nodeMask & (1u << (node - 1))) == 0) {
+                continue;
+            }
+            u32 running = 0;
+            if (!manager.getFwHwRevSensor(node, kFirmwareRevisionWord, &running, true)) {
+                throw RunFailure("Cannot read the version of component " + component.f);
+            }
+            if (running != m.version) {
+                mismatch("sensor " + std::to_string(node), running);
+            }
+        }
     }
 }
 
@@ -368,6 +411,7 @@ bool PackagedUpdateRun::send(UpdateComponent &component)
         ZAN_LOG_ERROR("Cannot find controller after restart");
         throw RunFailure("Cannot complete post-update checks");
     }
+    checkVersion(component);
     manager.logParamVersAfterUpgrade();
     return true;
 }

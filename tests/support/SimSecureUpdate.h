@@ -27,6 +27,11 @@ struct SimSecureUpdate {
     u32 sensorInternalFirmwareAfterUpdate = 0;
     // stopManifest refuses the manifest as being of the wrong GA/Internal type.
     bool wrongGaInternal = false;
+    // A completed controller or sensor component leaves its target on the firmware it ran (otherwise the target
+    // runs the manifest's version: the controller's revision word 1, the sensors' firmware revision).
+    bool keepsOldFirmware = false;
+    // The next this many stopProcess requests are answered with an error (the component is not installed).
+    int stopProcessRefusals = 0;
 
     // The process under way (-1: none) and what it received.
     int dst = -1;

@@ -52,6 +52,26 @@ u32 jsonNumber(const std::vector<u8> &body, const char *key, bool &ok)
 
 } // namespace
 
+void SimulatedController::installManifestVersion(const SimSecureUpdate &u)
+{
+    ZANManifestCtx manifest{};
+    ZANUpdate_initManifestCtx(&manifest);
+    u32 position = 0;
+    if (ZANUpdate_parseManifest(&manifest, u.manifest.data(), static_cast<u32>(u.manifest.size()), &position) != 0 ||
+        manifest.version == 0xFFFFFFFFu) {
+        return;
+    }
+    if (u.dst == 1) {
+        _state.revisionWords[1] = manifest.version;
+    } else if (u.dst == 2 || u.dst == 3) {
+        for (std::size_t i = 0; i < _state.sensors.size(); ++i) {
+            if ((u.sensorMask & (1u << i)) != 0) {
+                _state.sensors[i].firmwareVersion = manifest.version;
+            }
+        }
+    }
+}
+
 int SimulatedController::updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
                                          const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize)
 {
@@ -120,6 +140,15 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
         return 0;
     }
     if (operation == "stopProcess") {
+        if (u.stopProcessRefusals > 0) {
+            --u.stopProcessRefusals;
+            u.dst = -1;
+            return kErrorIncomplete;
+        }
+        // The component's firmware runs from here on.
+        if (!u.keepsOldFirmware && !u.binary.empty()) {
+            installManifestVersion(u);
+        }
         u.dst = -1;
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <Poco/TemporaryFile.h>
 
 #include <fstream>
+#include <functional>
 #include <tuple>
 
 namespace Corvane::Testing {
@@ -251,6 +252,55 @@ TEST_F(PackagedUpdateTest, FailedFinishErrorBodyAndOversizedReplyFailTheRun)
     }
 }
 
+TEST_F(PackagedUpdateTest, ComponentThatIsNotInstalledFailsTheRun)
+{
+    constexpr u32 kNewSensorVersion = 0x01030000;
+    const std::string sensors =
+        componentArchive("s.bin", bytesOf(100, 4), ManifestBuilder::component(2, 3, 1, true, "S2", kNewSensorVersion).bytes())
+            .bytes();
+    const std::string ctrl = componentArchive("ctrl.bin", bytesOf(500, 9), controllerManifest()).bytes();
+    struct Case {
+        const char *what;
+        std::function<void(SimSecureUpdate &)> change;
+        std::string package;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"finishing step refused", [](SimSecureUpdate &u) { u.stopProcessRefusals = 5; }, sensors,
+         {"Error during component s.bin update: Cannot stop process", "Update process error: Failed component s.bin update"}},
+        {"sensor keeps its firmware", [](SimSecureUpdate &u) { u.keepsOldFirmware = true; }, sensors,
+         {"Component s.bin: sensor 1 runs version 0x01020003, the package's is 0x01030000",
+          "Update process error: Component s.bin not installed"}},
+        {"controller keeps its firmware", [](SimSecureUpdate &u) { u.keepsOldFirmware = true; }, ctrl,
+         {"Component ctrl.bin: the controller runs version 0x02000010, the package's is 0x02000040",
+          "Update process error: Component ctrl.bin not installed"}},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        controller.configure([&](SimulatedController::State &s) {
+            s.secureUpdate = {};
+            s.secureUpdate.fileChunkSize = 4096;
+            c.change(s.secureUpdate);
+        });
+        EXPECT_FALSE(run(c.package, 0x01)) << c.what;
+        EXPECT_EQ(error, -1) << c.what;
+        for (const std::string &line : c.lines) {
+            EXPECT_TRUE(log.contains(line)) << c.what << ": " << line;
+        }
+    }
+
+    // Refused once, the finishing step succeeds on the next attempt, and the sensor runs the new version.
+    controller.configure([](SimulatedController::State &s) {
+        s.secureUpdate = {};
+        s.secureUpdate.stopProcessRefusals = 1;
+    });
+    http.clearRecords();
+    EXPECT_TRUE(run(sensors, 0x01));
+    EXPECT_EQ(http.requests("/startProcessUpdate").size(), 2u);
+    EXPECT_EQ(controller.state().sensors[0].firmwareVersion, kNewSensorVersion);
+    EXPECT_EQ(controller.state().sensors[1].firmwareVersion, 0x1010007u) << "outside the caller's mask";
+}
+
 TEST_F(PackagedUpdateTest, WrongGaInternalManifestStopsAfterOneAttempt)
 {
     controller.configure([](SimulatedController::State &s) { s.secureUpdate.wrongGaInternal = true; });
@@ -350,7 +400,10 @@ TEST(PackagedUpdateCp2130Test, UnsignedSensorComponentGoesThroughTheSensorBootLo
     ZipBuilder zip;
     zip.add("a.cfw", componentArchive("signed.bin", "S", sensorManifest()).bytes());
     zip.add("b.cfw",
-            componentArchive("sensor.bin", binary, ManifestBuilder::component(2, 3, 1, false).bytes()).bytes());
+            componentArchive("sensor.bin", binary,
+                             // The version the image carries in its first four bytes, which the sensors then run.
+                             ManifestBuilder::component(2, 3, 1, false, "", 0x01060B10).bytes())
+                .bytes());
     zip.add("c.cfw", componentArchive("com.bin", "C", ManifestBuilder::component(0, 2, 0, false).bytes()).bytes());
     Poco::TemporaryFile file;
     {
