@@ -8,6 +8,7 @@
 #include "ComSessionState.h"
 #include "ConfigStreamDecoder.h"
 #include "ConfigurationParams.h"
+#include "InterruptRequest.h"
 #include "Log.h"
 #include "NicknamesParams.h"
 #include "ParserAndFormatters.h"
@@ -28,6 +29,17 @@ namespace Corvane {
 using namespace ComManagerDetail;
 
 namespace {
+
+// A termination signal came while the configuration was written: what was written stays uncommitted, so the
+// controller keeps its active configuration.
+bool stoppedBeforeCommit()
+{
+    if (!InterruptRequest::pending()) {
+        return false;
+    }
+    ZAN_LOG_WARNING("Stopped by a termination signal before the commit");
+    return true;
+}
 
 constexpr u8 kFirstBlockFlag = 0x01;
 constexpr u32 kBlockReadTries = 10;
@@ -929,6 +941,9 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
         ZAN_LOG_ERROR("Cannot set variables(2)");
         return ErrCodeRetVal_t("set-configuration-error");
     }
+    if (stoppedBeforeCommit()) {
+        return ErrCodeRetVal_t("set-configuration-error");
+    }
     if (capabilityFlags.supportsZanPR200 && capabilityFlags.useStreamedConfiguration) {
         ZAN_LOG_INFO("Manually writing CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE");
         if (!setVariable(61, 61, record->params + 61)) {
@@ -953,6 +968,9 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
         }
     }
     sendProgress("finalizing-params-set", m + 2, m + 2);
+    if (stoppedBeforeCommit()) {
+        return ErrCodeRetVal_t("set-configuration-error");
+    }
     const std::string pcName = configuration->getConfigPcName();
     if (!commit(pcName.c_str(), capabilityFlags.commitFlag, hash)) {
         ZAN_LOG_ERROR("Cannot commit variables");
@@ -978,7 +996,7 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
 bool ComManager::commit(const char *pcName, u8 flag, std::string *hash)
 {
     sendProgress("commit-in-progress", 0, 0);
-    if (pcName == nullptr) {
+    if (pcName == nullptr || stoppedBeforeCommit()) {
         return false;
     }
     const std::time_t pcTime = std::time(nullptr);

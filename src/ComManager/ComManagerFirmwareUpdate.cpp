@@ -4,6 +4,7 @@
 
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
+#include "InterruptRequest.h"
 #include "Log.h"
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
@@ -21,6 +22,16 @@ namespace Corvane {
 using namespace ComManagerDetail;
 
 namespace {
+
+// A termination signal held during a firmware update stops it while the running image is still whole.
+bool stoppedBeforeBootLoader()
+{
+    if (!InterruptRequest::pending()) {
+        return false;
+    }
+    ZAN_LOG_WARNING("Stopped by a termination signal before the boot loader");
+    return true;
+}
 
 constexpr u32 kBootMagic = 0xFEAABDBC;
 constexpr u8 kBootVarStatus = 1;
@@ -308,6 +319,10 @@ bool ComManager::runFwUpdateController(std::string imagePath)
         return false;
     }
     const u32 total = UlvarFw::transferTotal(header.appLength);
+    // Up to the boot loader the running image stays; once its flash is erased the transfer must end.
+    if (stoppedBeforeBootLoader()) {
+        return false;
+    }
     report(updateProgressCallback, "ctrl", "set-boot", 0, total);
     u32 blockSize = 0;
     if (startBootloaderController(&blockSize) != 0) {
@@ -500,6 +515,9 @@ bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePa
             ZAN_LOG_ERROR("Trying to update only a subset of the connected sensors is not supported!");
             return false;
         }
+    }
+    if (stoppedBeforeBootLoader()) {
+        return false;
     }
     u32 blockSize = 0;
     if (startBootloaderSlaves(sensorMask, &blockSize) != 0) {
@@ -695,6 +713,9 @@ bool ComManager::runFwUpdateSensor(u8 node, std::string imagePath)
         return false;
     }
     const u32 checksum = uploadChecksum(image.get(), length);
+    if (stoppedBeforeBootLoader()) {
+        return false;
+    }
     if (startBootloaderUpload(node) != 0) {
         return false;
     }
@@ -842,6 +863,9 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     u32 length = 0;
     std::unique_ptr<u8[]> file;
     if (!readUploadImage(firmwarePath, length, file)) {
+        return false;
+    }
+    if (stoppedBeforeBootLoader()) {
         return false;
     }
     keepAliveSession(nullptr);

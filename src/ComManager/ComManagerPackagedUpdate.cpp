@@ -11,6 +11,7 @@
 #include "ComSessionState.h"
 #include "FirmwarePackage.h"
 #include "IPackagedUpdateManager.h"
+#include "InterruptRequest.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
@@ -43,6 +44,14 @@ class RunFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A termination signal held during the transfer: the run ends before the next step, never retried.
+void stopIfInterrupted()
+{
+    if (InterruptRequest::pending()) {
+        throw RunFailure("Stopped by a termination signal");
+    }
+}
 
 // The caches of one run: read on first need, read again while still unknown, never refreshed once known.
 struct RunCaches {
@@ -251,6 +260,7 @@ void PackagedUpdateRun::sendChunks(UpdateComponent &component, const std::string
     const u32 size = manifest ? component.manifestSize : component.binarySize;
     const u8 *data = manifest ? component.manifest.data() : component.binary.data();
     for (u32 offset = 0; offset < size;) {
+        stopIfInterrupted();
         // Computed so that a chunk size of 0xFFFFFFFF takes the rest in one chunk without wrapping.
         const u32 end = chunkSize >= size - offset ? size : offset + chunkSize;
         const int r = manifest ? updater.sendChunkManifest(component.f + ".mf", data, offset, end, size)
@@ -318,6 +328,8 @@ void PackagedUpdateRun::attempt(UpdateComponent &component, const std::string &n
         comSessionState.bootMode = true;
     }
     sendChunks(component, name, false, chunkSize, componentBytes);
+    // The binary becomes the target's firmware with the next step; until then the old one stays.
+    stopIfInterrupted();
     if (updater.stopFile() != 0) {
         throw RunFailure("Cannot stop binary");
     }
@@ -376,6 +388,7 @@ void PackagedUpdateRun::checkVersion(const UpdateComponent &component)
 
 bool PackagedUpdateRun::send(UpdateComponent &component)
 {
+    stopIfInterrupted();
     const u8 dst = component.manifestCtx.dst;
     const std::string name = componentName(dst);
     if (dst == 1) {
@@ -396,7 +409,7 @@ bool PackagedUpdateRun::send(UpdateComponent &component)
             break;
         } catch (const std::exception &e) {
             ZAN_LOG_ERROR("Error during component %s update: %s", component.f, std::string(e.what()));
-            if (attemptNumber == kAttempts || gaInternal) {
+            if (attemptNumber == kAttempts || gaInternal || InterruptRequest::pending()) {
                 capabilityFlags.fastTiming = false;
                 throw RunFailure("Failed component " + component.f + " update");
             }

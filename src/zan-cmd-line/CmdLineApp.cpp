@@ -9,6 +9,7 @@
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
 #include "InitCliReplyMessage.h"
+#include "InterruptRequest.h"
 #include "LineWriter.h"
 #include "Log.h"
 #include "Logging.h"
@@ -300,6 +301,11 @@ void CmdLineApp::finishReply()
     ZAN_LOG_TRACE("printReply");
     printReply(*_reply, _jsonReplies);
     _reply.reset();
+    if (InterruptRequest::pending()) {
+        // The operation stopped where it was safe to; the process ends as a failed run.
+        _result = -1;
+        _interrupted = true;
+    }
     if (LineWriter::failed()) {
         // The caller never got this reply (or an earlier line): the run has failed, and no further request
         // is taken, since none of its replies could arrive either.
@@ -310,7 +316,8 @@ void CmdLineApp::finishReply()
 
 bool CmdLineApp::continues() const
 {
-    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && !_outputFailed && _args.operation != Op::Close &&
+    return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && !_outputFailed && !_interrupted &&
+           _args.operation != Op::Close &&
            (_connected || _openWithoutDevice) && _deviceOk;
 }
 

@@ -44,6 +44,7 @@ private:
     bool _requestOk = false;
     bool _inputEnded = false;
     bool _outputFailed = false; // a line of standard output could not be written
+    bool _interrupted = false;  // a termination signal held during the operation: no further request
 
     std::unique_ptr<IComManager> _manager;
     bool _managerChosen = false;

@@ -4,6 +4,7 @@
 #include "ConfigurationParams.h"
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
+#include "InterruptRequest.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "RequestMapping.h"
@@ -161,6 +162,9 @@ void writeConfiguration(OperationContext &c)
     ConfigurationParams readBack = freshConfiguration();
 
     for (int attempt = 0; attempt < kConfigurationAttempts; ++attempt) {
+        if (InterruptRequest::pending()) {
+            break; // the failed attempt's answer stands; no further attempt
+        }
         ZAN_LOG_DEBUG("SET_CONFIGURATION Retry: %?i", attempt);
         c.errorWord.clear();
 
@@ -168,6 +172,11 @@ void writeConfiguration(OperationContext &c)
         if (!c.ok) {
             ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
             continue;
+        }
+        if (InterruptRequest::pending()) {
+            c.ok = false;
+            c.errorWord = ErrorWord::SetConfigurationError;
+            break;
         }
 
         if (comSessionState.paramVers >= 32 && hasExitWizard && exitWizard) {
@@ -228,6 +237,9 @@ void commitConfiguration(OperationContext &c)
     if (!c.ok) {
         c.errorWord = ErrorWord::SetConfigurationError;
         return;
+    }
+    if (InterruptRequest::pending()) {
+        return; // committed: the session is left and the process ends
     }
     c.ok = setSession(c, false);
     if (!c.ok) {

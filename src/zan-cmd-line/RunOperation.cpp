@@ -5,13 +5,17 @@
 #include "ConfigurationParams.h"
 #include "ErrorWords.h"
 #include "GetConfigurationReplyMessage.h"
+#include "InterruptRequest.h"
 #include "Log.h"
 #include "OperationTable.h"
+#include "StopSignal.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
+#include <iterator>
+#include <optional>
 
 namespace Corvane {
 
@@ -56,10 +60,34 @@ bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
 namespace {
 
 // The frame shared by every row: the handler, then the end that settles the reply's success and error word.
+// The operations that a termination signal must not cut short: what they leave on the controller would be half
+// done (a configuration written but not committed with its session open, a firmware half transferred).
+bool holdsSignals(OperationCode operation)
+{
+    static constexpr OperationCode held[] = {Op::ConfigurationSet, Op::Commit, Op::FirmwareUpdate,
+                                             Op::FirmwareUpdateJup, Op::FirmwareUpdateSecure, Op::UpgradeSensors};
+    return std::find(std::begin(held), std::end(held), operation) != std::end(held);
+}
+
+void leaveSession(OperationContext &context)
+{
+    if (context.sessionEntered && context.device != nullptr) {
+        try {
+            context.device->setConfigSession(0);
+        } catch (const std::exception &) {
+        }
+        context.sessionEntered = false;
+    }
+}
+
 int runRow(OperationCode operation, OperationContext &context)
 {
     context.skipConfigReply = context.args.smallNumber == 1;
     const OperationRow *row = findOperation(operation);
+    std::optional<ScopedHeldSignals> held;
+    if (holdsSignals(operation)) {
+        held.emplace();
+    }
     try {
         if (row != nullptr) {
             if (row->needsDevice && context.device == nullptr) {
@@ -70,15 +98,15 @@ int runRow(OperationCode operation, OperationContext &context)
         }
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Request failed: %s", std::string(e.what()));
-        if (context.sessionEntered && context.device != nullptr) {
-            try {
-                context.device->setConfigSession(0);
-            } catch (const std::exception &) {
-            }
-        }
+        leaveSession(context);
         context.ok = false;
         context.errorWord = ErrorWord::InputError;
         context.reply.reset();
+    }
+    if (InterruptRequest::pending()) {
+        // Stopped by a termination signal: the controller is not left in a configuration session.
+        ZAN_LOG_WARNING("Operation %?i stopped by a termination signal", operation);
+        leaveSession(context);
     }
 
     if (!context.reply) {

@@ -22,4 +22,20 @@ private:
     struct sigaction _previousTerm {};
 };
 
+// Holds SIGINT and SIGTERM while it lives, for an operation that must not be cut short (a configuration write,
+// a commit, a firmware transfer): the first signal only marks the interrupt request (InterruptRequest), which
+// the operation answers at its next safe point; exchanges under way are not broken off. A second signal ends the
+// process at once. The previous handlers come back when it ends.
+class ScopedHeldSignals {
+public:
+    ScopedHeldSignals();
+    ~ScopedHeldSignals();
+    ScopedHeldSignals(const ScopedHeldSignals &) = delete;
+    ScopedHeldSignals &operator=(const ScopedHeldSignals &) = delete;
+
+private:
+    struct sigaction _previousInt {};
+    struct sigaction _previousTerm {};
+};
+
 } // namespace Corvane
