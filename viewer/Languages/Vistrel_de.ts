@@ -178,7 +178,7 @@
     </message>
     <message>
         <source>Data persistence</source>
-        <translation>Datenpersistenz</translation>
+        <translation>Persistenz der Daten</translation>
     </message>
     <message>
         <source>Show only

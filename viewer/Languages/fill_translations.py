@@ -30,7 +30,7 @@ T = {
     "Show samples below threshold": ("Échantillons sous le seuil", "Muestras bajo el umbral", "Werte unter der Schwelle", "Campioni sotto la soglia", "显示低于阈值的样本", "しきい値未満のサンプル"),
     "RCS Value for Xun App": ("Valeur RCS pour l'application", "Valor RCS para la aplicación", "RCS-Wert für die Anwendung", "Valore RCS per l'applicazione", "应用程序的 RCS 值", "アプリ用 RCS 値"),
     "RCS Suggested range": ("Plage RCS conseillée", "Rango RCS sugerido", "Empfohlener RCS-Bereich", "Intervallo RCS suggerito", "建议 RCS 范围", "推奨 RCS 範囲"),
-    "Data persistence": ("Persistance des données", "Persistencia de datos", "Datenpersistenz", "Persistenza dati", "数据保留", "データ保持"),
+    "Data persistence": ("Persistance des données", "Persistencia de datos", "Persistenz der Daten", "Persistenza dati", "数据保留", "データ保持"),
     "Show only\nlatest samples": ("Derniers échantillons\nseulement", "Solo las últimas\nmuestras", "Nur neueste\nWerte", "Solo gli ultimi\ncampioni", "仅显示\n最新样本", "最新サンプル\nのみ"),
     "Show also\noldest samples": ("Aussi les plus\nanciens", "También las más\nantiguas", "Auch älteste\nWerte", "Anche i campioni\npiù vecchi", "也显示\n最旧样本", "古いサンプル\nも表示"),
     "Actions log": ("Journal des actions", "Registro de acciones", "Aktionsprotokoll", "Registro azioni", "操作日志", "操作ログ"),
@@ -156,7 +156,7 @@ LANGS = ["fr", "es", "de", "it", "zh", "ja"]
 
 
 def fill(language):
-    """Fills the unfinished texts of one file; returns the texts that have no entry in the table."""
+    """Sets the translations of one file from the table; returns the unfinished texts that have no entry."""
     path = os.path.join(HERE, "Vistrel_%s.ts" % language)
     text = open(path, encoding="utf-8").read()
     missing = []
@@ -167,15 +167,18 @@ def fill(language):
         if language == "en":
             translated = source  # English shows the texts of the code, listed as finished
         elif entry is None:
-            missing.append(source)
+            if "unfinished" in match.group(0):
+                missing.append(source)
             return match.group(0)
         else:
             translated = entry[LANGS.index(language)]
-        return "<source>%s</source>\n        <translation>%s</translation>" % (match.group(1), sx.escape(translated))
+        escaped = sx.escape(translated, {"'": "&apos;", '"': "&quot;"})  # as lupdate writes them
+        return "<source>%s</source>\n        <translation>%s</translation>" % (match.group(1), escaped)
 
-    # A source never holds a raw "<" (lupdate escapes it), so one match never spans two messages. An unfinished
-    # translation may hold lupdate's guess from the same text in another window; the table replaces it.
-    text = re.sub(r"<source>([^<]*)</source>\s*<translation type=\"unfinished\">[^<]*</translation>", replace, text)
+    # A source never holds a raw "<" (lupdate escapes it), so one match never spans two messages. The table is the
+    # reference: it replaces finished translations too, and lupdate's guesses from the same text in another window.
+    text = re.sub(r"<source>([^<]*)</source>\s*<translation(?: type=\"unfinished\")?>[^<]*</translation>", replace,
+                  text)
     open(path, "w", encoding="utf-8").write(text)
     return missing
 
