@@ -1,5 +1,7 @@
 #include "C_DataRendererFilteredChart.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -74,6 +76,25 @@ double C_DataRendererFilteredChart::barAlpha(std::int32_t confidence)
     return 1.0;
 }
 
+QFont C_DataRendererFilteredChart::confidenceFont(int r)
+{
+    // The widest text a circle holds, inside the circle's 2-pixel outline.
+    const QString widest = QStringLiteral("100%");
+    const int room = 2 * r - 4;
+    QFont font = labelFont();
+    if (QFontMetrics(font).horizontalAdvance(widest) <= room) {
+        return font;
+    }
+    for (int pixels = QFontInfo(font).pixelSize() - 1; pixels > kSmallestConfidencePixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(widest) <= room) {
+            return font;
+        }
+    }
+    font.setPixelSize(kSmallestConfidencePixels);
+    return font;
+}
+
 void C_DataRendererFilteredChart::drawData(QPainter &painter, int w, int h, std::int32_t, std::uint32_t, int target)
 {
     const int barW = w / kWindows;
@@ -113,14 +134,19 @@ void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
     QPen pen = _targetPens[0];
     pen.setWidth(2);
     painter.setPen(pen);
-    painter.setFont(labelFont());
+    if (r != _confidenceRadius) {
+        _confidenceFont = confidenceFont(r);
+        _confidenceRadius = r;
+    }
+    painter.setFont(_confidenceFont);
     for (int j = 0; j < kWindows; ++j) {
         const int x = barW / 2 - r + j * barW;
         const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
         if (confidence != 0) {
             const QRect box(x, yC - r, 2 * r, 2 * r);
             painter.drawEllipse(box);
-            painter.drawText(box, Qt::AlignCenter, QString::number(confidence) + QStringLiteral("%"));
+            painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip,
+                             QString::number(confidence) + QStringLiteral("%"));
         }
     }
 

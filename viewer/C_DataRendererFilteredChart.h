@@ -5,6 +5,8 @@
 
 #include "C_DataRendererInstantRCS.h"
 
+#include <QFont>
+
 #include <array>
 
 class C_DataRendererFilteredChart : public C_DataRendererInstantRCS {
@@ -29,6 +31,11 @@ public:
     // The fill opacity of a window's bar for its confidence.
     static double barAlpha(std::int32_t confidence);
 
+    // The font of the percentages in circles of radius r: the label font, made smaller where "100%" would not fit
+    // across a circle, but never below a legible size (the text then runs over the circle's edge, still whole).
+    static QFont confidenceFont(int r);
+    static constexpr int kSmallestConfidencePixels = 7;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     using C_DataRendererInstantRCS::drawData;
@@ -36,6 +43,9 @@ protected:
 
 private:
     void computeFilteredFrom(const C_SampleImage &image);
+
+    int _confidenceRadius = -1;  // the radius _confidenceFont was chosen for
+    QFont _confidenceFont;
 
     std::array<std::int32_t, C_SampleImage::kSlots> _filteredRecords{};
     std::array<std::int32_t, C_SampleImage::kSlots> _confidence{};

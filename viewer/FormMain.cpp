@@ -4,12 +4,14 @@
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
+#include "C_ElidingLabel.h"
 #include "C_RangesStatistics.h"
 #include "C_RcsFile.h"
 #include "C_SampleStore.h"
 #include "C_Settings.h"
 #include "C_ThreadXUNConnection.h"
 #include "C_ThreadZANConnection.h"
+#include "C_WrappingButton.h"
 #include "C_XUNParameters.h"
 #include "Clock.h"
 #include "FormFileComparison.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -44,6 +47,10 @@ constexpr int kStatisticsIntervalMs = 200;
 constexpr int kWatchdogIntervalMs = 1000;
 constexpr std::chrono::milliseconds kParameterWait{1000};
 constexpr std::chrono::milliseconds kStopPause{500};
+// No chart is squeezed below this width, whatever the language of the texts beside it.
+constexpr int kChartMinimumWidth = 200;
+// The threshold column stays narrow: its captions wrap instead of taking the charts' room.
+constexpr int kThresholdColumnMaximumWidth = 130;
 
 // The parameter thread of the process: standard input may never close, so it is never waited for; it is started
 // once (the input is read once) and never deleted.
@@ -56,9 +63,18 @@ QLabel *makeLabel(QWidget *parent, const char *name)
     return label;
 }
 
+// A label whose text breaks between words where the column is narrower than the text.
+QLabel *makeWrappingLabel(QWidget *parent, const char *name)
+{
+    QLabel *label = makeLabel(parent, name);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Every button breaks its text onto two lines rather than widen the window for a long translation.
 QPushButton *makeButton(QWidget *parent, const char *name)
 {
-    auto *button = new QPushButton(parent);
+    auto *button = new C_WrappingButton(parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
@@ -75,6 +91,14 @@ QSlider *makeSlider(QWidget *parent, const char *name)
     auto *slider = new QSlider(Qt::Vertical, parent);
     slider->setObjectName(QLatin1String(name));
     return slider;
+}
+
+// The plus and minus buttons hold one character: the brand style's button width would widen their column.
+QPushButton *makeStepButton(QWidget *parent, const char *name)
+{
+    QPushButton *button = makeButton(parent, name);
+    button->setStyleSheet(QStringLiteral("QPushButton { min-width: 36px; }"));
+    return button;
 }
 
 void showPicture(QLabel *label, const QString &path)
@@ -275,7 +299,8 @@ void FormMain::setupUi()
     auto *fileFrame = makeFrame(frameToolbar, "frameFileName");
     auto *fileColumn = new QVBoxLayout(fileFrame);
     labelFileNameCaption = makeLabel(fileFrame, "labelFileNameCaption");
-    labelFileName = makeLabel(fileFrame, "labelFileName");
+    labelFileName = new C_ElidingLabel(fileFrame);
+    labelFileName->setObjectName(QStringLiteral("labelFileName"));
     fileColumn->addWidget(labelFileNameCaption);
     fileColumn->addWidget(labelFileName);
     buttonFilesCompare = makeButton(frameToolbar, "buttonFilesCompare");
@@ -292,7 +317,7 @@ void FormMain::setupUi()
     // 2. The charts between their sliders.
     auto *chartsRow = new QHBoxLayout;
     auto *acceptedColumn = new QVBoxLayout;
-    label_3 = makeLabel(central, "label_3");
+    label_3 = makeWrappingLabel(central, "label_3");
     labelMaxDistanceAccepted = makeLabel(central, "labelMaxDistanceAccepted");
     sliderMaxDistanceAccepted = makeSlider(central, "sliderMaxDistanceAccepted");
     sliderMaxDistanceAccepted->setRange(C_Settings::kMinDistance, C_Settings::kMaxDistance);
@@ -302,13 +327,13 @@ void FormMain::setupUi()
     acceptedColumn->addWidget(sliderMaxDistanceAccepted, 1);
 
     auto *shownColumn = new QVBoxLayout;
-    label_2 = makeLabel(central, "label_2");
+    label_2 = makeWrappingLabel(central, "label_2");
     labelMaxDistanceVisualized = makeLabel(central, "labelMaxDistanceVisualized");
-    buttonIncrementDistanceVisualized = makeButton(central, "buttonIncrementDistanceVisualized");
+    buttonIncrementDistanceVisualized = makeStepButton(central, "buttonIncrementDistanceVisualized");
     sliderMaxDistanceVisualized = makeSlider(central, "sliderMaxDistanceVisualized");
     sliderMaxDistanceVisualized->setRange(C_Settings::kMinDistance, C_Settings::kMaxDistance);
     sliderMaxDistanceVisualized->setSingleStep(1);
-    buttonDecrementDistanceVisualized = makeButton(central, "buttonDecrementDistanceVisualized");
+    buttonDecrementDistanceVisualized = makeStepButton(central, "buttonDecrementDistanceVisualized");
     shownColumn->addWidget(label_2);
     shownColumn->addWidget(labelMaxDistanceVisualized);
     shownColumn->addWidget(buttonIncrementDistanceVisualized);
@@ -316,46 +341,55 @@ void FormMain::setupUi()
     shownColumn->addWidget(buttonDecrementDistanceVisualized);
 
     auto *bubbleColumn = new QVBoxLayout;
-    auto *rangesRow = new QHBoxLayout;
-    labelMinDistance = makeLabel(central, "labelMinDistance");
-    labelMaxDistance = makeLabel(central, "labelMaxDistance");
-    labelMinAngle = makeLabel(central, "labelMinAngle");
-    labelMaxAngle = makeLabel(central, "labelMaxAngle");
-    rangesRow->addWidget(labelMinDistance);
-    rangesRow->addWidget(labelMaxDistance);
-    rangesRow->addWidget(labelMinAngle);
-    rangesRow->addWidget(labelMaxAngle);
+    // Two by two: in one row the four ranges with their values would be wider than the chart.
+    auto *rangesGrid = new QGridLayout;
+    labelMinDistance = makeWrappingLabel(central, "labelMinDistance");
+    labelMaxDistance = makeWrappingLabel(central, "labelMaxDistance");
+    labelMinAngle = makeWrappingLabel(central, "labelMinAngle");
+    labelMaxAngle = makeWrappingLabel(central, "labelMaxAngle");
+    rangesGrid->addWidget(labelMinDistance, 0, 0);
+    rangesGrid->addWidget(labelMaxDistance, 0, 1);
+    rangesGrid->addWidget(labelMinAngle, 1, 0);
+    rangesGrid->addWidget(labelMaxAngle, 1, 1);
     framePlaceHolderLeft = makeFrame(central, "framePlaceHolderLeft");
+    framePlaceHolderLeft->setMinimumWidth(kChartMinimumWidth);
     auto *bubbleModeRow = new QHBoxLayout;
+    // The two mode buttons share the chart's width: narrower than the brand's buttons, their texts on two lines.
     buttonSamplesAbove = makeButton(central, "buttonSamplesAbove");
+    buttonSamplesAbove->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
     labelBubbleShowingMode = makeLabel(central, "labelBubbleShowingMode");
     labelBubbleShowingMode->setMaximumSize(40, 40);
     labelBubbleShowingMode->setScaledContents(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
     buttonSamplesBelow = makeButton(central, "buttonSamplesBelow");
+    buttonSamplesBelow->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
     bubbleModeRow->addWidget(buttonSamplesAbove);
     bubbleModeRow->addWidget(labelBubbleShowingMode);
     bubbleModeRow->addWidget(buttonSamplesBelow);
-    bubbleColumn->addLayout(rangesRow);
+    bubbleColumn->addLayout(rangesGrid);
     bubbleColumn->addWidget(framePlaceHolderLeft, 1);
     bubbleColumn->addLayout(bubbleModeRow);
 
     frameRCSSetting = makeFrame(central, "frameRCSSetting");
-    frameRCSSetting->setMinimumWidth(50);
+    // At least 50 wide through its contents (a fixed minimum would let the layout squeeze its captions).
+    frameRCSSetting->setMaximumWidth(kThresholdColumnMaximumWidth);
     auto *thresholdColumn = new QVBoxLayout(frameRCSSetting);
-    labelRCSCaption = makeLabel(frameRCSSetting, "labelRCSCaption");
+    thresholdColumn->setContentsMargins(2, 0, 2, 0);
+    labelRCSCaption = makeWrappingLabel(frameRCSSetting, "labelRCSCaption");
     labelRCSThreshold = makeLabel(frameRCSSetting, "labelRCSThreshold");
     QFont big = labelRCSThreshold->font();
     big.setPointSize(18);
     labelRCSThreshold->setFont(big);
-    buttonIncrementThreshold = makeButton(frameRCSSetting, "buttonIncrementThreshold");
+    // The brand style sheet gives every label 12 points; the label's own sheet comes first.
+    labelRCSThreshold->setStyleSheet(QStringLiteral("QLabel { font-size: 18pt; }"));
+    buttonIncrementThreshold = makeStepButton(frameRCSSetting, "buttonIncrementThreshold");
     sliderThresholdLow = makeSlider(frameRCSSetting, "sliderThresholdLow");
     sliderThresholdLow->setPageStep(1);
     sliderThresholdLow->setTickInterval(1);
-    buttonDecrementThreshold = makeButton(frameRCSSetting, "buttonDecrementThreshold");
-    labelSuggestedRange = makeLabel(frameRCSSetting, "labelSuggestedRange");
-    labelSuggestedRangeMin = makeLabel(frameRCSSetting, "labelSuggestedRangeMin");
-    labelSuggestedRangeMax = makeLabel(frameRCSSetting, "labelSuggestedRangeMax");
+    buttonDecrementThreshold = makeStepButton(frameRCSSetting, "buttonDecrementThreshold");
+    labelSuggestedRange = makeWrappingLabel(frameRCSSetting, "labelSuggestedRange");
+    labelSuggestedRangeMin = makeWrappingLabel(frameRCSSetting, "labelSuggestedRangeMin");
+    labelSuggestedRangeMax = makeWrappingLabel(frameRCSSetting, "labelSuggestedRangeMax");
     thresholdColumn->addWidget(labelRCSCaption);
     thresholdColumn->addWidget(labelRCSThreshold);
     thresholdColumn->addWidget(buttonIncrementThreshold);
@@ -366,10 +400,10 @@ void FormMain::setupUi()
     thresholdColumn->addWidget(labelSuggestedRangeMax);
 
     auto *persistenceColumn = new QVBoxLayout;
-    labelPersistence = makeLabel(central, "labelPersistence");
-    label_5 = makeLabel(central, "label_5");
+    labelPersistence = makeWrappingLabel(central, "labelPersistence");
+    label_5 = makeWrappingLabel(central, "label_5");
     sliderPersistence = makeSlider(central, "sliderPersistence");
-    label_6 = makeLabel(central, "label_6");
+    label_6 = makeWrappingLabel(central, "label_6");
     persistenceColumn->addWidget(labelPersistence);
     persistenceColumn->addWidget(label_5);
     persistenceColumn->addWidget(sliderPersistence, 1);
@@ -377,11 +411,12 @@ void FormMain::setupUi()
 
     auto *timeColumn = new QVBoxLayout;
     auto *rcsRangeRow = new QHBoxLayout;
-    labelMinRCSNormalized = makeLabel(central, "labelMinRCSNormalized");
-    labelMaxRCSNormalized = makeLabel(central, "labelMaxRCSNormalized");
+    labelMinRCSNormalized = makeWrappingLabel(central, "labelMinRCSNormalized");
+    labelMaxRCSNormalized = makeWrappingLabel(central, "labelMaxRCSNormalized");
     rcsRangeRow->addWidget(labelMinRCSNormalized);
     rcsRangeRow->addWidget(labelMaxRCSNormalized);
     framePlaceHolderRightTop = makeFrame(central, "framePlaceHolderRightTop");
+    framePlaceHolderRightTop->setMinimumWidth(kChartMinimumWidth);
     auto *axisRow = new QHBoxLayout;
     buttonXAxisBySample = makeButton(central, "buttonXAxisBySample");
     buttonXAxisType = makeButton(central, "buttonXAxisType");
@@ -390,6 +425,7 @@ void FormMain::setupUi()
     axisRow->addWidget(buttonXAxisType);
     axisRow->addWidget(buttonXAxisByTime);
     framePlaceHolderRightBottom = makeFrame(central, "framePlaceHolderRightBottom");
+    framePlaceHolderRightBottom->setMinimumWidth(kChartMinimumWidth);
     auto *topPart = new QVBoxLayout;
     topPart->addLayout(rcsRangeRow);
     topPart->addWidget(framePlaceHolderRightTop, 1);
@@ -919,10 +955,10 @@ void FormMain::on_buttonShowAdvancedInfo_clicked()
     labelMinRCSNormalized->setVisible(_advancedCharts);
     labelMaxRCSNormalized->setVisible(_advancedCharts);
     if (_advancedCharts) {
-        framePlaceHolderRightTop->setMinimumWidth(width() / 3);
+        framePlaceHolderRightTop->setMinimumWidth(std::max(width() / 3, kChartMinimumWidth));
         buttonShowAdvancedInfo->setText(tr("Hide advanced charts"));
     } else {
-        framePlaceHolderRightTop->setMinimumWidth(0);
+        framePlaceHolderRightTop->setMinimumWidth(kChartMinimumWidth);
         buttonShowAdvancedInfo->setText(tr("Show advanced charts"));
     }
 }

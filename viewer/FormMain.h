@@ -72,6 +72,11 @@ public:
 
     bool parameterMode() const { return _parameterMode; }
 
+    // The two resets as separate actions. No widget carries their names (Start performs both), so they are plain
+    // functions: as slots named on_..., binding by name would look for the widgets and warn at every start.
+    void on_buttonResetRanges_clicked();
+    void on_buttonResetCharts_clicked();
+
 public slots:
     void onRepaintTimer();
     void onStatisticsTimer();
@@ -81,8 +86,6 @@ public slots:
     void on_buttonSaveToFile_clicked();
     void on_buttonFilesCompare_clicked();
     void on_pushButtonClearLog_clicked();
-    void on_buttonResetRanges_clicked();
-    void on_buttonResetCharts_clicked();
     void on_buttonStartAcquiring_clicked();
     void on_buttonStopAcquiring_clicked();
     void on_buttonClose_clicked();

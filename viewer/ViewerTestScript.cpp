@@ -134,6 +134,10 @@ void ViewerTestScript::next()
             text = button->text();
         }
         report(argument + QLatin1Char('=') + text);
+    } else if (verb == QLatin1String("grab")) {
+        if (!_window->grab().save(argument, "PNG")) {
+            report(QStringLiteral("could not save ") + argument);
+        }
     } else if (verb == QLatin1String("key")) {
         for (const QChar character : argument) {
             const int key = character.toUpper().unicode();

@@ -7,6 +7,7 @@
 //   print <objectName>     appends "<objectName>=<text>" of that label or button to the report file
 //   save <path> / open <path>   the next save or open dialog answers this path
 //   key <text>             types the text into the window
+//   grab <path>            saves a picture of the window as it shows now (PNG)
 // Message boxes are appended to the report file ("box <title>: <text>") instead of waiting for a click. The
 // report file is the one ZAN_TEST_VIEWER_REPORT names.
 #pragma once

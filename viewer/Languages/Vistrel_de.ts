@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>Dateivergleich</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>Min. RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>Max. RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>Mittel der höchsten RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>Mittelwert der </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> höchsten Werte</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>Min. Entfernung [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>Max. Entfernung [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>Min. RCS: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>Max. RCS: </translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>Min. Entfernung: </translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>Max. Entfernung: </translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>Mittel der höchsten: </translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
@@ -9,12 +68,13 @@
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>Roh-RCS in dB umgerechnet, dann nach Azimut und Entfernung kompensiert</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS gemittelt über wenige Werte und nur über die höchsten RCS-Werte.
+   Der Vertrauensindex gibt an, wie viele Werte in den Mittelwert eingehen</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -54,7 +114,7 @@
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>Legt die maximale akzeptierte Entfernung fest, um Scheinziele durch Reflexionen zu verwerfen</translation>
     </message>
     <message>
         <source>Distance shown</source>
@@ -62,15 +122,15 @@
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>Maximale angezeigte Entfernung im Blasendiagramm</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
@@ -102,7 +162,7 @@
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
@@ -110,15 +170,15 @@
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Min.</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Max.</translation>
     </message>
     <message>
         <source>Data persistence</source>
-        <translation>Datenpersistenz</translation>
+        <translation>Persistenz der Daten</translation>
     </message>
     <message>
         <source>Show only
@@ -134,27 +194,27 @@ Werte</translation>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>Min. RCS</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>Max. RCS</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>Reiner RCS, nach Entfernung und Azimut normiert, dann in dB umgerechnet</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>X-Achse nach Wert</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>nach Wert</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>X-Achse nach Zeit</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -178,7 +238,7 @@ Werte</translation>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
@@ -270,15 +330,15 @@ Werte</translation>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>Erfassung starten</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>Kommunikationsanschluss nicht festgelegt</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine ZAN-Verbindung, Kabel und gewählten seriellen Anschluss prüfen</translation>
     </message>
     <message>
         <source>Started acquiring</source>

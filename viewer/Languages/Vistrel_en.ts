@@ -2,19 +2,79 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>Files comparison</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>Min RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>Max RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>Average highest RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>Average of the </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> highest samples</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>Min distance [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>Max distance [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>Min RCS: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>Max RCS: </translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>Min distance: </translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>Max distance: </translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>Average highest </translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>Select number of samples, starting from latest, shown on the bubble chart</translation>
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>Raw RCS converted in dBs, then compensated on azimuth and range</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS averaged on a small set of samples and only on the highest RCS values.
+   The confidence index refers to the number of samples concurring to the average calculation</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -22,289 +82,291 @@
     </message>
     <message>
         <source>Save to file</source>
-        <translation type="unfinished"></translation>
+        <translation>Save to file</translation>
     </message>
     <message>
         <source>Open file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open file</translation>
     </message>
     <message>
         <source>File name:</source>
-        <translation type="unfinished"></translation>
+        <translation>File name:</translation>
     </message>
     <message>
         <source>Files compare</source>
-        <translation type="unfinished"></translation>
+        <translation>Files compare</translation>
     </message>
     <message>
         <source>START acquiring</source>
-        <translation type="unfinished"></translation>
+        <translation>START acquiring</translation>
     </message>
     <message>
         <source>STOP acquiring</source>
-        <translation type="unfinished"></translation>
+        <translation>STOP acquiring</translation>
     </message>
     <message>
         <source>Show advanced charts</source>
-        <translation type="unfinished"></translation>
+        <translation>Show advanced charts</translation>
     </message>
     <message>
         <source>Distance accepted</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance accepted</translation>
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</translation>
     </message>
     <message>
         <source>Distance shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance shown</translation>
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>Max distance shown in the bubble chart</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
-        <translation type="unfinished"></translation>
+        <translation>Min distance</translation>
     </message>
     <message>
         <source>Max distance</source>
-        <translation type="unfinished"></translation>
+        <translation>Max distance</translation>
     </message>
     <message>
         <source>Min angle</source>
-        <translation type="unfinished"></translation>
+        <translation>Min angle</translation>
     </message>
     <message>
         <source>Max angle</source>
-        <translation type="unfinished"></translation>
+        <translation>Max angle</translation>
     </message>
     <message>
         <source>Show samples above threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Show samples above threshold</translation>
     </message>
     <message>
         <source>Show samples below threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Show samples below threshold</translation>
     </message>
     <message>
         <source>RCS Value for Xun App</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS Value for Xun App</translation>
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS Suggested range</translation>
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>Data persistence</source>
-        <translation type="unfinished"></translation>
+        <translation>Data persistence</translation>
     </message>
     <message>
         <source>Show only
 latest samples</source>
-        <translation type="unfinished"></translation>
+        <translation>Show only
+latest samples</translation>
     </message>
     <message>
         <source>Show also
 oldest samples</source>
-        <translation type="unfinished"></translation>
+        <translation>Show also
+oldest samples</translation>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>Min RCS</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>Max RCS</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>Pure RCS normalized by range and azimuth then converted in dB</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>X axis by Sample</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>by Sample</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>X axis by Time</translation>
     </message>
     <message>
         <source>Actions log</source>
-        <translation type="unfinished"></translation>
+        <translation>Actions log</translation>
     </message>
     <message>
         <source>Clear log</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear log</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Connection type: </source>
-        <translation type="unfinished"></translation>
+        <translation>Connection type: </translation>
     </message>
     <message>
         <source>Selected Sensor Id:</source>
-        <translation type="unfinished"></translation>
+        <translation>Selected Sensor Id:</translation>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Log</translation>
     </message>
     <message>
         <source>Hide Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide Log</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Field %1 length [cm]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Field %1 length [cm]: </translation>
     </message>
     <message>
         <source>Field %1 left angle [deg]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Field %1 left angle [deg]: </translation>
     </message>
     <message>
         <source>Field %1 right angle [deg]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Field %1 right angle [deg]: </translation>
     </message>
     <message>
         <source>Min angle [deg]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Min angle [deg]: </translation>
     </message>
     <message>
         <source>Max angle [deg]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Max angle [deg]: </translation>
     </message>
     <message>
         <source>Min distance [cm]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Min distance [cm]: </translation>
     </message>
     <message>
         <source>Max distance [cm]: </source>
-        <translation type="unfinished"></translation>
+        <translation>Max distance [cm]: </translation>
     </message>
     <message>
         <source>Min RCS: </source>
-        <translation type="unfinished"></translation>
+        <translation>Min RCS: </translation>
     </message>
     <message>
         <source>Max RCS: </source>
-        <translation type="unfinished"></translation>
+        <translation>Max RCS: </translation>
     </message>
     <message>
         <source>Login refused by the controller: check the user name and password, then press START again</source>
-        <translation type="unfinished"></translation>
+        <translation>Login refused by the controller: check the user name and password, then press START again</translation>
     </message>
     <message>
         <source>Open logged data file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open logged data file</translation>
     </message>
     <message>
         <source>Reading error</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading error</translation>
     </message>
     <message>
         <source>Store data to file</source>
-        <translation type="unfinished"></translation>
+        <translation>Store data to file</translation>
     </message>
     <message>
         <source>You must first stop data acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>You must first stop data acquisition</translation>
     </message>
     <message>
         <source>Save logged data as file</source>
-        <translation type="unfinished"></translation>
+        <translation>Save logged data as file</translation>
     </message>
     <message>
         <source>Writing error</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing error</translation>
     </message>
     <message>
         <source>Data saved to file: </source>
-        <translation type="unfinished"></translation>
+        <translation>Data saved to file: </translation>
     </message>
     <message>
         <source>Files compare open</source>
-        <translation type="unfinished"></translation>
+        <translation>Files compare open</translation>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>Starting acquisition</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>Communication port not set</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>No ZAN connection, check the cable and the selected serial port</translation>
     </message>
     <message>
         <source>Started acquiring</source>
-        <translation type="unfinished"></translation>
+        <translation>Started acquiring</translation>
     </message>
     <message>
         <source>Stopped acquiring</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopped acquiring</translation>
     </message>
     <message>
         <source>Threshold low set to: </source>
-        <translation type="unfinished"></translation>
+        <translation>Threshold low set to: </translation>
     </message>
     <message>
         <source>Number of samples displayed set to: </source>
-        <translation type="unfinished"></translation>
+        <translation>Number of samples displayed set to: </translation>
     </message>
     <message>
         <source>Max distance displayed for bubbles chart set to: </source>
-        <translation type="unfinished"></translation>
+        <translation>Max distance displayed for bubbles chart set to: </translation>
     </message>
     <message>
         <source>Max distance accepted for samples set to: </source>
-        <translation type="unfinished"></translation>
+        <translation>Max distance accepted for samples set to: </translation>
     </message>
     <message>
         <source>Hide advanced charts</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide advanced charts</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>Comparación de archivos</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>RCS mín. [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>RCS máx. [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>Media de los RCS más altos [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>Media de las </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> muestras más altas</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>Distancia mín. [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>Distancia máx. [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>RCS mín.: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>RCS máx.: </translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>Distancia mín.: </translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>Distancia máx.: </translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>Media de los más altos: </translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
@@ -9,12 +68,13 @@
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS bruto convertido a dB y compensado después en azimut y distancia</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS promediado sobre un pequeño grupo de muestras y solo sobre los valores RCS más altos.
+   El índice de confianza indica el número de muestras que intervienen en el cálculo del promedio</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -54,7 +114,7 @@
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>Fija la distancia máxima aceptada, para descartar blancos falsos debidos a reflexiones</translation>
     </message>
     <message>
         <source>Distance shown</source>
@@ -62,15 +122,15 @@
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>Distancia máxima mostrada en el gráfico de burbujas</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
@@ -102,7 +162,7 @@
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
@@ -110,11 +170,11 @@
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Mín.</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Máx.</translation>
     </message>
     <message>
         <source>Data persistence</source>
@@ -134,27 +194,27 @@ antiguas</translation>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS mín.</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS máx.</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS puro normalizado por distancia y azimut y convertido a dB</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>Eje X por muestra</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>por muestra</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Eje X por tiempo</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -178,7 +238,7 @@ antiguas</translation>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
@@ -270,15 +330,15 @@ antiguas</translation>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>Inicio de la adquisición</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>Puerto de comunicación no configurado</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin conexión ZAN, compruebe el cable y el puerto serie seleccionado</translation>
     </message>
     <message>
         <source>Started acquiring</source>

@@ -2,19 +2,79 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>Comparaison de fichiers</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>RCS min [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>RCS max [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>Moyenne des RCS les plus élevés [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>Moyenne des </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> échantillons les plus élevés</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>Distance min [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>Distance max [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>RCS min : </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>RCS max : </translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>Distance min : </translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>Distance max : </translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>Moyenne des plus élevés : </translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
-        <translation>Nombre d'échantillons, à partir du plus récent, affichés sur le graphique à bulles</translation>
+        <translation>Nombre d&apos;échantillons, à partir du plus récent, affichés sur le graphique à bulles</translation>
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS brut converti en dB, puis compensé en azimut et en distance</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS moyenné sur un petit groupe d&apos;échantillons, seulement sur les valeurs RCS les plus élevées.
+   L&apos;indice de confiance indique le nombre d&apos;échantillons qui contribuent au calcul de la moyenne</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -38,11 +98,11 @@
     </message>
     <message>
         <source>START acquiring</source>
-        <translation>DÉMARRER l'acquisition</translation>
+        <translation>DÉMARRER l&apos;acquisition</translation>
     </message>
     <message>
         <source>STOP acquiring</source>
-        <translation>ARRÊTER l'acquisition</translation>
+        <translation>ARRÊTER l&apos;acquisition</translation>
     </message>
     <message>
         <source>Show advanced charts</source>
@@ -54,7 +114,7 @@
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>Règle la distance maximale acceptée, pour écarter les fausses cibles dues aux réflexions</translation>
     </message>
     <message>
         <source>Distance shown</source>
@@ -62,15 +122,15 @@
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance maximale affichée dans le graphique à bulles</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
@@ -98,11 +158,11 @@
     </message>
     <message>
         <source>RCS Value for Xun App</source>
-        <translation>Valeur RCS pour l'application</translation>
+        <translation>Valeur RCS pour l&apos;application</translation>
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
@@ -110,11 +170,11 @@
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>Data persistence</source>
@@ -134,27 +194,27 @@ anciens</translation>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS min</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS max</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS pur normalisé en distance et en azimut, puis converti en dB</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>Axe X par échantillon</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>par échantillon</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Axe X par temps</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -178,7 +238,7 @@ anciens</translation>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
@@ -234,7 +294,7 @@ anciens</translation>
     </message>
     <message>
         <source>Login refused by the controller: check the user name and password, then press START again</source>
-        <translation>Connexion refusée par le contrôleur : vérifiez l'utilisateur et le mot de passe, puis appuyez de nouveau sur DÉMARRER</translation>
+        <translation>Connexion refusée par le contrôleur : vérifiez l&apos;utilisateur et le mot de passe, puis appuyez de nouveau sur DÉMARRER</translation>
     </message>
     <message>
         <source>Open logged data file</source>
@@ -250,7 +310,7 @@ anciens</translation>
     </message>
     <message>
         <source>You must first stop data acquisition</source>
-        <translation>Arrêtez d'abord l'acquisition</translation>
+        <translation>Arrêtez d&apos;abord l&apos;acquisition</translation>
     </message>
     <message>
         <source>Save logged data as file</source>
@@ -258,7 +318,7 @@ anciens</translation>
     </message>
     <message>
         <source>Writing error</source>
-        <translation>Erreur d'écriture</translation>
+        <translation>Erreur d&apos;écriture</translation>
     </message>
     <message>
         <source>Data saved to file: </source>
@@ -270,15 +330,15 @@ anciens</translation>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>Démarrage de l&apos;acquisition</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>Port de communication non défini</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>Pas de connexion ZAN, vérifiez le câble et le port série choisi</translation>
     </message>
     <message>
         <source>Started acquiring</source>
@@ -294,7 +354,7 @@ anciens</translation>
     </message>
     <message>
         <source>Number of samples displayed set to: </source>
-        <translation>Nombre d'échantillons affichés : </translation>
+        <translation>Nombre d&apos;échantillons affichés : </translation>
     </message>
     <message>
         <source>Max distance displayed for bubbles chart set to: </source>

@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>Confronto file</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>RCS min [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>RCS max [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>Media degli RCS più alti [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>Media dei </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> campioni più alti</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>Distanza min [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>Distanza max [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>RCS min: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>RCS max: </translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>Distanza min: </translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>Distanza max: </translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>Media dei più alti: </translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
@@ -9,12 +68,13 @@
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS grezzo convertito in dB, poi compensato per azimut e distanza</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS mediato su un piccolo gruppo di campioni e solo sui valori RCS più alti.
+   L&apos;indice di confidenza indica il numero di campioni che concorrono al calcolo della media</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -54,7 +114,7 @@
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>Imposta la distanza massima accettata, per scartare i falsi bersagli dovuti a riflessioni</translation>
     </message>
     <message>
         <source>Distance shown</source>
@@ -62,15 +122,15 @@
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>Distanza massima mostrata nel grafico a bolle</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
@@ -98,11 +158,11 @@
     </message>
     <message>
         <source>RCS Value for Xun App</source>
-        <translation>Valore RCS per l'applicazione</translation>
+        <translation>Valore RCS per l&apos;applicazione</translation>
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
@@ -110,11 +170,11 @@
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>Data persistence</source>
@@ -134,27 +194,27 @@ più vecchi</translation>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS min</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS max</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>RCS puro normalizzato per distanza e azimut, poi convertito in dB</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>Asse X per campione</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>per campione</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Asse X per tempo</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -178,7 +238,7 @@ più vecchi</translation>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
@@ -250,7 +310,7 @@ più vecchi</translation>
     </message>
     <message>
         <source>You must first stop data acquisition</source>
-        <translation>Fermare prima l'acquisizione</translation>
+        <translation>Fermare prima l&apos;acquisizione</translation>
     </message>
     <message>
         <source>Save logged data as file</source>
@@ -270,15 +330,15 @@ più vecchi</translation>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio acquisizione</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>Porta di comunicazione non impostata</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna connessione ZAN, controllare il cavo e la porta seriale selezionata</translation>
     </message>
     <message>
         <source>Started acquiring</source>

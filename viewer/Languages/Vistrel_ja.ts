@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>ファイル比較</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>最小 RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>最大 RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>上位 RCS の平均 [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>上位 </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> 件のサンプルの平均</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>最小距離 [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>最大距離 [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>最小 RCS: </translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>最大 RCS: </translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>最小距離: </translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>最大距離: </translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>上位平均: </translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
@@ -9,12 +68,13 @@
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>生の RCS を dB に変換し、方位角と距離で補正</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>少数のサンプルのうち最も高い RCS 値のみを平均した RCS。
+   信頼度は平均の計算に加わったサンプル数を示します</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -54,7 +114,7 @@
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>最大許容距離を設定し、反射による誤った目標を除外します</translation>
     </message>
     <message>
         <source>Distance shown</source>
@@ -62,15 +122,15 @@
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>バブルチャートに表示する最大距離</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
@@ -102,7 +162,7 @@
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
@@ -110,11 +170,11 @@
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>最小</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>最大</translation>
     </message>
     <message>
         <source>Data persistence</source>
@@ -134,27 +194,27 @@ oldest samples</source>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>最小 RCS</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>最大 RCS</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>距離と方位角で正規化し dB に変換した RCS</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>X 軸: サンプル</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>サンプル別</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>X 軸: 時間</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -178,7 +238,7 @@ oldest samples</source>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
@@ -270,15 +330,15 @@ oldest samples</source>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>取得の開始</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>通信ポートが設定されていません</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>ZAN 接続がありません。ケーブルと選択したシリアルポートを確認してください</translation>
     </message>
     <message>
         <source>Started acquiring</source>

@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh">
 <context>
+    <name>FormFileComparison</name>
+    <message>
+        <source>Files comparison</source>
+        <translation>文件比较</translation>
+    </message>
+    <message>
+        <source>Min RCS [dB]</source>
+        <translation>最小 RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Max RCS [dB]</source>
+        <translation>最大 RCS [dB]</translation>
+    </message>
+    <message>
+        <source>Average highest RCS [dB]</source>
+        <translation>最高 RCS 平均值 [dB]</translation>
+    </message>
+    <message>
+        <source>Average of the </source>
+        <translation>最高的 </translation>
+    </message>
+    <message>
+        <source> highest samples</source>
+        <translation> 个样本的平均值</translation>
+    </message>
+    <message>
+        <source>Min distance [cm]</source>
+        <translation>最小距离 [cm]</translation>
+    </message>
+    <message>
+        <source>Max distance [cm]</source>
+        <translation>最大距离 [cm]</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Min RCS: </source>
+        <translation>最小 RCS：</translation>
+    </message>
+    <message>
+        <source>Max RCS: </source>
+        <translation>最大 RCS：</translation>
+    </message>
+    <message>
+        <source>Min distance: </source>
+        <translation>最小距离：</translation>
+    </message>
+    <message>
+        <source>Max distance: </source>
+        <translation>最大距离：</translation>
+    </message>
+    <message>
+        <source>Average highest </source>
+        <translation>最高值平均：</translation>
+    </message>
+</context>
+<context>
     <name>FormMain</name>
     <message>
         <source>Select number of samples, starting from latest, shown on the bubble chart</source>
@@ -9,12 +68,13 @@
     </message>
     <message>
         <source>Raw RCS converted in dBs, then compensated on azimuth and range</source>
-        <translation type="unfinished"></translation>
+        <translation>原始 RCS 转换为 dB，再按方位角和距离补偿</translation>
     </message>
     <message>
         <source>RCS averaged on a small set of samples and only on the highest RCS values.
    The confidence index refers to the number of samples concurring to the average calculation</source>
-        <translation type="unfinished"></translation>
+        <translation>在一小组样本上仅对最高 RCS 值求平均。
+   置信指数表示参与平均计算的样本数</translation>
     </message>
     <message>
         <source>Vistrel</source>
@@ -54,7 +114,7 @@
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
-        <translation type="unfinished"></translation>
+        <translation>设置最大接受距离，用于排除反射造成的虚假目标</translation>
     </message>
     <message>
         <source>Distance shown</source>
@@ -62,15 +122,15 @@
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
-        <translation type="unfinished"></translation>
+        <translation>气泡图中显示的最大距离</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Min distance</source>
@@ -102,7 +162,7 @@
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>RCS Suggested range</source>
@@ -110,11 +170,11 @@
     </message>
     <message>
         <source>Min</source>
-        <translation type="unfinished"></translation>
+        <translation>最小</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>最大</translation>
     </message>
     <message>
         <source>Data persistence</source>
@@ -134,27 +194,27 @@ oldest samples</source>
     </message>
     <message>
         <source>Min RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>最小 RCS</translation>
     </message>
     <message>
         <source>Max RCS</source>
-        <translation type="unfinished"></translation>
+        <translation>最大 RCS</translation>
     </message>
     <message>
         <source>Pure RCS normalized by range and azimuth then converted in dB</source>
-        <translation type="unfinished"></translation>
+        <translation>按距离和方位角归一化后转换为 dB 的纯 RCS</translation>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>X 轴按样本</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>按样本</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>X 轴按时间</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -178,7 +238,7 @@ oldest samples</source>
     </message>
     <message>
         <source>XXX</source>
-        <translation type="unfinished"></translation>
+        <translation>XXX</translation>
     </message>
     <message>
         <source>Show Log</source>
@@ -270,15 +330,15 @@ oldest samples</source>
     </message>
     <message>
         <source>Starting acquisition</source>
-        <translation type="unfinished"></translation>
+        <translation>开始采集</translation>
     </message>
     <message>
         <source>Communication port not set</source>
-        <translation type="unfinished"></translation>
+        <translation>未设置通信端口</translation>
     </message>
     <message>
         <source>No ZAN connection, check the cable and the selected serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>无 ZAN 连接，请检查电缆和所选串口</translation>
     </message>
     <message>
         <source>Started acquiring</source>

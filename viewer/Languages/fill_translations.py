@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Fills the translations of the viewer's .ts files from the tables below (after lupdate has listed the texts).
-Texts without an entry stay unfinished and show in English; the English file keeps the texts of the code."""
+Texts without an entry stay unfinished, show in English and are listed on standard error; the English file keeps
+the texts of the code as its translations."""
 import os
 import re
+import sys
 import xml.sax.saxutils as sx
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -28,7 +30,7 @@ T = {
     "Show samples below threshold": ("Échantillons sous le seuil", "Muestras bajo el umbral", "Werte unter der Schwelle", "Campioni sotto la soglia", "显示低于阈值的样本", "しきい値未満のサンプル"),
     "RCS Value for Xun App": ("Valeur RCS pour l'application", "Valor RCS para la aplicación", "RCS-Wert für die Anwendung", "Valore RCS per l'applicazione", "应用程序的 RCS 值", "アプリ用 RCS 値"),
     "RCS Suggested range": ("Plage RCS conseillée", "Rango RCS sugerido", "Empfohlener RCS-Bereich", "Intervallo RCS suggerito", "建议 RCS 范围", "推奨 RCS 範囲"),
-    "Data persistence": ("Persistance des données", "Persistencia de datos", "Datenpersistenz", "Persistenza dati", "数据保留", "データ保持"),
+    "Data persistence": ("Persistance des données", "Persistencia de datos", "Persistenz der Daten", "Persistenza dati", "数据保留", "データ保持"),
     "Show only\nlatest samples": ("Derniers échantillons\nseulement", "Solo las últimas\nmuestras", "Nur neueste\nWerte", "Solo gli ultimi\ncampioni", "仅显示\n最新样本", "最新サンプル\nのみ"),
     "Show also\noldest samples": ("Aussi les plus\nanciens", "También las más\nantiguas", "Auch älteste\nWerte", "Anche i campioni\npiù vecchi", "也显示\n最旧样本", "古いサンプル\nも表示"),
     "Actions log": ("Journal des actions", "Registro de acciones", "Aktionsprotokoll", "Registro azioni", "操作日志", "操作ログ"),
@@ -77,27 +79,114 @@ T = {
         "Numero di campioni, a partire dal più recente, mostrati nel grafico a bolle",
         "选择气泡图中从最新开始显示的样本数",
         "バブルチャートに最新から表示するサンプル数を選択"),
+    "Raw RCS converted in dBs, then compensated on azimuth and range": (
+        "RCS brut converti en dB, puis compensé en azimut et en distance",
+        "RCS bruto convertido a dB y compensado después en azimut y distancia",
+        "Roh-RCS in dB umgerechnet, dann nach Azimut und Entfernung kompensiert",
+        "RCS grezzo convertito in dB, poi compensato per azimut e distanza",
+        "原始 RCS 转换为 dB，再按方位角和距离补偿",
+        "生の RCS を dB に変換し、方位角と距離で補正"),
+    "RCS averaged on a small set of samples and only on the highest RCS values.\n   The confidence index refers to the number of samples concurring to the average calculation": (
+        "RCS moyenné sur un petit groupe d'échantillons, seulement sur les valeurs RCS les plus élevées.\n   L'indice de confiance indique le nombre d'échantillons qui contribuent au calcul de la moyenne",
+        "RCS promediado sobre un pequeño grupo de muestras y solo sobre los valores RCS más altos.\n   El índice de confianza indica el número de muestras que intervienen en el cálculo del promedio",
+        "RCS gemittelt über wenige Werte und nur über die höchsten RCS-Werte.\n   Der Vertrauensindex gibt an, wie viele Werte in den Mittelwert eingehen",
+        "RCS mediato su un piccolo gruppo di campioni e solo sui valori RCS più alti.\n   L'indice di confidenza indica il numero di campioni che concorrono al calcolo della media",
+        "在一小组样本上仅对最高 RCS 值求平均。\n   置信指数表示参与平均计算的样本数",
+        "少数のサンプルのうち最も高い RCS 値のみを平均した RCS。\n   信頼度は平均の計算に加わったサンプル数を示します"),
+    "Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions": (
+        "Règle la distance maximale acceptée, pour écarter les fausses cibles dues aux réflexions",
+        "Fija la distancia máxima aceptada, para descartar blancos falsos debidos a reflexiones",
+        "Legt die maximale akzeptierte Entfernung fest, um Scheinziele durch Reflexionen zu verwerfen",
+        "Imposta la distanza massima accettata, per scartare i falsi bersagli dovuti a riflessioni",
+        "设置最大接受距离，用于排除反射造成的虚假目标",
+        "最大許容距離を設定し、反射による誤った目標を除外します"),
+    "Max distance shown in the bubble chart": (
+        "Distance maximale affichée dans le graphique à bulles", "Distancia máxima mostrada en el gráfico de burbujas",
+        "Maximale angezeigte Entfernung im Blasendiagramm", "Distanza massima mostrata nel grafico a bolle",
+        "气泡图中显示的最大距离", "バブルチャートに表示する最大距離"),
+    "+": ("+",) * 6,
+    "-": ("-",) * 6,
+    "--": ("--",) * 6,
+    "XXX": ("XXX",) * 6,
+    "Min": ("Min", "Mín.", "Min.", "Min", "最小", "最小"),
+    "Max": ("Max", "Máx.", "Max.", "Max", "最大", "最大"),
+    "Min RCS": ("RCS min", "RCS mín.", "Min. RCS", "RCS min", "最小 RCS", "最小 RCS"),
+    "Max RCS": ("RCS max", "RCS máx.", "Max. RCS", "RCS max", "最大 RCS", "最大 RCS"),
+    "Pure RCS normalized by range and azimuth then converted in dB": (
+        "RCS pur normalisé en distance et en azimut, puis converti en dB",
+        "RCS puro normalizado por distancia y azimut y convertido a dB",
+        "Reiner RCS, nach Entfernung und Azimut normiert, dann in dB umgerechnet",
+        "RCS puro normalizzato per distanza e azimut, poi convertito in dB",
+        "按距离和方位角归一化后转换为 dB 的纯 RCS",
+        "距離と方位角で正規化し dB に変換した RCS"),
+    "X axis by Sample": ("Axe X par échantillon", "Eje X por muestra", "X-Achse nach Wert", "Asse X per campione", "X 轴按样本", "X 軸: サンプル"),
+    "by Sample": ("par échantillon", "por muestra", "nach Wert", "per campione", "按样本", "サンプル別"),
+    "X axis by Time": ("Axe X par temps", "Eje X por tiempo", "X-Achse nach Zeit", "Asse X per tempo", "X 轴按时间", "X 軸: 時間"),
+    "Starting acquisition": ("Démarrage de l'acquisition", "Inicio de la adquisición", "Erfassung starten", "Avvio acquisizione", "开始采集", "取得の開始"),
+    "Communication port not set": (
+        "Port de communication non défini", "Puerto de comunicación no configurado",
+        "Kommunikationsanschluss nicht festgelegt", "Porta di comunicazione non impostata", "未设置通信端口",
+        "通信ポートが設定されていません"),
+    "No ZAN connection, check the cable and the selected serial port": (
+        "Pas de connexion ZAN, vérifiez le câble et le port série choisi",
+        "Sin conexión ZAN, compruebe el cable y el puerto serie seleccionado",
+        "Keine ZAN-Verbindung, Kabel und gewählten seriellen Anschluss prüfen",
+        "Nessuna connessione ZAN, controllare il cavo e la porta seriale selezionata",
+        "无 ZAN 连接，请检查电缆和所选串口",
+        "ZAN 接続がありません。ケーブルと選択したシリアルポートを確認してください"),
+    # The file comparison window.
+    "Files comparison": ("Comparaison de fichiers", "Comparación de archivos", "Dateivergleich", "Confronto file", "文件比较", "ファイル比較"),
+    "Min RCS [dB]": ("RCS min [dB]", "RCS mín. [dB]", "Min. RCS [dB]", "RCS min [dB]", "最小 RCS [dB]", "最小 RCS [dB]"),
+    "Max RCS [dB]": ("RCS max [dB]", "RCS máx. [dB]", "Max. RCS [dB]", "RCS max [dB]", "最大 RCS [dB]", "最大 RCS [dB]"),
+    "Average highest RCS [dB]": (
+        "Moyenne des RCS les plus élevés [dB]", "Media de los RCS más altos [dB]", "Mittel der höchsten RCS [dB]",
+        "Media degli RCS più alti [dB]", "最高 RCS 平均值 [dB]", "上位 RCS の平均 [dB]"),
+    # Around the number of samples: "Average of the " 20 " highest samples".
+    "Average of the ": ("Moyenne des ", "Media de las ", "Mittelwert der ", "Media dei ", "最高的 ", "上位 "),
+    " highest samples": (" échantillons les plus élevés", " muestras más altas", " höchsten Werte", " campioni più alti",
+                         " 个样本的平均值", " 件のサンプルの平均"),
+    "Min distance [cm]": ("Distance min [cm]", "Distancia mín. [cm]", "Min. Entfernung [cm]", "Distanza min [cm]", "最小距离 [cm]", "最小距離 [cm]"),
+    "Max distance [cm]": ("Distance max [cm]", "Distancia máx. [cm]", "Max. Entfernung [cm]", "Distanza max [cm]", "最大距离 [cm]", "最大距離 [cm]"),
+    "Min distance: ": ("Distance min : ", "Distancia mín.: ", "Min. Entfernung: ", "Distanza min: ", "最小距离：", "最小距離: "),
+    "Max distance: ": ("Distance max : ", "Distancia máx.: ", "Max. Entfernung: ", "Distanza max: ", "最大距离：", "最大距離: "),
+    "Average highest ": ("Moyenne des plus élevés : ", "Media de los más altos: ", "Mittel der höchsten: ",
+                         "Media dei più alti: ", "最高值平均：", "上位平均: "),
 }
 LANGS = ["fr", "es", "de", "it", "zh", "ja"]
 
 
 def fill(language):
+    """Sets the translations of one file from the table; returns the unfinished texts that have no entry."""
     path = os.path.join(HERE, "Vistrel_%s.ts" % language)
     text = open(path, encoding="utf-8").read()
+    missing = []
 
     def replace(match):
         source = sx.unescape(match.group(1), {"&apos;": "'", "&quot;": '"'})
         entry = T.get(source)
-        # English keeps the texts of the code; only the program name is there, so the file is not empty.
-        if entry is None or (language == "en" and source != "Vistrel"):
+        if language == "en":
+            translated = source  # English shows the texts of the code, listed as finished
+        elif entry is None:
+            if "unfinished" in match.group(0):
+                missing.append(source)
             return match.group(0)
-        translated = source if language == "en" else entry[LANGS.index(language)]
-        return "<source>%s</source>\n        <translation>%s</translation>" % (match.group(1), sx.escape(translated))
+        else:
+            translated = entry[LANGS.index(language)]
+        escaped = sx.escape(translated, {"'": "&apos;", '"': "&quot;"})  # as lupdate writes them
+        return "<source>%s</source>\n        <translation>%s</translation>" % (match.group(1), escaped)
 
-    text = re.sub(r"<source>(.*?)</source>\s*<translation type=\"unfinished\"></translation>", replace, text,
-                  flags=re.S)
+    # A source never holds a raw "<" (lupdate escapes it), so one match never spans two messages. The table is the
+    # reference: it replaces finished translations too, and lupdate's guesses from the same text in another window.
+    text = re.sub(r"<source>([^<]*)</source>\s*<translation(?: type=\"unfinished\")?>[^<]*</translation>", replace,
+                  text)
     open(path, "w", encoding="utf-8").write(text)
+    return missing
 
 
+missing = {}
 for lang in LANGS + ["en"]:
-    fill(lang)
+    for source in fill(lang):
+        missing.setdefault(source, []).append(lang)
+for source, languages in missing.items():
+    print("no translation for %r (%s)" % (source, ", ".join(languages)), file=sys.stderr)
+sys.exit(1 if missing else 0)

@@ -304,7 +304,7 @@ TEST(FormMainTest, SmallButtonsAndKeys)
     EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->minimumWidth(), w.width() / 3);
     advanced->click();
     EXPECT_EQ(advanced->text(), QStringLiteral("Show advanced charts"));
-    EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->minimumWidth(), 0);
+    EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->minimumWidth(), 200);  // the chart's own minimum
 
     h.find<QPushButton>("buttonSamplesBelow")->click();
     EXPECT_FALSE(h.statistics.showSamplesAbove);

@@ -3,6 +3,8 @@
 #include "ChartPainting.h"
 #include "ChartTestSupport.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -48,10 +50,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(kBackground);
         painter.setPen(QPen(kBar, 2));
-        painter.setFont(ns_Charts::labelFont());
+        painter.setFont(C_DataRendererFilteredChart::confidenceFont(22));
         const QRect box(25 - 22 + j * 50, 100 - 22, 44, 44);
         painter.drawEllipse(box);
-        painter.drawText(box, Qt::AlignCenter, text);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
         return image;
     }
 
@@ -141,6 +143,29 @@ TEST_F(FilteredChartTest, BarsAndPercentagesShowTheWindows)
     for (int j : {0, 5, 7}) {
         EXPECT_TRUE(colourNear(painted, 25 + j * 50, 78, kBackground)) << j;
         EXPECT_TRUE(colourNear(painted, 25 + j * 50, 100, kBackground)) << j;
+    }
+}
+
+TEST(FilteredChartConfidence, PercentagesStayWholeAtEveryChartWidth)
+{
+    ChartTest::ensureApplication();
+    const QString widest = QStringLiteral("100%");
+    for (const int w : {200, 300, 411, 472, 600, 800, 1000, 1920}) {
+        SCOPED_TRACE(w);
+        const int r = w / 45;
+        const int barW = w / C_DataRendererFilteredChart::kWindows;
+        const QFont font = C_DataRendererFilteredChart::confidenceFont(r);
+        const int textWidth = QFontMetrics(font).horizontalAdvance(widest);
+        if (textWidth > 2 * r - 4) {
+            // Too small a circle: the smallest legible size, drawn across the circle's edge.
+            EXPECT_EQ(QFontInfo(font).pixelSize(), C_DataRendererFilteredChart::kSmallestConfidencePixels);
+            if (w >= 400) {
+                EXPECT_LE(textWidth, barW) << "runs into the next window's text";
+            }
+        }
+        if (w >= 1900) {
+            EXPECT_EQ(font, ns_Charts::labelFont());  // a wide chart keeps the labels' size
+        }
     }
 }
 

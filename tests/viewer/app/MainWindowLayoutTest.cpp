@@ -1,0 +1,211 @@
+// The main window as a customer sees it: offscreen at its stored default size and at its creation size, in each of
+// the seven languages, before and after an Open, with the advanced charts and with the log pane. Every chart keeps
+// its minimum width, no text is wider or taller than the widget that shows it, and the window keeps the size it was
+// given. Also the threshold's large font under the brand style sheet and a start without binding warnings.
+#include "AppTestSupport.h"
+
+#include "C_BrandTheme.h"
+#include "C_ElidingLabel.h"
+#include "C_RcsFile.h"
+#include "C_WrappingButton.h"
+#include "ViewerStartup.h"
+
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using AppTest::WindowHarness;
+
+constexpr int kChartMinimumWidth = 200;
+const char *const kLanguages[] = {"en", "fr", "es", "de", "it", "zh", "ja"};
+const QSize kSizes[] = {QSize(1200, 1000), QSize(1416, 1025)};
+
+// What a text needs inside its widget, against the room the widget gives it; one line per text that does not fit.
+std::vector<std::string> clippedTexts(const QWidget &window)
+{
+    std::vector<std::string> faults;
+    const auto report = [&faults](const QWidget *widget, const QString &text, QSize needed, QSize room) {
+        faults.push_back(widget->objectName().toStdString() + " \"" + text.toStdString() + "\" needs " +
+                         std::to_string(needed.width()) + "x" + std::to_string(needed.height()) + ", has " +
+                         std::to_string(room.width()) + "x" + std::to_string(room.height()));
+    };
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty()) {
+            continue;  // pictures have no text
+        }
+        const QSize room = label->contentsRect().size();
+        const QFontMetrics metrics = label->fontMetrics();
+        // The width from the font's metrics; the height as the label lays its lines out.
+        QSize needed;
+        if (const auto *eliding = qobject_cast<const C_ElidingLabel *>(label)) {
+            needed = QSize(metrics.horizontalAdvance(eliding->shownText()), label->minimumSizeHint().height());
+        } else if (label->wordWrap()) {
+            needed = QSize(metrics
+                               .boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                             Qt::TextWordWrap | static_cast<int>(label->alignment()), label->text())
+                               .width(),
+                           label->heightForWidth(label->width()));
+        } else {
+            needed = QSize(metrics.size(0, label->text()).width(), label->minimumSizeHint().height());
+        }
+        needed.rheight() -= label->height() - room.height();  // the hints count the label's margins
+        if (needed.width() > room.width() || needed.height() > room.height()) {
+            report(label, label->text(), needed, room);
+        }
+    }
+    for (const QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(&window)) {
+            continue;
+        }
+        const auto *wrapping = qobject_cast<const C_WrappingButton *>(button);
+        if (wrapping == nullptr) {
+            faults.push_back(button->objectName().toStdString() + " cannot wrap its text");
+            continue;
+        }
+        const QSize needed = button->fontMetrics().size(Qt::TextShowMnemonic, wrapping->shownText());
+        const QSize room(wrapping->textRoom(), button->height());
+        if (needed.width() > room.width() || needed.height() > room.height()) {
+            report(button, wrapping->shownText(), needed, room);
+        }
+    }
+    return faults;
+}
+
+// A recording whose ranges fill the statistics labels with their longest values.
+QString writeRecording(const QTemporaryDir &dir)
+{
+    C_SampleImage image;
+    image.writeIndex = 600;
+    for (int s = 0; s < C_SampleImage::kSlots; ++s) {
+        image.records[0][static_cast<std::size_t>(s)] =
+            C_SampleRecord{100 + s, s % 91 - 45, 1 + s % 39, 100000u + static_cast<std::uint64_t>(s) * 40, 7000 + s};
+    }
+    const QString path =
+        dir.filePath(QStringLiteral("walk_around_the_north_gate_after_the_second_maintenance_visit.rcs"));
+    EXPECT_TRUE(C_RcsFile(path).write(image));
+    return path;
+}
+
+void expectLaidOut(WindowHarness &h, QSize size, const char *step)
+{
+    SCOPED_TRACE(step);
+    QApplication::processEvents();
+    FormMain &w = *h.window;
+    EXPECT_EQ(w.size(), size);
+    for (const char *name : {"framePlaceHolderLeft", "framePlaceHolderRightTop", "framePlaceHolderRightBottom"}) {
+        const auto *frame = h.find<QFrame>(name);
+        EXPECT_GE(frame->width(), kChartMinimumWidth) << name;
+        EXPECT_GT(frame->height(), 100) << name;
+        // The chart fills its frame.
+        const auto *chart = frame->findChild<QWidget *>();
+        ASSERT_NE(chart, nullptr) << name;
+        EXPECT_EQ(chart->size(), frame->size()) << name;
+    }
+    for (const std::string &fault : clippedTexts(w)) {
+        ADD_FAILURE() << fault;
+    }
+}
+
+TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
+{
+    AppTest::ensureApplication();
+    // The program's own application-wide sheet, under the window's brand sheet.
+    qApp->setStyleSheet(C_BrandTheme::applicationStyleSheet());
+    QTemporaryDir files;
+    const QString recording = writeRecording(files);
+    for (const char *code : kLanguages) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(code))));
+        QApplication::installTranslator(&translator);
+        for (const QSize size : kSizes) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            WindowHarness h;
+            FormMain &w = h.open("sensorId:1\nfield1_Distance:4000\n");
+            w.setGeometry(QRect(QPoint(10, 10), size));
+            w.show();
+            expectLaidOut(h, size, "at start");
+
+            // The columns keep the order of their stretch factors: the bubble chart is the widest, each slider
+            // column (as wide as its caption) narrower than either chart.
+            const int bubbles = h.find<QFrame>("framePlaceHolderLeft")->width();
+            const int times = h.find<QFrame>("framePlaceHolderRightTop")->width();
+            EXPECT_GT(bubbles, times);
+            EXPECT_NEAR(static_cast<double>(bubbles) / times, 10.0 / 8.0, 0.15);
+            for (const char *caption : {"label_3", "label_2", "labelPersistence"}) {
+                EXPECT_LT(h.find<QLabel>(caption)->width(), times) << caption;
+            }
+
+            h.openNames.push_back(recording);
+            h.find<QPushButton>("buttonOpenFile")->click();
+            // The file's ranges, empty records counted: the longest values the labels show.
+            EXPECT_TRUE(h.find<QLabel>("labelMaxDistance")->text().endsWith(QStringLiteral("699")));
+            expectLaidOut(h, size, "after Open");
+
+            h.find<QPushButton>("buttonShowAdvancedInfo")->click();
+            w.onStatisticsTimer();
+            expectLaidOut(h, size, "advanced charts");
+            EXPECT_GE(h.find<QFrame>("framePlaceHolderRightTop")->width(), size.width() / 3);
+
+            h.find<QPushButton>("buttonShowLog")->click();
+            expectLaidOut(h, size, "log shown");
+
+            h.find<QPushButton>("buttonShowAdvancedInfo")->click();
+            h.find<QPushButton>("buttonStartAcquiring")->click();
+            expectLaidOut(h, size, "advanced charts hidden, acquiring");
+        }
+        QApplication::removeTranslator(&translator);
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST(MainWindowLayout, ThresholdValueKeepsItsLargeFontUnderEveryBrand)
+{
+    for (const char *brand : {"corvane", "teskel", "morrik", "aldane"}) {
+        SCOPED_TRACE(brand);
+        WindowHarness h;
+        FormMain &w = h.open(std::string("sensorId:1\nrcs:25\nbrandId:") + brand + "\n");
+        w.show();
+        QApplication::processEvents();
+        const auto *threshold = h.find<QLabel>("labelRCSThreshold");
+        EXPECT_EQ(threshold->text(), QStringLiteral("25"));
+        EXPECT_EQ(QFontInfo(threshold->font()).pointSize(), 18);
+        // The other labels keep the brand's size.
+        EXPECT_EQ(QFontInfo(h.find<QLabel>("labelSuggestedRange")->font()).pointSize(), 12);
+    }
+}
+
+std::vector<std::string> *g_warnings = nullptr;
+
+void collectWarning(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (g_warnings != nullptr) {
+        g_warnings->push_back(message.toStdString());
+    }
+}
+
+TEST(MainWindowLayout, StartsWithoutBindingWarnings)
+{
+    std::vector<std::string> warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    {
+        WindowHarness h;
+        h.open("sensorId:1\n");
+    }
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    for (const std::string &warning : warnings) {
+        EXPECT_EQ(warning.find("connectSlotsByName"), std::string::npos) << warning;
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "C_WrappingButton.h"
+
+#include <QEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The text on two lines at the break that makes the wider line narrowest; the text unchanged when it has no
+// break opportunity or holds its own line breaks.
+QString balancedTwoLines(const QString &text, const QFontMetrics &metrics)
+{
+    if (text.contains(QLatin1Char('\n'))) {
+        return text;
+    }
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString best = text;
+    int bestWidth = std::numeric_limits<int>::max();
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < text.size(); at = breaks.toNextBoundary()) {
+        const QString first = text.left(at).trimmed();
+        const QString second = text.mid(at).trimmed();
+        if (first.isEmpty() || second.isEmpty()) {
+            continue;
+        }
+        const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + QLatin1Char('\n') + second;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+C_WrappingButton::C_WrappingButton(QWidget *parent) : QPushButton(parent)
+{
+    // A plain push button never gets narrower than its one-line text; this one may, down to two lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int C_WrappingButton::padding() const
+{
+    // Measured around a wide text, so that a style's minimum width does not count as padding.
+    constexpr int kWide = 10000;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QSize around = style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(kWide, 10), this);
+    return std::max(around.width() - kWide, 0);
+}
+
+int C_WrappingButton::textRoom() const
+{
+    return std::max(width() - padding(), 0);
+}
+
+QString C_WrappingButton::shownText() const
+{
+    const QString whole = text();
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.size(Qt::TextShowMnemonic, whole).width() <= textRoom()) {
+        return whole;
+    }
+    return balancedTwoLines(whole, metrics);
+}
+
+QSize C_WrappingButton::sizeForText(const QString &shown) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QSize contents = fontMetrics().size(Qt::TextShowMnemonic, shown);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this);
+}
+
+QSize C_WrappingButton::minimumSizeHint() const
+{
+    return sizeForText(balancedTwoLines(text(), fontMetrics())).expandedTo(_styleMinimum);
+}
+
+QSize C_WrappingButton::sizeHint() const
+{
+    // Tall enough for two lines, which the button shows whenever the layout gives it less than the hint's width.
+    return QPushButton::sizeHint().expandedTo(QSize(0, minimumSizeHint().height())).expandedTo(_styleMinimum);
+}
+
+bool C_WrappingButton::event(QEvent *event)
+{
+    const bool handled = QPushButton::event(event);
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) && !minimumSize().isNull()) {
+        // A style sheet's min-width and min-height arrive as a fixed minimum size, which a layout takes instead of
+        // the hints: kept as a floor of the hints, so that a text that needs more still gets it.
+        _styleMinimum = minimumSize();
+        setMinimumSize(0, 0);
+    }
+    return handled;
+}
+
+void C_WrappingButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shownText();
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
