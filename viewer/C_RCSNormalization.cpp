@@ -8,6 +8,9 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcNormalization, "vistrel.normalization")
+// One line per normalised value: several per device read, megabytes a minute on standard error. Off unless
+// asked for (QT_LOGGING_RULES="vistrel.normalization.samples.debug=true").
+Q_LOGGING_CATEGORY(lcNormalizationSamples, "vistrel.normalization.samples", QtInfoMsg)
 
 namespace {
 
@@ -206,7 +209,7 @@ float C_RCSNormalization::normalize(std::int32_t distanceCm, std::int32_t azimut
         return 0.0f;
     }
     const float q = static_cast<float>(raw) / divisor;
-    qCDebug(lcNormalization).noquote().nospace()
+    qCDebug(lcNormalizationSamples).noquote().nospace()
         << QStringLiteral("C_RCSNormalization - RCS: %1     - Range: %2     - Azimuth: %3     - RngCmp (%4): %5     - "
                           "AzmCmp (%6): %7")
                .arg(raw)

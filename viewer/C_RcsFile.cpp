@@ -206,37 +206,67 @@ bool C_RcsFile::write(const C_SampleStore &store) const
 
 bool C_RcsFile::write(const C_SampleImage &image) const
 {
+    fail(Failure::None);
     const QByteArray bytes = encode(image);
     QSaveFile file(_fileName);
     if (!file.open(QIODevice::WriteOnly)) {
+        fail(Failure::CannotOpen, file.errorString());
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
+        fail(Failure::CannotWrite, file.errorString());
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        fail(Failure::CannotWrite, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool C_RcsFile::read()
 {
     _image = C_SampleImage{};
+    fail(Failure::None);
+    const QFileInfo info(_fileName);
+    if (!info.exists()) {
+        // The system's own words for a missing file.
+        QFile missing(_fileName);
+        (void)missing.open(QIODevice::ReadOnly);
+        fail(Failure::CannotOpen, missing.errorString());
+        return false;
+    }
     // Only a plain file: a pipe or a device could block the window or never end.
-    if (!QFileInfo(_fileName).isFile()) {
+    if (!info.isFile()) {
+        fail(Failure::NotAFile);
         return false;
     }
     QFile file(_fileName);
     if (!file.open(QIODevice::ReadOnly)) {
+        fail(Failure::CannotOpen, file.errorString());
         return false;
     }
     const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError) {
+    if (file.error() != QFileDevice::NoError) {
+        fail(Failure::CannotOpen, file.errorString());
+        return false;
+    }
+    if (bytes.size() > kMaxFileSize) {
+        fail(Failure::TooLarge);
         return false;
     }
     std::optional<C_SampleImage> image = decode(bytes);
     if (!image) {
+        fail(Failure::NotRcsData);
         return false;
     }
     _image = *image;
     return true;
+}
+
+void C_RcsFile::fail(Failure failure, const QString &systemError) const
+{
+    _failure = failure;
+    _systemError = systemError;
 }

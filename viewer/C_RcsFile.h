@@ -17,6 +17,9 @@ public:
     // A written file is about 110 KiB; anything far larger is not one, and is not read into memory.
     static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
+    // Why the last read or write failed.
+    enum class Failure { None, NotAFile, CannotOpen, TooLarge, NotRcsData, CannotWrite };
+
     explicit C_RcsFile(QString fileName);
 
     // Writes a snapshot of the store (or the given image) through a temporary file renamed over the old one;
@@ -30,12 +33,19 @@ public:
 
     const C_SampleImage &image() const { return _image; }
     const QString &fileName() const { return _fileName; }
+    Failure failure() const { return _failure; }
+    // The system's words for a failure to open, read or write; empty for the others.
+    const QString &systemError() const { return _systemError; }
 
     static QByteArray encode(const C_SampleImage &image);
     // The image that the file text describes; none when no line of the text belongs to the format.
     static std::optional<C_SampleImage> decode(QByteArrayView text);
 
 private:
+    void fail(Failure failure, const QString &systemError = {}) const;
+
     QString _fileName;
     C_SampleImage _image;
+    mutable Failure _failure = Failure::None;
+    mutable QString _systemError;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDevice, "vistrel.device")
 
@@ -39,7 +40,7 @@ bool isLoginExchangeFailure(int result)
 // Waits end this soon after a stop is asked for.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
-void debugLine(const QString &text)
+void writeDebugLine(const QString &text)
 {
     qCDebug(lcDevice).noquote() << text;
 }
@@ -108,28 +109,77 @@ bool C_ThreadZANConnection::waitForAcquisition()
     }
 }
 
+void C_ThreadZANConnection::trace(const QString &text)
+{
+    if (_inAttempt) {
+        _attemptLines.append(text);
+    }
+    if (!_failing) {
+        writeDebugLine(text);
+    }
+}
+
+void C_ThreadZANConnection::beginAttempt()
+{
+    _inAttempt = true;
+    _attemptLines.clear();
+}
+
+void C_ThreadZANConnection::endAttempt(bool failed)
+{
+    // While attempts fail, an attempt's lines were held back: they go out only when they say something new.
+    if (_failing && _attemptLines != _failedAttemptLines) {
+        for (const QString &line : std::as_const(_attemptLines)) {
+            writeDebugLine(line);
+        }
+    }
+    _failing = failed;
+    _failedAttemptLines = failed ? _attemptLines : QStringList();
+    _attemptLines.clear();
+    _inAttempt = false;
+}
+
+void C_ThreadZANConnection::reportFailure(Failure failure)
+{
+    if (!_statistics.acquiring.load(std::memory_order_acquire)) {
+        return;
+    }
+    const std::uint32_t start = _starts.load(std::memory_order_acquire);
+    if (_reported && _reportedStart == start) {
+        return;
+    }
+    _reported = true;
+    _reportedStart = start;
+    emit deviceFailed(failure, start);
+}
+
 void C_ThreadZANConnection::run()
 {
     if (pause(kStartDelay)) {
         while (!stopping()) {
-            debugLine(QStringLiteral("C_ThreadZANConnection::run () communication loop started"));
-            if (!initConnection()) {
-                debugLine(QStringLiteral("C_ThreadZANConnection::initConnection () failed"));
+            beginAttempt();
+            trace(QStringLiteral("C_ThreadZANConnection::run () communication loop started"));
+            Failure failure = Failure::NoConnection;
+            if (!initConnection(failure)) {
+                trace(QStringLiteral("C_ThreadZANConnection::initConnection () failed"));
+                endAttempt(true);
+                reportFailure(failure);
                 pause(kConnectRetryDelay);
                 continue;
             }
+            endAttempt(false);
             if (!waitForAcquisition()) {
                 break;
             }
             if (!verifyPassword()) {
-                debugLine(QStringLiteral("C_ThreadZANConnection::verifyPassword () failed"));
+                trace(QStringLiteral("C_ThreadZANConnection::verifyPassword () failed"));
                 pause(kLoginRetryDelay);
                 continue;
             }
-            debugLine(QStringLiteral("C_ThreadZANConnection::verifyPassword () success"));
+            trace(QStringLiteral("C_ThreadZANConnection::verifyPassword () success"));
             const auto sensor = static_cast<std::uint8_t>(_parameters.getSensorId());
             (void)_manager->startRcsAcquisition(sensor);
-            debugLine(QStringLiteral("C_ThreadZANConnection::run (): going to read RCS"));
+            trace(QStringLiteral("C_ThreadZANConnection::run (): going to read RCS"));
             const bool https = _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolHttps;
             while (_statistics.acquiring.load(std::memory_order_acquire) && !stopping()) {
                 if (!readRcs() && https) {
@@ -144,6 +194,12 @@ void C_ThreadZANConnection::run()
 
 bool C_ThreadZANConnection::initConnection()
 {
+    Failure failure = Failure::NoConnection;
+    return initConnection(failure);
+}
+
+bool C_ThreadZANConnection::initConnection(Failure &failure)
+{
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     // Nothing of the parameters is read before the link has received them.
     const bool received = _parameters.isReceived();
@@ -156,14 +212,15 @@ bool C_ThreadZANConnection::initConnection()
     } else if (protocol == ns_XUNConnection::C_XUNParameters::ProtocolUsb) {
         deviceType = "usb";
     } else {
-        debugLine(QStringLiteral("Wrong communication channel"));
+        trace(QStringLiteral("Wrong communication channel"));
+        failure = Failure::NoProtocol;
         return false;
     }
     const std::string password = _parameters.getPassword().toStdString();
     const std::string user = _parameters.getUsername().toStdString();
     dropConnection();
     _manager = std::make_unique<Corvane::ComManager>();
-    debugLine(QStringLiteral("initConnection () protocol: %1 - identifier: %2 - userName: %3 - password: %4")
+    trace(QStringLiteral("initConnection () protocol: %1 - identifier: %2 - userName: %3 - password: %4")
                   .arg(QString::fromStdString(deviceType), QString::fromStdString(address),
                        QString::fromStdString(user), password.empty() ? QStringLiteral("(none)")
                                                                       : QStringLiteral("(set)")));
@@ -171,7 +228,8 @@ bool C_ThreadZANConnection::initConnection()
     if (connected && _manager->isProtocolSupported()) {
         return true;
     }
-    debugLine(connected ? QStringLiteral("Device not supported") : QStringLiteral("Connection failed"));
+    trace(connected ? QStringLiteral("Device not supported") : QStringLiteral("Connection failed"));
+    failure = connected ? Failure::NotSupported : Failure::NoConnection;
     dropConnection();
     return false;
 }
@@ -190,15 +248,12 @@ bool C_ThreadZANConnection::verifyPassword()
         return true;
     }
     dropConnection();
-    debugLine(QStringLiteral("Verify password failed!"));
+    trace(QStringLiteral("Verify password failed!"));
     if (!isLoginExchangeFailure(result)) {
         // The controller's verdict: asking again with the same password only brings its lock-out nearer.
-        const std::uint32_t start = _starts.load(std::memory_order_acquire);
-        if (!_refused || _refusedStart != start) {
-            emit loginRefused();
-        }
+        reportFailure(Failure::LoginRefused);
         _refused = true;
-        _refusedStart = start;
+        _refusedStart = _starts.load(std::memory_order_acquire);
     }
     return false;
 }

@@ -4,9 +4,12 @@
 //
 // It ends at its next wait or after its current exchange once asked to (requestStop), and disconnects on the
 // way out. A login that the controller refuses is not repeated until the next Start, so a wrong password does
-// not count toward the controller's lock-out.
+// not count toward the controller's lock-out. What keeps a started acquisition from its values is reported to
+// the window once per Start (deviceFailed).
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -33,6 +36,15 @@ class C_ThreadZANConnection : public QThread {
     Q_OBJECT
 
 public:
+    // Why a started acquisition gets no values.
+    enum class Failure {
+        LoginRefused,    // the controller refused the user name or password
+        NoConnection,    // no controller answered at the address (or on USB)
+        NotSupported,    // the controller answered but its protocol revision is not supported
+        NoProtocol,      // the parameters name no connection type the viewer can use
+    };
+    Q_ENUM(Failure)
+
     static constexpr std::chrono::milliseconds kStartDelay{1000};
     static constexpr std::chrono::milliseconds kConnectRetryDelay{100};
     static constexpr std::chrono::milliseconds kLoginRetryDelay{1000};
@@ -49,16 +61,21 @@ public:
     void stopAndWait();
     // The window started an acquisition: a refused login may be tried again, and the idle wait ends now.
     void acquisitionStarted();
+    // How many acquisitions the window has started; a failure report carries the one it belongs to.
+    std::uint32_t startCount() const { return _starts.load(std::memory_order_acquire); }
 
     bool initConnection();
+    // The same, with the reason of a failure.
+    bool initConnection(Failure &failure);
     bool verifyPassword();
     bool readRcs();
     // Processes the entries of one read: those with a positive raw value are normalised, counted and stored.
     static void processEntries(const Corvane::RcsValueEntry *entries, int count, C_RangesStatistics &statistics);
 
 signals:
-    // The controller refused the login (not a broken exchange); sent once per Start.
-    void loginRefused();
+    // A started acquisition gets no values, and why; sent once per Start. A broken login exchange is no
+    // failure of this kind: it is tried again.
+    void deviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure failure, quint32 start);
 
 protected:
     void run() override;
@@ -70,6 +87,13 @@ private:
     bool waitForAcquisition();
     void dropConnection();
     bool stopping() const { return _stop.load(std::memory_order_acquire); }
+    // Tells the window, once per Start, while an acquisition is asked for.
+    void reportFailure(Failure failure);
+    // A debug line of the connection loop. While connection attempts keep failing the same way (every 100 ms
+    // without a usable protocol), an attempt's lines are written only when they differ from the last one's.
+    void trace(const QString &text);
+    void beginAttempt();
+    void endAttempt(bool failed);
 
     ns_XUNConnection::C_XUNParameters &_parameters;
     C_RangesStatistics &_statistics;
@@ -80,6 +104,14 @@ private:
     // The Start whose login was refused; only this thread reads and writes it.
     bool _refused = false;
     std::uint32_t _refusedStart = 0;
+    // The Start whose failure was reported; only this thread reads and writes it.
+    bool _reported = false;
+    std::uint32_t _reportedStart = 0;
+    // The lines of the attempt under way while attempts keep failing, and those of the last failed attempt.
+    bool _inAttempt = false;
+    bool _failing = false;
+    QStringList _attemptLines;
+    QStringList _failedAttemptLines;
 
     std::mutex _wakeMutex;
     std::condition_variable _wake;

@@ -144,8 +144,12 @@ void C_XUNParameters::parseLine(const QString &line)
         return;
     }
     const QString key = line.left(colon);
-    // Everything after the first colon: a password with a colon stays whole, "host:port" reaches the connection.
-    const QString value = line.mid(colon + 1);
+    // The texts keep everything after the first colon, so that a password with a colon stays whole and
+    // "host:port" reaches the connection; every other value ends at a second colon.
+    const bool text = key == QLatin1String("password") || key == QLatin1String("username") ||
+                      key == QLatin1String("ipAddress") || key == QLatin1String("sensorModel");
+    const QString rest = line.mid(colon + 1);
+    const QString value = text ? rest : rest.section(QLatin1Char(':'), 0, 0);
 
     int fieldIndex = 0;
     FieldPart part = FieldPart::Distance;

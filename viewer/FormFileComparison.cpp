@@ -158,10 +158,11 @@ FormFileComparison::FormFileComparison(QWidget *parent, C_DataRendererBubbles::F
     setCentralWidget(central);
     fillFileList();
 
-    // The position is the one the move event stores: the window's frame.
+    // The rectangle without the frame, as the move and resize events store it: restoring the frame's corner
+    // instead would move the window by the frame at every opening.
     if (const C_Settings *settings = C_Settings::current()) {
-        move(settings->formComparisonLeft, settings->formComparisonTop);
-        resize(settings->formComparisonWidth, settings->formComparisonHeight);
+        setGeometry(settings->formComparisonLeft, settings->formComparisonTop, settings->formComparisonWidth,
+                    settings->formComparisonHeight);
     }
 }
 
@@ -204,8 +205,8 @@ void FormFileComparison::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     if (C_Settings *settings = C_Settings::current()) {
-        settings->formComparisonLeft = event->pos().x();
-        settings->formComparisonTop = event->pos().y();
+        settings->formComparisonLeft = geometry().x();
+        settings->formComparisonTop = geometry().y();
     }
 }
 
@@ -213,7 +214,7 @@ void FormFileComparison::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (C_Settings *settings = C_Settings::current()) {
-        settings->formComparisonWidth = event->size().width();
-        settings->formComparisonHeight = event->size().height();
+        settings->formComparisonWidth = geometry().width();
+        settings->formComparisonHeight = geometry().height();
     }
 }

@@ -16,7 +16,9 @@
 #include "Clock.h"
 #include "FormFileComparison.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -32,11 +34,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <limits>
 
@@ -55,6 +59,8 @@ constexpr int kThresholdColumnMaximumWidth = 130;
 // The parameter thread of the process: standard input may never close, so it is never waited for; it is started
 // once (the input is read once) and never deleted.
 ns_XUNConnection::C_ThreadXUNConnection *g_parameterThread = nullptr;
+
+std::atomic<bool> g_deviceThreadLeftRunning{false};
 
 QLabel *makeLabel(QWidget *parent, const char *name)
 {
@@ -138,8 +144,8 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     }
     if (_wiring.startDeviceThread) {
         _deviceThread = new ns_ZANConnection::C_ThreadZANConnection(_parameters, _statistics);
-        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::loginRefused, this,
-                &FormMain::onLoginRefused, Qt::QueuedConnection);
+        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::deviceFailed, this,
+                &FormMain::onDeviceFailed, Qt::QueuedConnection);
         _deviceThread->start();
     }
 
@@ -213,6 +219,7 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     sliderPersistence->setValue(_settings->samplesPersistence);
     sliderMaxDistanceVisualized->setValue(_settings->maxDistanceDisplayed);
     sliderMaxDistanceAccepted->setValue(_settings->maxDistanceAccepted);
+    showPersistence(sliderPersistence->value());
 
     // 11, 12.
     labelPersistence->setToolTip(tr("Select number of samples, starting from latest, shown on the bubble chart"));
@@ -261,10 +268,20 @@ FormMain::~FormMain()
     if (_deviceThread != nullptr) {
         _deviceThread->requestStop();
         if (!_deviceThread->wait(QDeadlineTimer(_wiring.deviceStopWait))) {
-            // A controller that is slow to answer (a connection attempt retries for minutes) must not keep the
-            // configuration application from its answer.
+            // A controller that is slow to answer (a connection attempt retries for many seconds) must not keep
+            // the configuration application from its answer.
             _parameters.writeResult();
-            _deviceThread->wait();
+            const bool ended = _wiring.deviceExitWait ? _deviceThread->wait(QDeadlineTimer(*_wiring.deviceExitWait))
+                                                      : _deviceThread->wait();
+            if (!ended) {
+                // Nor from the end of the process: the thread keeps what it uses, the settings are saved now,
+                // and the process ends without it.
+                g_deviceThreadLeftRunning.store(true);
+                (void)_settings->save();
+                _deviceThread = nullptr;
+                _store = nullptr;
+                _settings = nullptr;
+            }
         }
         delete _deviceThread;
         _deviceThread = nullptr;
@@ -272,10 +289,19 @@ FormMain::~FormMain()
     delete _statisticsTimer;
     delete _repaintTimer;
     delete _watchdog;
-    C_SampleStore::setCurrent(nullptr);
-    delete _store;
-    C_Settings::setCurrent(nullptr);
-    delete _settings;  // saves
+    if (_store != nullptr) {
+        C_SampleStore::setCurrent(nullptr);
+        delete _store;
+    }
+    if (_settings != nullptr) {
+        C_Settings::setCurrent(nullptr);
+        delete _settings;  // saves
+    }
+}
+
+bool FormMain::deviceThreadLeftRunning()
+{
+    return g_deviceThreadLeftRunning.load();
 }
 
 void FormMain::setupUi()
@@ -401,10 +427,12 @@ void FormMain::setupUi()
 
     auto *persistenceColumn = new QVBoxLayout;
     labelPersistence = makeWrappingLabel(central, "labelPersistence");
+    labelPersistenceValue = makeLabel(central, "labelPersistenceValue");
     label_5 = makeWrappingLabel(central, "label_5");
     sliderPersistence = makeSlider(central, "sliderPersistence");
     label_6 = makeWrappingLabel(central, "label_6");
     persistenceColumn->addWidget(labelPersistence);
+    persistenceColumn->addWidget(labelPersistenceValue);
     persistenceColumn->addWidget(label_5);
     persistenceColumn->addWidget(sliderPersistence, 1);
     persistenceColumn->addWidget(label_6);
@@ -543,6 +571,16 @@ void FormMain::retranslateUi()
     buttonHideLog->setText(tr("Hide Log"));
     buttonCancel->setText(tr("Cancel"));
     buttonOk->setText(tr("OK"));
+    retranslateAccessibleNames();
+}
+
+void FormMain::retranslateAccessibleNames()
+{
+    // A screen reader names each slider as the caption above it does.
+    sliderMaxDistanceAccepted->setAccessibleName(tr("Distance accepted"));
+    sliderMaxDistanceVisualized->setAccessibleName(tr("Distance shown"));
+    sliderThresholdLow->setAccessibleName(tr("RCS Value for Xun App"));
+    sliderPersistence->setAccessibleName(tr("Data persistence"));
 }
 
 void FormMain::applyBrandTheme()
@@ -666,24 +704,91 @@ void FormMain::onParametersWatchdog()
     }
 }
 
-void FormMain::onLoginRefused()
+QString FormMain::failureText(ns_ZANConnection::C_ThreadZANConnection::Failure failure)
 {
-    appendLog(tr("Login refused by the controller: check the user name and password, then press START again"));
+    using Failure = ns_ZANConnection::C_ThreadZANConnection::Failure;
+    switch (failure) {
+    case Failure::LoginRefused:
+        return tr("Login refused by the controller: check the user name and password, then press START again");
+    case Failure::NotSupported:
+        return tr("The controller's firmware is not supported by this viewer");
+    case Failure::NoProtocol:
+        return tr("No usable connection type: the viewer reads the controller over USB or HTTPS");
+    case Failure::NoConnection:
+        break;
+    }
+    return tr("The controller does not answer: check the cable or the address, then press START again");
+}
+
+void FormMain::onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure failure, quint32 start)
+{
+    // A report of an acquisition that has ended, or of an earlier Start, is stale.
+    if (!_statistics.acquiring.load(std::memory_order_acquire) || _deviceThread == nullptr ||
+        start != _deviceThread->startCount()) {
+        return;
+    }
+    _statistics.acquiring.store(false, std::memory_order_release);
+    _repaintTimer->stop();
+    swapButtons(buttonStartAcquiring, buttonStopAcquiring);
+    const QString text = failureText(failure);
+    appendLog(text);
+    statusBar()->show();
+    statusBar()->showMessage(text);
+}
+
+void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
+{
+    shown->show();
+    // A hidden button with the focus hands it to the next one in the chain, which may be Cancel: its
+    // counterpart takes it instead.
+    if (hidden->hasFocus()) {
+        shown->setFocus(Qt::OtherFocusReason);
+    }
+    hidden->hide();
+}
+
+void FormMain::showPersistence(int value)
+{
+    labelPersistenceValue->setText(tr("%1 samples").arg(C_Settings::kMaxPersistence - value));
 }
 
 void FormMain::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_1) {
         appendLog(QStringLiteral("Key 1 pressed"));
+        return;
+    }
+    // The keys of a dialog, while the window is one (parameter mode): Escape cancels; Enter presses the button
+    // that has the focus, or else OK.
+    if (!_parameterMode || (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)) {
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        on_buttonCancel_clicked();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            focused != nullptr && focused->window() == this && focused->isVisible() && focused->isEnabled()) {
+            focused->click();
+        } else {
+            on_buttonOk_clicked();
+        }
+        break;
+    default:
+        break;
     }
 }
 
 void FormMain::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    // The same rectangle as the one restored, without the frame: saving the frame's corner and restoring the
+    // inner one would move the window by the frame at every start.
     if (_parameters.isReceived() && _settings != nullptr) {
-        _settings->formMainLeft = x();
-        _settings->formMainTop = y();
+        _settings->formMainLeft = geometry().x();
+        _settings->formMainTop = geometry().y();
     }
 }
 
@@ -691,8 +796,8 @@ void FormMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (_parameters.isReceived() && _settings != nullptr) {
-        _settings->formMainWidth = width();
-        _settings->formMainHeight = height();
+        _settings->formMainWidth = geometry().width();
+        _settings->formMainHeight = geometry().height();
     }
 }
 
@@ -732,6 +837,50 @@ QString FormMain::fileNameOnly(const QString &path) const
     return QFileInfo(path).fileName();
 }
 
+QString FormMain::withRcsExtension(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.suffix().isEmpty() || info.fileName().isEmpty()) {
+        return path;
+    }
+    return path + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("rcs") : QStringLiteral(".rcs"));
+}
+
+QString FormMain::askSaveFile(const QString &title, const QString &filter)
+{
+    // The dialog adds the extension itself, so that it asks before replacing the file that gets written.
+    QFileDialog dialog(this, title, QStringLiteral("."), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("rcs"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FormMain::fileErrorText(const QString &what, const C_RcsFile &file)
+{
+    QString reason;
+    switch (file.failure()) {
+    case C_RcsFile::Failure::NotAFile:
+        reason = tr("This is not a file.");
+        break;
+    case C_RcsFile::Failure::TooLarge:
+        reason = tr("The file is too large to hold RCS data.");
+        break;
+    case C_RcsFile::Failure::NotRcsData:
+        reason = tr("The file holds no RCS data.");
+        break;
+    case C_RcsFile::Failure::CannotOpen:
+    case C_RcsFile::Failure::CannotWrite:
+    case C_RcsFile::Failure::None:
+        reason = file.systemError();
+        break;
+    }
+    return what + QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(file.fileName()).absoluteFilePath()) +
+           (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
+}
+
 void FormMain::on_buttonOpenFile_clicked()
 {
     const QString title = tr("Open logged data file");
@@ -741,13 +890,15 @@ void FormMain::on_buttonOpenFile_clicked()
     if (path.isEmpty()) {
         return;
     }
-    if (!_store->loadFromFile(path)) {
+    C_RcsFile file(path);
+    if (!file.read()) {
         // The store keeps what it holds; the user learns why nothing changed.
-        message(QMessageBox::Information, title, tr("Reading error"));
+        message(QMessageBox::Information, title, fileErrorText(tr("Reading error"), file));
         return;
     }
     _statistics.reset();
     labelFileName->setText(fileNameOnly(path));
+    _store->assign(file.image());
     repaintCharts();
     _statistics.widenOver(_store->snapshot());
     onStatisticsTimer();
@@ -762,13 +913,15 @@ void FormMain::on_buttonSaveToFile_clicked()
     }
     const QString filter = QStringLiteral("RCS data (*.rcs)");
     const QString title = tr("Save logged data as file");
-    const QString path = _wiring.askSaveFile ? _wiring.askSaveFile(this, title, filter)
-                                             : QFileDialog::getSaveFileName(this, title, QStringLiteral("."), filter);
-    if (path.isEmpty()) {
+    const QString chosen = _wiring.askSaveFile ? _wiring.askSaveFile(this, title, filter) : askSaveFile(title, filter);
+    if (chosen.isEmpty()) {
         return;
     }
-    if (!C_RcsFile(path).write(*_store)) {
-        message(QMessageBox::Information, boxTitle, tr("Writing error"));
+    // The Open dialog lists "*.rcs" only: a name without an extension gets it.
+    const QString path = withRcsExtension(chosen);
+    const C_RcsFile file(path);
+    if (!file.write(*_store)) {
+        message(QMessageBox::Information, boxTitle, fileErrorText(tr("Writing error"), file));
         return;
     }
     appendLog(tr("Data saved to file: ") + QFileInfo(path).absoluteFilePath());
@@ -812,6 +965,8 @@ void FormMain::on_buttonStartAcquiring_clicked()
             return;
         }
     }
+    statusBar()->clearMessage();
+    statusBar()->hide();
     resetCharts();
     resetRanges();
     _repaintTimer->start(kRepaintIntervalMs);
@@ -822,8 +977,7 @@ void FormMain::on_buttonStartAcquiring_clicked()
     if (_deviceThread != nullptr) {
         _deviceThread->acquisitionStarted();
     }
-    buttonStopAcquiring->show();
-    buttonStartAcquiring->hide();
+    swapButtons(buttonStopAcquiring, buttonStartAcquiring);
 }
 
 void FormMain::on_buttonStopAcquiring_clicked()
@@ -833,8 +987,7 @@ void FormMain::on_buttonStopAcquiring_clicked()
     appendLog(tr("Stopped acquiring"));
     // The device thread finishes its current read meanwhile.
     Corvane::processClock().sleepFor(kStopPause);
-    buttonStopAcquiring->hide();
-    buttonStartAcquiring->show();
+    swapButtons(buttonStartAcquiring, buttonStopAcquiring);
 }
 
 void FormMain::closeWindow()
@@ -898,6 +1051,7 @@ void FormMain::on_sliderThresholdLow_valueChanged(int value)
 void FormMain::on_sliderPersistence_valueChanged(int value)
 {
     _settings->samplesPersistence = value;
+    showPersistence(value);
     appendLog(tr("Number of samples displayed set to: ") + QString::number(C_Settings::kMaxPersistence - value));
     repaintCharts();
 }
@@ -965,14 +1119,12 @@ void FormMain::on_buttonShowAdvancedInfo_clicked()
 
 void FormMain::on_buttonShowLog_clicked()
 {
-    buttonShowLog->hide();
-    buttonHideLog->show();
+    swapButtons(buttonHideLog, buttonShowLog);
     frameLogArea->show();
 }
 
 void FormMain::on_buttonHideLog_clicked()
 {
-    buttonShowLog->show();
-    buttonHideLog->hide();
+    swapButtons(buttonShowLog, buttonHideLog);
     frameLogArea->hide();
 }

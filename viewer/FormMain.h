@@ -4,6 +4,8 @@
 // no parameters have arrived by its first watchdog tick.
 #pragma once
 
+#include "C_ThreadZANConnection.h"
+
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSerialPort>
@@ -13,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class C_DataRendererBubbles;
 class C_DataRendererFilteredChart;
 class C_DataRendererInstantRCS;
 class C_RangesStatistics;
+class C_RcsFile;
 class C_SampleStore;
 class C_Settings;
 class FormFileComparison;
@@ -33,9 +37,6 @@ class C_ThreadXUNConnection;
 class C_XUNParameters;
 } // namespace ns_XUNConnection
 
-namespace ns_ZANConnection {
-class C_ThreadZANConnection;
-}
 
 class FormMain : public QMainWindow {
     Q_OBJECT
@@ -53,6 +54,10 @@ public:
         // How long closing waits for the device thread before the result lines go out regardless; the thread
         // is still waited for, it ends after its current exchange.
         std::chrono::milliseconds deviceStopWait{3000};
+        // How long closing then still waits before it leaves the thread to the end of the process (a
+        // controller that takes connections and never answers holds a connection attempt for many seconds);
+        // none: until it ends, for a thread whose parameters and statistics the window does not outlive.
+        std::optional<std::chrono::milliseconds> deviceExitWait{std::chrono::milliseconds{1000}};
         QString settingsPath;  // the settings file of the working folder when empty
         // A chosen file name, or empty when the user chose none.
         std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askSaveFile;
@@ -71,6 +76,9 @@ public:
     void initSerialPort();
 
     bool parameterMode() const { return _parameterMode; }
+    // A window closed while its device thread was still in an exchange has left the thread running, with the
+    // sample store and the settings it uses; the process must then end without waiting for it.
+    static bool deviceThreadLeftRunning();
 
     // The two resets as separate actions. No widget carries their names (Start performs both), so they are plain
     // functions: as slots named on_..., binding by name would look for the widgets and warn at every start.
@@ -108,7 +116,7 @@ public slots:
     void on_buttonShowLog_clicked();
     void on_buttonHideLog_clicked();
 
-    void onLoginRefused();
+    void onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure failure, quint32 start);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -118,6 +126,7 @@ protected:
 private:
     void setupUi();
     void retranslateUi();
+    void retranslateAccessibleNames();
     void applyBrandTheme();
     void applyParameters();
     void repaintCharts();
@@ -125,6 +134,15 @@ private:
     void resetRanges();
     void message(QMessageBox::Icon icon, const QString &title, const QString &text);
     QString fileNameOnly(const QString &path) const;
+    // The name with ".rcs" added when it has no extension.
+    static QString withRcsExtension(const QString &path);
+    QString askSaveFile(const QString &title, const QString &filter);
+    // "Reading error" or "Writing error", the file and the reason, one a line.
+    static QString fileErrorText(const QString &what, const C_RcsFile &file);
+    static QString failureText(ns_ZANConnection::C_ThreadZANConnection::Failure failure);
+    // Shows one of a pair of buttons in place of the other, passing the focus on.
+    void swapButtons(QPushButton *shown, QPushButton *hidden);
+    void showPersistence(int value);
     // Ends the acquisition flag, closes the serial port if open, and closes the window.
     void closeWindow();
 
@@ -184,6 +202,7 @@ private:
     QLabel *labelSuggestedRangeMin = nullptr;
     QLabel *labelSuggestedRangeMax = nullptr;
     QLabel *labelPersistence = nullptr;
+    QLabel *labelPersistenceValue = nullptr;
     QLabel *label_5 = nullptr;
     QSlider *sliderPersistence = nullptr;
     QLabel *label_6 = nullptr;

@@ -17,6 +17,7 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char **argv)
@@ -51,14 +52,21 @@ int main(int argc, char **argv)
             script->wire(wiring);
         }
 #endif
-        FormMain window(nullptr, std::move(wiring));
-        window.show();
+        auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
+        window->show();
 #ifdef ZAN_TEST_HOOKS
         if (script) {
-            script->start(&window);
+            script->start(window.get());
         }
 #endif
         exitCode = QApplication::exec();
+        window.reset();
+        if (FormMain::deviceThreadLeftRunning()) {
+            // The device thread is still in an exchange that nobody waits for any more: the result is out and
+            // the settings are saved, so the process ends here, without tearing down what the thread uses.
+            parameters.writeResult();
+            std::_Exit(exitCode);
+        }
     }
     // The window has ended the device thread and saved the settings; the configuration application now reads
     // the result, whatever state the device was in.

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -54,6 +55,7 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
     std::vector<std::string> environment = environmentWith(setup.environment);
     const std::vector<char *> envp = pointersTo(environment);
     const char *directory = setup.workingDirectory.empty() ? nullptr : setup.workingDirectory.c_str();
+    const char *errorPath = setup.stderrPath.empty() ? nullptr : setup.stderrPath.c_str();
 
     int in[2];
     int out[2];
@@ -75,6 +77,12 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
         ::close(in[1]);
         ::close(out[0]);
         ::close(out[1]);
+        if (errorPath != nullptr) {
+            const int error = ::open(errorPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (error < 0 || ::dup2(error, STDERR_FILENO) < 0) {
+                ::_exit(126);
+            }
+        }
         if (directory != nullptr && ::chdir(directory) != 0) {
             ::_exit(126);
         }

@@ -18,6 +18,8 @@ struct ChildSetup {
     std::string workingDirectory;
     // Added to (or replacing in) the test's environment.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Empty: standard error is the test's own; otherwise it goes to this file, made anew.
+    std::string stderrPath;
 };
 
 class ChildProcess {

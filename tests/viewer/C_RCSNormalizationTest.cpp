@@ -188,7 +188,7 @@ void collectDebug(QtMsgType type, const QMessageLogContext &, const QString &tex
 
 TEST_F(RCSNormalizationTest, SettersAndValuesWriteDebugLines)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("vistrel.normalization.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("vistrel.normalization*.debug=true"));
     g_debugLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
     C_RCSNormalization::setDevice630();
@@ -211,6 +211,21 @@ TEST_F(RCSNormalizationTest, SettersAndValuesWriteDebugLines)
                        "     - AzmCmp (27): 0"),
     };
     EXPECT_EQ(g_debugLines, expected);
+}
+
+// A line per value would flood standard error during an acquisition: it is written only when asked for.
+TEST_F(RCSNormalizationTest, ValuesWriteNoDebugLineUnlessAskedFor)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("vistrel.normalization.debug=true"));
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+    C_RCSNormalization::setDevice610();
+    for (int i = 0; i < 100; ++i) {
+        C_RCSNormalization::normalize(250, -10, 1000000);
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(g_debugLines, QStringList{QStringLiteral("C_RCSNormalization::setDevice610 ()")});
 }
 
 } // namespace

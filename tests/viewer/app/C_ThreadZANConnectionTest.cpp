@@ -19,8 +19,13 @@
 #include "TestCertificates.h"
 #include "ZANCommandCodes.h"
 
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -145,7 +150,12 @@ protected:
     void startThread()
     {
         thread = std::make_unique<C_ThreadZANConnection>(parameters, statistics);
-        QObject::connect(thread.get(), &C_ThreadZANConnection::loginRefused, [this] { ++refusals; });
+        QObject::connect(thread.get(), &C_ThreadZANConnection::deviceFailed,
+                         [this](C_ThreadZANConnection::Failure failure, quint32) {
+                             if (failure == C_ThreadZANConnection::Failure::LoginRefused) {
+                                 ++refusals;
+                             }
+                         });
         thread->start();
     }
 
@@ -355,6 +365,7 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
     wiring.readStandardInput = false;
     wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
     wiring.deviceStopWait = 20ms;
+    wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
     auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
     window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
     ASSERT_TRUE(gate.waitEntered());
@@ -428,6 +439,84 @@ TEST_F(DeviceThreadTest, PasswordNeverReachesALogLine)
         EXPECT_EQ(line.find("Sec:ret"), std::string::npos) << line;
     }
 }
+
+// What keeps an acquisition from its values shows in the window: the button goes back to START and the status
+// bar and the log pane say why.
+struct WindowFailure {
+    const char *name;
+    const char *protocol;
+    const char *password;
+    bool unreachable;  // the address of a controller that has gone
+    const char *message;
+};
+
+class WindowFailureTest : public DeviceThreadTest, public ::testing::WithParamInterface<WindowFailure> {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        parameters.setLineSink({});
+        DeviceThreadTest::TearDown();
+    }
+
+    std::unique_ptr<FormMain> window;
+};
+
+TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
+{
+    AppTest::ensureApplication();
+    std::string address = https.address();
+    if (GetParam().unreachable) {
+        ControllerSimulator gone{serverIdentity()};
+        address = gone.address();
+    }
+    std::istringstream in(std::string("protocol:") + GetParam().protocol + "\nipAddress:" + address +
+                          "\nusername:admin\npassword:" + GetParam().password + "\nsensorId:1\n");
+    parameters.readIncomingData(in);
+    FormMain::Wiring wiring;
+    wiring.parameters = &parameters;
+    wiring.statistics = &statistics;
+    wiring.readStandardInput = false;
+    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+    wiring.deviceExitWait.reset();
+    window = std::make_unique<FormMain>(nullptr, std::move(wiring));
+    auto *start = window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"));
+    auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+    window->show();
+    start->click();
+    ASSERT_TRUE(stopButton->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
+    EXPECT_FALSE(stopButton->isVisible());
+    EXPECT_FALSE(statistics.acquiring);
+    EXPECT_FALSE(window->repaintTimer()->isActive());
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    EXPECT_EQ(window->statusBar()->currentMessage(), QLatin1String(GetParam().message));
+    const QString log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))->toPlainText();
+    EXPECT_TRUE(log.endsWith(QLatin1String(GetParam().message))) << log.toStdString();
+    EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
+
+    // A new Start clears the message; the same failure is reported again for it.
+    start->click();
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QLatin1String(GetParam().message));
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD),
+              GetParam().password == std::string(kPassword) || GetParam().unreachable ||
+                      GetParam().protocol != std::string("https")
+                  ? 0u
+                  : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WindowFailureTest,
+    ::testing::Values(
+        WindowFailure{"WrongPassword", "https", "Wrong-pass", false,
+                      "Login refused by the controller: check the user name and password, then press START again"},
+        WindowFailure{"UnreachableController", "https", kPassword, true,
+                      "The controller does not answer: check the cable or the address, then press START again"},
+        WindowFailure{"NoUsableConnectionType", "http", kPassword, false,
+                      "No usable connection type: the viewer reads the controller over USB or HTTPS"}),
+    [](const ::testing::TestParamInfo<WindowFailure> &info) { return std::string(info.param.name); });
 
 TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)
 {

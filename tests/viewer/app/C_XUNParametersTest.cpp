@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"BadPortGivesErrorCode4", "ipPort:80x\nsensorId:2\n",
                        {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
         TranscriptCase{"BadRevisionGivesErrorCode4", "paramRev:\nsensorId:2\n",
-                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}}),
+                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
+        TranscriptCase{"NumberEndsAtASecondColon", "rcs:10:20\nsensorId:7:abc\n",
+                       {"dialogResult:cancel", "errorCode:0", "rcs:10", "sensorId:7"}},
+        TranscriptCase{"EmptyNumberBeforeASecondColonIsAnError", "rcs::20\nsensorId:7\n",
+                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:7"}}),
     [](const ::testing::TestParamInfo<TranscriptCase> &info) { return std::string(info.param.name); });
 
 TEST(ParameterLink, OkMakesTheChosenThresholdTheResult)
@@ -98,14 +102,24 @@ TEST(ParameterLink, ResultIsWrittenOnce)
     EXPECT_EQ(out.size(), 4u);
 }
 
-TEST(ParameterLink, ValueIsEverythingAfterTheFirstColon)
+TEST(ParameterLink, TextsKeepEverythingAfterTheFirstColonOtherValuesEndAtASecondOne)
 {
-    Transcript transcript("password:pa:ss:word\nusername:svc:1\nipAddress:192.168.1.7:8443\nprotocol:https\n");
+    Transcript transcript("password:pa:ss:word\nusername:svc:1\nipAddress:192.168.1.7:8443\nprotocol:https:x\n"
+                          "rcs:10:20\nsensorId:3:\nfield1_Distance:2000:9\nbrandId:morrik:1\npowerMode:2:1\n"
+                          "paramRev:5:x\nipPort:8443:1\nsensorModel:R630A-WL:x\n");
     const C_XUNParameters &p = transcript.parameters;
     EXPECT_EQ(p.getPassword(), QStringLiteral("pa:ss:word"));
     EXPECT_EQ(p.getUsername(), QStringLiteral("svc:1"));
     EXPECT_EQ(p.getIpAddress(), QStringLiteral("192.168.1.7:8443"));
     EXPECT_EQ(p.protocol(), C_XUNParameters::ProtocolHttps);
+    EXPECT_EQ(p.getRcs(), 10);
+    EXPECT_EQ(p.getSensorId(), 3);
+    EXPECT_EQ(p.fieldAt(0).length, 200);
+    EXPECT_EQ(p.brand(), 2);
+    EXPECT_EQ(p.powerMode(), 2);
+    // The model is a text: with its colon it is no model of the list.
+    EXPECT_EQ(p.device(), 0);
+    EXPECT_EQ(p.errorCode(), 0);
 }
 
 TEST(ParameterLink, FieldsAreConvertedAndAccumulated)

@@ -9,6 +9,7 @@
 #include "C_SampleStore.h"
 #include "C_Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -256,10 +257,16 @@ TEST(FormMainTest, FailedSaveOrOpenIsReportedAndKeepsTheStore)
     C_SampleStore::current()->assign(fileImage());
     h.find<QLabel>("labelFileName")->setText(QStringLiteral("before.rcs"));
 
-    h.saveNames.push_back(h.dir.filePath(QStringLiteral("missing-folder/x.rcs")));
+    const QString unwritable = h.dir.filePath(QStringLiteral("missing-folder/x.rcs"));
+    h.saveNames.push_back(unwritable);
     h.find<QPushButton>("buttonSaveToFile")->click();
     ASSERT_EQ(h.boxes.size(), 1u);
-    EXPECT_EQ(h.boxes[0].text, QStringLiteral("Writing error"));
+    // The box names the file and the system's reason.
+    const QStringList written = h.boxes[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(written.size(), 3) << h.boxes[0].text.toStdString();
+    EXPECT_EQ(written[0], QStringLiteral("Writing error"));
+    EXPECT_EQ(written[1], QDir::toNativeSeparators(unwritable));
+    EXPECT_FALSE(written[2].isEmpty());
     EXPECT_EQ(h.find<QLabel>("labelFileName")->text(), QStringLiteral("before.rcs"));
     EXPECT_FALSE(h.log().contains(QStringLiteral("Data saved to file")));
 
@@ -267,19 +274,42 @@ TEST(FormMainTest, FailedSaveOrOpenIsReportedAndKeepsTheStore)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not an rcs file\n");
     junk.close();
-    for (const QString &name : {junk.fileName(), h.dir.filePath(QStringLiteral("absent.rcs"))}) {
-        h.openNames.push_back(name);
+    QFile large(h.dir.filePath(QStringLiteral("large.rcs")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(C_RcsFile::kMaxFileSize + 1));
+    large.close();
+    const QString absent = h.dir.filePath(QStringLiteral("absent.rcs"));
+    const struct {
+        QString path;
+        QString reason;  // empty: the system's words, whatever they are
+    } unreadable[] = {
+        {junk.fileName(), QStringLiteral("The file holds no RCS data.")},
+        {absent, {}},
+        {large.fileName(), QStringLiteral("The file is too large to hold RCS data.")},
+        {h.dir.path(), QStringLiteral("This is not a file.")},
+    };
+    for (const auto &file : unreadable) {
+        h.boxes.clear();
+        h.openNames.push_back(file.path);
         h.find<QPushButton>("buttonOpenFile")->click();
+        ASSERT_EQ(h.boxes.size(), 1u) << file.path.toStdString();
+        const QStringList lines = h.boxes[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << h.boxes[0].text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Reading error"));
+        EXPECT_EQ(lines[1], QDir::toNativeSeparators(QFileInfo(file.path).absoluteFilePath()));
+        if (file.reason.isEmpty()) {
+            EXPECT_FALSE(lines[2].isEmpty());
+        } else {
+            EXPECT_EQ(lines[2], file.reason);
+        }
     }
-    ASSERT_EQ(h.boxes.size(), 3u);
-    EXPECT_EQ(h.boxes[2].text, QStringLiteral("Reading error"));
     EXPECT_EQ(C_SampleStore::current()->snapshot(), fileImage());
     EXPECT_EQ(h.find<QLabel>("labelFileName")->text(), QStringLiteral("before.rcs"));
 
     // No name chosen: nothing happens.
     h.find<QPushButton>("buttonOpenFile")->click();
     h.find<QPushButton>("buttonSaveToFile")->click();
-    EXPECT_EQ(h.boxes.size(), 3u);
+    EXPECT_EQ(h.boxes.size(), 1u);
 }
 
 TEST(FormMainTest, SmallButtonsAndKeys)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +26,7 @@
 namespace {
 
 using Corvane::Testing::ChildProcess;
+using Corvane::Testing::ChildSetup;
 using namespace std::chrono_literals;
 
 // A display for the runs: an Xvfb server of our own when it exists, otherwise Qt's offscreen platform.
@@ -63,7 +67,17 @@ struct RunResult {
     std::vector<std::string> output;
     std::optional<int> exitCode;
     std::string report;
+    std::string errors;  // standard error
 };
+
+std::size_t countOf(const std::string &text, const std::string &part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
 
 class VistrelProgramTest : public ::testing::Test {
 protected:
@@ -117,7 +131,9 @@ protected:
             ::setenv("ZAN_TEST_VIEWER_SCRIPT", path("script.txt").c_str(), 1);
         }
         RunResult result;
-        ChildProcess viewer(VISTREL_BINARY, arguments);
+        ChildSetup setup;
+        setup.stderrPath = path("stderr.txt");
+        ChildProcess viewer(VISTREL_BINARY, arguments, setup);
         viewer.write(input);
         viewer.closeStdin();
         while (const std::optional<std::string> line = viewer.readLine(60s)) {
@@ -126,7 +142,26 @@ protected:
         result.exitCode = viewer.waitExit(30s);
         std::ifstream report(path("report.txt"));
         result.report.assign(std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>());
+        std::ifstream errors(path("stderr.txt"));
+        result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
         return result;
+    }
+
+    // Starts the simulator program over HTTPS with the given detections; its port, or none.
+    std::optional<std::string> startSimulator(std::unique_ptr<ChildProcess> &simulator,
+                                              const std::vector<std::string> &detections)
+    {
+        std::vector<std::string> arguments{"--https", "--ca-file", path("ca.pem")};
+        for (const std::string &detection : detections) {
+            arguments.insert(arguments.end(), {"--rcs-detection", detection});
+        }
+        simulator = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
+        std::optional<std::string> port = simulator->readLine(20s);
+        if (!port || port->empty()) {
+            return std::nullopt;
+        }
+        ::setenv("ZAN_TEST_CA_FILE", path("ca.pem").c_str(), 1);
+        return port;
     }
 
     static VirtualDisplay *display;
@@ -192,6 +227,79 @@ TEST_F(VistrelProgramTest, EmptyInputClosesTheWindowAndWritesNothing)
     const RunResult result = run("", {});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.empty());
+}
+
+// Standard error is the calling application's too: an acquisition adds no line per value, and a window without a
+// usable connection adds none per retry.
+TEST_F(VistrelProgramTest, StandardErrorStaysSmallWhateverTheAcquisitionReads)
+{
+    std::unique_ptr<ChildProcess> simulator;
+    const std::optional<std::string> port = startSimulator(simulator, {"500:150:0xF6:5000", "501:200:3:0x2000"});
+    ASSERT_TRUE(port);
+    const std::string parameters = "protocol:https\nipAddress:127.0.0.1:" + *port +
+                                   "\nusername:admin\npassword:Admin-1234\nsensorId:1\nsensorModel:R610A-WL\n"
+                                   "powerMode:1\n";
+    const RunResult few = run(parameters, {"click buttonStartAcquiring", "waitsamples 10", "click buttonOk"});
+    const RunResult many = run(parameters, {"click buttonStartAcquiring", "waitsamples 500", "click buttonOk"});
+    for (const RunResult *result : {&few, &many}) {
+        EXPECT_EQ(result->exitCode, 0);
+        EXPECT_EQ(result->report.find("gave up"), std::string::npos) << result->report;
+        EXPECT_EQ(result->output.front(), "dialogResult:ok");
+        // The device thread's own lines still say what it did.
+        EXPECT_EQ(countOf(result->errors, "C_ThreadZANConnection::run (): going to read RCS"), 1u) << result->errors;
+        EXPECT_EQ(result->errors.find("C_RCSNormalization - RCS:"), std::string::npos);
+    }
+    // Fifty times the values (the ring holds 600), and no more lines for them.
+    EXPECT_LE(many.errors.size(), few.errors.size() + 256) << many.errors;
+    EXPECT_LT(many.errors.size(), 4096u) << many.errors;
+    simulator->closeStdin();
+    EXPECT_EQ(simulator->waitExit(10s), 0);
+
+    // "http" is no connection the viewer can use: the thread tries again every 100 ms, and says so once.
+    const RunResult idle = run("protocol:http\nsensorId:1\n",
+                               {"click buttonStartAcquiring", "waitlog No usable connection type", "wait 2000",
+                                "click buttonCancel"});
+    EXPECT_EQ(idle.exitCode, 0);
+    EXPECT_EQ(idle.report.find("gave up"), std::string::npos) << idle.report;
+    EXPECT_EQ(countOf(idle.errors, "Wrong communication channel"), 1u) << idle.errors;
+    EXPECT_LT(idle.errors.size(), 4096u) << idle.errors;
+}
+
+// A controller that takes connections and never answers: the connection attempt is not waited for at exit.
+TEST_F(VistrelProgramTest, ASilentControllerDoesNotHoldTheProcessAfterItsResult)
+{
+    // A socket that listens and never accepts: the system completes the connections, nothing ever answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    std::ofstream(path("script.txt")) << "wait 1500\nclick buttonStartAcquiring\nwait 300\nclick buttonCancel\n";
+    ::setenv("ZAN_TEST_VIEWER_SCRIPT", path("script.txt").c_str(), 1);
+    ChildSetup setup;
+    setup.stderrPath = path("stderr.txt");
+    ChildProcess viewer(VISTREL_BINARY, {}, setup);
+    viewer.write("protocol:https\nipAddress:127.0.0.1:" + port + "\nusername:admin\npassword:x\nsensorId:2\nrcs:9\n");
+    viewer.closeStdin();
+    std::vector<std::string> output;
+    while (output.size() < 4) {
+        const std::optional<std::string> line = viewer.readLine(30s);
+        if (!line) {
+            break;
+        }
+        output.push_back(*line);
+    }
+    EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:9", "sensorId:2"}));
+    // Ended within two seconds of its result, with nothing more written.
+    EXPECT_EQ(viewer.waitExit(2s), 0);
+    EXPECT_FALSE(viewer.readLine(1s));
+    ::close(silent);
 }
 
 } // namespace

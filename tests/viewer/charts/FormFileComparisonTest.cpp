@@ -181,17 +181,29 @@ TEST_F(FileComparisonTest, WindowTakesItsPlaceFromTheSettingsAndKeepsItThere)
     settings->formComparisonWidth = 1000;
     settings->formComparisonHeight = 700;
     FormFileComparison window;
-    EXPECT_EQ(window.pos(), QPoint(40, 60));
-    EXPECT_EQ(window.size(), QSize(1000, 700));
+    EXPECT_EQ(window.geometry(), QRect(40, 60, 1000, 700));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.move(120, 90);
-    window.resize(900, 650);
-    QTest::qWait(10);
+    // Shown where the settings say, frame outside: showing moves nothing.
+    EXPECT_EQ(window.geometry(), QRect(40, 60, 1000, 700));
+    EXPECT_EQ(settings->formComparisonLeft, 40);
+    EXPECT_EQ(settings->formComparisonTop, 60);
+    window.setGeometry(120, 90, 900, 650);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->formComparisonLeft == 120; }));
     EXPECT_EQ(settings->formComparisonWidth, 900);
     EXPECT_EQ(settings->formComparisonHeight, 650);
-    EXPECT_EQ(settings->formComparisonLeft, 120);
     EXPECT_EQ(settings->formComparisonTop, 90);
+    // Moving by the frame records the inner corner, the one the next window is placed at.
+    window.move(200, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().topLeft() == QPoint(200, 100); }));
+    EXPECT_EQ(QPoint(settings->formComparisonLeft, settings->formComparisonTop), window.geometry().topLeft());
+    const QRect inner = window.geometry();
+    const QRect frame = window.frameGeometry();
+    FormFileComparison next;
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    EXPECT_EQ(next.geometry(), inner);
+    EXPECT_EQ(next.frameGeometry(), frame);
 
     // Close hides the window.
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("buttonClose")), Qt::LeftButton);
