@@ -26,47 +26,67 @@ BaseJsonParam::Map mapOf(const json &object)
     return bag.getMap();
 }
 
+// A configuration whose first dynamic configuration's first sensor part holds a field with id 1 and `field`.
 json withField(const json &field)
 {
-    return {{"dynamic_configs",
-             {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", {{{"id", 1}}, field}}}}}}}}};
+    const json part = {{"sensor_id", 1}, {"fields", json::array({json{{"id", 1}}, field})}};
+    const json config = {{"id", 1}, {"sensor_configs", json::array({part})}};
+    return json{{"dynamic_configs", json::array({config})}};
+}
+
+json withSensors(const json &sensors)
+{
+    return json{{"sensors", sensors}};
+}
+
+json merged(json first, const json &second)
+{
+    first.update(second);
+    return first;
 }
 
 TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
 {
     const std::vector<std::pair<json, std::string>> cases = {
         // Fitting numbers, at the bounds of their fields, and members that are no numbers.
-        {{{"area_size_x", 65535}, {"digital_input_logic", -2147483648LL}, {"country_override", 255.9}}, ""},
-        {{{"sensors", {{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}}}},
+        {json{{"area_size_x", 65535}, {"digital_input_logic", -2147483648LL}, {"country_override", 255.9}}, ""},
+        {withSensors(json::array(
+             {json{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}})),
          ""},
-        {withField({{"distance", 65535}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
-        {withField({{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
-        {{{"sensors", json::object()}, {"dynamic_configs", {1, json::array(), {{"sensor_configs", 5}}}}}, ""},
+        {withField(json{{"distance", 65535}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
+        {withField(json{{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
+        {json{{"sensors", json::object()},
+              {"dynamic_configs", json::array({1, json::array(), json{{"sensor_configs", 5}}})}},
+         ""},
         // The same numbers one step outside.
-        {{{"area_size_x", 65536}}, "area_size_x 65536"},
-        {{{"digital_input_logic", -2147483649LL}}, "digital_input_logic -2147483649"},
-        {{{"country_override", 256.0}}, "country_override 256.0"},
-        {{{"num_sensors", 7}}, "num_sensors 7"},
-        {{{"num_dynamic_configs", 0}}, "num_dynamic_configs 0"},
-        {{{"time_muting_input_diff_3", 4294967296ULL}}, "time_muting_input_diff_3 4294967296"},
-        {{{"sensors", {{{"id", 1}}, {{"id", 2}, {"pitch", -32769}}}}}, "sensors[1].pitch -32769"},
-        {{{"sensors", {{{"id", 7}}}}}, "sensors[0].id 7"},
-        {{{"sensors", {{{"field4_output_group", 4294967296ULL}}}}}, "sensors[0].field4_output_group 4294967296"},
-        {withField({{"distance", 65636}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 65636"},
-        {withField({{"distance", 4294967396ULL}}),
+        {json{{"area_size_x", 65536}}, "area_size_x 65536"},
+        {json{{"digital_input_logic", -2147483649LL}}, "digital_input_logic -2147483649"},
+        {json{{"country_override", 256.0}}, "country_override 256.0"},
+        {json{{"num_sensors", 7}}, "num_sensors 7"},
+        {json{{"num_dynamic_configs", 0}}, "num_dynamic_configs 0"},
+        {json{{"time_muting_input_diff_3", 4294967296ULL}}, "time_muting_input_diff_3 4294967296"},
+        {withSensors(json::array({json{{"id", 1}}, json{{"id", 2}, {"pitch", -32769}}})), "sensors[1].pitch -32769"},
+        {withSensors(json::array({json{{"id", 7}}})), "sensors[0].id 7"},
+        {withSensors(json::array({json{{"field4_output_group", 4294967296ULL}}})),
+         "sensors[0].field4_output_group 4294967296"},
+        {withField(json{{"distance", 65636}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 65636"},
+        {withField(json{{"distance", 4294967396ULL}}),
          "dynamic_configs[0].sensor_configs[0].fields[1].distance 4294967396"},
-        {withField({{"distance", -5}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance -5"},
-        {withField({{"distance", 1e308}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 1e+308"},
-        {withField({{"restart_timeout", -1}}), "dynamic_configs[0].sensor_configs[0].fields[1].restart_timeout -1"},
-        {withField({{"rcs_gain", 635.36}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain 635.36"},
-        {withField({{"rcs_gain", -20.01}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain -20.01"},
-        {withField({{"fov_left", -32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -32768"},
-        {{{"dynamic_configs", {{{"checksum", -1}}}}}, "dynamic_configs[0].checksum -1"},
-        {{{"dynamic_configs", {{{"sensor_configs", {{{"sensor_id", 256}}}}}}}},
+        {withField(json{{"distance", -5}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance -5"},
+        {withField(json{{"distance", 1e308}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 1e+308"},
+        {withField(json{{"restart_timeout", -1}}), "dynamic_configs[0].sensor_configs[0].fields[1].restart_timeout -1"},
+        {withField(json{{"rcs_gain", 635.36}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain 635.36"},
+        {withField(json{{"rcs_gain", -20.01}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain -20.01"},
+        {withField(json{{"fov_left", -32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -32768"},
+        {json{{"dynamic_configs", json::array({json{{"checksum", -1}}})}}, "dynamic_configs[0].checksum -1"},
+        {json{{"dynamic_configs",
+               json::array({json{{"sensor_configs", json::array({json{{"sensor_id", 256}}})}}})}},
          "dynamic_configs[0].sensor_configs[0].sensor_id 256"},
         // The controller's own keys come first, then the sensors, then the dynamic configurations.
-        {json{{"log_level", -1}, {"sensors", {{{"x", -1}}}}}.update(withField({{"distance", -1}})), "log_level -1"},
-        {json{{"sensors", {{{"x", -1}}}}}.update(withField({{"distance", -1}})), "sensors[0].x -1"},
+        {merged(json{{"log_level", -1}, {"sensors", json::array({json{{"x", -1}}})}},
+                withField(json{{"distance", -1}})),
+         "log_level -1"},
+        {merged(withSensors(json::array({json{{"x", -1}}})), withField(json{{"distance", -1}})), "sensors[0].x -1"},
     };
     for (const auto &[configuration, expected] : cases) {
         EXPECT_EQ(firstOutOfRange(mapOf(configuration)), expected) << configuration.dump();
