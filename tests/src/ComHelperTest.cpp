@@ -492,12 +492,15 @@ TEST_F(EngineTest, DelayedPollTimingByCommand)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(int(row.msgId));
-        ScopedFakeClock rowClock;
+        // The fixture's clock serves every row: see SendCommandOnceResults.
+        const std::size_t sleptBefore = fakeClock.clock().sleeps().size();
         Corvane::capabilityFlags.supportsZanPR200 = row.revision30;
         sim.script(Corvane::Testing::delayedResponse(1));
         ZANPacket packet = request(row.msgId);
         EXPECT_EQ(helper.sendCommand(&packet, &response, 3, 7, 11, 500, &check), 0);
-        EXPECT_EQ(rowClock.clock().sleeps(),
+        const auto sleeps = fakeClock.clock().sleeps();
+        EXPECT_EQ(std::vector<std::chrono::milliseconds>(sleeps.begin() + static_cast<std::ptrdiff_t>(sleptBefore),
+                                                         sleeps.end()),
                   (std::vector<std::chrono::milliseconds>{7ms, 11ms, row.preSend, row.preRead, row.interval,
                                                           row.preSend, row.preRead}));
     }
@@ -580,7 +583,9 @@ TEST_F(EngineTest, SendCommandOnceResults)
     Corvane::capabilityFlags.fastPreReadDelayMs = 4;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ScopedFakeClock rowClock;
+        // One clock for the whole test: the keep-alive task reads the process clock at any time, so a clock
+        // installed per row could be read while it is being destroyed.
+        const std::size_t sleptBefore = fakeClock.clock().sleeps().size();
         sim.clearRecords();
         sim.script(row.step);
         ZANPacket packet = request(ZAN_CMD_GET_VALIDATION_STATUS, 0x03);
@@ -588,7 +593,10 @@ TEST_F(EngineTest, SendCommandOnceResults)
         EXPECT_EQ(sim.packets().size(), 1u);
         EXPECT_EQ(owner.calls, 0);
         // Always the fast delays, fast timing or not.
-        EXPECT_EQ(rowClock.clock().sleeps(), (std::vector<std::chrono::milliseconds>{3ms, 4ms}));
+        const auto sleeps = fakeClock.clock().sleeps();
+        EXPECT_EQ(std::vector<std::chrono::milliseconds>(sleeps.begin() + static_cast<std::ptrdiff_t>(sleptBefore),
+                                                         sleeps.end()),
+                  (std::vector<std::chrono::milliseconds>{3ms, 4ms}));
     }
 }
 
