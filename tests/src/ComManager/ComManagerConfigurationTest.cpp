@@ -743,7 +743,7 @@ TEST_P(JsonConfigurationRoundTrip, NumbersTheRecordCannotHoldAreRefusedBeforeAny
         {"sensor pitch -32769", [](nlohmann::json &j) { j["sensors"][0]["pitch"] = -32769; }},
         {"sensor hwid 4294967296", [](nlohmann::json &j) { j["sensors"][0]["hwid"] = 4294967296ull; }},
         {"country_override 256", [](nlohmann::json &j) { j["country_override"] = 256; }},
-        {"sod_sensitivity_db 67", [](nlohmann::json &j) { j["sod_sensitivity_db"] = 67; }},
+        {"sod_sensitivity_db 2147483648", [](nlohmann::json &j) { j["sod_sensitivity_db"] = 2147483648LL; }},
     };
     for (const auto &[what, change] : cases) {
         nlohmann::json changed = base;
