@@ -55,8 +55,9 @@ inline constexpr ValueRange kConfigurationKeys[] = {
     {"restart_feedback_blink", 0, kU32Max},
     {"user_wizard_status", 0, kU32Max},
     {"digital_input_logic", kI32Min, kU32Max},
-    // Kept as 1000 x 10^(dB / 10) in 32 bits: 66 dB is the last that fits.
-    {"sod_sensitivity_db", kI32Min, 66},
+    // The decibels as the bag keeps them; their conversion to the device's linear value refuses what does not
+    // fit its 32 bits (the mock device's own default, 102 dB, among them).
+    {"sod_sensitivity_db", kI32Min, kI32Max},
     {"password_set", 0, kU32Max},
     {"area_size_x", 0, kU16Max},
     {"area_size_y", 0, kU16Max},

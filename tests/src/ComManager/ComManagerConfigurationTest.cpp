@@ -274,6 +274,9 @@ TEST_P(ConfigurationTest, FailedCommitLeavesTheEarlierConfiguration)
 
 TEST_P(ConfigurationTest, CommitReplyWithoutItsHashIsAFailedCommit)
 {
+    if (link() != Link::Http) {
+        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
+    }
     // One byte, then twenty: neither carries the whole value and hash.
     for (const std::size_t size : {std::size_t{1}, std::size_t{ZAN_PAYLOAD_COMMIT_SIZE - 1}}) {
         controller.deviate(ZAN_CMD_COMMIT, SimDeviation::ack(std::vector<u8>(size, 0)));
@@ -740,7 +743,7 @@ TEST_P(JsonConfigurationRoundTrip, NumbersTheRecordCannotHoldAreRefusedBeforeAny
         {"sensor pitch -32769", [](nlohmann::json &j) { j["sensors"][0]["pitch"] = -32769; }},
         {"sensor hwid 4294967296", [](nlohmann::json &j) { j["sensors"][0]["hwid"] = 4294967296ull; }},
         {"country_override 256", [](nlohmann::json &j) { j["country_override"] = 256; }},
-        {"sod_sensitivity_db 67", [](nlohmann::json &j) { j["sod_sensitivity_db"] = 67; }},
+        {"sod_sensitivity_db 2147483648", [](nlohmann::json &j) { j["sod_sensitivity_db"] = 2147483648LL; }},
     };
     for (const auto &[what, change] : cases) {
         nlohmann::json changed = base;
