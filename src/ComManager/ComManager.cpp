@@ -9,6 +9,7 @@
 #include "ICtrlInterface.h"
 #include "MaintenanceManager.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace Corvane {
@@ -94,9 +95,40 @@ bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck ch
     if (!connection) {
         return false;
     }
+    u32 attempts = args.attempts;
+    if (const auto left = timeLeftMs()) {
+        // What one unanswered try may cost: its delays, a read that a polled transport may take up to twice,
+        // and the pause between fast tries.
+        const long long perTry = static_cast<long long>(args.preSendMs) + args.preReadMs + 2LL * args.readTimeoutMs +
+                                 (capabilityFlags.fastTiming ? capabilityFlags.fastRetryDelayMs : 0);
+        const long long fit = perTry > 0 ? *left / perTry : static_cast<long long>(attempts);
+        attempts = static_cast<u32>(std::clamp<long long>(fit, 1, std::max<u32>(attempts, 1)));
+    }
     ComHelperResponseOldNewCallback callback(ComHelperResponseOldNewCallback::verifyWithOldCheck, check, check);
-    return connection->sendCommand(&request, &reply, args.attempts, args.preSendMs, args.preReadMs,
-                                   args.readTimeoutMs, &callback) == 0;
+    return connection->sendCommand(&request, &reply, attempts, args.preSendMs, args.preReadMs, args.readTimeoutMs,
+                                   &callback) == 0;
+}
+
+ComManager::DeadlineScope::DeadlineScope(ComManager &manager, std::chrono::steady_clock::time_point deadline)
+    : _manager(manager), _previous(manager.exchangeDeadline)
+{
+    if (!_previous || deadline < *_previous) {
+        _manager.exchangeDeadline = deadline;
+    }
+}
+
+ComManager::DeadlineScope::~DeadlineScope()
+{
+    _manager.exchangeDeadline = _previous;
+}
+
+std::optional<long long> ComManager::timeLeftMs() const
+{
+    if (!exchangeDeadline) {
+        return std::nullopt;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exchangeDeadline - now()).count();
+    return std::max<long long>(left, 0);
 }
 
 std::unique_ptr<IComManager> createComManager()

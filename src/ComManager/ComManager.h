@@ -9,7 +9,9 @@
 #include "RawSystemConfiguration.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,23 @@ public:
     // Null while disconnected.
     ComHelper *getConnection() const { return connection.get(); }
 
+    // A wait on the controller that must end by a point in time: while one is open, every exchange gets only
+    // the tries that fit in the time left (one at least), so a wait ends at its deadline plus one try. Scopes
+    // nest; the earliest deadline holds.
+    class DeadlineScope {
+    public:
+        DeadlineScope(ComManager &manager, std::chrono::steady_clock::time_point deadline);
+        ~DeadlineScope();
+        DeadlineScope(const DeadlineScope &) = delete;
+        DeadlineScope &operator=(const DeadlineScope &) = delete;
+
+    private:
+        ComManager &_manager;
+        std::optional<std::chrono::steady_clock::time_point> _previous;
+    };
+    // Milliseconds left before the open deadline (0 once passed); none without one.
+    std::optional<long long> timeLeftMs() const;
+
 private:
     using HeaderClass = ComManagerDetail::HeaderClass;
     using ExchangeArgs = ComManagerDetail::ExchangeArgs;
@@ -286,6 +305,8 @@ private:
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 
     std::unique_ptr<ComHelper> connection;
+    // The deadline of the open DeadlineScope, if any.
+    std::optional<std::chrono::steady_clock::time_point> exchangeDeadline;
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;
     // Boot status of the controller within one transfer.

@@ -43,6 +43,14 @@ bool stoppedBeforeCommit()
 
 constexpr u8 kFirstBlockFlag = 0x01;
 constexpr u32 kBlockReadTries = 10;
+// A controller that has nothing more to send ends its stream with the last-block flag; blocks without data and
+// without that flag, this many in a row, mean a stream that has stalled.
+constexpr u32 kMaxEmptyStreamBlocks = 10;
+// The smallest block a controller fills: a fixed-length packet without mirroring (48 payload bytes) less the
+// block header. No stream of a real configuration needs more blocks than the largest one in blocks this small.
+constexpr u32 kSmallestFullBlock = 46;
+constexpr u32 kMaxStreamBlocks =
+    (ConfigStreamDecoder::kMaxStreamBytes + kSmallestFullBlock - 1) / kSmallestFullBlock + kMaxEmptyStreamBlocks;
 constexpr u32 kBlockWriteTries = 3;
 constexpr u32 kBlockRetryPauseMs = 500;
 constexpr u32 kBlockPauseMs = 1000;
@@ -166,8 +174,19 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
     u8 index = 0;
     u8 requestFlags = mode == 1 ? 5 : 1;
     u32 total = 0;
+    u32 blocks = 0;
+    u32 emptyInARow = 0;
     bool last = false;
     while (!last && !decoder->ended()) {
+        // A controller that keeps sending without ever ending its stream must not keep the read going.
+        if (blocks >= kMaxStreamBlocks || total > ConfigStreamDecoder::kMaxStreamBytes) {
+            ZAN_LOG_ERROR("Configuration stream without end after %?i blocks and %?i bytes", blocks, total);
+            return false;
+        }
+        if (emptyInARow >= kMaxEmptyStreamBlocks) {
+            ZAN_LOG_ERROR("Configuration stream stalled: %?i blocks in a row without data", emptyInARow);
+            return false;
+        }
         ZANPacket request{};
         ZANPacket reply{};
         bool ok = false;
@@ -199,6 +218,8 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
         ZANPayload_unpackGetStreamedConfig(&reply, &block);
         last = (block.flags & ZAN_STREAM_FLAG_LAST_BLOCK) != 0;
         total += block.length;
+        ++blocks;
+        emptyInARow = block.length == 0 && !last ? emptyInARow + 1 : 0;
         ZAN_LOG_INFO("Block: %?i Size: %?i St: %?i Lst: %?i Global count: %?i", static_cast<int>(block.index),
                      static_cast<int>(block.length), static_cast<int>(block.flags), last ? 1 : 0, total);
         requestFlags = 0;

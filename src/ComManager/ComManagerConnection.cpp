@@ -12,6 +12,8 @@
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Corvane {
@@ -120,7 +122,12 @@ bool ComManager::tryGetBootVariable()
             if (getParamRev(&rev, &firmwareVersion, &word11) && rev.paramRev != 0) {
                 break;
             }
-            waitMs(kRetryPauseMs);
+            // Inside a bounded wait (the reconnection) the revision wait ends with it.
+            const auto left = timeLeftMs();
+            if (left && *left == 0) {
+                return false;
+            }
+            waitMs(left ? static_cast<u32>(std::min<long long>(kRetryPauseMs, *left)) : kRetryPauseMs);
             if (elapsedMs(start) >= kParamRevWaitMs) {
                 return false;
             }
@@ -563,9 +570,10 @@ bool ComManager::keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest
 
 bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult)
 {
-    const auto start = now();
-    const long long timeoutMs = static_cast<long long>(timeoutSeconds) * 1000;
-    do {
+    // Each attempt gets only the time left, so a controller that never comes back ends the wait at its timeout
+    // plus one try, not plus a whole attempt of 255 boot-status reads.
+    const DeadlineScope deadline(*this, now() + std::chrono::seconds(timeoutSeconds));
+    while (true) {
         if (tryGetBootVariable()) {
             const std::string user = comSessionState.sessionUser;
             const std::string password = comSessionState.sessionPassword;
@@ -576,9 +584,12 @@ bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult
                 return true;
             }
         }
-        waitMs(kRetryPauseMs);
-    } while (elapsedMs(start) < timeoutMs);
-    return false;
+        const long long left = timeLeftMs().value_or(0);
+        if (left == 0) {
+            return false;
+        }
+        waitMs(static_cast<u32>(std::min<long long>(kRetryPauseMs, left)));
+    }
 }
 
 } // namespace Corvane

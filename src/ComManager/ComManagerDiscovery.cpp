@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 
 namespace Corvane {
@@ -30,6 +31,8 @@ constexpr u32 kSensorsModelV1 = 0;
 constexpr u8 kBootStateVariable = 7;
 constexpr u32 kApplicationRunning = 16;
 constexpr u8 kBusPlaces = ZAN_PAYLOAD_SENSORS;
+// An attempt that fails still pauses up to 6.5 s and renews the session: together they stay within a minute.
+constexpr std::chrono::seconds kDiscoveryTimeLimit{45};
 
 } // namespace
 
@@ -166,7 +169,17 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
     int attemptsLeft = improved ? 3 : 6;
     std::map<std::string, DiscoveredSensorParam> merged;
     bool result = false;
+    // A controller that does not answer the discovery makes no attempt after this time, and the exchanges of
+    // the attempts only get the tries that fit in it.
+    const DeadlineScope deadline(*this, now() + kDiscoveryTimeLimit);
+    bool tried = false;
     while (attemptsLeft > 0) {
+        if (tried && !result && timeLeftMs().value_or(0) == 0) {
+            ZAN_LOG_WARNING("Inner sensor discovery - no answer within %?i s",
+                            static_cast<int>(kDiscoveryTimeLimit.count()));
+            break;
+        }
+        tried = true;
         ZAN_LOG_INFO("Inner sensor discovery - remaining retries: %?i", attemptsLeft);
         std::vector<DiscoveredSensorParam> list;
         result = getSensorsDiscoverySerials(list);

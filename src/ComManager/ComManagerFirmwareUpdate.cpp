@@ -12,6 +12,7 @@
 #include "ZANUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -43,6 +44,8 @@ constexpr u8 kApplicationRunning = 16;
 constexpr int kBootPollTries = 3;
 constexpr u8 kBootPollAttempts = 255;
 constexpr u32 kRebootWaitMs = 2000;
+// How long the boot-status reads after a reboot request may take together.
+constexpr std::chrono::seconds kBootPollWait{30};
 
 ExchangeArgs bootArgs(u32 attempts, u32 preSendMs, u32 preReadMs, u32 timeoutMs = 500)
 {
@@ -81,9 +84,11 @@ bool ComManager::bootExchange(u8 command, u8 variable, u32 value, ResponseCheck 
     return exchange(request, reply, check, args);
 }
 
-// A read that fails counts as a failed try: a status never read cannot say that boot mode was reached.
-static bool pollBootMode(IComManager &manager, bool logOk)
+// A read that fails counts as a failed try: a status never read cannot say that boot mode was reached. The
+// three reads share one deadline, so a controller that does not come back from its reboot ends the poll.
+static bool pollBootMode(ComManager &manager, bool logOk)
 {
+    const ComManager::DeadlineScope deadline(manager, now() + kBootPollWait);
     for (int i = 0; i < kBootPollTries; ++i) {
         u32 status = 0;
         if (manager.getBootVariable(kBootVarStatus, 0, kBootPollAttempts, &status) && status != kApplicationRunning) {
@@ -93,6 +98,9 @@ static bool pollBootMode(IComManager &manager, bool logOk)
             return true;
         }
         ZAN_LOG_ERROR("Cannot set boot mode");
+        if (manager.timeLeftMs().value_or(0) == 0) {
+            break;
+        }
     }
     return false;
 }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -49,11 +50,16 @@ constexpr u32 kMaxDiagnosticRecords = 1000;
 constexpr u32 kMaxFailedBlockRequests = 40;
 // A controller ends its logs with an end record; a stream that never does ends here.
 constexpr u32 kMaxLogBlocks = 4096;
+// A log that brings no record for this long, unanswered or with empty records only, has nothing more to give:
+// both logs of one report end within a minute on a controller that stopped answering.
+constexpr std::chrono::seconds kLogStallLimit{20};
 constexpr std::size_t kMaxFieldsets = 32;
 constexpr std::size_t kCanStatisticsWords = 19 * 12;
 
 constexpr std::size_t kHistoryRecordSize = 64;
 constexpr u32 kMaxHistoryRequests = 512;
+// Failed block requests in a row after which the controller counts as gone.
+constexpr u32 kMaxFailedHistoryRequests = 10;
 constexpr u64 kHistoryEndMarker = 0xFFFFFFFFFFFFFFFFull;
 constexpr u64 kFirstValidHistoryTime = 946684800; // 2000-01-01 00:00:00 UTC
 constexpr std::size_t kHistoryTextSize = 24;
@@ -78,18 +84,39 @@ bool allBytes(const u8 *data, std::size_t length, u8 value)
 // How a block download ended.
 enum class BlockLoopEnd { Complete, Failed };
 
+// Whether a block carries at least one record that is not empty (eight 0x00 bytes).
+bool holdsRecord(const ZANByteSpan &block)
+{
+    for (std::size_t offset = 0; offset + ZanLog::kRecordSize <= block.length; offset += ZanLog::kRecordSize) {
+        if (!allBytes(block.data + offset, ZanLog::kRecordSize, 0x00)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Asks for blocks 0, 1, ... until `consume` says the log is complete. A block asked 40 times in a row without
-// an answer, a block shorter than one record, or more blocks than any controller keeps end the log as failed.
+// an answer, a block shorter than one record, more blocks than any controller keeps, more empty records in a row
+// than the log holds (`maxRecords`), or no record for kLogStallLimit end the log as failed.
 BlockLoopEnd runBlockLoop(const std::function<bool(u32 block, ZANPacket &reply)> &fetch,
                           const std::function<bool(const ZANByteSpan &block)> &consume,
-                          const std::function<void()> &onFailedRequest)
+                          const std::function<void()> &onFailedRequest, u32 maxRecords)
 {
     u32 failures = 0;
+    u32 emptyRecords = 0;
+    auto lastRecord = now();
+    const auto stalled = [&lastRecord]() {
+        if (now() - lastRecord < kLogStallLimit) {
+            return false;
+        }
+        ZAN_LOG_ERROR("Log brought no record for %?i s", static_cast<int>(kLogStallLimit.count()));
+        return true;
+    };
     for (u32 block = 0; block < kMaxLogBlocks;) {
         ZANPacket reply{};
         if (!fetch(block, reply)) {
             onFailedRequest();
-            if (++failures >= kMaxFailedBlockRequests) {
+            if (++failures >= kMaxFailedBlockRequests || stalled()) {
                 return BlockLoopEnd::Failed;
             }
             continue;
@@ -105,6 +132,19 @@ BlockLoopEnd runBlockLoop(const std::function<bool(u32 block, ZANPacket &reply)>
         ++block;
         if (consume(span)) {
             return BlockLoopEnd::Complete;
+        }
+        if (holdsRecord(span)) {
+            lastRecord = now();
+            emptyRecords = 0;
+            continue;
+        }
+        emptyRecords += static_cast<u32>(span.length / ZanLog::kRecordSize);
+        if (emptyRecords > maxRecords) {
+            ZAN_LOG_ERROR("Log holds more empty records in a row than it keeps records: %?i", emptyRecords);
+            return BlockLoopEnd::Failed;
+        }
+        if (stalled()) {
+            return BlockLoopEnd::Failed;
         }
     }
     ZAN_LOG_ERROR("Log has no end after %?i blocks", kMaxLogBlocks);
@@ -276,7 +316,7 @@ int ComManager::askEventLog(const char *reportFilePath)
             sendProgress("event-log-download", log.getRecordCount(), 0);
             return done;
         },
-        [] { ZAN_LOG_ERROR("LogGet FAILED"); });
+        [] { ZAN_LOG_ERROR("LogGet FAILED"); }, kMaxEventRecords);
     if (events == BlockLoopEnd::Failed) {
         ZAN_LOG_ERROR("LogGet FAILED");
     }
@@ -300,7 +340,7 @@ int ComManager::askEventLog(const char *reportFilePath)
             sendProgress("event-log-download-diagnostics", log.getRecordCount(), 0);
             return done;
         },
-        [] { ZAN_LOG_ERROR("DiagGet FAILED"); });
+        [] { ZAN_LOG_ERROR("DiagGet FAILED"); }, kMaxDiagnosticRecords);
     if (diagnostics == BlockLoopEnd::Failed) {
         ZAN_LOG_ERROR("DiagGet FAILED");
     }
@@ -384,7 +424,7 @@ int ComManager::askEventLogRaw(const char *filePath)
             }
             return false;
         },
-        [] {});
+        [] {}, kMaxEventRecords);
     ZAN_LOG_INFO("download completed");
     bool saved = end == BlockLoopEnd::Complete;
     if (saved && filePath != nullptr) {
@@ -480,6 +520,7 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
     bool cutRecord = false;
     u32 block = 0;
     u32 keptCount = 0;
+    u32 failures = 0;
     for (u32 attempt = 0; !endRead && !cutRecord && attempt < kMaxHistoryRequests; ++attempt) {
         ZANPacket blockRequest{};
         ZANPacket blockReply{};
@@ -488,8 +529,13 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
         }
         ZANPayload_packU32(&blockRequest, block);
         if (!exchange(blockRequest, blockReply, acceptResponse, {})) {
+            if (++failures >= kMaxFailedHistoryRequests) {
+                ZAN_LOG_ERROR("Configuration log block %?i not received after %?i requests", block, failures);
+                break;
+            }
             continue;
         }
+        failures = 0;
         ZAN_LOG_INFO("Download attempt %?i", attempt);
         ZANByteSpan span{};
         ZANPayload_getPayloadSpan(&blockReply, &span);

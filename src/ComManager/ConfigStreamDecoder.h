@@ -23,6 +23,19 @@ class ConfigStreamDecoder {
 public:
     static constexpr u32 kBufferSize = 0x8000;
 
+    // The largest stream a controller sends: the global header and all nine sections, each with its header,
+    // trailer and the most items the record holds (250 parameters, 32 fieldsets of 6 sensors at the largest
+    // item, 32 fieldset CRCs, 6 sensor revision items, 16 revision words, the user data, 46 CIP values and the
+    // global CRC).
+    static constexpr u32 kMaxStreamBytes = [] {
+        constexpr u32 frame = 2 * ZAN_CONFIG_STREAM_ITEM_SIZE;
+        constexpr u32 item = ZAN_CONFIG_STREAM_ITEM_SIZE;
+        return ZAN_CONFIG_STREAM_ITEM_SIZE + (frame + ZAN_CONFIG_STREAM_HASH_SIZE) + (frame + 250 * item) +
+               (frame + 32 * 6 * ZAN_CONFIG_STREAM_FIELDSET_MAX_SIZE) + (frame + 32 * item) +
+               (frame + 6 * ZAN_CONFIG_STREAM_SENSOR_REV_SIZE) + (frame + ZAN_CONFIG_STREAM_CU_REV_COUNT * item) +
+               (frame + ZAN_CONFIG_STREAM_USER_INFO_SIZE) + (frame + 46 * item) + (frame + item);
+    }();
+
     enum class State {
         Global,
         OpenSection,

@@ -38,6 +38,8 @@ struct SimConfigStore {
     std::array<u32, 250> defaultParameters{};   // SET_DEFAULT_PARAM restores them
     std::map<FieldsetKey, SimFieldsetItem> defaultFieldsets; // SET_DEFAULT_PARAM_DYNAMIC restores them
     std::optional<u32> readBlockSize;   // data bytes per GET_STREAMED_CONFIG reply; none: as many as fit
+    int readStallAfterBlocks = -1;      // >= 0: after this many blocks, blocks without data and never the last
+    bool readNeverEnds = false;         // a stream whose parameters section keeps bringing items for ever
     std::optional<u16> writeDataLen;    // dataLen of SET_STREAMED_CONFIG replies; none: a whole packet
     int refuseWriteBlock = -1;      // this SET_STREAMED_CONFIG block index is always refused
     int dropAfterWriteBlock = -1;   // after answering this block index the controller falls silent
@@ -49,6 +51,7 @@ struct SimConfigStore {
     // Transfer state.
     std::vector<u8> outgoing;
     u32 outgoingPosition = 0;
+    u32 outgoingBlocks = 0;
     std::vector<u8> incoming;
     u8 nextWriteBlock = 0;
     bool writing = false;

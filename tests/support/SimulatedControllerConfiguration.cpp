@@ -229,7 +229,12 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
     case ZAN_CMD_GET_STREAMED_CONFIG: {
         const u8 index = request.payload[0];
         if ((request.payload[1] & kFirstBlock) != 0) {
-            c.outgoing = buildConfigurationStream();
+            // The endless stream: one section announced, the parameters, with the most items a count can give
+            // (a third of a megabyte of them), and more behind them.
+            c.outgoing = c.readNeverEnds ? std::vector<u8>{ZANP_SECTION_GLOBAL, 0, 0, 0, 1, ZANP_SECTION_PARAMETERS,
+                                                           0, 0, 0xFF, 0xFF}
+                                         : buildConfigurationStream();
+            c.outgoingBlocks = 0;
         }
         const u32 room = reply.capacity - 2u;
         const u32 size = std::min(room, c.readBlockSize.value_or(room));
@@ -237,10 +242,21 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         if ((request.payload[1] & kFirstBlock) != 0) {
             position = 0;
         }
+        if (c.readStallAfterBlocks >= 0 && c.outgoingBlocks >= static_cast<u32>(c.readStallAfterBlocks)) {
+            reply.payload[0] = index;
+            reply.payload[1] = 0;
+            reply.length = 2;
+            break;
+        }
+        ++c.outgoingBlocks;
+        while (c.readNeverEnds && c.outgoing.size() < position + size) {
+            // Parameter 0, over and over.
+            c.outgoing.insert(c.outgoing.end(), {0, 0, 0, 0, 0});
+        }
         const u32 offset = std::min<u32>(position, static_cast<u32>(c.outgoing.size()));
         const u32 take = std::min<u32>(size, static_cast<u32>(c.outgoing.size()) - offset);
         reply.payload[0] = index;
-        reply.payload[1] = offset + take >= c.outgoing.size() ? kLastBlock : 0;
+        reply.payload[1] = !c.readNeverEnds && offset + take >= c.outgoing.size() ? kLastBlock : 0;
         std::memcpy(reply.payload + 2, c.outgoing.data() + offset, take);
         reply.length = static_cast<u16>(2 + take);
         position = offset + take;

@@ -2,6 +2,7 @@
 
 #include "ConfigurationParams.h"
 #include "CommitHiddenParams.h"
+#include "ConfigStreamDecoder.h"
 #include "ParserAndFormatters.h"
 #include "RecordEquality.h"
 #include "ScopedSessionRecord.h"
@@ -307,6 +308,51 @@ TEST_P(ConfigurationTest, DelayedCommitAnswerIsPolledToItsEnd)
     auto read = std::make_unique<RawSystemConfiguration>();
     ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
     EXPECT_EQ(read->configHash, hash);
+}
+
+// A controller whose stream stalls (blocks without data and without the last flag) or never ends fails the read
+// after a bounded number of blocks instead of keeping it going.
+TEST_P(ConfigurationTest, StreamThatStallsOrNeverEndsFailsTheRead)
+{
+    struct Case {
+        const char *name;
+        int stallAfter;
+        bool endless;
+    };
+    for (const Case &c : {Case{"stalled at once", 0, false}, Case{"stalled after three blocks", 3, false},
+                          Case{"never ends", -1, true}}) {
+        SCOPED_TRACE(c.name);
+        controller.configure([&c](SimulatedController::State &s) {
+            s.config.readStallAfterBlocks = c.stallAfter;
+            s.config.readNeverEnds = c.endless;
+        });
+        forget();
+        const auto start = clock.clock().now();
+        auto read = std::make_unique<RawSystemConfiguration>();
+        EXPECT_FALSE(manager.getSystemConfiguration(*read, 0));
+        const std::size_t blocks = controller.requests(ZAN_CMD_GET_STREAMED_CONFIG).size();
+        const auto texts = log.texts();
+        const auto logged = [&texts](const std::string &prefix) {
+            return std::any_of(texts.begin(), texts.end(),
+                               [&prefix](const std::string &line) { return line.rfind(prefix, 0) == 0; });
+        };
+        // Never more blocks than the largest configuration needs in the smallest blocks.
+        EXPECT_LE(blocks, (ConfigStreamDecoder::kMaxStreamBytes + 45) / 46 + 10);
+        if (c.endless) {
+            EXPECT_TRUE(logged("Configuration stream without end after "));
+        } else if (link() == Link::Http) {
+            EXPECT_EQ(blocks, static_cast<std::size_t>(c.stallAfter) + 10);
+            EXPECT_TRUE(log.contains("Configuration stream stalled: 10 blocks in a row without data"));
+        }
+        // (Fixed-length packets always carry their 46 data bytes: there a stalled stream reads as zeros, which
+        // the decoder refuses.)
+        EXPECT_LT(clock.clock().now() - start, 60s);
+    }
+    controller.configure([](SimulatedController::State &s) {
+        s.config.readStallAfterBlocks = -1;
+        s.config.readNeverEnds = false;
+    });
+    expectUnchanged();
 }
 
 TEST_P(ConfigurationTest, WritersRefuseTablesTheRecordCannotHold)

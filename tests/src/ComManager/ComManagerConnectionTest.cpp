@@ -539,14 +539,40 @@ TEST_P(SessionTest, ReconnectionWaitsForTheControllerAndLogsIn)
     EXPECT_TRUE(manager.checkReconnection(0, false));
     EXPECT_TRUE(controller.state().sessionActive);
 
-    // A controller that does not come back within the time: false, after trying at least once.
+    // A controller that does not come back within the time: false, after trying once.
     LogCapture errors(Poco::Message::PRIO_ERROR);
     for (int i = 0; i < 255 * 3; ++i) {
         controller.deviate(ZAN_CMD_GET_BOOT, SimDeviation::silence());
     }
     forget();
     EXPECT_FALSE(manager.checkReconnection(0, false));
-    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_BOOT), 255);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_BOOT), 1);
+}
+
+// The wait after a restart ends at its timeout plus one short try, whatever the link's tries cost, and still
+// finds a controller that comes back late in it.
+TEST_P(SessionTest, ReconnectionEndsAtItsTimeout)
+{
+    ASSERT_TRUE(connectAndLogin(link()));
+    for (const u32 timeout : {30u, 60u}) {
+        SCOPED_TRACE(timeout);
+        controller.configure([](SimulatedController::State &s) { s.silent = true; });
+        const auto start = clock.clock().now();
+        EXPECT_FALSE(manager.checkReconnection(timeout, true));
+        const auto spent = clock.clock().now() - start;
+        EXPECT_GE(spent, std::chrono::seconds(timeout));
+        EXPECT_LE(spent, std::chrono::seconds(timeout + 2));
+    }
+
+    controller.configure([](SimulatedController::State &s) {
+        s.silent = false;
+        s.firmware.silentUntil = processClock().now() + std::chrono::seconds(25);
+    });
+    controller.expireSession();
+    const auto start = clock.clock().now();
+    EXPECT_TRUE(manager.checkReconnection(30, false));
+    EXPECT_LE(clock.clock().now() - start, std::chrono::seconds(32));
+    EXPECT_TRUE(controller.state().sessionActive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SessionTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);

@@ -179,6 +179,23 @@ TEST_P(DiscoveryTest, OlderControllerMergesEveryAttemptAndReportsTheLast)
     EXPECT_TRUE(log.contains("Retry (not supportsImprovedDiscovery)"));
 }
 
+// An older controller that stops answering: the discovery gives up within a minute instead of running all six
+// attempts of nine tries each.
+TEST_P(DiscoveryTest, SilentControllerEndsTheDiscoveryWithinAMinute)
+{
+    start(Bus{}, 0x1050000);
+    controller.configure([](SimulatedController::State &s) { s.silent = true; });
+    const auto begin = clock.clock().now();
+    std::vector<DiscoveredSensorParam> sensors;
+    EXPECT_FALSE(manager.getSensorsDiscovery(sensors));
+    EXPECT_LE(clock.clock().now() - begin, std::chrono::seconds(60));
+    if (link() == Link::Cp2130) {
+        // Over HTTP an unanswered try costs no virtual time and all six attempts fit; on the bridge each try
+        // waits for its reply.
+        EXPECT_TRUE(log.contains("Inner sensor discovery - no answer within 45 s"));
+    }
+}
+
 TEST_P(DiscoveryTest, ImprovedDiscoveryRetriesOnlyUntilOneSucceeds)
 {
     start({{{longSerial(7), 1}}});

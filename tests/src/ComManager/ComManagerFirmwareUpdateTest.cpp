@@ -164,6 +164,40 @@ TEST_P(FirmwareUpdateTest, EnterBootModeFailsAfterThreeTries)
 }
 
 
+// Waits on a controller that does not come back end in their time on both links: the boot-status reads after a
+// reboot request within 30 s, the wait after the restart of an update 6 s and then 30 s (plus one short try),
+// where each boot-status read used to try 255 times.
+std::chrono::steady_clock::time_point g_restartAt;
+
+void recordRestart(std::string, std::string phase, int, int)
+{
+    if (phase == "restart") {
+        g_restartAt = processClock().now();
+    }
+}
+
+TEST_P(FirmwareUpdateTest, WaitsOnAControllerThatDoesNotComeBackEndInTime)
+{
+    controller.configure([](SimulatedController::State &s) { s.firmware.rebootMs = 3'600'000; });
+    auto start = clock.clock().now();
+    EXPECT_FALSE(manager.enterBootMode());
+    EXPECT_LE(clock.clock().now() - start, std::chrono::seconds(2 + 30 + 2));
+
+    controller.configure([](SimulatedController::State &s) {
+        s.firmware = SimFirmware{};
+        s.bootMode = false;
+    });
+    ASSERT_TRUE(connectAndLogin());
+    controller.configure([](SimulatedController::State &s) { s.firmware.restartMs = 3'600'000; });
+    manager.setUpdateProgressCallback(&recordRestart);
+    const std::string path = file("ctrl.bin", makeLegacyImage(300, 7));
+    EXPECT_FALSE(manager.runFwUpdateController(path));
+    EXPECT_TRUE(log.contains("Cannot find controller after restart"));
+    const auto waited = clock.clock().now() - g_restartAt;
+    EXPECT_GE(waited, std::chrono::seconds(6 + 30));
+    EXPECT_LE(waited, std::chrono::seconds(6 + 30 + 2));
+}
+
 // ---- Controller ----
 
 TEST_P(FirmwareUpdateTest, ControllerUpdateProgramsTheImageAndRestartsIntoIt)

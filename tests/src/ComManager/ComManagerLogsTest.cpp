@@ -30,6 +30,7 @@ namespace {
 
 using namespace Corvane;
 using namespace Corvane::Testing;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_progress;
@@ -218,6 +219,7 @@ TEST_P(LogsTest, ReportWithoutAPlaceSendsNothing)
 }
 
 // Streams that never bring the end record end as failed logs; the report is still written from what was read.
+// Blocks of empty records bring nothing: both logs end within a minute, long before the block limit.
 TEST_P(LogsTest, LogsWithoutEndStopAndTheReportIsStillWritten)
 {
     for (SimLogTail tail : {SimLogTail::EmptyBlocks, SimLogTail::ZeroRecords}) {
@@ -230,17 +232,39 @@ TEST_P(LogsTest, LogsWithoutEndStopAndTheReportIsStillWritten)
         });
         log.clear();
         const fs::path report = folder / "report.txt";
+        const auto begin = clock.clock().now();
         ASSERT_EQ(logs.askEventLog(report.c_str()), 0);
+        EXPECT_LT(clock.clock().now() - begin, 60s);
         EXPECT_TRUE(logs.verifyLog(report.c_str()));
         EXPECT_TRUE(log.contains("LogGet FAILED"));
         EXPECT_TRUE(log.contains("DiagGet FAILED"));
         const std::size_t blocks = countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_LOG);
-        EXPECT_LE(blocks, 4096u);
+        EXPECT_LT(blocks, 4096u);
         if (tail == SimLogTail::ZeroRecords) {
-            EXPECT_EQ(blocks, 4096u);
+            const auto texts = log.texts();
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string &line) {
+                return line.rfind("Log holds more empty records in a row than it keeps records: ", 0) == 0;
+            }));
         }
         logs.disconnect();
     }
+}
+
+// A controller that does not answer the log blocks: the download ends within its time, not after 40 requests
+// of three tries each, and the report is still written.
+TEST_P(LogsTest, UnansweredLogBlocksEndTheDownloadInTime)
+{
+    start();
+    controller.configure([](SimulatedController::State &s) { s.eventRecords = makeLog(400, 1, 700000000); });
+    for (int i = 0; i < 40 * 3; ++i) {
+        controller.deviate(ZAN_CMD_GET_NEXT_EVENT_LOG, SimDeviation::silence());
+    }
+    const fs::path report = folder / "report.txt";
+    const auto begin = clock.clock().now();
+    ASSERT_EQ(logs.askEventLog(report.c_str()), 0);
+    EXPECT_LT(clock.clock().now() - begin, 60s);
+    EXPECT_TRUE(log.contains("LogGet FAILED"));
+    EXPECT_TRUE(fs::exists(report));
 }
 
 TEST_P(LogsTest, RequiredReadFailureWritesNoReport)
@@ -425,13 +449,15 @@ TEST_P(LogsTest, EmptyHistoryAndRequestLimit)
     EXPECT_TRUE(done);
     EXPECT_EQ(g_progress, (std::vector<std::string>{"configuration-log-download 0/0", "completed 100/100"}));
 
-    // A controller that never answers a block: the call ends after 512 requests.
+    // A controller that never answers a block: the call ends after ten failed requests of three tries, not
+    // after 512 of them.
     for (int i = 0; i < 512 * 3; ++i) {
         controller.deviate(ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG, SimDeviation::nack(4));
     }
     forget();
     EXPECT_FALSE(logs.askConfigurationLog(&entries));
-    EXPECT_LE(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG), 512u * 3u);
+    EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG), 10u * 3u);
+    EXPECT_TRUE(log.contains("Configuration log block 0 not received after 10 requests"));
 }
 
 // ---- Sensor debug information ----------------------------------------------------------------------------------
