@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "ZANCommandCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -170,6 +171,24 @@ void ComHelper::close()
     stopTransport();
 }
 
+ComHelper::DeadlineScope::DeadlineScope(ComHelper &helper, TimePoint deadline)
+    : _helper(helper), _previous(helper._deadline)
+{
+    if (!_previous || deadline < *_previous) {
+        _helper._deadline = deadline;
+    }
+}
+
+ComHelper::DeadlineScope::~DeadlineScope()
+{
+    _helper._deadline = _previous;
+}
+
+bool ComHelper::deadlinePassed() const
+{
+    return _deadline && processClock().now() >= *_deadline;
+}
+
 u8 ComHelper::nextSequence()
 {
     return _sequence++;
@@ -244,14 +263,19 @@ bool ComHelper::readResponse(u32 timeoutMs, ZANPacket *response, u8 channel)
     return true;
 }
 
-bool ComHelper::readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel)
+bool ComHelper::readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel, const TimePoint *deadline)
 {
-    const std::int64_t deadline = ICtrlInterface::nowTicks() + static_cast<std::int64_t>(timeoutMs) * 10'000;
+    TimePoint end = processClock().now() + std::chrono::milliseconds(timeoutMs);
+    if (deadline != nullptr && *deadline < end) {
+        end = *deadline;
+    }
     while (true) {
-        if (readResponse(timeoutMs, response, channel)) {
+        // Each read waits only for the time left: a poll that starts late must not overrun the end.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - processClock().now()).count();
+        if (readResponse(static_cast<u32>(std::max<long long>(left, 1)), response, channel)) {
             return true;
         }
-        if (!_transport->supportsReadPolling() || ICtrlInterface::nowTicks() > deadline) {
+        if (!_transport->supportsReadPolling() || processClock().now() >= end) {
             return false;
         }
     }
@@ -268,7 +292,7 @@ bool ComHelper::sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &att
         sleepMs(preSendDelay(preSendDelayMs));
         if (sendRequest(request, channel)) {
             sleepMs(preReadDelay(preReadDelayMs));
-            if (readResponseWithTimeout(readTimeoutMs, response, channel)) {
+            if (readResponseWithTimeout(readTimeoutMs, response, channel, deadline)) {
                 countAttempt(attempts);
                 return true;
             }
@@ -319,11 +343,12 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
         ZAN_LOG_ERROR("Response verification failed!");
         return false;
     };
+    const TimePoint *deadline = _deadline ? &*_deadline : nullptr;
     u32 attempts = 0;
     int reauthentications = 0;
-    while (attempts < maxAttempts) {
+    while (attempts < maxAttempts && !deadlinePassed()) {
         if (!sendAndReceive(request, response, attempts, maxAttempts, preSendDelayMs, preReadDelayMs, readTimeoutMs,
-                            channel, nullptr)) {
+                            channel, deadline)) {
             continue;
         }
         if (response->seq != request->seq) {
@@ -422,7 +447,10 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
     std::memset(&poll, 0, sizeof poll);
     ZANPacket_initHeader(&poll, ZAN_CMD_GET_DELAYED_RESPONSE, 0, nextSequence(), comSessionState.sessionToken);
     const PollTiming timing = pollTimingFor(request->msgId);
-    const TimePoint deadline = processClock().now() + kDelayedResponseDeadline;
+    TimePoint deadline = processClock().now() + kDelayedResponseDeadline;
+    if (_deadline && *_deadline < deadline) {
+        deadline = *_deadline;
+    }
     u32 attempts = 0;
     while (processClock().now() < deadline) {
         const bool received = sendAndReceive(&poll, response, attempts, std::numeric_limits<u32>::max(),
@@ -463,6 +491,9 @@ int ComHelper::sendCommandOnce(ZANPacket *request, ZANPacket *response)
     if (request == nullptr || response == nullptr || !_transport) {
         return -1;
     }
+    if (deadlinePassed()) {
+        return -1;
+    }
     std::lock_guard<std::recursive_mutex> guard(_transport->mutex());
     request->seq = _sequence++;
     sleepMs(capabilityFlags.fastPreSendDelayMs);
@@ -470,7 +501,7 @@ int ComHelper::sendCommandOnce(ZANPacket *request, ZANPacket *response)
         return -1;
     }
     sleepMs(capabilityFlags.fastPreReadDelayMs);
-    if (!readResponseWithTimeout(500, response, kDefaultChannel)) {
+    if (!readResponseWithTimeout(500, response, kDefaultChannel, _deadline ? &*_deadline : nullptr)) {
         return -1;
     }
     if (response->seq != request->seq) {

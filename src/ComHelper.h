@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class ICtrlInterface;
@@ -20,6 +21,8 @@ namespace Corvane {
 
 class ComHelper {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     // Logs in again for `owner`; true when a new session is in place. It may write the new token into `request`.
     using KeepAliveSessionCallback = bool (*)(void *owner, ZANPacket *request);
 
@@ -28,6 +31,21 @@ public:
     static constexpr int kMaxReauthenticationsPerCommand = 3;
     static constexpr std::chrono::seconds kDelayedResponseDeadline{180};
     static constexpr std::chrono::milliseconds kKeepAliveCheckInterval{100};
+
+    // Bounds the exchanges made while it lives, re-authentications included: no attempt starts once `deadline`
+    // (process clock) has passed, and a reply is awaited only for the time left. An enclosing scope with an
+    // earlier deadline keeps it. Exchanges run on one thread at a time, the one that holds the scope.
+    class DeadlineScope {
+    public:
+        DeadlineScope(ComHelper &helper, TimePoint deadline);
+        ~DeadlineScope();
+        DeadlineScope(const DeadlineScope &) = delete;
+        DeadlineScope &operator=(const DeadlineScope &) = delete;
+
+    private:
+        ComHelper &_helper;
+        std::optional<TimePoint> _previous;
+    };
 
     ComHelper(KeepAliveSessionCallback keepAliveSessionCallback, void *owner);
     ~ComHelper();
@@ -54,12 +72,14 @@ public:
     // Host before the first colon and the decimal port after it (0 without a colon); false for a bad port.
     static bool splitHostPort(const std::string &address, std::string &host, u16 &port);
 
-private:
-    using TimePoint = std::chrono::steady_clock::time_point;
+    // True once the deadline of a live DeadlineScope has passed.
+    bool deadlinePassed() const;
 
+private:
     bool sendRequest(ZANPacket *request, u8 channel);
     bool readResponse(u32 timeoutMs, ZANPacket *response, u8 channel);
-    bool readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel);
+    // Repeats the read on links that poll until `timeoutMs` or `deadline` (may be null), whichever comes first.
+    bool readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel, const TimePoint *deadline);
     // One exchange with retries under the transport mutex; `deadline` (may be null) ends the retries early.
     bool sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &attempts, u32 maxAttempts,
                         u32 preSendDelayMs, u32 preReadDelayMs, u32 readTimeoutMs, u8 channel,
@@ -81,6 +101,8 @@ private:
     std::condition_variable _wake;
     // The callback's own logins run through this engine; a refusal there must not start another login.
     bool _reauthenticating = false;
+    // Set while a DeadlineScope lives.
+    std::optional<TimePoint> _deadline;
 };
 
 } // namespace Corvane

@@ -25,6 +25,10 @@ namespace {
 constexpr u8 kApplicationRunning = 16;
 constexpr u8 kBootVariableMode = 1;
 constexpr u8 kConnectBootAttempts = 255;
+// One connection attempt ends this soon after the link is open, whatever the controller does: 255 boot-variable
+// attempts alone would take minutes against a controller that never answers, and the console makes three
+// connection attempts. It leaves room for the 6 s revision wait after a controller that answers late.
+constexpr std::chrono::seconds kConnectTimeLimit{10};
 constexpr long long kParamRevWaitMs = 6000;
 constexpr u32 kRetryPauseMs = 500;
 constexpr u8 kSecureStepVerified = 3;
@@ -82,7 +86,11 @@ bool ComManager::connect(std::string deviceType, std::string address, std::strin
     if (comProgressCallback != nullptr) {
         sendProgress("connection-in-progress", 0, 0);
     }
-    const bool known = tryGetBootVariable();
+    bool known = false;
+    {
+        ComHelper::DeadlineScope bounded(*connection, now() + kConnectTimeLimit);
+        known = tryGetBootVariable();
+    }
     if (known && comProgressCallback != nullptr) {
         sendProgress("connection-done", 0, 0);
         sendProgress("running-command", 0, 0);
@@ -121,6 +129,10 @@ bool ComManager::tryGetBootVariable()
             ZAN_LOG_WARNING("call getParamRev");
             if (getParamRev(&rev, &firmwareVersion, &word11) && rev.paramRev != 0) {
                 break;
+            }
+            // Past the connection's time limit no exchange is made any more: waiting on would only cost time.
+            if (connection && connection->deadlinePassed()) {
+                return false;
             }
             // Inside a bounded wait (the reconnection) the revision wait ends with it.
             const auto left = timeLeftMs();

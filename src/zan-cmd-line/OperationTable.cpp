@@ -177,7 +177,7 @@ constexpr OperationRow kOperations[] = {
      &fillFrom<SetConfigSessionMessage, fillConfigSession>, &setConfigSession},
     {Op::OutputControl, "output_control", nullptr, kDevice, kSupportedOnly,
      &fillFrom<OutputControlMessage, fillOutputControl>, &outputControl},
-    {Op::Close, "close", nullptr, kDevice, kSupportedOnly, &fillFrom<CloseMessage, fillClose>, &closeSession},
+    {Op::Close, "close", nullptr, kNoDevice, kSupportedOnly, &fillFrom<CloseMessage, fillClose>, &closeSession},
     {Op::JsonCheck, nullptr, "-json-check", kDevice, kSupportedOnly, nullptr, &checkConfiguration},
     {Op::InitCli, "init_cli", nullptr, kNoDevice, kSupportedOnly, &fillFrom<InitCliMessage, fillInitCli>,
      &initCli},

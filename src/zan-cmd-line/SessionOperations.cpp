@@ -69,7 +69,9 @@ void setConfigSession(OperationContext &c)
 
 void closeSession(OperationContext &c)
 {
-    c.ok = true; // the request loop ends the pipe after the reply
+    // Served without a device, so it never connects: the request loop ends the pipe after the reply and
+    // disconnects a connection that exists.
+    c.ok = true;
 }
 
 // Reads the whole configuration only to tell whether the connection and the session work.

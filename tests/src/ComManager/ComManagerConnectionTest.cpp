@@ -145,17 +145,54 @@ TEST_P(ConnectTest, ControllerThatStaysAtRevisionZeroFailsAfterSixSeconds)
     EXPECT_LT(waited, 9000ms);
 }
 
-TEST_P(ConnectTest, SilentControllerFailsWithinTheBootVariableAttempts)
+// A controller that never answers fails the connect at its time limit, long before the 255 boot-variable
+// attempts (minutes over the bridge); one that answers within it still connects.
+TEST_P(ConnectTest, SilentControllerFailsAtTheConnectTimeLimit)
 {
     // Only errors: over the bridge each silent attempt polls the bus about 500 times.
     LogCapture errors(Poco::Message::PRIO_ERROR);
     for (int i = 0; i < 255; ++i) {
         controller.deviate(ZAN_CMD_GET_BOOT, SimDeviation::silence());
     }
+    const auto before = clock.clock().now();
     EXPECT_FALSE(connect());
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock.clock().now() - before);
+    EXPECT_GE(waited, 10s);
+    EXPECT_LE(waited, 10s + 200ms);
     EXPECT_TRUE(errors.contains("getBootVariable ERROR"));
-    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_BOOT), 255);
-    EXPECT_EQ(controller.requestIds().size(), 255u);
+    const int asked = count(controller.requestIds(), ZAN_CMD_GET_BOOT);
+    EXPECT_GT(asked, 10);
+    EXPECT_LT(asked, 100);
+    EXPECT_EQ(controller.requestIds().size(), static_cast<std::size_t>(asked));
+}
+
+TEST_P(ConnectTest, ControllerThatAnswersLateWithinTheLimitConnects)
+{
+    // About 5 s of silence: an attempt lasts 120 ms over HTTP (the empty reply fails at once) and 620 ms over
+    // the bridge (its reads poll for 500 ms).
+    const int silentAttempts = link() == Link::Http ? 40 : 8;
+    for (int i = 0; i < silentAttempts; ++i) {
+        controller.deviate(ZAN_CMD_GET_BOOT, SimDeviation::silence());
+    }
+    ASSERT_TRUE(connect());
+    EXPECT_EQ(comSessionState.paramVers, 33u);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_BOOT), silentAttempts + 1);
+}
+
+TEST_P(ConnectTest, RevisionWaitEndsAtTheConnectTimeLimit)
+{
+    // The mode comes after about 8 s; the 6 s revision wait that follows is cut at the connection's limit.
+    const int silentAttempts = link() == Link::Http ? 66 : 13;
+    for (int i = 0; i < silentAttempts; ++i) {
+        controller.deviate(ZAN_CMD_GET_BOOT, SimDeviation::silence());
+    }
+    controller.configure([](SimulatedController::State &s) { s.paramRevZeroReplies = 1000; });
+    const auto before = clock.clock().now();
+    EXPECT_FALSE(connect());
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock.clock().now() - before);
+    EXPECT_GE(waited, 10s);
+    EXPECT_LT(waited, 11s);
+    EXPECT_GT(count(controller.requestIds(), ZAN_CMD_GET_PARAM_REV), 0);
 }
 
 TEST_P(ConnectTest, UserNamesAndTokens)
