@@ -97,24 +97,44 @@ void BM_EngineSendCommandPaired(benchmark::State &state)
     u8 seq = 0;
     std::chrono::steady_clock::duration engine{};
     std::chrono::steady_clock::duration bare{};
-    for (auto _ : state) {
+    const auto engineTurn = [&]() {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTurn; ++i) {
             fillRequest(request, helper.nextSequence());
             if (helper.sendCommand(&request, &response, 3, 0, 0, 500, &check) != 0) {
-                state.SkipWithError("exchange failed");
-                return;
+                return false;
             }
         }
-        const auto middle = std::chrono::steady_clock::now();
+        engine += std::chrono::steady_clock::now() - start;
+        return true;
+    };
+    const auto bareTurn = [&]() {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTurn; ++i) {
             fillRequest(request, seq++);
             u16 length = 0;
             ZANPacket_encode(&request, bytes, sizeof bytes, &length);
             benchmark::DoNotOptimize(Corvane::Bench::bareExchange(session, bytes, length));
         }
-        engine += middle - start;
-        bare += std::chrono::steady_clock::now() - middle;
+        bare += std::chrono::steady_clock::now() - start;
+    };
+    bool engineFirst = true;
+    for (auto _ : state) {
+        // The order changes every turn: neither loop always follows the other's idle connection.
+        if (engineFirst) {
+            if (!engineTurn()) {
+                state.SkipWithError("exchange failed");
+                return;
+            }
+            bareTurn();
+        } else {
+            bareTurn();
+            if (!engineTurn()) {
+                state.SkipWithError("exchange failed");
+                return;
+            }
+        }
+        engineFirst = !engineFirst;
     }
     const double exchanges = static_cast<double>(state.iterations()) * kTurn;
     state.counters["engine_us"] = std::chrono::duration<double, std::micro>(engine).count() / exchanges;
