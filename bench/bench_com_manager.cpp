@@ -2,6 +2,7 @@
 // of bare PUT exchanges on a fresh keep-alive session (the limit). Waits that the operations mandate run on a
 // virtual clock and are reported apart, as "mandated_wait_ms" per iteration.
 #include "BareExchange.h"
+#include "BenchRatio.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -101,4 +102,9 @@ BENCHMARK(BM_BareExchangesOfOneSession)->UseRealTime()->MinTime(2.0)->Unit(bench
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return Corvane::Bench::runWithRatios(argc, argv, {
+        {"BM_ConnectLoginIdentity", "BM_BareExchangesOfOneSession", Corvane::Bench::Ratio::Kind::Rate, 0.8},
+    });
+}

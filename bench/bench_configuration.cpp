@@ -1,5 +1,6 @@
 // The configuration read and write path without a device: record -> bag -> JSON text -> bag -> record, for
 // six sensors and 1, 8 or 32 dynamic configurations, beside a plain copy of the record.
+#include "BenchRatio.h"
 #include "CapabilityFlags.h"
 #include "ConfigurationParams.h"
 #include "ParserAndFormatters.h"
@@ -169,4 +170,9 @@ void BM_PhaseWrite(benchmark::State &state)
 BENCHMARK(BM_PhaseWrite)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return Corvane::Bench::runWithRatios(argc, argv, {
+        {"BM_ConfigurationRoundTrip/32", nullptr, Corvane::Bench::Ratio::Kind::TimeLimitMs, 4.0},
+    });
+}

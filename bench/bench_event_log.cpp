@@ -1,5 +1,6 @@
 // The event-log report path: decode 3500 event and 1000 diagnostic records from blocks, write the signed
 // report and verify it; beside a plain write and read-back of a file of the same size.
+#include "BenchRatio.h"
 #include "EventLogBlocks.h"
 #include "ZanLog.h"
 
@@ -89,4 +90,9 @@ BENCHMARK(BM_FileWriteReadReference)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return Corvane::Bench::runWithRatios(argc, argv, {
+        {"BM_EventLogDecodeWriteVerify", "BM_FileWriteReadReference", Corvane::Bench::Ratio::Kind::Cost, 2.0},
+    });
+}

@@ -2,6 +2,7 @@
 // exchanges of the same block size on one keep-alive session (the limit). The report written from the same
 // records is measured apart. Waits the download mandates run on a virtual clock.
 #include "BareExchange.h"
+#include "BenchRatio.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -203,4 +204,9 @@ BENCHMARK(BM_ReportWriting)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMilli
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return Corvane::Bench::runWithRatios(argc, argv, {
+        {"BM_EventLogDownload", "BM_BareBlockExchanges", Corvane::Bench::Ratio::Kind::Rate, 0.8},
+    });
+}

@@ -3,6 +3,7 @@
 // figure is what the program itself costs. Beside it the limit: as many bare exchanges of the same validation
 // request and reply on one keep-alive session.
 #include "BareExchange.h"
+#include "BenchRatio.h"
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
@@ -146,4 +147,9 @@ BENCHMARK(BM_BareValidationExchanges)->UseRealTime()->MinTime(2.0)->Unit(benchma
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return Corvane::Bench::runWithRatios(argc, argv, {
+        {"BM_ValidationStream", "BM_BareValidationExchanges", Corvane::Bench::Ratio::Kind::Rate, 0.8},
+    });
+}

@@ -1,5 +1,6 @@
 // The viewer's model: normalisation of one value beside a bare look-up of its two factors, and the save and load
 // of a full ring as an .rcs file beside a plain write and read of the same bytes.
+#include "BenchRatio.h"
 #include "C_RCSNormalization.h"
 #include "C_RcsFile.h"
 #include "C_SampleStore.h"
@@ -150,4 +151,10 @@ BENCHMARK(BM_RcsLoadReferencePlainRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return Corvane::Bench::runWithRatios(argc, argv, {
+        {"BM_RcsLoad", "BM_RcsLoadReferencePlainRead", Corvane::Bench::Ratio::Kind::Cost, 3.0},
+        {"BM_RcsSave", "BM_RcsSaveReferencePlainWrite", Corvane::Bench::Ratio::Kind::Cost, 3.0},
+    });
+}

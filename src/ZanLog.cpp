@@ -39,6 +39,9 @@ constexpr const char *kAuthPrefix = "Auth Code: ";
 constexpr std::size_t kMaxDynamicConfigurations = 32;
 // A first line longer than this cannot hold a code we wrote; it is not read into memory whole.
 constexpr std::size_t kMaxFirstLine = 64 * 1024;
+// What a report body takes beside its record lines (sections, statistics), and about what one line takes.
+constexpr std::size_t kReportHeadroom = 16 * 1024;
+constexpr std::size_t kReportBytesPerRecord = 112;
 
 // Streaming HMAC-SHA256 with the report key.
 class ReportMac {
@@ -161,6 +164,26 @@ std::string formatHundredths(std::uint32_t raw)
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 2);
     return padLeft(std::string(buffer, result.ptr), 3);
+}
+
+// The decimal text of `value` right-aligned with spaces in `width` characters (wider when it needs more).
+char *appendRightAligned(char *out, std::int32_t value, std::ptrdiff_t width)
+{
+    char digits[16];
+    const char *end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    for (std::ptrdiff_t pad = width - (end - digits); pad > 0; --pad) {
+        *out++ = ' ';
+    }
+    return std::copy(static_cast<const char *>(digits), end, out);
+}
+
+// At least two digits, as "%02u" writes them.
+char *appendTwoDigits(char *out, std::uint32_t value)
+{
+    if (value < 10) {
+        *out++ = '0';
+    }
+    return std::to_chars(out, out + 12, value).ptr;
 }
 
 bool allBytes(const std::uint8_t *slot, std::uint8_t value)
@@ -319,23 +342,46 @@ void ZanLog::selectRecord(const EventLogRecord &record)
 
 void ZanLog::writeLinePrefix()
 {
+    // Formed in one string and written once: a report has thousands of these prefixes.
     const std::uint32_t rel = _current.relTime;
-    _report << padLeft(std::to_string(static_cast<std::int32_t>(rel)), 10) << _separator;
+    std::string prefix;
+    prefix.reserve(128);
+    char buffer[48];
+    prefix.append(buffer, appendRightAligned(buffer, static_cast<std::int32_t>(rel), 10));
+    prefix += _separator;
     if (_timeSyncEnabled && _current.absTime != 0) {
-        _report << formatLocalTime(static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
+        prefix += formatLocalTime(static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
     } else {
-        char buffer[48];
-        std::snprintf(buffer, sizeof(buffer), "%u d %02u:%02u:%02u", rel / 86400, (rel % 86400) / 3600,
-                      (rel % 3600) / 60, rel % 60);
-        _report << "Rel." << padLeft(buffer, 15);
+        // "Rel." and "<days> d hh:mm:ss" right-aligned in 15 characters.
+        char *t = std::to_chars(buffer, buffer + 16, rel / 86400).ptr;
+        *t++ = ' ';
+        *t++ = 'd';
+        *t++ = ' ';
+        t = appendTwoDigits(t, (rel % 86400) / 3600);
+        *t++ = ':';
+        t = appendTwoDigits(t, (rel % 3600) / 60);
+        *t++ = ':';
+        t = appendTwoDigits(t, rel % 60);
+        prefix += "Rel.";
+        const std::ptrdiff_t length = t - buffer;
+        if (length < 15) {
+            prefix.append(static_cast<std::size_t>(15 - length), ' ');
+        }
+        prefix.append(buffer, t);
     }
-    _report << _separator;
-    _report << ((_current.code >= 30 && _current.code <= 52) ? "[INFO]" : "[ERROR]") << _separator;
+    prefix += _separator;
+    prefix += (_current.code >= 30 && _current.code <= 52) ? "[INFO]" : "[ERROR]";
+    prefix += _separator;
     if (_sensorNumber == 0) {
-        _report << getUnitKindName(_customerCode) << _separator;
+        prefix += getUnitKindName(_customerCode);
+        prefix += _separator;
     } else {
-        _report << "SENSOR #" << static_cast<unsigned>(_sensorNumber) << _separator << _separator;
+        prefix += "SENSOR #";
+        prefix += static_cast<char>('0' + _sensorNumber); // 1 to 7
+        prefix += _separator;
+        prefix += _separator;
     }
+    _report.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
 }
 
 void ZanLog::writeFieldPart()
@@ -717,6 +763,11 @@ std::string ZanLog::buildBody(std::int32_t sensorCount, std::span<const std::uin
                               const std::vector<SensorEntry> &sensors)
 {
     clearReport();
+    // Room for the whole body from the start: growing a string of some hundred kilobytes step by step copies
+    // it again and again, each time into fresh pages.
+    std::string room;
+    room.reserve(kReportHeadroom + (_events.size() + _diagnostics.size()) * kReportBytesPerRecord);
+    _report.str(std::move(room));
     _report << "Event logs of NID " << _nidText << " updated "
             << formatLocalTime(static_cast<std::time_t>(systemSecondsNow())) << "\n";
     _report << "\n[Section 0 - System information]\n";
@@ -785,7 +836,8 @@ std::string ZanLog::buildBody(std::int32_t sensorCount, std::span<const std::uin
         _report << "\n[Section 4 - sensor statistics]\n\n";
         writeSensorStatistics(sensorCount, sensorWords);
     }
-    return _report.str();
+    // The body leaves the stream without a copy; the stream is empty afterwards.
+    return std::move(_report).str();
 }
 
 std::string ZanLog::computeAuthCode(const std::string &body)

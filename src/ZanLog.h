@@ -84,6 +84,7 @@ public:
 
     // Starts a fresh report body and its per-report line state.
     void clearReport();
+    // The text the line writers have written since clearReport; writeReport takes its body out of it.
     std::string getReportText() const;
 
     const std::vector<EventLogRecord> &getEvents() const { return _events; }

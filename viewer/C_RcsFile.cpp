@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -22,6 +23,19 @@ constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kTitleLine = "//;Vistrel Tool;01.09.00";
 constexpr std::string_view kTargetHeaderTail =
     " : target#;sample#;timeStamp[ms];rcs compens;distance[cm];azimuth[\xC2\xB0]; rcs raw";
+
+// The decimal text of `value`, filled on the left to `width` characters; returns the end of what was written.
+template <typename T>
+char *putPadded(char *out, T value, int width, char fill)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof(digits), value);
+    const auto length = static_cast<int>(result.ptr - digits);
+    for (int pad = width - length; pad > 0; --pad) {
+        *out++ = fill;
+    }
+    return std::copy(digits, result.ptr, out);
+}
 
 template <typename T>
 void appendPadded(QByteArray &out, T value, int width, char fill)
@@ -159,21 +173,25 @@ QByteArray C_RcsFile::encode(const C_SampleImage &image)
         out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
         for (int s = 0; s < C_SampleImage::kSlots; ++s) {
             const C_SampleRecord &record = image.records[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
-            out.append("SM;");
-            appendPadded(out, t, 0, ' ');
-            out.append(';');
-            appendPadded(out, s, 4, '0');
-            out.append(';');
-            appendPadded(out, record.timestamp - reference, 6, ' ');
-            out.append(';');
-            appendPadded(out, record.rcsDb, 6, ' ');
-            out.append(';');
-            appendPadded(out, record.distanceCm, 3, ' ');
-            out.append(';');
-            appendPadded(out, record.azimuthDeg, 3, ' ');
-            out.append(';');
-            appendPadded(out, record.rcsRaw, 8, ' ');
-            out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
+            // One line is formed in place and appended whole: 1800 lines of a dozen appends each cost more than
+            // the file's write. The widest line has 3 + 11 + 1 + 11 + 1 + 20 + 4 * (1 + 11) + 2 characters.
+            char line[128];
+            char *end = std::copy_n("SM;", 3, line);
+            end = putPadded(end, t, 0, ' ');
+            *end++ = ';';
+            end = putPadded(end, s, 4, '0');
+            *end++ = ';';
+            end = putPadded(end, record.timestamp - reference, 6, ' ');
+            *end++ = ';';
+            end = putPadded(end, record.rcsDb, 6, ' ');
+            *end++ = ';';
+            end = putPadded(end, record.distanceCm, 3, ' ');
+            *end++ = ';';
+            end = putPadded(end, record.azimuthDeg, 3, ' ');
+            *end++ = ';';
+            end = putPadded(end, record.rcsRaw, 8, ' ');
+            end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+            out.append(line, static_cast<qsizetype>(end - line));
         }
     }
     return out;

@@ -143,6 +143,7 @@ bool CtrlHttpInterface::open()
 bool CtrlHttpInterface::attachSession(std::unique_ptr<Poco::Net::HTTPClientSession> session)
 {
     _session = std::move(session);
+    _appliedTimeout.reset();
     if (!_session) {
         return false;
     }
@@ -168,6 +169,7 @@ void CtrlHttpInterface::dropSession()
         }
     }
     _session.reset();
+    _appliedTimeout.reset();
 }
 
 int CtrlHttpInterface::write(const u8 *data, u32 length)
@@ -218,10 +220,14 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         body.write(reinterpret_cast<const char *>(data), length);
         body.flush();
         throwIfBroken(body, *_session, "Cannot write request body");
-        _session->socket().setSendTimeout(timeout);
-        _session->socket().setReceiveTimeout(timeout);
-        // A reconnect inside the session still gives up after the session time-out.
-        _session->setTimeout(_sessionTimeout, timeout, timeout);
+        // Two system calls per exchange when repeated: only a changed time-out is applied. A reconnect inside
+        // the session applies the stored one itself and still gives up after the session time-out.
+        if (!_appliedTimeout || *_appliedTimeout != timeout) {
+            _session->socket().setSendTimeout(timeout);
+            _session->socket().setReceiveTimeout(timeout);
+            _session->setTimeout(_sessionTimeout, timeout, timeout);
+            _appliedTimeout = timeout;
+        }
     } catch (const Poco::Exception &e) {
         ZAN_LOG_ERROR("HTTP Exception 3: %s", e.displayText());
         dropSession();

@@ -8,6 +8,7 @@
 #include <Poco/Timespan.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,8 @@ protected:
     Poco::Timespan _sessionTimeout;
     Poco::Timespan _requestTimeout;
     std::unique_ptr<Poco::Net::HTTPClientSession> _session;
+    // The send and receive time-out last set on the session's socket; none for a fresh session.
+    std::optional<Poco::Timespan> _appliedTimeout;
     u32 _randomState = 1;
     std::string _host;
     std::string _defaultPath;
