@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ const UsbTransport kTransports[] = {
      },
      "Connecting to ST/TIVA Bulk (Using library: libusb)", true},
 };
+
+// Test names and failure messages show the transport by its name.
+void PrintTo(const UsbTransport &transport, std::ostream *out)
+{
+    *out << transport.name;
+}
 
 // A GET_PARAM_REV request with the given sequence number, encoded as the wire carries it.
 ZANPacket paramRevRequest(u8 sequence)
@@ -193,7 +200,7 @@ TEST_P(UsbTransportTest, ZeroTimeOutsNeverReachLibusb)
 {
     GetParam().answerWithAck(*device);
     link = GetParam().link(kSerial, 0);
-    const ZANPacket request = paramRevRequest(1);
+    ZANPacket request = paramRevRequest(1);
     u8 encoded[ZAN_PACKET_MAX_ENCODED];
     u16 length = 0;
     ASSERT_EQ(ZANPacket_encode(&request, encoded, sizeof encoded, &length), ZAN_PACKET_OK);
