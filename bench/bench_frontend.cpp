@@ -1,6 +1,8 @@
 // Time from the first byte of a "controller_cfg_set" request on standard input (a pipe) to its printed reply,
 // through the intake, the mapping and the operation on the mock device, beside a bare parse of the same text
-// with the same JSON library (the limit).
+// with the same JSON library (the limit); and the CPU an idle pipe session of the real program uses, beside a
+// process that only sleeps.
+#include "ChildProcess.h"
 #include "CommandLineArgs.h"
 #include "ConfigurationParams.h"
 #include "ConsoleReader.h"
@@ -203,9 +205,73 @@ void BM_BareParse(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The real program in a pipe session with nothing to do: it waits 4 s for the next request, with its standard
+// input open (0) or ended (1), and should sleep in that wait, a clock tick (10 ms) or two over the window. Counters:
+// the CPU it used over 2.5 s of the wait, and how long after its last reply the time-out ended the session (the
+// 4 s asked for).
+constexpr std::chrono::milliseconds kIdleWindow{2500};
+
+double ticksToMs(long ticks)
+{
+    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU ticks of `process` over the idle window, which starts once its last request has had time to settle.
+long idleTicks(const Corvane::Testing::ChildProcess &process)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = process.cpuTicks();
+    std::this_thread::sleep_for(kIdleWindow);
+    return process.cpuTicks() - before;
+}
+
+void BM_IdlePipeSessionCpu(benchmark::State &state)
+{
+    const bool closeInput = state.range(0) != 0;
+    const std::string device = "mock://" + (benchFolder() / "idle-device.json").string();
+    double cpuMs = 0;
+    double timeoutMs = 0;
+    for (auto _ : state) {
+        Corvane::Testing::ChildProcess run(ZAN_CMD_LINE_BINARY, {"-json-pipe", "4000", "-device", device},
+                                           Corvane::Testing::cmdLineSetup(benchFolder().string()));
+        // The request's own value does not change the pipe's idle time-out.
+        run.write(R"({"cmd":"config_session_set","params":{"value":0}})" "\n");
+        if (run.readReply()["success"] != true) {
+            state.SkipWithError("request failed");
+            return;
+        }
+        const auto answered = std::chrono::steady_clock::now();
+        if (closeInput) {
+            run.closeStdin();
+        }
+        cpuMs = ticksToMs(idleTicks(run));
+        const nlohmann::json ended = run.readReply();
+        timeoutMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - answered).count();
+        if (ended["error_code"] != "timeout-pipe" || run.waitExit() != 255) {
+            state.SkipWithError("the session did not end with its time-out");
+            return;
+        }
+    }
+    state.counters["cpu_ms_per_2500ms"] = cpuMs;
+    state.counters["timeout_after_ms"] = timeoutMs;
+}
+
+// The reference: a process that only sleeps, over the same window.
+void BM_SleepingProcessCpu(benchmark::State &state)
+{
+    double cpuMs = 0;
+    for (auto _ : state) {
+        Corvane::Testing::ChildProcess sleeper("/bin/sleep", {"4"});
+        cpuMs = ticksToMs(idleTicks(sleeper));
+    }
+    state.counters["cpu_ms_per_2500ms"] = cpuMs;
+}
+
 BENCHMARK(BM_ConfigurationSetRequest)->Arg(50)->Arg(200)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestIntakeOnly)->Arg(50)->Arg(200)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareParse)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdlePipeSessionCpu)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SleepingProcessCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

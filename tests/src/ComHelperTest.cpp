@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -711,6 +710,14 @@ class KeepAliveTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(helper.open("http", sim.address())); }
 
+    // Moves the time on and lets the keep-alive task look at it: each of its checks reads the clock, and after a
+    // few checks at the new time whatever it was due to send has gone out.
+    void step(std::chrono::milliseconds duration)
+    {
+        fakeClock.clock().advance(duration);
+        ASSERT_TRUE(fakeClock.clock().waitForReads(fakeClock.clock().reads() + 4, 5s));
+    }
+
     Corvane::Testing::ScopedSessionRecord session{Corvane::Testing::ScopedSessionRecord::Start::Clear};
     ScopedFakeClock fakeClock;
     LogCapture log;
@@ -720,17 +727,15 @@ protected:
 
 TEST_F(KeepAliveTest, IdleLinkGetsParkMillerEchoesOncePerIdlePeriod)
 {
-    // Not yet idle: nothing but the connect test.
-    std::this_thread::sleep_for(250ms);
+    // Just short of the idle period (3 s): nothing but the connect test.
+    step(2999ms);
     EXPECT_EQ(sim.requestCount("/loopback"), 1u);
-
-    fakeClock.clock().advance(3001ms);
+    step(2ms);
     ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
     // The echo stamped the clock: no second one within the next idle period.
-    std::this_thread::sleep_for(250ms);
+    step(2999ms);
     EXPECT_EQ(sim.requestCount("/loopback"), 2u);
-
-    fakeClock.clock().advance(3001ms);
+    step(2ms);
     ASSERT_TRUE(sim.waitForRequests("/loopback", 3, 5s));
 
     const auto loopback = sim.requests("/loopback");
@@ -748,18 +753,13 @@ TEST_F(KeepAliveTest, FailedEchoesAreNotRepeatedWithinHalfASecond)
     // A refused echo stamps nothing, so the link stays expired; only the spacing holds the next echo back.
     sim.script({SimStep::httpStatus(404, "Not Found").on("/loopback"),
                 SimStep::httpStatus(404, "Not Found").on("/loopback")});
-    fakeClock.clock().advance(3001ms);
-    ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
-    // The spacing counts from the end of the echo: let it finish before time moves on.
-    for (int i = 0; i < 500 && !log.contains("Cannot connect to device (2)"); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    // The spacing counts from the end of the echo, which the step waits for.
+    step(3001ms);
+    ASSERT_EQ(sim.requestCount("/loopback"), 2u);
     ASSERT_TRUE(log.contains("Cannot connect to device (2)"));
-    fakeClock.clock().advance(450ms);
-    std::this_thread::sleep_for(350ms);
+    step(499ms);
     EXPECT_EQ(sim.requestCount("/loopback"), 2u);
-
-    fakeClock.clock().advance(600ms);
+    step(2ms);
     ASSERT_TRUE(sim.waitForRequests("/loopback", 3, 5s));
 }
 

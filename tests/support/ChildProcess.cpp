@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +47,13 @@ std::vector<char *> pointersTo(std::vector<std::string> &texts)
 }
 
 } // namespace
+
+ChildSetup cmdLineSetup(const std::string &folder, const std::vector<std::pair<std::string, std::string>> &environment)
+{
+    ChildSetup setup{folder, {{"TEMP", folder}, {"ASAN_OPTIONS", "detect_leaks=1"}}};
+    setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
+    return setup;
+}
 
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments,
                            const ChildSetup &setup)
@@ -176,6 +186,66 @@ std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return _exitCode;
+}
+
+nlohmann::json ChildProcess::readReply(std::chrono::milliseconds timeout)
+{
+    while (auto line = readLine(timeout)) {
+        nlohmann::json value = nlohmann::json::parse(*line);
+        if (!value.contains("cmd")) {
+            return value;
+        }
+    }
+    return nlohmann::json();
+}
+
+std::string ChildProcess::remainingOutput()
+{
+    std::string all;
+    while (auto line = readLine(std::chrono::seconds(5))) {
+        all += *line + "\n";
+    }
+    return all + _pending;
+}
+
+bool ChildProcess::waitUntilReading(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Threads:", 0) == 0 && std::stoi(line.substr(8)) >= 2) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+long ChildProcess::cpuTicks() const
+{
+    std::ifstream stat("/proc/" + std::to_string(_pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    // The fields after the name: state is the third, user and system time the fourteenth and fifteenth.
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stol(field);
+        } else if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
 }
 
 } // namespace Corvane::Testing

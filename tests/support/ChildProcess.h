@@ -1,6 +1,9 @@
-// A program started for a test with its standard input and output on pipes: lines are read with a time-out,
-// input can be closed, and the program is killed if it is still running when the object goes.
+// A program started for a test (or a benchmark) with its standard input and output on pipes: lines are read with a
+// time-out, input can be closed, and the program is killed if it is still running when the object goes. Runs of
+// zan-cmd-line start with cmdLineSetup() and read its replies with readReply().
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <sys/types.h>
 
@@ -22,6 +25,11 @@ struct ChildSetup {
     std::string stderrPath;
 };
 
+// A run of zan-cmd-line in `folder`: its temporary folder (TEMP, where the mock device keeps its file) and its
+// working directory (where it keeps sensor logs), with leak checks on; `environment` adds variables.
+ChildSetup cmdLineSetup(const std::string &folder,
+                        const std::vector<std::pair<std::string, std::string>> &environment = {});
+
 class ChildProcess {
 public:
     // Starts `program` with `arguments`; throws std::runtime_error when the pipes or the process cannot be made.
@@ -35,11 +43,21 @@ public:
     void write(const std::string &text);
     void closeStdin();
     // The next line of standard output (without its newline); none at its end or after the time-out.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // What came after the last whole line.
     const std::string &pendingText() const { return _pending; }
+    // The next line that is a reply (progress and log lines, which name their kind in "cmd", skipped), as JSON;
+    // null when none comes within the time-out or before the output ends.
+    nlohmann::json readReply(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Everything still to come on standard output, up to its end.
+    std::string remainingOutput();
     // The exit code (128 + signal when killed by one); none while it still runs after the time-out.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // zan-cmd-line waits for its first request: its reader of standard input, a second thread, has started.
+    bool waitUntilReading(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // CPU time used so far, in clock ticks (user + system).
+    long cpuTicks() const;
 
 private:
     pid_t _pid = -1;

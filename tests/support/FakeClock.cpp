@@ -5,6 +5,8 @@ namespace Corvane::Testing {
 IClock::TimePoint FakeClock::now()
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    ++_reads;
+    _read.notify_all();
     return _start + _elapsed;
 }
 
@@ -37,6 +39,18 @@ std::chrono::milliseconds FakeClock::totalSlept() const
         total += s;
     }
     return total;
+}
+
+std::uint64_t FakeClock::reads() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _reads;
+}
+
+bool FakeClock::waitForReads(std::uint64_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _read.wait_for(lock, limit, [&] { return _reads >= count; });
 }
 
 ScopedFakeClock::ScopedFakeClock() : _previous(setProcessClock(&_clock))

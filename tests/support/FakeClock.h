@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -20,8 +22,15 @@ public:
     std::vector<std::chrono::milliseconds> sleeps() const;
     std::chrono::milliseconds totalSlept() const;
 
+    // How often the time was read. A test that moves the time waits until a loop of another thread has read it
+    // again (`count` reads in all, within `limit` of real time) before it checks what the loop did.
+    std::uint64_t reads() const;
+    bool waitForReads(std::uint64_t count, std::chrono::milliseconds limit);
+
 private:
     mutable std::mutex _mutex;
+    std::condition_variable _read;
+    std::uint64_t _reads = 0;
     // Virtual time continues from the real time at construction, so stamps taken on the real clock before the
     // fake was installed keep their order against it.
     const TimePoint _start = std::chrono::steady_clock::now();

@@ -96,7 +96,10 @@ std::vector<u8> SimulatedController::buildConfigurationStream() const
     put(ctx, [&](bool *m, bool *d) { return ZANConfigStream_writeParameters(&ctx, 0, 249, s.parameters.data(), m, d); });
     close();
     open(ZANP_SECTION_FIELDSETS, static_cast<u32>(c.fieldsets.size()));
-    for (const auto &[key, item] : c.fieldsets) {
+    // Named members, not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto &entry : c.fieldsets) {
+        const auto &key = entry.first;
+        const SimFieldsetItem &item = entry.second;
         put(ctx, [&](bool *m, bool *d) {
             return ZANConfigStream_writeFieldset(&ctx, item.type, key.first, key.second, &item.fieldset, m, d);
         });

@@ -62,13 +62,12 @@ TEST_F(BulkTest, OpenClaimsEveryInterfaceAndNamesTheDeviceItFound)
     EXPECT_EQ(link->serialNumber(), "ST-0042");
     EXPECT_EQ(device->claimed, (std::vector<int>{0, 1}));
     EXPECT_EQ(device->detaches, 2);
-    EXPECT_TRUE(log.contains("Connecting to ST/TIVA Bulk (Using library: libusb)"));
-    EXPECT_TRUE(log.contains("Freeing device list"));
     link->close();
     EXPECT_EQ(device->released, std::vector<int>{0});
     EXPECT_EQ(device->attaches, 1);
 }
 
+// The failures the CP2130 bridge shares are in UsbTransportsTest.
 TEST_F(BulkTest, OpenFailuresUndoEverything)
 {
     struct Case {
@@ -77,14 +76,11 @@ TEST_F(BulkTest, OpenFailuresUndoEverything)
         const char *message; // null: no message
     };
     const std::vector<Case> cases = {
-        {"other serial", [&] { link = std::make_unique<CtrlBulkUsbInterface>("TI-1", 500, 0x0483, 0xA437); },
-         "ERROR: Device not found"},
         {"other ids", [&] { link = std::make_unique<CtrlBulkUsbInterface>("", 500, 0x0451, 0x030B); },
          "ERROR: Device not found"},
         {"empty bus", [&] { device->setAttached(false); }, nullptr},
         {"configuration unreadable", [&] { device->configError = LIBUSB_ERROR_IO; },
          "ERROR: Could not read configuration - "},
-        {"serial unreadable", [&] { device->serialError = LIBUSB_ERROR_PIPE; }, "ERROR: Could get device id - "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,18 +269,17 @@ TEST_F(BulkTest, HostileAndBrokenRepliesGiveTheirCodes)
     EXPECT_EQ(link->read(buffer, 50, 100), -4);
 }
 
-// libusb waits without limit on a time-out of 0; no transfer may get one, whatever the caller passed.
-TEST_F(BulkTest, ZeroTimeOutsNeverReachLibusb)
+// libusb waits without limit on a time-out of 0: the addressed forms hand it none either (the plain ones are in
+// UsbTransportsTest).
+TEST_F(BulkTest, AddressedTransfersWithZeroTimeOutsNeverReachLibusb)
 {
     link = std::make_unique<CtrlBulkUsbInterface>("", 0, 0x0483, 0xA437);
     device->setResponder([](const FakeBulkUsbDevice::Request &r) { return r.payload; });
     const auto data = bytes(100);
     u8 buffer[1024];
-    ASSERT_EQ(link->write(data.data(), 100), 100);
-    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), 100);
     ASSERT_EQ(link->writeTo(nullptr, 3, nullptr, 0, data.data(), 100, 0), 100);
-    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), 100);
-    // Nothing is left: the last read runs into its (short) time-out.
+    EXPECT_EQ(link->readFrom(nullptr, buffer, sizeof buffer, 0), 100);
+    // Nothing is left: this read runs into its (short) time-out.
     EXPECT_EQ(link->read(buffer, sizeof buffer, 0), LIBUSB_ERROR_TIMEOUT);
     ASSERT_FALSE(usb.bulkTimeouts.empty());
     for (unsigned int timeout : usb.bulkTimeouts) {
@@ -381,7 +376,8 @@ TEST_F(BulkTest, DelayedPollOnADeviceThatLeftDoesNotSpin)
     helper.close();
 }
 
-TEST_F(BulkTest, ComHelperOpensTheBulkDeviceAndExchangesAPacket)
+// A request longer than one USB packet, and a reply with a payload, through the engine.
+TEST_F(BulkTest, ComHelperExchangesAVariableLengthPacket)
 {
     link.reset();
     device->setResponder([](const FakeBulkUsbDevice::Request &r) {
@@ -391,8 +387,6 @@ TEST_F(BulkTest, ComHelperOpensTheBulkDeviceAndExchangesAPacket)
     int owner = 0;
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);
     ASSERT_TRUE(helper.open("usb", ""));
-    EXPECT_TRUE(log.contains("Opening USB channel from first available device"));
-    EXPECT_TRUE(helper.isHttpOrBulkUsb());
 
     ZANPacket request;
     std::memset(&request, 0, sizeof request);

@@ -53,12 +53,11 @@ protected:
     std::unique_ptr<CtrlUsbInterface> link = std::make_unique<CtrlUsbInterface>("CP-0001", 500);
 };
 
-TEST_F(Cp2130Test, OpenClaimsTheBridgeAndSetsChipSelectAndSpiMode)
+// Opening and closing as the bulk link does: UsbTransportsTest.
+TEST_F(Cp2130Test, OpenSetsChipSelectAndSpiMode)
 {
     usb.add(bridge);
     ASSERT_TRUE(link->open());
-    EXPECT_TRUE(link->isOpen());
-    EXPECT_EQ(bridge->claimed, std::vector<int>{0});
     ASSERT_EQ(bridge->controlRequests.size(), 2u);
     EXPECT_EQ(bridge->controlRequests[0].requestType, 0x40);
     EXPECT_EQ(bridge->controlRequests[0].request, 0x25);
@@ -66,13 +65,9 @@ TEST_F(Cp2130Test, OpenClaimsTheBridgeAndSetsChipSelectAndSpiMode)
     EXPECT_EQ(bridge->controlRequests[1].request, 0x31);
     EXPECT_EQ(bridge->controlRequests[1].data, (std::vector<u8>{0x00, 0x0B}));
     EXPECT_EQ(bridge->controlRequests[1].timeoutMs, 1000u);
-    EXPECT_TRUE(log.contains("Connecting to CP2130 (Using library: libusb)"));
-    EXPECT_TRUE(log.contains("Freeing device list"));
-    link->close();
-    EXPECT_EQ(bridge->released, std::vector<int>{0});
-    EXPECT_EQ(bridge->attaches, 0);
 }
 
+// The failures the bulk link shares are in UsbTransportsTest.
 TEST_F(Cp2130Test, OpenFailuresLeaveNothingOpen)
 {
     struct Case {
@@ -83,12 +78,6 @@ TEST_F(Cp2130Test, OpenFailuresLeaveNothingOpen)
     const std::vector<Case> cases = {
         {"no device", [](FakeUsbBackend &, FakeCp2130UsbDevice &d) { d.setAttached(false); },
          "ERROR: Device not found"},
-        {"libusb down", [](FakeUsbBackend &b, FakeCp2130UsbDevice &) { b.initError = LIBUSB_ERROR_NO_MEM; },
-         "ERROR: Cannot init libusb - "},
-        {"serial unreadable", [](FakeUsbBackend &, FakeCp2130UsbDevice &d) { d.serialError = LIBUSB_ERROR_IO; },
-         "ERROR: Could get device id - "},
-        {"cannot open", [](FakeUsbBackend &, FakeCp2130UsbDevice &d) { d.openError = LIBUSB_ERROR_ACCESS; },
-         "ERROR: Could not open device - "},
         {"cannot claim", [](FakeUsbBackend &, FakeCp2130UsbDevice &d) { d.claimError = LIBUSB_ERROR_BUSY; },
          "ERROR: Could not claim interface - "},
         {"control refused", [](FakeUsbBackend &, FakeCp2130UsbDevice &d) { d.controlError = LIBUSB_ERROR_PIPE; },
@@ -112,34 +101,6 @@ TEST_F(Cp2130Test, OpenFailuresLeaveNothingOpen)
         EXPECT_EQ(backend.liveHandles, 0);
         EXPECT_EQ(backend.liveContexts, 0);
         EXPECT_EQ(backend.liveLists, 0);
-    }
-}
-
-TEST_F(Cp2130Test, KernelDriverIsDetachedAndGivenBackOnClose)
-{
-    struct Case {
-        int answer;
-        bool logsCheck;
-    };
-    for (const Case c : {Case{1, true}, Case{LIBUSB_ERROR_NOT_SUPPORTED, false}, Case{0, false}}) {
-        SCOPED_TRACE(c.answer);
-        FakeUsbBackend backend;
-        auto device = std::make_shared<FakeCp2130UsbDevice>("");
-        device->kernelDriverAnswer = c.answer;
-        backend.add(device);
-        log.clear();
-        CtrlUsbInterface bridgeLink("", 500);
-        ASSERT_TRUE(bridgeLink.open());
-        bridgeLink.close();
-        bool logged = false;
-        for (const auto &text : log.texts()) {
-            logged = logged || text.rfind("ERROR: Error checking kernel access", 0) == 0;
-        }
-        EXPECT_EQ(logged, c.logsCheck);
-        EXPECT_EQ(device->detaches, c.answer != 0 ? 1 : 0);
-        EXPECT_EQ(device->attaches, c.answer != 0 ? 1 : 0);
-        EXPECT_FALSE(log.contains("ERROR: Error detaching kernel access - Operation not supported or unimplemented "
-                                  "on this platform"));
     }
 }
 
@@ -222,30 +183,6 @@ TEST_F(Cp2130Test, WriteFailureClosesOnLinkErrorsOnlyAndTheNextWriteReopens)
     EXPECT_EQ(bridge->controlRequests.size(), 4u);
 }
 
-// libusb waits without limit on a time-out of 0; no transfer may get one, whatever the caller passed.
-TEST_F(Cp2130Test, ZeroTimeOutsNeverReachLibusb)
-{
-    usb.add(bridge);
-    bridge->setResponder([](const std::vector<u8> &) { return bytes(8, 0x40); });
-    link = std::make_unique<CtrlUsbInterface>("CP-0001", 0);
-    const auto data = bytes(8);
-    ASSERT_EQ(link->write(data.data(), 8), 8);
-    u8 buffer[64];
-    EXPECT_EQ(link->read(buffer, sizeof buffer, 0), 56);
-    ASSERT_EQ(usb.bulkTimeouts.size(), 3u);
-    for (unsigned int timeout : usb.bulkTimeouts) {
-        EXPECT_GT(timeout, 0u);
-    }
-}
-
-TEST_F(Cp2130Test, ReadOnAClosedBridgeFailsWithoutTouchingUsb)
-{
-    usb.add(bridge);
-    u8 buffer[64];
-    EXPECT_EQ(link->read(buffer, sizeof buffer, 500), -1);
-    EXPECT_EQ(usb.inits, 0);
-}
-
 TEST_F(Cp2130Test, ComHelperExchangesA56BytePacketAndPollsUntilTheReplyComes)
 {
     usb.add(bridge);
@@ -255,8 +192,6 @@ TEST_F(Cp2130Test, ComHelperExchangesA56BytePacketAndPollsUntilTheReplyComes)
     auto callbackOwner = 0;
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &callbackOwner);
     ASSERT_TRUE(helper.open("usb", "CP-0001"));
-    EXPECT_TRUE(log.contains("Opening USB channel to device #CP-0001"));
-    EXPECT_FALSE(helper.isHttpOrBulkUsb());
 
     ZANPacket request;
     std::memset(&request, 0, sizeof request);

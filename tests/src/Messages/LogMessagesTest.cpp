@@ -1,8 +1,8 @@
-#include "CommandFactory.h"
 #include "ConfigurationLogEntry.h"
 #include "DownloadLogMessage.h"
 #include "DownloadSensorsDebugInfoMessage.h"
 #include "GetConfigurationsLogReplyMessage.h"
+#include "MessageRequests.h"
 #include "VerifyLogMessage.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +15,7 @@ namespace {
 
 using namespace Corvane;
 using nlohmann::json;
-
-std::unique_ptr<InputMessage> make(const std::string &cmd, const char *params)
-{
-    json request = {{"cmd", cmd}};
-    if (params != nullptr) {
-        request["params"] = json::parse(params);
-    }
-    return createMessage(request);
-}
+using Corvane::Testing::make;
 
 TEST(LogMessages, Readers)
 {

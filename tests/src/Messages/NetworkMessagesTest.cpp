@@ -1,4 +1,3 @@
-#include "CommandFactory.h"
 #include "GetCipFieldbusParamsReplyMessage.h"
 #include "GetFieldbusParamsReplyMessage.h"
 #include "GetModbusParamsReplyMessage.h"
@@ -7,6 +6,7 @@
 #include "MacAddressGetMessage.h"
 #include "MacAddressReplyMessage.h"
 #include "MacAddressSetMessage.h"
+#include "MessageRequests.h"
 #include "SetFieldbusParamsMessage.h"
 #include "SetNetworkParamsMessage.h"
 #include "SetNicknamesParamsMessage.h"
@@ -21,25 +21,8 @@ namespace {
 
 using namespace Corvane;
 using nlohmann::json;
-
-std::unique_ptr<InputMessage> make(const std::string &cmd, const char *params)
-{
-    json request = {{"cmd", cmd}};
-    if (params != nullptr) {
-        request["params"] = json::parse(params);
-    }
-    return createMessage(request);
-}
-
-std::string typeErrorOf(const std::string &cmd, const char *params)
-{
-    try {
-        make(cmd, params);
-    } catch (const json::type_error &e) {
-        return e.what();
-    }
-    return "";
-}
+using Corvane::Testing::make;
+using Corvane::Testing::typeErrorOf;
 
 std::string replyText(OutputMessage &reply)
 {
@@ -80,9 +63,9 @@ TEST(NetworkMessages, Readers)
     }
 
     // Objects only where the readers want one.
-    EXPECT_EQ(typeErrorOf("modbus_params_set", "[1]").rfind("[json.exception.type_error.302] type must be object, but is array", 0), 0u);
-    EXPECT_NE(typeErrorOf("modbus_params_get", "5").find("type must be object, but is number"), std::string::npos);
-    EXPECT_EQ(typeErrorOf("network_params_get", "5"), "");
+    EXPECT_EQ(typeErrorOf("modbus_params_set", "[1]").text.rfind("[json.exception.type_error.302] type must be object, but is array", 0), 0u);
+    EXPECT_NE(typeErrorOf("modbus_params_get", "5").text.find("type must be object, but is number"), std::string::npos);
+    EXPECT_EQ(typeErrorOf("network_params_get", "5").text, "");
 
     // Without "params" the interface is 0, which the front end refuses; an id beyond 32 bits is not wrapped.
     const auto none = make("mac_address_get", nullptr);

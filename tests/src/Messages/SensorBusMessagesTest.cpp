@@ -1,6 +1,6 @@
 #include "AddSensorsAutomaticMessage.h"
-#include "CommandFactory.h"
 #include "DiscoveredSensorParam.h"
+#include "MessageRequests.h"
 #include "ResetSensorsIdMessage.h"
 #include "SensorsDiscoveryMessage.h"
 #include "SensorsDiscoveryReplyMessage.h"
@@ -19,15 +19,8 @@ namespace {
 
 using namespace Corvane;
 using nlohmann::json;
-
-std::unique_ptr<InputMessage> make(const std::string &cmd, const char *params)
-{
-    json request = {{"cmd", cmd}};
-    if (params != nullptr) {
-        request["params"] = json::parse(params);
-    }
-    return createMessage(request);
-}
+using Corvane::Testing::make;
+using Corvane::Testing::typeErrorOf;
 
 template <class T>
 std::unique_ptr<T> makeAs(const std::string &cmd, const char *params)
@@ -39,16 +32,6 @@ std::unique_ptr<T> makeAs(const std::string &cmd, const char *params)
     }
     message.release();
     return std::unique_ptr<T>(typed);
-}
-
-std::string typeErrorOf(const std::string &cmd, const char *params)
-{
-    try {
-        make(cmd, params);
-    } catch (const json::type_error &e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(SensorBusMessages, AcceptedAndRefused)
@@ -89,19 +72,19 @@ TEST(SensorBusMessages, AcceptedAndRefused)
 TEST(SensorBusMessages, TypeErrors)
 {
     EXPECT_NE(typeErrorOf("sensor_id_assign", R"({"new_node_id":1,"skip_return_cfg":1})")
-                  .find("type must be boolean, but is number"),
+                  .text.find("type must be boolean, but is number"),
               std::string::npos);
-    EXPECT_NE(typeErrorOf("sensors_add_automatic", "[1]").find("type must be object, but is array"),
+    EXPECT_NE(typeErrorOf("sensors_add_automatic", "[1]").text.find("type must be object, but is array"),
               std::string::npos);
-    EXPECT_NE(typeErrorOf("sensors_model_set", R"({"sensors_model":3})").find("type must be string"),
+    EXPECT_NE(typeErrorOf("sensors_model_set", R"({"sensors_model":3})").text.find("type must be string"),
               std::string::npos);
     const char *const rcsBool =
         R"({"fieldset_id":1,"sensor_id":1,"shape_type":"cone","fov_type":"","fields":[{"id":1,"working_mode":0,)"
         R"("restart_timeout":0,"static_objects_detection":false,"rcs_gain":true}]})";
-    EXPECT_NE(typeErrorOf("r620a_cfg_set", rcsBool).find("type must be number"), std::string::npos);
+    EXPECT_NE(typeErrorOf("r620a_cfg_set", rcsBool).text.find("type must be number"), std::string::npos);
     const char *const fieldNotObject =
         R"({"fieldset_id":1,"sensor_id":1,"shape_type":"cone","fov_type":"","fields":[[1,2]]})";
-    EXPECT_NE(typeErrorOf("r620a_cfg_set", fieldNotObject).find("type must be object"), std::string::npos);
+    EXPECT_NE(typeErrorOf("r620a_cfg_set", fieldNotObject).text.find("type must be object"), std::string::npos);
 }
 
 TEST(SensorBusMessages, NodeIdAndDiscoveryMembers)

@@ -1,7 +1,7 @@
 #include "BlinkSensorMessage.h"
-#include "CommandFactory.h"
 #include "FactoryResetMessage.h"
 #include "FirmwareUpdateMessage.h"
+#include "MessageRequests.h"
 #include "PasswordSetMessage.h"
 #include "SensorFactoryResetMessage.h"
 #include "SensorTestMessage.h"
@@ -17,15 +17,7 @@ namespace {
 
 using namespace Corvane;
 using nlohmann::json;
-
-std::unique_ptr<InputMessage> make(const std::string &cmd, const char *params)
-{
-    json request = {{"cmd", cmd}};
-    if (params != nullptr) {
-        request["params"] = json::parse(params);
-    }
-    return createMessage(request);
-}
+using Corvane::Testing::make;
 
 template <typename T>
 const T &as(const std::unique_ptr<InputMessage> &message)

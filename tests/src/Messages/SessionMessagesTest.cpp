@@ -1,9 +1,9 @@
-#include "CommandFactory.h"
 #include "CommitMessage.h"
 #include "DeviceDiscoveryReplyMessage.h"
 #include "GetCustomerCodeReplyMessage.h"
 #include "InitCliMessage.h"
 #include "InitCliReplyMessage.h"
+#include "MessageRequests.h"
 #include "SetConfigSessionMessage.h"
 #include "SetCustomerCodeMessage.h"
 
@@ -17,29 +17,12 @@ namespace {
 
 using namespace Corvane;
 using nlohmann::json;
+using Corvane::Testing::make;
+using Corvane::Testing::typeErrorOf;
 
 void expectCanonical(const std::string &text)
 {
     EXPECT_EQ(json::parse(text).dump(), text);
-}
-
-std::unique_ptr<InputMessage> make(const std::string &cmd, const char *params)
-{
-    json request = {{"cmd", cmd}};
-    if (params != nullptr) {
-        request["params"] = json::parse(params);
-    }
-    return createMessage(request);
-}
-
-int typeErrorOf(const std::string &cmd, const char *params)
-{
-    try {
-        make(cmd, params);
-    } catch (const json::type_error &e) {
-        return e.id;
-    }
-    return 0;
 }
 
 TEST(SessionMessages, Readers)
@@ -74,11 +57,11 @@ TEST(SessionMessages, Readers)
 
 TEST(SessionMessages, TypeErrors)
 {
-    EXPECT_EQ(typeErrorOf("init_cli", R"({"customer_code":5})"), 302);
-    EXPECT_EQ(typeErrorOf("commit", R"({"cfg_pc_name":1})"), 302);
-    EXPECT_EQ(typeErrorOf("commit", R"({"cfg_pc_name":"pc","skip_return_cfg":1})"), 302);
-    EXPECT_EQ(typeErrorOf("config_session_set", R"({"value":"1"})"), 302);
-    EXPECT_EQ(typeErrorOf("customer_code_set", "null"), 302);
+    EXPECT_EQ(typeErrorOf("init_cli", R"({"customer_code":5})").id, 302);
+    EXPECT_EQ(typeErrorOf("commit", R"({"cfg_pc_name":1})").id, 302);
+    EXPECT_EQ(typeErrorOf("commit", R"({"cfg_pc_name":"pc","skip_return_cfg":1})").id, 302);
+    EXPECT_EQ(typeErrorOf("config_session_set", R"({"value":"1"})").id, 302);
+    EXPECT_EQ(typeErrorOf("customer_code_set", "null").id, 302);
 }
 
 TEST(SessionMessages, Members)

@@ -1,7 +1,7 @@
-#include "CommandFactory.h"
 #include "CreateUserMessage.h"
 #include "DeleteUserMessage.h"
 #include "GetUsersReplyMessage.h"
+#include "MessageRequests.h"
 #include "ResetUserMessage.h"
 #include "SetUserMessage.h"
 #include "VerifyPasswordReplyMessage.h"
@@ -18,26 +18,8 @@ namespace {
 
 using namespace Corvane;
 using nlohmann::json;
-
-std::unique_ptr<InputMessage> make(const std::string &cmd, const char *params)
-{
-    json request = {{"cmd", cmd}};
-    if (params != nullptr) {
-        request["params"] = json::parse(params);
-    }
-    return createMessage(request);
-}
-
-// The type error's id and text, or 0 and empty when the request is not refused that way.
-std::pair<int, std::string> typeErrorOf(const std::string &cmd, const char *params)
-{
-    try {
-        make(cmd, params);
-    } catch (const json::type_error &e) {
-        return {e.id, e.what()};
-    }
-    return {0, {}};
-}
+using Corvane::Testing::make;
+using Corvane::Testing::typeErrorOf;
 
 TEST(UserMessages, Readers)
 {

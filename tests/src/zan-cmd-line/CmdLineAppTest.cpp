@@ -2,7 +2,7 @@
 // file in a temporary folder.
 #include "CmdLineApp.h"
 
-#include "CmdLineProcess.h"
+#include "ChildProcess.h"
 #include "ComSessionState.h"
 #include "CommandFactory.h"
 #include "ConfigurationParams.h"
@@ -32,9 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
-using Corvane::Testing::CmdLineProcess;
+using Corvane::Testing::ChildProcess;
 
 class CmdLineAppTest : public testing::Test {
 protected:
@@ -49,9 +48,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::unique_ptr<CmdLineProcess> start(const std::vector<std::string> &arguments)
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string> &arguments)
     {
-        return std::make_unique<CmdLineProcess>(ZAN_CMD_LINE_BINARY, arguments, folder.string());
+        return std::make_unique<ChildProcess>(ZAN_CMD_LINE_BINARY, arguments,
+                                              Corvane::Testing::cmdLineSetup(folder.string()));
     }
 
     fs::path folder;
@@ -199,11 +199,10 @@ TEST_F(CmdLineAppTest, PipeFailuresBeforeAConnectionEndTheSession)
         writer.join();
     }
     {
-        const auto started = Clock::now();
+        // How long the pipe waits is the intake's business (RequestIntakeTest, on the fake clock).
         auto run = start({"-json-pipe", "0", "-device", device});
         EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
         EXPECT_EQ(run->waitExit(), 255);
-        EXPECT_GE(Clock::now() - started, 1000ms);
     }
     {
         // USB without a controller attached answers after the connection attempts.
@@ -237,54 +236,6 @@ TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
     EXPECT_EQ(Corvane::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
     EXPECT_EQ(Corvane::otpSecretFor("jx001"), "");
     EXPECT_EQ(Corvane::otpSecretFor("J"), "");
-}
-
-TEST_F(CmdLineAppTest, CommandPipeRunsLinesAndEndsWithItsInput)
-{
-    auto run = start({"-cmd-pipe", "0", "-device", device});
-    run->write("-sdc\n");
-    EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
-    run->write("-sdc\r\n");
-    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
-    run->closeStdin();
-    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
-    EXPECT_EQ(run->waitExit(), 255);
-}
-
-TEST_F(CmdLineAppTest, PlainRunAnswersInText)
-{
-    auto run = start({"-device", device, "-sdc"});
-    run->closeStdin();
-    const auto notice = run->readLine();
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(json::parse(*notice),
-              json::parse(R"({"cmd":"debug_message","level":"notice","message":"ZAN-CMD-LINE 2.32.3-xun"})"));
-    EXPECT_EQ(run->remainingOutput(), "Operation succedeed!\n\n");
-    EXPECT_EQ(run->waitExit(), 0);
-}
-
-// An idle session, and one whose standard input has ended, sleep in their waits.
-TEST_F(CmdLineAppTest, IdleSessionsUseNoMeasurableCpu)
-{
-    for (const bool closeInput : {false, true}) {
-        auto run = start({"-json-pipe", "4000", "-device", device});
-        // The request's own value does not change the pipe's idle time-out.
-        run->write(R"({"cmd":"config_session_set","params":{"value":0}})");
-        ASSERT_EQ(run->readReply()["success"], true);
-        const auto answered = Clock::now();
-        if (closeInput) {
-            run->closeStdin();
-        }
-        std::this_thread::sleep_for(300ms);
-        const long before = run->cpuTicks();
-        std::this_thread::sleep_for(2500ms);
-        const long used = run->cpuTicks() - before;
-        // Clock ticks are 10 ms: an idle process stays within a tick or two over 2.5 s.
-        EXPECT_LE(used, 2) << (closeInput ? "input closed" : "input open");
-        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
-        EXPECT_GE(Clock::now() - answered, 3900ms);
-        EXPECT_EQ(run->waitExit(), 255);
-    }
 }
 
 // ---- The request loop in process, with a scripted device and input ---------------------------------------

@@ -1,6 +1,6 @@
 // zan-cmd-line against mock device files that a user or a killed process left in a bad state: the real program
 // on pipes, its device file in a temporary folder of the test.
-#include "CmdLineProcess.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Corvane::Testing::CmdLineProcess;
+using Corvane::Testing::ChildProcess;
+using Corvane::Testing::cmdLineSetup;
 
 constexpr const char *kGet = R"({"cmd":"controller_cfg_get","password":"Secret1!"})";
 
@@ -61,7 +62,7 @@ protected:
     // One "-json-mode" run with one request; its reply.
     json runOnce(const std::string &request, int expectedExit)
     {
-        CmdLineProcess run(ZAN_CMD_LINE_BINARY, {"-json-mode", "-device", device}, folder.string());
+        ChildProcess run(ZAN_CMD_LINE_BINARY, {"-json-mode", "-device", device}, cmdLineSetup(folder.string()));
         run.write(request);
         const json reply = run.readReply();
         EXPECT_EQ(run.waitExit(), expectedExit) << request;
@@ -132,9 +133,9 @@ TEST_F(MockDeviceFileTest, WriteBeyondTheFileSizeLimitIsAnswered)
     writeFile(folder / ("device.json." + std::to_string(endedProcess()) + "-0-0badc0de.tmp"), before.substr(0, 99));
 
     // The shell lowers the limit to 4 KiB (8 blocks of 512 bytes) for the program alone, SIGXFSZ at its default.
-    CmdLineProcess run("/bin/sh",
-                       {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", ZAN_CMD_LINE_BINARY, "-json-mode", "-device", device},
-                       folder.string());
+    ChildProcess run("/bin/sh",
+                     {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", ZAN_CMD_LINE_BINARY, "-json-mode", "-device", device},
+                     cmdLineSetup(folder.string()));
     run.write(R"({"cmd":"controller_cfg_set","password":"Secret1!","params":{"area_size_x":4444}})");
     const json reply = run.readReply();
     EXPECT_EQ(reply["success"], false);

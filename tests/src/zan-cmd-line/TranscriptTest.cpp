@@ -2,7 +2,6 @@
 // the mock device or the controller-simulator program, with its options, its request lines, the reply lines it
 // must print and its exit code. The format is described in tests/transcripts/README.md.
 #include "ChildProcess.h"
-#include "CmdLineProcess.h"
 #include "LegacyImages.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +295,8 @@ TEST_P(TranscriptTest, RunsAsWritten)
     // "{data}" names the folder of files that transcripts hand to the program (tests/transcripts/data).
     const std::string data = (fs::path(ZAN_TRANSCRIPT_DIR) / "data").string();
     options = withPlaceholder(options, "{data}", data);
-    Corvane::Testing::CmdLineProcess process(ZAN_CMD_LINE_BINARY, options, folder.string(), environment);
+    Corvane::Testing::ChildProcess process(ZAN_CMD_LINE_BINARY, options,
+                                          Corvane::Testing::cmdLineSetup(folder.string(), environment));
     // "{folder}" in a request becomes the run's folder, where the files of "+" lines are.
     const std::vector<std::string> requests =
         withPlaceholder(withPlaceholder(transcript.input, "{data}", data), "{folder}", folder.string());

@@ -170,6 +170,18 @@ protected:
         statistics.acquiring = false;
     }
 
+    // Days on the clock, each past every pause of the thread and the link's idle period, until the link's
+    // keep-alive echo shows that it has seen them (an exchange still under way when a day passes stamps the new
+    // time, and the next day brings the echo).
+    void letDaysPass()
+    {
+        const std::size_t echoes = https.requestCount("/loopback");
+        ASSERT_TRUE(waitUntil([&] {
+            clock.clock().advance(24h);
+            return https.waitForRequests("/loopback", echoes + 1, 200ms);
+        }));
+    }
+
     std::size_t count(u8 msgId) const
     {
         const std::vector<u8> ids = controller.requestIds();
@@ -259,17 +271,17 @@ TEST_F(DeviceThreadTest, RefusedLoginWaitsForTheNextStartAndSaysSoOnce)
     startThread();
     start();
     ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_VERIFY_SECURE_PASSWORD) == 1 && refusals == 1; }));
-    // Reconnected and waiting: while this Start lasts, no second login.
+    // Reconnected and waiting: however long this Start lasts, no second login.
     ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_BOOT) >= 2; }));
-    std::this_thread::sleep_for(300ms);
+    letDaysPass();
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 1u);
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
     EXPECT_EQ(refusals, 1);
 
     stop();
     start();
-    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_VERIFY_SECURE_PASSWORD) == 2 && refusals == 2; }));
-    std::this_thread::sleep_for(200ms);
+    // One login for the new Start. (No days pass here: they would lift a lock-out that the check below must see.)
+    ASSERT_TRUE(waitUntil([&] { return refusals == 2; }));
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
     // Two wrong passwords stay below the controller's lock-out: the right one still logs in.
     thread.reset();
@@ -404,7 +416,8 @@ TEST_F(DeviceThreadTest, WithoutAUsableProtocolNothingIsAttempted)
     parameters.readIncomingData(in);
     startThread();
     start();
-    std::this_thread::sleep_for(100ms);
+    // Ten seconds of the thread's own retries on the clock, one every 100 ms.
+    ASSERT_TRUE(waitUntil([&] { return clock.clock().totalSlept() >= 10s; }));
     EXPECT_EQ(https.connectionCount(), 0u);
 }
 
