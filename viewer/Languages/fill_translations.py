@@ -12,6 +12,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # English text: (fr, es, de, it, zh, ja)
 T = {
     "Vistrel": ("Vistrel",) * 6,
+    "The controller does not answer: check the cable or the address, then press START again": ("Le contrôleur ne répond pas : vérifiez le câble ou l'adresse, puis appuyez de nouveau sur DÉMARRER", "El controlador no responde: compruebe el cable o la dirección y pulse INICIAR de nuevo", "Die Steuerung antwortet nicht: Kabel oder Adresse prüfen, dann erneut STARTEN drücken", "Il controller non risponde: controllare il cavo o l'indirizzo, poi premere di nuovo AVVIA", "控制器无响应：请检查电缆或地址，然后再次按“开始”", "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください"),
+    "The controller's firmware is not supported by this viewer": ("Le micrologiciel du contrôleur n'est pas pris en charge par ce visualiseur", "Este visor no admite el firmware del controlador", "Die Firmware der Steuerung wird von diesem Viewer nicht unterstützt", "Il firmware del controller non è supportato da questo visualizzatore", "此查看器不支持该控制器的固件", "このビューアーはコントローラーのファームウェアに対応していません"),
+    "No usable connection type: the viewer reads the controller over USB or HTTPS": ("Aucun type de connexion utilisable : le visualiseur lit le contrôleur par USB ou HTTPS", "Ningún tipo de conexión utilizable: el visor lee el controlador por USB o HTTPS", "Keine nutzbare Verbindungsart: Der Viewer liest die Steuerung über USB oder HTTPS", "Nessun tipo di connessione utilizzabile: il visualizzatore legge il controller via USB o HTTPS", "没有可用的连接类型：查看器通过 USB 或 HTTPS 读取控制器", "使用できる接続タイプがありません。ビューアーは USB または HTTPS でコントローラーを読み取ります"),
+    "%1 samples": ("%1 échantillons", "%1 muestras", "%1 Werte", "%1 campioni", "%1 个样本", "%1 サンプル"),
+    "This is not a file.": ("Ce n'est pas un fichier.", "No es un archivo.", "Dies ist keine Datei.", "Questo non è un file.", "这不是文件。", "これはファイルではありません。"),
+    "The file is too large to hold RCS data.": ("Le fichier est trop volumineux pour contenir des données RCS.", "El archivo es demasiado grande para contener datos RCS.", "Die Datei ist zu groß für RCS-Daten.", "Il file è troppo grande per contenere dati RCS.", "文件太大，不可能是 RCS 数据。", "ファイルが大きすぎるため RCS データではありません。"),
+    "The file holds no RCS data.": ("Le fichier ne contient aucune donnée RCS.", "El archivo no contiene datos RCS.", "Die Datei enthält keine RCS-Daten.", "Il file non contiene dati RCS.", "文件不含 RCS 数据。", "ファイルに RCS データがありません。"),
     "Save to file": ("Enregistrer", "Guardar en archivo", "In Datei speichern", "Salva su file", "保存到文件", "ファイルに保存"),
     "Open file": ("Ouvrir un fichier", "Abrir archivo", "Datei öffnen", "Apri file", "打开文件", "ファイルを開く"),
     "File name:": ("Nom du fichier :", "Nombre de archivo:", "Dateiname:", "Nome file:", "文件名：", "ファイル名:"),
