@@ -198,7 +198,7 @@ TEST(OperationTableTest, DevicesAndUnsupportedControllers)
             unsupportedToo.insert(row.code);
         }
     }
-    EXPECT_EQ(withoutDevice, (std::set<OperationCode>{12, 88, 133}));
+    EXPECT_EQ(withoutDevice, (std::set<OperationCode>{12, 88, 101, 133}));
     EXPECT_EQ(unsupportedToo, (std::set<OperationCode>{17, 51, 81, 83}));
     // Recovery codes that no request produces are accepted as well.
     for (const OperationCode code : {17, 23, 24, 39, 51, 81, 83, 84, 85, 89}) {
