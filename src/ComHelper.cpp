@@ -206,8 +206,8 @@ void ComHelper::keepAliveLoop()
 
 bool ComHelper::sendRequest(ZANPacket *request, u8 channel)
 {
-    ZAN_LOG_DEBUG("Sending command %s (%?i) with token 0x%08x", getCommandName(request->msgId),
-                  static_cast<int>(request->msgId), static_cast<unsigned>(request->token));
+    ZAN_LOG_DEBUG("Sending command %s (%?i) with token %s", getCommandName(request->msgId),
+                  static_cast<int>(request->msgId), Log::maskedToken(request->token));
     u8 buffer[ZAN_PACKET_MAX_ENCODED];
     u16 length = 0;
     if (ZANPacket_encode(request, buffer, sizeof buffer, &length) != ZAN_PACKET_OK) {

@@ -246,8 +246,9 @@ TEST_F(CmdLineAppTest, CommandPipeRunsLinesAndEndsWithItsInput)
     EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
     run->write("-sdc\r\n");
     EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+    // The end of input is no request: no reply, and the exit code is that of the last line.
     run->closeStdin();
-    EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
+    EXPECT_EQ(run->remainingOutput(), "");
     EXPECT_EQ(run->waitExit(), 255);
 }
 
