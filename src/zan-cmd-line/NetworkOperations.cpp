@@ -10,6 +10,7 @@
 #include "GetModbusParamsReplyMessage.h"
 #include "GetNetworkParamsReplyMessage.h"
 #include "GetNicknamesParamsReplyMessage.h"
+#include "InputMessage.h"
 #include "Log.h"
 #include "MacAddressReplyMessage.h"
 #include "ParserAndFormatters.h"
@@ -225,9 +226,11 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
             ZAN_LOG_ERROR("Fieldbus f_address id %?i out of range", id);
             return kIntakeMalformed;
         }
-        // An address is a 16-bit word: a larger value would be written as another address.
-        if (value > 0xFFFF) {
-            ZAN_LOG_ERROR("Fieldbus f_address value %?i out of range", value);
+        // An address is a 16-bit word: the bag keeps the low 16 bits of a larger value, which would be written
+        // as another address.
+        const InputMessage::Number given = InputMessage::toNumber(addresses[i].getMap().at("value"));
+        if (given.negative || given.bits > 0xFFFF) {
+            ZAN_LOG_ERROR("Fieldbus f_address value %?i out of range", static_cast<std::int64_t>(given.bits));
             return kIntakeMalformed;
         }
         args.text4[kFieldbusBase + id] = value;
