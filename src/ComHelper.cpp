@@ -227,8 +227,8 @@ bool ComHelper::sendRequest(ZANPacket *request, u8 channel)
 {
     // The command's name is a string built per call: only for a line that is written.
     if (Log::passes(Poco::Message::PRIO_DEBUG)) {
-        ZAN_LOG_DEBUG("Sending command %s (%?i) with token 0x%08x", getCommandName(request->msgId),
-                      static_cast<int>(request->msgId), static_cast<unsigned>(request->token));
+        ZAN_LOG_DEBUG("Sending command %s (%?i) with token %s", getCommandName(request->msgId),
+                      static_cast<int>(request->msgId), Log::maskedToken(request->token));
     }
     u8 buffer[ZAN_PACKET_MAX_ENCODED];
     u16 length = 0;

@@ -85,6 +85,7 @@ public:
     virtual bool setOssd(u8 ossdId, u8 value) = 0;
     virtual bool debugGetStatus() = 0;
     virtual bool setNonSafeString(u8 id, const char *text) = 0;
+    // `text` is a buffer of at least 32 bytes; it receives a zero-terminated text of at most 31 characters.
     virtual bool getNonSafeString(u8 id, char *text) = 0;
     virtual int askEventLogRaw(const char *filePath) = 0;
     virtual int askEventLog(const char *reportFilePath) = 0;

@@ -42,6 +42,13 @@ void write(int priority, const char *file, int line, const std::string &format, 
     write(priority, file, line, format.c_str(), std::forward<Args>(args)...);
 }
 
+// A session token as log lines show it: the token logs the session in, and logs go to support, so a line tells
+// only whether there is one.
+inline std::string maskedToken(unsigned token)
+{
+    return token == 0 ? "0x00000000" : "0x********";
+}
+
 } // namespace Corvane::Log
 
 #define ZAN_LOG(priority, ...) ::Corvane::Log::write((priority), __FILE__, __LINE__, __VA_ARGS__)

@@ -340,6 +340,10 @@ bool parseUserProgrammingTool(std::string text, std::int32_t *code)
 }
 bool parseSensorFamily(std::string text, std::int32_t *code) { return parseFrom(kSensorFamily, text, code); }
 bool parseUserRole(std::string text, std::int32_t *code) { return parseFrom(kUserRole, text, code); }
+bool isUserRole(std::int32_t code)
+{
+    return std::any_of(std::begin(kUserRole), std::end(kUserRole), [code](const EnumText &e) { return e.code == code; });
+}
 bool parseExpectedSensorModelType(std::string text, std::int32_t *code)
 {
     return parseFrom(kExpectedModelTypeParse, text, code);

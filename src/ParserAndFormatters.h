@@ -33,6 +33,8 @@ bool parseOutputFunction(std::string text, std::int32_t *code);
 bool parseUserProgrammingTool(std::string text, std::int32_t *code);
 bool parseSensorFamily(std::string text, std::int32_t *code);
 bool parseUserRole(std::string text, std::int32_t *code);
+// Whether the code is one of the user roles (observer to service).
+bool isUserRole(std::int32_t code);
 bool parseExpectedSensorModelType(std::string text, std::int32_t *code);
 
 std::string formatAccessSensitivity(std::int32_t code);

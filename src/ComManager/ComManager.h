@@ -268,8 +268,7 @@ private:
     int verifyPasswordSecure(const char *password, u8 *lockedSeconds);
     int verifySecurePassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *out,
                              u32 *token);
-    enum class SimplePasswordChange { Changed, Refused, Failed };
-    SimplePasswordChange setSimplePassword(const char *newPassword);
+    bool setSimplePassword(const char *newPassword);
     int setPasswordSecure(const char *newPassword);
     int setSecurePassword(const char *user, const char *newPassword);
 
@@ -301,6 +300,9 @@ private:
     // The same with an empty payload.
     bool emptyExchange(u8 command, HeaderClass headerClass, ResponseCheck check, const ExchangeArgs &args,
                        ZANPacket &reply);
+    // The end of a fieldbus-module update once the module was reset: closes its session with the checksum and
+    // resets it again; true when the close was acknowledged.
+    bool finishNetxUpdate(u32 checksum, const ExchangeArgs &args);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 

@@ -324,6 +324,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
     if (p >= 22) {
         ZAN_LOG_DEBUG("1");
         if (comSessionState.httpOrBulkUsb) {
+            ZAN_LOG_DEBUG("2");
             if (!getControllerFwHwRev(0, 9, record.controllerRevisions)) {
                 return false;
             }
@@ -583,7 +584,9 @@ bool ComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc)
     if (global) {
         ZAN_LOG_INFO("ret %?i", ok ? 0 : 1);
     }
-    if (!ok) {
+    // A reply that stops short of the values asked for would report zero checksums.
+    const u32 count = global ? 1u : static_cast<u32>(last - first) + 1u;
+    if (!ok || !replyCarries(reply, 2u + 4u * count)) {
         ZAN_LOG_WARNING("Configuration CRC get NOT ok");
         return false;
     }
@@ -759,6 +762,16 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
         }
         ZAN_LOG_DEBUG("sens %?i ZANP_FIELD_TYPE: %?i", s + 1, static_cast<int>(record.fieldType[s]));
     }
+    if (Log::passes(Poco::Message::PRIO_DEBUG)) { // one line per field of every fieldset
+        for (u32 j = 1; j <= m; ++j) {
+            for (u32 s = 1; s <= n; ++s) {
+                for (u32 i = 0; i < 4; ++i) {
+                    ZAN_LOG_DEBUG("config %?i sens %?i field %?i shape %?i", j, s, i,
+                                  static_cast<int>(record.fieldSets[j - 1][s - 1][i].fovShapeType));
+                }
+            }
+        }
+    }
 
     std::vector<u8> buffer(ConfigStreamDecoder::kBufferSize);
     ZANConfigStreamCtx ctx{};
@@ -826,6 +839,10 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
                 std::memcpy(item.blockValues, ext.values, sizeof ext.values);
             }
             ZAN_LOG_DEBUG("Sensor %?i", s + 1);
+            for (u32 i = 0; i < 4; ++i) {
+                ZAN_LOG_DEBUG("singleSensorData -> field %?i shape %?i", i, static_cast<int>(item.fields[i].fovShapeType));
+            }
+            ZAN_LOG_DEBUG("Sensor validity %?i", j == 0 ? 1 : 0);
             for (u32 i = 0; i < 4; ++i) {
                 const RawFieldRecord &f = item.fields[i];
                 if (f.isUsed != 0) {

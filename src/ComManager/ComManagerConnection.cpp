@@ -246,7 +246,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
         u32 token = 0;
         const int result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
         session.sessionToken = token;
-        ZAN_LOG_INFO("New session token: 0x%08x", static_cast<unsigned>(token));
+        ZAN_LOG_INFO("New session token: %s", Log::maskedToken(token));
         return result;
     }
     // The challenge scheme tells nothing of a lock-out time.
@@ -393,17 +393,8 @@ int ComManager::setPassword(const char *user, const char *newPassword)
     } else if (capabilityFlags.supportsParamRev28) {
         result = setPasswordSecure(secret.c_str());
     } else {
-        switch (setSimplePassword(secret.c_str())) {
-        case SimplePasswordChange::Changed:
-            session.sessionPassword = secret;
-            return kResultOperationOk;
-        case SimplePasswordChange::Refused:
-            // The controller kept its password, so the session's one is still the right one.
-            return kResultWritingError;
-        case SimplePasswordChange::Failed:
-            result = kResultWritingError;
-            break;
-        }
+        // The old scheme's reply carries no verdict the host can rely on: an acknowledged change is a change.
+        result = setSimplePassword(secret.c_str()) ? kResultOperationOk : kResultWritingError;
     }
     if (result == kResultOperationOk) {
         session.sessionPassword = secret;
@@ -451,17 +442,17 @@ int ComManager::setPasswordSecure(const char *newPassword)
     return answer[1];
 }
 
-ComManager::SimplePasswordChange ComManager::setSimplePassword(const char *newPassword)
+bool ComManager::setSimplePassword(const char *newPassword)
 {
     const std::size_t length = std::strlen(newPassword);
     if (length > kMaxSimplePasswordLength) {
-        return SimplePasswordChange::Failed;
+        return false;
     }
     ZANPacket request{};
     ZANPacket reply{};
     if (!beginRequest(request, ZAN_CMD_SET_PASSWORD, HeaderClass::NoMirroring)) {
         ZAN_LOG_INFO("Set password error");
-        return SimplePasswordChange::Failed;
+        return false;
     }
     ZANShortString text{};
     text.length = static_cast<u8>(length);
@@ -469,11 +460,11 @@ ComManager::SimplePasswordChange ComManager::setSimplePassword(const char *newPa
     ZANPayload_packSetPassword(&request, &text);
     if (!exchange(request, reply, acceptResponse, {})) {
         ZAN_LOG_INFO("Set password error");
-        return SimplePasswordChange::Failed;
+        return false;
     }
     ZAN_LOG_INFO("Set password complete");
     ZAN_LOG_INFO("Set password result %d", static_cast<int>(reply.payload[0]));
-    return reply.payload[0] == 0 ? SimplePasswordChange::Changed : SimplePasswordChange::Refused;
+    return true;
 }
 
 bool ComManager::getSessionState(u8 *state, u32 token)

@@ -864,6 +864,21 @@ std::string lastComponent(const std::string &path)
 
 } // namespace
 
+bool ComManager::finishNetxUpdate(u32 checksum, const ExchangeArgs &args)
+{
+    ZAN_LOG_INFO("NetX close FW update session");
+    ZAN_LOG_INFO("File CRC: %X", checksum);
+    ZANPacket reply{};
+    const bool closed = varValueExchange(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION, HeaderClass::NoMirroring, 0, checksum,
+                                         acceptResponse, args, reply);
+    waitMs(500);
+    if (resetNext(1)) {
+        ZAN_LOG_INFO("netx reboot");
+    }
+    waitMs(5000);
+    return closed;
+}
+
 bool ComManager::runFwUpdateNetx(std::string firmwarePath)
 {
     report(updateProgressCallback, "ctrl", "open-file", 0, 0);
@@ -897,6 +912,7 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     waitMs(5000);
 
     ZAN_LOG_INFO("NetX start FW update session");
+    bool unitCarried = false;
     u32 blockUnit = 0;
     {
         ZANPacket request{};
@@ -910,33 +926,32 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
             ZAN_LOG_INFO("File Name %s", name);
             ok = exchange(request, reply, acceptResponse, sessionArgs);
         }
-        if (ok) {
-            // The block unit must be there: a reply too short to carry it is no start.
-            if (reply.length == ZAN_PACKET_LENGTH_UNSET || reply.length < 5) {
-                ok = false;
-            } else {
-                ZANVarValue unit{};
-                ZANPayload_unpackVarValue(&reply, &unit);
-                blockUnit = unit.value;
-            }
-        }
         if (!ok) {
             ZAN_LOG_INFO("Session open command fail");
             return false;
         }
+        if (reply.length != ZAN_PACKET_LENGTH_UNSET && reply.length >= 5) {
+            ZANVarValue unit{};
+            ZANPayload_unpackVarValue(&reply, &unit);
+            blockUnit = unit.value;
+            unitCarried = true;
+        }
     }
     const u32 room = payloadCapacity(HeaderClass::NoMirroring) - kDataHeader;
-    u32 blockSize = kCp2130NetxBlock;
-    // A unit of 0, or one larger than a packet's room, leaves no block size that could end the file.
-    if (blockUnit == 0 || (comSessionState.httpOrBulkUsb && blockUnit > room)) {
-        ZAN_LOG_ERROR("Block unit %?i refused", blockUnit);
-        ZAN_LOG_INFO("Session open command fail");
-        return false;
-    }
+    // The CP2130 link always moves 45-byte blocks, whatever the module asks for.
+    u32 blockSize = std::min(kCp2130NetxBlock, room);
     if (comSessionState.httpOrBulkUsb) {
+        // A missing unit, a unit of 0 or one larger than a packet's room leaves no block size that could end
+        // the file. The module was reset and its session started, so it is closed and reset all the same.
+        if (!unitCarried || blockUnit == 0 || blockUnit > room) {
+            ZAN_LOG_ERROR("Block unit %?i refused", blockUnit);
+            finishNetxUpdate(0, sessionArgs);
+            report(updateProgressCallback, "sensor", "restart", length, length);
+            ZAN_LOG_INFO("Elapsed time: %?i s", elapsedSeconds(start));
+            return false;
+        }
         blockSize = room / blockUnit * blockUnit;
     }
-    blockSize = std::min(blockSize, room);
     ZAN_LOG_INFO("FW update session started");
     report(updateProgressCallback, "sensor", "send-fw", 0, length);
 
@@ -987,21 +1002,11 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     }
     capabilityFlags.fastTiming = fastTiming;
 
-    ZAN_LOG_INFO("NetX close FW update session");
-    ZAN_LOG_INFO("File CRC: %X", checksum);
-    ZANPacket reply{};
     // The module checks the whole file against the checksum: a refused close means it did not take it.
-    if (!varValueExchange(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION, HeaderClass::NoMirroring, 0, checksum, acceptResponse,
-                          sessionArgs, reply) &&
-        result) {
+    if (!finishNetxUpdate(checksum, sessionArgs) && result) {
         ZAN_LOG_ERROR("FW update session close fail");
         result = false;
     }
-    waitMs(500);
-    if (resetNext(1)) {
-        ZAN_LOG_INFO("netx reboot");
-    }
-    waitMs(5000);
     report(updateProgressCallback, "sensor", "restart", length, length);
     ZAN_LOG_INFO("Elapsed time: %?i s", elapsedSeconds(start));
     return result;

@@ -164,8 +164,8 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
 
 bool ComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)
 {
-    // From revision 21 the controller's own revisions come from GET_FW_HW_REV_C.
-    if (node == kControllerNode && comSessionState.paramVers > 20) {
+    // From revision 22 the controller's own revisions come from GET_FW_HW_REV_C; before, node 0 gives them.
+    if (node == kControllerNode && comSessionState.paramVers >= 22) {
         return false;
     }
     ZANPacket request{};

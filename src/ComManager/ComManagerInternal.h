@@ -49,6 +49,11 @@ bool checkVarValueEcho(const ZANPacket *response, const ZANPacket *request);
 bool checkVarRangeReply(const ZANPacket *response, const ZANPacket *request);
 // A sensor-revision reply for the request's first and last sensor, with every record present.
 bool checkInfoRevRange(const ZANPacket *response, const ZANPacket *request);
+// Whether a reply carries at least `bytes` payload bytes (a reply of unknown length carries none for sure).
+inline bool replyCarries(const ZANPacket &reply, u32 bytes)
+{
+    return reply.length != ZAN_PACKET_LENGTH_UNSET && reply.length >= bytes;
+}
 
 // Waits on the process clock.
 void waitMs(u32 milliseconds);

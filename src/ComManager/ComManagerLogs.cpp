@@ -205,10 +205,14 @@ bool isKeptSystemEvent(const char *text)
 
 int ComManager::askEventLog(const char *reportFilePath)
 {
-    // A report that has nowhere to go is refused before the long download, not after it.
-    if (reportFilePath == nullptr || !hasFolder(reportFilePath)) {
-        ZAN_LOG_ERROR("Cannot open output file: %s", std::string(reportFilePath != nullptr ? reportFilePath : ""));
+    if (reportFilePath == nullptr) {
         return -2;
+    }
+    // A report that has nowhere to go could not be written: that is known before the long download.
+    if (!hasFolder(reportFilePath)) {
+        ZAN_LOG_ERROR("Cannot open output file: %s", std::string(reportFilePath));
+        ZAN_LOG_ERROR("File not saved");
+        return -3;
     }
     ZAN_LOG_INFO("askEventLog START %s", std::string(reportFilePath));
     ZanLog log;
@@ -475,7 +479,8 @@ bool ComManager::getLogParameters(u8 first, u8 last, u32 *values)
         ZANPayload_packVarRange(&request, &range);
         ok = exchange(request, reply, checkFirstPayloadByte, {});
     }
-    if (!ok) {
+    // A reply that stops short of the range would report zeros for the values it left out.
+    if (!ok || !replyCarries(reply, 2u + static_cast<u32>(byteCount))) {
         ZAN_LOG_WARNING("Var get NOT ok");
         return false;
     }

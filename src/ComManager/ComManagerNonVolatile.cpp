@@ -4,6 +4,7 @@
 #include "ComManagerInternal.h"
 #include "ConfigStreamDecoder.h"
 #include "Log.h"
+#include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
@@ -22,27 +23,6 @@ constexpr u32 kCipFirstPartSize = 139;
 constexpr u32 kTunidAddress = 171;
 constexpr u32 kTunidSize = 10;
 constexpr u32 kFeePageLimit = 0x10000; // addresses are 16 bits wide
-
-// Replaces every byte that does not belong to a well-formed UTF-8 character by '?', so a stored name that was
-// cut inside a character still reads back as text.
-void repairUtf8(char *text, std::size_t length)
-{
-    std::size_t i = 0;
-    while (i < length) {
-        const u8 c = static_cast<u8>(text[i]);
-        std::size_t size = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = size != 0 && i + size <= length && !(c >= 0xC0 && c < 0xC2) && c <= 0xF4;
-        for (std::size_t k = 1; ok && k < size; ++k) {
-            ok = (static_cast<u8>(text[i + k]) & 0xC0) == 0x80;
-        }
-        if (!ok) {
-            text[i] = '?';
-            ++i;
-            continue;
-        }
-        i += size;
-    }
-}
 
 } // namespace
 
@@ -171,13 +151,15 @@ bool ComManager::getNonSafeString(u8 id, char *text)
     }
     ZANNsafeString answer{};
     ZANPayload_unpackGetNsafeString(&reply, &answer);
-    // The slot's bytes are taken whole (the caller's buffer has room for 32 and the terminator) and cut at the
-    // first zero; bytes that are no UTF-8 are replaced so the name stays printable.
-    const std::size_t length = strnlen(reinterpret_cast<const char *>(answer.text),
-                                       std::min<std::size_t>(answer.length, kNonSafeStringMax));
+    // A full slot gives up its last byte to the terminator, so the text always ends inside the 32 bytes; a
+    // byte beyond ASCII cuts it there.
+    const std::size_t length = std::min<std::size_t>(answer.length, kNonSafeStringMax);
+    std::memset(text, 0, kNonSafeStringMax);
     std::memcpy(text, answer.text, length);
-    text[length] = '\0';
-    repairUtf8(text, length);
+    if (length == kNonSafeStringMax) {
+        text[length - 1] = '\0';
+    }
+    checkAsciiText(text, static_cast<u8>(length));
     return true;
 }
 

@@ -386,7 +386,7 @@ bool MockComManager::connect(std::string deviceType, std::string address, std::s
     normaliseConfiguration(*configuration);
 
     ComSessionState &session = comSessionState;
-    session.sessionUser = user;
+    session.sessionUser = user.empty() ? std::string("admin") : user; // as the real device takes it
     session.sessionPassword = password;
     session.httpOrBulkUsb = false;
     session.bootMode = false;

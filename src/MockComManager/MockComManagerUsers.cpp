@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -38,6 +39,20 @@ constexpr std::array<UserLevel, 4> kListedUsers = {{
 }};
 
 constexpr std::uint8_t kUserOperative = 3;
+constexpr int kUserNotFound = 14;
+
+// As on the real device, a session without a user name is the admin's.
+std::string loginName(const char *user)
+{
+    return user != nullptr && user[0] != '\0' ? std::string(user) : std::string("admin");
+}
+
+const UserLevel *findLoginUser(const std::string &name)
+{
+    const auto found = std::find_if(kLoginUsers.begin(), kLoginUsers.end(),
+                                    [&](const UserLevel &entry) { return name == entry.name; });
+    return found != kLoginUsers.end() ? &*found : nullptr;
+}
 
 } // namespace
 
@@ -51,10 +66,13 @@ int MockComManager::holdSession(u8 *lockedSeconds)
 
 int MockComManager::setPassword(const char *user, const char *newPassword)
 {
-    (void)user;
     (void)newPassword;
     if (!configuration) {
         return 10;
+    }
+    // A user the device does not have is refused before anything is written.
+    if (findLoginUser(loginName(user)) == nullptr) {
+        return kUserNotFound;
     }
     configuration->setPasswordSet(true);
     return saveDeviceFile(*configuration, false, false) ? 4 : 10;
@@ -74,9 +92,8 @@ int MockComManager::verifyPassword(const char *user, const char *password, u8 *l
     if (passwordSet == 0) {
         return 2;
     }
-    const std::string name = user != nullptr ? std::string(user) : std::string("admin");
-    const auto found = std::find_if(kLoginUsers.begin(), kLoginUsers.end(),
-                                    [&](const UserLevel &entry) { return name == entry.name; });
+    const std::string name = loginName(user);
+    const UserLevel *found = findLoginUser(name);
     if (userRecord != nullptr) {
         std::memset(userRecord->name, 0, sizeof userRecord->name);
         userRecord->nameLength = 0;
@@ -84,8 +101,8 @@ int MockComManager::verifyPassword(const char *user, const char *password, u8 *l
         userRecord->accessLevel = 0;
         userRecord->timestamp = 0;
     }
-    if (found == kLoginUsers.end()) {
-        return 14;
+    if (found == nullptr) {
+        return kUserNotFound;
     }
     if (userRecord != nullptr) {
         const std::size_t length = std::min(name.size(), sizeof userRecord->name - 1);

@@ -95,6 +95,9 @@ int CmdLineApp::run(int argc, char **argv)
             exitCode = 1;
             break;
         }
+        if (end == PassEnd::InputEnded) {
+            break; // the session ends with the outcome of its last request
+        }
         exitCode = _result;
         if (end == PassEnd::Stop) {
             break;
@@ -135,6 +138,10 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
         applyRequestedSettings(_args.settings); // the options of a piped command line
         if (status == kIntakeNoBuffer) {
             return PassEnd::Abort;
+        }
+        if (status == kIntakeEndOfInput) {
+            _args.message.reset();
+            return PassEnd::InputEnded;
         }
         _requestOk = status == kIntakeReady;
         if (!_requestOk) {

@@ -27,7 +27,8 @@ public:
     int run(int argc, char **argv);
 
 private:
-    enum class PassEnd { Continue, Stop, Abort };
+    // InputEnded: the command pipe's input ended between requests; nothing was read, nothing is answered.
+    enum class PassEnd { Continue, Stop, Abort, InputEnded };
 
     PassEnd runPass();
     void runDevicePath();

@@ -1,6 +1,7 @@
 #include "CommandLineArgs.h"
 
 #include "LineWriter.h"
+#include "ParserAndFormatters.h"
 
 #include <cerrno>
 #include <climits>
@@ -29,6 +30,21 @@ std::uint32_t readNumber(const std::string &word)
         value = INT_MIN;
     }
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+}
+
+// An access level: the whole word is the decimal code of one of the roles. Any other word would be sent as a
+// level the controller does not know, or, cut to its low byte, as another role.
+bool readRole(const std::string &word, std::uint32_t &level)
+{
+    errno = 0;
+    char *end = nullptr;
+    const long long value = std::strtoll(word.c_str(), &end, 10);
+    if (word.empty() || end == nullptr || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX ||
+        !isUserRole(static_cast<std::int32_t>(value))) {
+        return false;
+    }
+    level = static_cast<std::uint32_t>(value);
+    return true;
 }
 
 // f x 1000 truncated toward zero, low 32 bits; what cannot be represented gives 0.
@@ -228,8 +244,8 @@ const std::vector<OptionRow> &operationOptions()
         {"-umake", 3, true,
          [](ParseState &s, std::size_t v) {
              s.args.operation = Op::UserCreate;
-             s.args.number1 = readNumber(s.words[v + 2]);
-             return copyArgText(s.args.text1, s.words[v]) && copyArgText(s.args.text2, s.words[v + 1]);
+             return readRole(s.words[v + 2], s.args.number1) && copyArgText(s.args.text1, s.words[v]) &&
+                    copyArgText(s.args.text2, s.words[v + 1]);
          }},
         {"-ureset", 2, true,
          [](ParseState &s, std::size_t v) {
@@ -249,8 +265,7 @@ const std::vector<OptionRow> &operationOptions()
         {"-uaccess", 2, true,
          [](ParseState &s, std::size_t v) {
              s.args.operation = Op::UserSet;
-             s.args.number1 = readNumber(s.words[v + 1]);
-             return copyArgText(s.args.text1, s.words[v]);
+             return readRole(s.words[v + 1], s.args.number1) && copyArgText(s.args.text1, s.words[v]);
          }},
         {"-convert-sens-sn", 0, true,
          [](ParseState &s, std::size_t) {

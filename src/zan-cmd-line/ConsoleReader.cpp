@@ -152,11 +152,36 @@ int pollStdinForClose(IByteSource &source, char *buffer, std::size_t capacity, s
     return 0;
 }
 
+namespace {
+
+bool isBlankOrLineEnd(char byte)
+{
+    return byte == '\n' || byte == '\r' || byte == ' ' || byte == '\t';
+}
+
+} // namespace
+
+int pollForStop(IByteSource &source, std::chrono::milliseconds timeout)
+{
+    const int status = source.waitData(timeout);
+    if (status == IByteSource::StreamFailed) {
+        return -1;
+    }
+    char byte = 0;
+    if (status != IByteSource::DataReady || source.take(&byte, 1) != 1) {
+        return 1;
+    }
+    if (!isBlankOrLineEnd(byte)) {
+        source.putBack(std::string_view(&byte, 1));
+    }
+    return 0;
+}
+
 void dropQueuedLineEnd(IByteSource &input)
 {
     char byte = 0;
     while (input.waitData(std::chrono::milliseconds(0)) == IByteSource::DataReady && input.take(&byte, 1) == 1) {
-        if (byte != '\n' && byte != '\r' && byte != ' ' && byte != '\t') {
+        if (!isBlankOrLineEnd(byte)) {
             input.putBack(std::string_view(&byte, 1));
             return;
         }

@@ -69,6 +69,12 @@ private:
 int pollStdinForClose(IByteSource &source, char *buffer, std::size_t capacity, std::size_t position,
                       std::chrono::milliseconds timeout);
 
+// Waits up to `timeout` for a byte that stops a loop that any input stops (the validation stream, the device
+// discovery). A blank or a line end that stops it is taken; any other byte stays queued as the first byte of
+// the next request, so a request sent as the stop is still read and answered. 0: a byte came, -1: the input
+// failed, 1: no byte (also at the end of input).
+int pollForStop(IByteSource &source, std::chrono::milliseconds timeout);
+
 // In a pipe session the line end of the request is still queued when a loop that any input stops begins. It
 // belongs to the request, so it must not stop the loop: blanks and line ends already queued are dropped;
 // anything else is put back, and stops the loop at its first turn.

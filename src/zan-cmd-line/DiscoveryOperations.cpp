@@ -124,10 +124,9 @@ void discoveryLoop(DNSSDDiscoveryHelper &helper, IByteSource &input, std::uint32
     ZAN_LOG_DEBUG("Starting DNSSD discovery");
     helper.start();
     dropQueuedLineEnd(input);
-    char byte = 0;
     while (stopRequested == 0) {
         const IClock::TimePoint now = clock.now();
-        const int polled = pollStdinForClose(input, &byte, 1, 0, kInputPoll);
+        const int polled = pollForStop(input, kInputPoll);
         // The end of input asks for the stop as a byte does: nothing else could ever end the discovery.
         if (polled == 0 || polled == -1 || input.atEnd()) {
             ZAN_LOG_DEBUG("Stopping DNSSD discovery as requested by stdin");

@@ -10,6 +10,7 @@
 #include "GetModbusParamsReplyMessage.h"
 #include "GetNetworkParamsReplyMessage.h"
 #include "GetNicknamesParamsReplyMessage.h"
+#include "InputMessage.h"
 #include "Log.h"
 #include "MacAddressReplyMessage.h"
 #include "ParserAndFormatters.h"
@@ -225,6 +226,13 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
             ZAN_LOG_ERROR("Fieldbus f_address id %?i out of range", id);
             return kIntakeMalformed;
         }
+        // An address is a 16-bit word: the bag keeps the low 16 bits of a larger value, which would be written
+        // as another address.
+        const InputMessage::Number given = InputMessage::toNumber(addresses[i].getMap().at("value"));
+        if (given.negative || given.bits > 0xFFFF) {
+            ZAN_LOG_ERROR("Fieldbus f_address value %?i out of range", static_cast<std::int64_t>(given.bits));
+            return kIntakeMalformed;
+        }
         args.text4[kFieldbusBase + id] = value;
     }
     ZAN_LOG_INFO("Set fieldbus params message");
@@ -393,8 +401,9 @@ void setFieldbusParams(OperationContext &c)
 {
     CommandLineArgs &a = c.args;
     const u32 count = std::min<u32>(capabilityFlags.fieldbusParamCount, kFieldbusMaxAddresses);
-    // The addresses must be those of this controller type, 1 to n, each once: anything else would leave an
-    // address unwritten or write one the controller does not have.
+    // The addresses are written from the first one on, so the list must name 1 to k, each once, with k at most
+    // this controller type's count: a gap would leave an address unwritten and an id beyond the count would
+    // name one the controller does not have. An empty list writes the byte order alone.
     if (const auto *message = c.message<SetFieldbusParamsMessage>()) {
         std::vector<GenericParam> addresses;
         message->getParams()->getFAddresses(addresses);
@@ -404,10 +413,10 @@ void setFieldbusParams(OperationContext &c)
             address.getId(id);
             ids.insert(id);
         }
-        const bool exact = ids.size() == addresses.size() && addresses.size() == count &&
-                           (count == 0 || (*ids.begin() == 1 && *ids.rbegin() == count));
+        const bool exact = ids.size() == addresses.size() && addresses.size() <= count &&
+                           (ids.empty() || (*ids.begin() == 1 && *ids.rbegin() == ids.size()));
         if (!exact) {
-            ZAN_LOG_ERROR("Fieldbus f_addresses must be 1 to %?i, each once", count);
+            ZAN_LOG_ERROR("Fieldbus f_addresses must be 1 to k, each once, with k at most %?i", count);
             c.ok = false;
             c.errorWord = ErrorWord::InputError;
             return;

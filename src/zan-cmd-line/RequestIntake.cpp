@@ -100,7 +100,7 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
             if (mode == kModePipe) {
                 if (commandLines && _buffer.empty() && _source.atEnd()) {
                     // No further line can come: the command pipe ends now, not after its idle time.
-                    status = kIntakeInputFailed;
+                    status = kIntakeEndOfInput;
                     continue;
                 }
                 const auto quiet = clock.now() - lastByte;
@@ -121,9 +121,10 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
                 continue;
             }
             if (_buffer.empty() || commandLines) {
-                // Nothing can complete once the input has ended.
+                // Nothing can complete once the input has ended. For the command pipe that is its end: a
+                // partial last line is dropped, as the pipe drops it in mode 2.
                 if (_source.atEnd()) {
-                    status = kIntakeInputFailed;
+                    status = commandLines ? kIntakeEndOfInput : kIntakeInputFailed;
                 }
                 continue;
             }
@@ -216,7 +217,7 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
             status = kIntakeMalformed;
         }
     }
-    if (status != kIntakeReady) {
+    if (status != kIntakeReady && status != kIntakeEndOfInput) {
         ZAN_LOG_ERROR("Json argument parsing failed");
     }
     ZAN_LOG_INFO("close stdin");

@@ -22,6 +22,8 @@ inline constexpr int kIntakeNoBuffer = 4;
 inline constexpr int kIntakePipeTimeout = 5;
 inline constexpr int kIntakeMalformed = 6;
 inline constexpr int kIntakeInputFailed = 7;
+// The command pipe's input ended between two lines: no request, and no reply.
+inline constexpr int kIntakeEndOfInput = 8;
 
 inline constexpr std::size_t kRequestBufferSize = 524288;
 inline constexpr std::size_t kMaxRequestBytes = kRequestBufferSize - 1;

@@ -36,7 +36,6 @@ constexpr u8 kSensorModelVariable = 202;
 constexpr u32 kDefaultSensorModel = 3;
 constexpr u32 kMaxSensors = 6;
 constexpr int kSensorTestPolls = 30;
-constexpr std::size_t kInputBufferSize = 0x80000;
 constexpr std::chrono::milliseconds kCyclePause{20};
 constexpr std::chrono::milliseconds kFailedCyclePause{100};
 constexpr std::chrono::milliseconds kInputPoll{1};
@@ -115,6 +114,17 @@ bool revisionTextsMissing(const ConfigurationParams &bag, std::uint32_t type)
     return again;
 }
 
+// A sensor id beyond a byte names no sensor: refused as every other such id is, rather than wrapped onto
+// another sensor.
+bool sensorIdFits(std::int32_t id)
+{
+    if (id < 0 || id > 0xFF) {
+        ZAN_LOG_ERROR("Invalid value %?i for sensor id", id);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int fillStatusGet(GetStatusMessage &, CommandLineArgs &)
@@ -125,6 +135,9 @@ int fillStatusGet(GetStatusMessage &, CommandLineArgs &)
 
 int fillBlinkSensor(BlinkSensorMessage &blink, CommandLineArgs &args)
 {
+    if (!sensorIdFits(blink.getSensorId())) {
+        return kIntakeUnknownCommand;
+    }
     args.number1 = static_cast<std::uint32_t>(blink.getSensorId());
     ZAN_LOG_INFO("Blink sensor %?i", blink.getSensorId());
     return kIntakeReady;
@@ -132,6 +145,9 @@ int fillBlinkSensor(BlinkSensorMessage &blink, CommandLineArgs &args)
 
 int fillSensorTest(SensorTestMessage &test, CommandLineArgs &args)
 {
+    if (!sensorIdFits(test.getSensorId())) {
+        return kIntakeUnknownCommand;
+    }
     args.number1 = static_cast<std::uint32_t>(test.getSensorId());
     ZAN_LOG_INFO("Sensor test");
     return kIntakeReady;
@@ -277,7 +293,6 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
     }
     // The validation picture has six sensors.
     count = std::min(count, kMaxSensors);
-    std::vector<char> buffer(kInputBufferSize, 0);
     std::vector<SensorStatus> sensors;
     std::vector<SensorValidation> validations;
     ControllerStatus controller;
@@ -308,7 +323,7 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
         if (!ok) {
             processClock().sleepFor(kFailedCyclePause);
         }
-        const int polled = pollStdinForClose(input, buffer.data(), buffer.size(), 0, kInputPoll);
+        const int polled = pollForStop(input, kInputPoll);
         if (polled != 1 || input.atEnd()) {
             stopRequested = 1;
         }

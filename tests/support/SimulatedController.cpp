@@ -904,7 +904,7 @@ void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply
         return;
     }
     admin->password = password;
-    reply.payload[0] = 0;
+    reply.payload[0] = _state.simplePasswordResult;
 }
 
 void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket &reply)

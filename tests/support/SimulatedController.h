@@ -173,6 +173,7 @@ public:
         u32 lockoutSeconds = 30;
         u64 nextChallenge = 0x0123456789ABCDEFull;
         u32 nextToken = 0x1A2B0001;
+        u8 simplePasswordResult = 0; // the result byte of SET_PASSWORD after a change (older units answer 1)
         bool sessionActive = false;
         std::string sessionUser;
         u32 sessionToken = 0;

@@ -10,6 +10,7 @@
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
+#include <Poco/Format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -145,6 +146,14 @@ TEST_P(ConfigurationRoundTrip, MaximalConfigurationIsWrittenCommittedAndReadBack
     std::string hash;
     ASSERT_TRUE(manager.setSystemConfiguration(*written, &hash, "bench-pc"));
     EXPECT_EQ(hash.size(), 24u);
+    // The debug lines of the stream: every field's shape first, then each item's shapes and validity.
+    const u32 lastFieldset = written->params[17];
+    const u32 lastSensor = written->params[16];
+    const int lastShape = written->fieldSets[lastFieldset - 1][lastSensor - 1][3].fovShapeType;
+    EXPECT_TRUE(log.contains(Poco::format("config %u sens %u field 3 shape %d", lastFieldset, lastSensor, lastShape)));
+    EXPECT_TRUE(log.contains(Poco::format("singleSensorData -> field 3 shape %d", lastShape)));
+    EXPECT_TRUE(log.contains("Sensor validity 1"));
+    EXPECT_TRUE(log.contains("Sensor validity 0"));
 
     const SimulatedController::State after = controller.state();
     EXPECT_EQ(after.config.commits, 1u);
@@ -234,6 +243,24 @@ protected:
     std::string earlierHash;
     SimulatedController::State before;
 };
+
+// Checksum replies that stop short of the values asked for are failures, not zeros.
+TEST_P(ConfigurationTest, ShortChecksumRepliesAreFailures)
+{
+    if (link() != Link::Http) {
+        GTEST_SKIP() << "the bridge's fixed packets always carry the whole reply";
+    }
+    u32 crcs[32] = {};
+    u32 global = 0;
+    controller.deviate(ZAN_CMD_GET_CONFIGURATION_CRC, SimDeviation::ack({0, 3, 0, 0, 0, 1, 0, 0, 0, 2}));
+    EXPECT_FALSE(manager.getConfigurationCrc(0, 3, crcs, &global));
+    controller.deviate(ZAN_CMD_GET_CONFIGURATION_CRC, SimDeviation::ack({32, 32}));
+    EXPECT_FALSE(manager.getConfigurationCrc(32, 32, crcs, &global));
+    EXPECT_TRUE(log.contains("Configuration CRC get NOT ok"));
+    // Whole replies still read.
+    ASSERT_TRUE(manager.getConfigurationCrc(0, 3, crcs, &global));
+    EXPECT_EQ(crcs[3], controller.state().config.fieldsetCrcs[3]);
+}
 
 TEST_P(ConfigurationTest, RefusedBlockMidWriteCommitsNothing)
 {
@@ -533,8 +560,15 @@ TEST_P(GroupedConfiguration, MaximalConfigurationIsWrittenCommittedAndReadBackEq
 
     forget();
     auto read = std::make_unique<RawSystemConfiguration>();
+    log.clear();
     ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
     EXPECT_FALSE(anyRequest(ZAN_CMD_GET_STREAMED_CONFIG));
+    // Its markers: "1" for the revision block, then "2" where one request carries the whole block.
+    const std::vector<std::string> texts = log.texts();
+    const auto marker = std::find(texts.begin(), texts.end(), "getMultiMsgSystemConfiguration");
+    ASSERT_GE(texts.end() - marker, 3);
+    EXPECT_EQ(marker[1], "1");
+    EXPECT_EQ(marker[2] == "2", GetParam().link == Link::Http);
     Corvane::ComManager::ParameterRange ranges[kRawParamCount];
     u32 count = 0;
     ComManager::buildParameterRanges(ranges, count);

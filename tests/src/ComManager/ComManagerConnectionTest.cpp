@@ -410,7 +410,7 @@ TEST_P(LoginTest, UserSchemeSelectsThenVerifiesAndTakesTheToken)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.name)), "admin");
     EXPECT_EQ(record.state, 3);
     EXPECT_EQ(record.accessLevel, 3);
-    EXPECT_TRUE(log.contains(Poco::format("New session token: 0x%08x", static_cast<unsigned>(token))));
+    EXPECT_TRUE(log.contains("New session token: 0x********"));
 
     // The selection names the user in a 29-byte record.
     const ZANPacket select = controller.requests().front();
@@ -425,6 +425,15 @@ TEST_P(LoginTest, UserSchemeSelectsThenVerifiesAndTakesTheToken)
     const ZANPacket next = controller.requests().back();
     EXPECT_EQ(next.flags & ZAN_PACKET_FLAG_TOKEN, ZAN_PACKET_FLAG_TOKEN);
     EXPECT_EQ(next.token, link() == Link::Http ? token : (token & 0xFF));
+
+    // The token logs the session in: log lines, which go to support, show only that there is one.
+    EXPECT_TRUE(log.contains("Sending command GET_PARAMETER (1) with token 0x********"));
+    for (const std::string &text : log.texts()) {
+        for (const std::string &form : {Poco::format("%08x", token), Poco::format("%08X", token),
+                                        std::to_string(token)}) {
+            EXPECT_EQ(text.find(form), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_P(LoginTest, UserSchemeStopsAtARefusedSelection)
@@ -621,7 +630,7 @@ protected:
     Link link() const { return GetParam(); }
 };
 
-TEST_P(PasswordChangeTest, ChallengeSchemeReplacesTheSessionPasswordOnlyOnAConfirmedChange)
+TEST_P(PasswordChangeTest, ChallengeSchemeTakesEveryAcknowledgedChange)
 {
     setRevision(27);
     ASSERT_TRUE(connectAndLogin(link()));
@@ -630,12 +639,18 @@ TEST_P(PasswordChangeTest, ChallengeSchemeReplacesTheSessionPasswordOnlyOnAConfi
     EXPECT_EQ(controller.state().users[0].password, "New-1234");
     EXPECT_EQ(payloadOf(controller.requests().back(), 9), (std::vector<u8>{8, 'N', 'e', 'w', '-', '1', '2', '3', '4'}));
 
-    // Acknowledged but refused: the controller kept its password and so does the session.
-    EXPECT_EQ(manager.setPassword("admin", "ab"), 10);
-    EXPECT_EQ(comSessionState.sessionPassword, "New-1234");
-    EXPECT_TRUE(log.contains("Set password result 3"));
+    // A unit that answers 1 after the change: the change stands, and later logins use the new password.
+    controller.configure([](SimulatedController::State &s) { s.simplePasswordResult = 1; });
+    EXPECT_EQ(manager.setPassword("admin", "Newer-1234"), 4);
+    EXPECT_EQ(comSessionState.sessionPassword, "Newer-1234");
+    EXPECT_EQ(controller.state().users[0].password, "Newer-1234");
+    EXPECT_TRUE(log.contains("Set password result 1"));
+    controller.configure([](SimulatedController::State &s) { s.sessionActive = false; });
+    u8 seconds = 0;
+    EXPECT_EQ(manager.holdSession(&seconds), 0);
+    EXPECT_TRUE(controller.state().sessionActive);
 
-    // Not answered at all: the session password is dropped.
+    // Not answered at all: the session password is dropped rather than kept stale.
     for (int i = 0; i < 3; ++i) {
         controller.deviate(ZAN_CMD_SET_PASSWORD, SimDeviation::nack(4));
     }

@@ -587,26 +587,51 @@ TEST_P(FirmwareUpdateTest, FieldbusModuleFailures)
     EXPECT_FALSE(manager.runFwUpdateNetx(path));
     EXPECT_TRUE(controller.state().firmware.netxImage.empty());
 
-    // A block unit of 0 leaves no block size: the start is refused and nothing follows.
-    controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 0; });
+    // The CP2130 link moves 45-byte blocks whatever unit the module names, 0 included. Over HTTP a unit of 0,
+    // one larger than a packet, or a start reply too short to carry one leaves no block size: no data goes,
+    // but the module, reset already, gets its close and its final reset.
+    struct UnitCase {
+        u32 unit;
+        bool shortReply;
+    };
+    for (const UnitCase &u : {UnitCase{0, false}, UnitCase{1008, false}, UnitCase{16, true}}) {
+        SCOPED_TRACE(u.unit);
+        if (u.shortReply && link() != Link::Http) {
+            continue; // the bridge's fixed packets always carry the whole reply
+        }
+        controller.configure([&u](SimulatedController::State &s) {
+            s.firmware.netxBlockUnit = u.unit;
+            s.firmware.netxBlockSizes.clear();
+            s.resetNextArguments.clear();
+        });
+        if (u.shortReply) {
+            deviateTimes(ZAN_CMD_NETX_FWUPDATE_START_SESSION, SimDeviation::ack({0, 0}), 1);
+        }
+        forget();
+        if (link() == Link::Http) {
+            EXPECT_FALSE(manager.runFwUpdateNetx(path));
+            EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
+            EXPECT_FALSE(controller.requests(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
+            EXPECT_TRUE(log.contains("Block unit " + std::to_string(u.shortReply ? 0 : u.unit) + " refused"));
+        } else {
+            EXPECT_TRUE(manager.runFwUpdateNetx(path));
+            EXPECT_EQ(controller.state().firmware.netxBlockSizes, (std::vector<u16>{45, 45, 10}));
+        }
+        EXPECT_EQ(controller.state().resetNextArguments, (std::vector<u8>{1, 1}));
+    }
+
+    // A refused start: no data, no close and no final reset.
+    controller.configure([](SimulatedController::State &s) {
+        s.firmware.netxBlockUnit = 16;
+        s.resetNextArguments.clear();
+    });
+    deviateTimes(ZAN_CMD_NETX_FWUPDATE_START_SESSION, SimDeviation::nack(4), 2);
     forget();
     EXPECT_FALSE(manager.runFwUpdateNetx(path));
     EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
     EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION).empty());
+    EXPECT_EQ(controller.state().resetNextArguments, (std::vector<u8>{1}));
     EXPECT_TRUE(log.contains("Session open command fail"));
-
-    if (link() == Link::Http) {
-        // A start reply too short to carry the unit, and a unit larger than a packet.
-        controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 1008; });
-        forget();
-        EXPECT_FALSE(manager.runFwUpdateNetx(path));
-        EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
-        controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 16; });
-        deviateTimes(ZAN_CMD_NETX_FWUPDATE_START_SESSION, SimDeviation::ack({0, 0}), 1);
-        forget();
-        EXPECT_FALSE(manager.runFwUpdateNetx(path));
-        EXPECT_TRUE(controller.requests(ZAN_CMD_NETX_FWUPDATE_DATA).empty());
-    }
 
     // A refused block stops the transfer; close and reset still follow.
     controller.configure([](SimulatedController::State &s) { s.firmware.netxBlockUnit = 16; });

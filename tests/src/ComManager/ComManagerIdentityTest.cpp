@@ -137,6 +137,38 @@ INSTANTIATE_TEST_SUITE_P(Revisions, IdentityByRevisionTest,
                                            RevisionRow{33, Link::Http}, RevisionRow{33, Link::Cp2130}),
                          revisionName);
 
+// Before revision 22 the controller gives its own revision words through node 0 of GET_FW_HW_REV_S; from 22 on
+// only GET_FW_HW_REV_C does, and node 0 is refused without a request.
+class OldRevisionTest : public IdentityByRevisionTest {};
+
+TEST_P(OldRevisionTest, ControllerRevisionsByNodeZeroUpToRevision21)
+{
+    const bool nodeZero = revision() < 22;
+    // Connect took the firmware version and the model type from the same source.
+    EXPECT_EQ(comSessionState.controllerFirmwareVersion, controller.state().revisionWords[1]);
+    EXPECT_EQ(comSessionState.controllerModelType, controller.state().revisionWords[3]);
+
+    ConfigurationParams bag;
+    ASSERT_TRUE(manager.getSystemInfo(&bag));
+    EXPECT_EQ(bag.getString("firmware_vers"), "2.0.16");
+    EXPECT_EQ(bag.getString("model"), formatControllerModel(1, 0x2000010));
+    EXPECT_EQ(bag.getString("fieldbus_stack_vers"), "3.5.0");
+    const std::vector<u8> ids = controller.requestIds();
+    EXPECT_EQ(count(ids, ZAN_CMD_GET_FW_HW_REV_S), nodeZero ? 12 : 0);
+    EXPECT_EQ(count(ids, ZAN_CMD_GET_FW_HW_REV_C), nodeZero ? 0 : 2);
+
+    forget();
+    u32 word = 0;
+    EXPECT_EQ(manager.getFwHwRevSensor(0, 2, &word, false), nodeZero);
+    EXPECT_EQ(controller.requests().size(), nodeZero ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Revisions, OldRevisionTest,
+                         ::testing::Values(RevisionRow{20, Link::Http}, RevisionRow{21, Link::Http},
+                                           RevisionRow{21, Link::Cp2130}, RevisionRow{22, Link::Http},
+                                           RevisionRow{22, Link::Cp2130}),
+                         revisionName);
+
 using IdentityTest = ComManagerLinkTest;
 
 TEST_P(IdentityTest, BootLoaderInformationNeedsNoExchange)

@@ -208,14 +208,17 @@ TEST_P(LogsTest, FieldsetChecksumsAreReadFromTheController)
     EXPECT_TRUE(manager.verifyLog(report.c_str()));
 }
 
+// Only a missing name is -2; a name the report cannot be written to is -3, known before any download.
 TEST_P(LogsTest, ReportWithoutAPlaceSendsNothing)
 {
     start();
     EXPECT_EQ(logs.askEventLog(nullptr), -2);
-    EXPECT_EQ(logs.askEventLog(""), -2);
-    EXPECT_EQ(logs.askEventLog((folder / "missing" / "report.txt").c_str()), -2);
-    EXPECT_EQ(logs.askEventLog((folder.string() + "/").c_str()), -2);
+    EXPECT_EQ(logs.askEventLog(""), -3);
+    EXPECT_EQ(logs.askEventLog((folder / "missing" / "report.txt").c_str()), -3);
+    EXPECT_EQ(logs.askEventLog((folder.string() + "/").c_str()), -3);
+    EXPECT_TRUE(log.contains("File not saved"));
     EXPECT_TRUE(controller.requestIds().empty());
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // Streams that never bring the end record end as failed logs; the report is still written from what was read.
@@ -373,6 +376,13 @@ TEST_P(LogsTest, LogParametersAreClampedToThePacket)
     EXPECT_EQ(values[last + 1], 0u);
     EXPECT_FALSE(logs.getLogParameters(251, 255, values.data()));
     EXPECT_TRUE(log.contains("Data size too big"));
+
+    if (link() == Link::Http) {
+        // A reply that stops short of the range is no read: one value for a range of three.
+        controller.deviate(ZAN_CMD_GET_LOG_PARAMETERS, SimDeviation::ack({0, 2, 0, 0, 0, 7}));
+        EXPECT_FALSE(logs.getLogParameters(0, 2, values.data()));
+        EXPECT_TRUE(log.contains("Var get NOT ok"));
+    }
 }
 
 // ---- Configuration history -------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,23 +98,35 @@ TEST_P(NonVolatileTest, PageReadsInChunksOfThePacketAndClosesAfterAFailedWrite)
     EXPECT_TRUE(log.contains("Write FEE page - Write error"));
 }
 
-TEST_P(NonVolatileTest, NicknamesKeepThirtyTwoBytesAndStayReadable)
+TEST_P(NonVolatileTest, NicknamesReadBackAsTerminatedAsciiInThirtyTwoBytes)
 {
+    // The reader's buffer is 32 bytes; the byte after it must stay untouched.
+    std::array<char, 33> buffer{};
+    const auto read = [&](u8 slot) {
+        buffer.fill('#');
+        EXPECT_TRUE(manager.getNonSafeString(slot, buffer.data()));
+        EXPECT_EQ(buffer[32], '#');
+        return std::string(buffer.data(), strnlen(buffer.data(), 32));
+    };
+
+    // A full slot of 32 bytes is written whole and reads back as its first 31.
     const std::string full(32, 'x');
     ASSERT_TRUE(manager.setNonSafeString(2, full.c_str()));
-    char text[ComManager::kNonSafeStringBufferSize] = {};
-    ASSERT_TRUE(manager.getNonSafeString(2, text));
-    EXPECT_EQ(std::string(text), full);
+    EXPECT_EQ(controller.state().config.nonSafeStrings[2], full);
+    EXPECT_EQ(read(2), std::string(31, 'x'));
+    EXPECT_EQ(buffer[31], '\0');
 
     forget();
     EXPECT_FALSE(manager.setNonSafeString(2, std::string(33, 'y').c_str()));
     EXPECT_TRUE(controller.requests().empty());
 
-    // A name stored cut inside a character reads back with the broken byte replaced.
-    controller.configure([](SimulatedController::State &s) { s.config.nonSafeStrings[3] = "Caf\xC3\xA9 \xC3"; });
-    std::memset(text, 0, sizeof text);
-    ASSERT_TRUE(manager.getNonSafeString(3, text));
-    EXPECT_EQ(std::string(text), "Caf\xC3\xA9 ?");
+    // A byte beyond ASCII ends the text there.
+    controller.configure([](SimulatedController::State &s) {
+        s.config.nonSafeStrings[3] = "Caf\xC3\xA9 \xC3";
+        s.config.nonSafeStrings[4] = "Line 4";
+    });
+    EXPECT_EQ(read(3), "Caf");
+    EXPECT_EQ(read(4), "Line 4");
 }
 
 TEST_P(NonVolatileTest, CipSafetyActionIsOneAttempt)

@@ -64,6 +64,26 @@ TEST_F(MockComManagerTest, VerifyPassword)
     }
 }
 
+// As on a controller, a session without a user name is the admin's; a password change for a user the device
+// does not have writes nothing, so no reply reports a failure after a write.
+TEST_F(MockComManagerTest, PasswordChangeOfTheSessionUser)
+{
+    editDeviceFile([](json &contents) { contents["password_set"] = 0; });
+    auto mock = std::make_unique<MockComManager>();
+    ASSERT_TRUE(mock->connect("mock", "", "", "Secret1!"));
+    EXPECT_EQ(Corvane::comSessionState.sessionUser, "admin");
+    const json before = stored();
+    EXPECT_EQ(mock->setPassword("nobody", "Secret2!"), 14);
+    EXPECT_EQ(stored(), before);
+    std::uint8_t locked = 0;
+    ZANUserRecord record{};
+    EXPECT_EQ(mock->verifyPassword("", "Secret1!", &locked, &record), 2) << "no password set yet";
+    EXPECT_EQ(mock->setPassword("", "Secret2!"), 4);
+    EXPECT_NE(stored(), before);
+    EXPECT_EQ(mock->verifyPassword("", "Secret2!", &locked, &record), 0);
+    EXPECT_EQ(record.accessLevel, 3);
+}
+
 TEST_F(MockComManagerTest, IdentityStatusAndUsers)
 {
     auto mock = connected();

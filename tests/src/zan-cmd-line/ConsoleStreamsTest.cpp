@@ -181,7 +181,7 @@ TEST_F(ConsoleStreamsTest, AByteOrderMarkBeforeTheFirstRequestIsSkipped)
     const std::vector<Case> cases = {
         {{"-json-pipe", "0", "-device", device}, bom + kGet + "\n" + kClose + "\n", 2},
         {{"-json-mode", "-device", device}, bom + kGet, 1},
-        {{"-cmd-pipe", "0", "-device", device}, bom + "-sdc\n", 2}, // the end of input is answered as well
+        {{"-cmd-pipe", "0", "-device", device}, bom + "-sdc\n", 1},
     };
     for (const Case &c : cases) {
         ProgramRun run(c.arguments, Output::Pipe, folder);

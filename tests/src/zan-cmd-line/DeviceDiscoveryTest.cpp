@@ -256,7 +256,8 @@ TEST_F(DeviceDiscoveryTest, EndsOnInputEndOfInputFailureSignalAndTimeLimit)
 }
 
 // In a pipe session the request's own line end is still queued when the discovery starts: it does not stop
-// the discovery, the next byte does. Anything else already queued stops it at the first turn.
+// the discovery, the next byte does. Anything else already queued stops it at the first turn and stays
+// queued: a request sent as the stop is read and answered after the discovery.
 TEST_F(DeviceDiscoveryTest, TheRequestsOwnLineEndDoesNotStopIt)
 {
     input.queued = " \r\n";
@@ -269,7 +270,7 @@ TEST_F(DeviceDiscoveryTest, TheRequestsOwnLineEndDoesNotStopIt)
     input.queued = "\n{\"cmd\":\"close\"}";
     EXPECT_TRUE(run());
     EXPECT_EQ(input.polls, 1u);
-    EXPECT_EQ(input.queued, "\"cmd\":\"close\"}") << "only the stopping byte is taken";
+    EXPECT_EQ(input.queued, "{\"cmd\":\"close\"}") << "a stop that is no blank is not taken";
 }
 
 // A refused browse fails the discovery after the USB line; a later discovery in the same process lists

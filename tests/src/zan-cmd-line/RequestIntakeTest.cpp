@@ -403,8 +403,8 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
         EXPECT_EQ(source.queued(), "-ulist\n") << c.line;
     }
 
-    // The end of input ends the command pipe, in mode 2 as well (without waiting for its idle time) and after
-    // a line that left mode 2; a partial last line is dropped first.
+    // The end of input ends the command pipe without a request (no reply), in mode 2 as well (without waiting
+    // for its idle time) and after a line that left mode 2; a partial last line is dropped first.
     for (const std::int32_t mode : {Corvane::kModePipe, Corvane::kModePlain}) {
         for (const std::string last : {"", "-ul"}) {
             ScriptedInput ended(fake.clock());
@@ -413,7 +413,8 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
             RequestIntake endedIntake(ended);
             args.mode = mode;
             args.pipeTimeoutMs = 60000;
-            EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7)
+            EXPECT_EQ(endedIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }),
+                      Corvane::kIntakeEndOfInput)
                 << mode << " '" << last << "'";
             EXPECT_LT(ended.elapsed(), 60000ms) << mode << " '" << last << "'";
         }

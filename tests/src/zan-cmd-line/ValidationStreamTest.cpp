@@ -150,7 +150,8 @@ TEST_P(ValidationStreamTest, ThousandCyclesEndOnInputWithFlatMemory)
 }
 
 // In a pipe session the request's own line end is still queued when the stream starts: it does not end the
-// stream after its first cycle, the next byte does.
+// stream after its first cycle, the next byte does. A line end that stops it is taken; a request sent as the
+// stop is left whole for the next intake.
 TEST_P(ValidationStreamTest, TheRequestsOwnLineEndDoesNotEndIt)
 {
     input.queued = "\r\n";
@@ -160,6 +161,15 @@ TEST_P(ValidationStreamTest, TheRequestsOwnLineEndDoesNotEndIt)
     unsigned long cycles = 0;
     EXPECT_TRUE(run(cycles));
     EXPECT_EQ(cycles, 4u);
+    EXPECT_TRUE(input.queued.empty());
+
+    input.polls = 0;
+    input.onPoll = nullptr;
+    input.queued = "\n{\"cmd\":\"close\"}";
+    cycles = 0;
+    EXPECT_TRUE(run(cycles));
+    EXPECT_EQ(cycles, 1u);
+    EXPECT_EQ(input.queued, "{\"cmd\":\"close\"}");
 }
 
 TEST_P(ValidationStreamTest, EndOfInputAndInputFailureEndTheStream)
