@@ -368,5 +368,33 @@ Werte</translation>
         <source>Hide advanced charts</source>
         <translation>Erweiterte Diagramme ausblenden</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>Die Firmware der Steuerung wird von diesem Viewer nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>Keine nutzbare Verbindungsart: Der Viewer liest die Steuerung über USB oder HTTPS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>Die Steuerung antwortet nicht: Kabel oder Adresse prüfen, dann erneut STARTEN drücken</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 Werte</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>Dies ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>Die Datei ist zu groß für RCS-Daten.</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>Die Datei enthält keine RCS-Daten.</translation>
+    </message>
 </context>
 </TS>

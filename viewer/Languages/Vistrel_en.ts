@@ -368,5 +368,33 @@ oldest samples</translation>
         <source>Hide advanced charts</source>
         <translation>Hide advanced charts</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>The controller&apos;s firmware is not supported by this viewer</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>No usable connection type: the viewer reads the controller over USB or HTTPS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>The controller does not answer: check the cable or the address, then press START again</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 samples</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>This is not a file.</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>The file is too large to hold RCS data.</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>The file holds no RCS data.</translation>
+    </message>
 </context>
 </TS>

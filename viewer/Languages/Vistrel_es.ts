@@ -368,5 +368,33 @@ antiguas</translation>
         <source>Hide advanced charts</source>
         <translation>Ocultar gráficos avanzados</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>Este visor no admite el firmware del controlador</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>Ningún tipo de conexión utilizable: el visor lee el controlador por USB o HTTPS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>El controlador no responde: compruebe el cable o la dirección y pulse INICIAR de nuevo</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 muestras</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>No es un archivo.</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>El archivo es demasiado grande para contener datos RCS.</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>El archivo no contiene datos RCS.</translation>
+    </message>
 </context>
 </TS>

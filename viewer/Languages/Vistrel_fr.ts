@@ -368,5 +368,33 @@ anciens</translation>
         <source>Hide advanced charts</source>
         <translation>Masquer les graphiques avancés</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>Le micrologiciel du contrôleur n&apos;est pas pris en charge par ce visualiseur</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>Aucun type de connexion utilisable : le visualiseur lit le contrôleur par USB ou HTTPS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>Le contrôleur ne répond pas : vérifiez le câble ou l&apos;adresse, puis appuyez de nouveau sur DÉMARRER</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 échantillons</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>Ce n&apos;est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>Le fichier est trop volumineux pour contenir des données RCS.</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>Le fichier ne contient aucune donnée RCS.</translation>
+    </message>
 </context>
 </TS>

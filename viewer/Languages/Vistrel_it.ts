@@ -368,5 +368,33 @@ più vecchi</translation>
         <source>Hide advanced charts</source>
         <translation>Nascondi grafici avanzati</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>Il firmware del controller non è supportato da questo visualizzatore</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>Nessun tipo di connessione utilizzabile: il visualizzatore legge il controller via USB o HTTPS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>Il controller non risponde: controllare il cavo o l&apos;indirizzo, poi premere di nuovo AVVIA</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 campioni</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>Questo non è un file.</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>Il file è troppo grande per contenere dati RCS.</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>Il file non contiene dati RCS.</translation>
+    </message>
 </context>
 </TS>

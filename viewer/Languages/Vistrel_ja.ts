@@ -368,5 +368,33 @@ oldest samples</source>
         <source>Hide advanced charts</source>
         <translation>詳細グラフを隠す</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>このビューアーはコントローラーのファームウェアに対応していません</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>使用できる接続タイプがありません。ビューアーは USB または HTTPS でコントローラーを読み取ります</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 サンプル</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>これはファイルではありません。</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>ファイルが大きすぎるため RCS データではありません。</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>ファイルに RCS データがありません。</translation>
+    </message>
 </context>
 </TS>

@@ -368,5 +368,33 @@ oldest samples</source>
         <source>Hide advanced charts</source>
         <translation>隐藏高级图表</translation>
     </message>
+    <message>
+        <source>The controller&apos;s firmware is not supported by this viewer</source>
+        <translation>此查看器不支持该控制器的固件</translation>
+    </message>
+    <message>
+        <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
+        <translation>没有可用的连接类型：查看器通过 USB 或 HTTPS 读取控制器</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: check the cable or the address, then press START again</source>
+        <translation>控制器无响应：请检查电缆或地址，然后再次按“开始”</translation>
+    </message>
+    <message>
+        <source>%1 samples</source>
+        <translation>%1 个样本</translation>
+    </message>
+    <message>
+        <source>This is not a file.</source>
+        <translation>这不是文件。</translation>
+    </message>
+    <message>
+        <source>The file is too large to hold RCS data.</source>
+        <translation>文件太大，不可能是 RCS 数据。</translation>
+    </message>
+    <message>
+        <source>The file holds no RCS data.</source>
+        <translation>文件不含 RCS 数据。</translation>
+    </message>
 </context>
 </TS>
