@@ -1,6 +1,6 @@
 // zan-cmd-line receiving SIGTERM or SIGINT while it writes a configuration to a controller: the real program
 // against the simulated controller over HTTP, the signal sent while the controller holds a block of the write.
-#include "CmdLineProcess.h"
+#include "ChildProcess.h"
 #include "ControllerSimulator.h"
 #include "SimulatedController.h"
 #include "ZANCommandCodes.h"
@@ -65,16 +65,16 @@ protected:
         fs::remove_all(folder);
     }
 
-    std::unique_ptr<CmdLineProcess> start()
+    std::unique_ptr<ChildProcess> start()
     {
-        return std::make_unique<CmdLineProcess>(
+        return std::make_unique<ChildProcess>(
             ZAN_CMD_LINE_BINARY, std::vector<std::string>{"-json-pipe", "0", "-device", "http://" + http.address()},
-            folder.string(), std::vector<std::pair<std::string, std::string>>{{"ZAN_TEST_SKIP_WAITS", "1"}});
+            cmdLineSetup(folder.string(), {{"ZAN_TEST_SKIP_WAITS", "1"}}));
     }
 
     // Reads the configuration and asks for it to be written back with a change; true once the controller holds
     // the first block of the write.
-    bool startWrite(CmdLineProcess &program)
+    bool startWrite(ChildProcess &program)
     {
         program.write(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})" "\n");
         json read = program.readReply();
@@ -127,7 +127,7 @@ TEST_F(HeldSignalTest, SignalDuringAWriteStopsBeforeTheCommitAndEndsTheSession)
         const json reply = program->readReply(20s);
         EXPECT_EQ(reply.value("error_code", ""), "set-configuration-error") << reply.dump();
         EXPECT_EQ(reply.value("success", true), false) << reply.dump();
-        EXPECT_EQ(program->waitExit(), 255);
+        EXPECT_EQ(program->waitExit().value_or(-1000), 255);
         const SimulatedController::State state = controller.state();
         EXPECT_EQ(state.config.commits, commitsBefore) << "nothing committed";
         EXPECT_TRUE(controller.requests(ZAN_CMD_COMMIT).empty());
@@ -145,7 +145,7 @@ TEST_F(HeldSignalTest, SecondSignalEndsTheProcessAtOnce)
     std::this_thread::sleep_for(200ms);
     ASSERT_EQ(::kill(program->pid(), SIGINT), 0);
     // Ended while the controller still holds the block: no reply, killed by the second signal.
-    EXPECT_EQ(program->waitExit(), 128 + SIGINT);
+    EXPECT_EQ(program->waitExit().value_or(-1000), 128 + SIGINT);
     EXPECT_EQ(program->remainingOutput().find("\"success\""), std::string::npos);
     release();
     EXPECT_EQ(controller.state().config.commits, 0u);
