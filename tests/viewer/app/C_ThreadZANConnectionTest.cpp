@@ -329,6 +329,8 @@ TEST_P(BrokenSelectUserTest, IsTriedAgainAndNotReportedAsRefused)
     EXPECT_TRUE(log.contains("User NOT selected"));
     EXPECT_EQ(refusals, 0);
     EXPECT_GE(count(ZAN_CMD_SELECT_USER), static_cast<std::size_t>(GetParam().times) + 1);
+    // The thread keeps logging while it reads: end it before the capture goes.
+    thread.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BrokenSelectUserTest,
