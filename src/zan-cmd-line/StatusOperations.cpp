@@ -305,7 +305,8 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
         std::unique_ptr<OutputMessage> line;
         if (ok) {
             auto reply = std::make_unique<ValidationReplyMessage>();
-            reply->setValidation(validations);
+            // The picture is printed once and the next cycle fills the vector anew.
+            reply->setValidation(std::move(validations));
             reply->setSensorsStatus(sensors, controller);
             line = std::move(reply);
         } else {
