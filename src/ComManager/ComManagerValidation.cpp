@@ -277,7 +277,7 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
         if (validations != nullptr) {
             SensorValidation validation;
             validation.setId(i);
-            validation.setFields(fields);
+            validation.setFieldResults(fields);
             validations->push_back(std::move(validation));
         }
     }

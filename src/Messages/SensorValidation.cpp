@@ -22,7 +22,7 @@ void SensorValidation::setFields(const std::vector<SensorFieldValidation> &field
     writeChildren("fields", fields, kFieldTexts, __FILE__, __LINE__);
 }
 
-void SensorValidation::setFields(const std::vector<SensorFieldValidation::Result> &fields)
+void SensorValidation::setFieldResults(const std::vector<SensorFieldValidation::Result> &fields)
 {
     nlohmann::json array = nlohmann::json::array();
     for (const SensorFieldValidation::Result &field : fields) {

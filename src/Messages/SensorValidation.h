@@ -17,7 +17,7 @@ public:
     bool getFields(std::vector<SensorFieldValidation> &fields) const;
     void setFields(const std::vector<SensorFieldValidation> &fields);
     // The same fields as bags holding these results would give, without the bags.
-    void setFields(const std::vector<SensorFieldValidation::Result> &fields);
+    void setFieldResults(const std::vector<SensorFieldValidation::Result> &fields);
 };
 
 } // namespace Corvane

@@ -19,6 +19,7 @@ public:
     void setValidation(const std::vector<SensorValidation> &list) { sensorsValidation = list; }
     void setValidation(std::vector<SensorValidation> &&list) { sensorsValidation = std::move(list); }
     void setSensorsStatus(const std::vector<SensorStatus> &list, ControllerStatus status);
+    void setSensorsStatus(std::vector<SensorStatus> &&list, ControllerStatus status);
 
     bool fillParams(nlohmann::json &params) override;
 

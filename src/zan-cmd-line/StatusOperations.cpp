@@ -307,7 +307,7 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
             auto reply = std::make_unique<ValidationReplyMessage>();
             // The picture is printed once and the next cycle fills the vector anew.
             reply->setValidation(std::move(validations));
-            reply->setSensorsStatus(sensors, controller);
+            reply->setSensorsStatus(std::move(sensors), controller);
             line = std::move(reply);
         } else {
             line = std::make_unique<OutputMessage>();

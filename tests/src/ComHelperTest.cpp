@@ -777,6 +777,34 @@ TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
     }
 }
 
+// One keep-alive task serves every open engine: each idle link gets its own echoes, and closing one link (or
+// opening another) leaves the others looked after.
+TEST(ComHelperLifetime, EachOpenEngineKeepsItsOwnLinkAlive)
+{
+    ScopedFakeClock fakeClock;
+    ControllerSimulator first;
+    ControllerSimulator second;
+    ComHelper one(nullptr, nullptr);
+    ComHelper two(nullptr, nullptr);
+    ASSERT_TRUE(one.open("http", first.address()));
+    ASSERT_TRUE(two.open("http", second.address()));
+    fakeClock.clock().advance(3001ms);
+    ASSERT_TRUE(first.waitForRequests("/loopback", 2, 5s));
+    ASSERT_TRUE(second.waitForRequests("/loopback", 2, 5s));
+
+    one.close();
+    const std::size_t closedEchoes = first.requestCount("/loopback");
+    fakeClock.clock().advance(3001ms);
+    ASSERT_TRUE(second.waitForRequests("/loopback", 3, 5s));
+    EXPECT_EQ(first.requestCount("/loopback"), closedEchoes);
+
+    // Reopened, the first link is looked after again.
+    ASSERT_TRUE(one.open("http", first.address()));
+    fakeClock.clock().advance(3001ms);
+    EXPECT_TRUE(first.waitForRequests("/loopback", closedEchoes + 2, 5s));
+    EXPECT_TRUE(second.waitForRequests("/loopback", 4, 5s));
+}
+
 // The destructor closes the link and ends the keep-alive task: the simulator sees the connection closed, and no
 // echo follows when the idle period passes afterwards. (The idle engine's CPU use is measured in bench_engine.)
 TEST(ComHelperLifetime, DestroyingAnOpenEngineClosesIt)
