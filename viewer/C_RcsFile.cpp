@@ -146,9 +146,97 @@ LineFields splitLine(std::string_view line)
     return fields;
 }
 
+// A record line as this program writes it, read in one pass: "SM;" and seven or eight fields of blanks around
+// a decimal number (a '-' only outside the time). False for any other line, which the general reading below then
+// takes; whatever this one takes, that one reads alike.
+bool applyPlainRecordLine(std::string_view line, C_SampleImage &image)
+{
+    if (line.size() < 3 || line[0] != 'S' || line[1] != 'M' || line[2] != ';') {
+        return false;
+    }
+    struct Number {
+        std::uint64_t magnitude = 0;
+        bool negative = false;
+        bool tooLarge = false; // beyond 64 bits
+    };
+    constexpr int kMostFields = 7;
+    constexpr int kTimeField = 2;
+    Number numbers[kMostFields];
+    const char *p = line.data() + 3;
+    const char *const end = line.data() + line.size();
+    int count = 0;
+    bool last = false;
+    while (!last) {
+        if (count == kMostFields) {
+            return false;
+        }
+        Number &number = numbers[count++];
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+        if (count - 1 != kTimeField && p < end && *p == '-') {
+            number.negative = true;
+            ++p;
+        }
+        const char *const digits = p;
+        // Nineteen digits always fit 64 bits; only a longer number needs the overflow checks.
+        constexpr std::ptrdiff_t kSafeDigits = 19;
+        while (p < end && static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0' <= 9) {
+            const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(*p) - '0');
+            if (p - digits < kSafeDigits) {
+                number.magnitude = number.magnitude * 10 + digit;
+            } else {
+                number.tooLarge = number.tooLarge ||
+                                  __builtin_mul_overflow(number.magnitude, 10, &number.magnitude) ||
+                                  __builtin_add_overflow(number.magnitude, digit, &number.magnitude);
+            }
+            ++p;
+        }
+        if (p == digits) {
+            return false;
+        }
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+        if (p == end) {
+            last = true;
+        } else if (*p == ';') {
+            ++p;
+        } else {
+            return false;
+        }
+    }
+    // A number outside 32 bits reads as 0, as in the general reading; so does a time of 2^63 or more.
+    const auto int32 = [](const Number &n) -> std::optional<std::int32_t> {
+        const std::uint64_t limit = std::uint64_t{0x7FFFFFFF} + (n.negative ? 1u : 0u);
+        if (n.tooLarge || n.magnitude > limit) {
+            return std::nullopt;
+        }
+        return n.negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(n.magnitude))
+                          : static_cast<std::int32_t>(n.magnitude);
+    };
+    const auto target = int32(numbers[0]);
+    const auto slot = int32(numbers[1]);
+    if (count < kMostFields - 1 || !target || !slot || *target < 0 || *target >= C_SampleImage::kTargets ||
+        *slot < 0 || *slot >= C_SampleImage::kSlots) {
+        return false;
+    }
+    const Number &time = numbers[kTimeField];
+    C_SampleRecord &record = image.records[static_cast<std::size_t>(*target)][static_cast<std::size_t>(*slot)];
+    record.timestamp = time.tooLarge || time.magnitude >= (std::uint64_t{1} << 63) ? 0 : time.magnitude;
+    record.rcsDb = int32(numbers[3]).value_or(0);
+    record.distanceCm = int32(numbers[4]).value_or(0);
+    record.azimuthDeg = int32(numbers[5]).value_or(0);
+    record.rcsRaw = count == kMostFields ? int32(numbers[6]).value_or(0) : 0;
+    return true;
+}
+
 // Applies one line to the image; true when the line belongs to the format.
 bool applyLine(std::string_view line, C_SampleImage &image)
 {
+    if (applyPlainRecordLine(line, image)) {
+        return true;
+    }
     const LineFields fields = splitLine(line);
     const std::string_view kind = fields.field[0];
     if (kind == "//") {
