@@ -151,8 +151,9 @@ public:
     // Returns once no echo of `helper` is under way; no further one starts.
     void remove(ComHelper *helper)
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::unique_lock<std::mutex> lock(_mutex);
         _helpers.erase(std::remove(_helpers.begin(), _helpers.end(), helper), _helpers.end());
+        _wake.wait(lock, [this, helper] { return _checking != helper; });
     }
 
 private:
@@ -164,9 +165,19 @@ private:
         const pid_t process = _process;
         while (process == ::getpid()) {
             _wake.wait(lock, [this] { return !_helpers.empty(); });
-            // The mutex stays held through the checks: removing a link waits for an echo under way on it.
-            for (ComHelper *helper : _helpers) {
+            // Each echo runs outside the mutex, so opening or closing another link never waits for it; closing
+            // this link does (remove() waits while it is `_checking`).
+            const std::vector<ComHelper *> open = _helpers;
+            for (ComHelper *helper : open) {
+                if (std::find(_helpers.begin(), _helpers.end(), helper) == _helpers.end()) {
+                    continue; // closed meanwhile
+                }
+                _checking = helper;
+                lock.unlock();
                 helper->keepAliveCheck();
+                lock.lock();
+                _checking = nullptr;
+                _wake.notify_all();
             }
             // A short pause instead of spinning.
             _wake.wait_for(lock, ComHelper::kKeepAliveCheckInterval);
@@ -176,6 +187,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::vector<ComHelper *> _helpers;
+    ComHelper *_checking = nullptr;
     pid_t _process = 0;
 };
 

@@ -784,25 +784,33 @@ TEST(ComHelperLifetime, EachOpenEngineKeepsItsOwnLinkAlive)
     ScopedFakeClock fakeClock;
     ControllerSimulator first;
     ControllerSimulator second;
+    // An echo still under way when the clock moves stamps its time after the move, so the next idle period is
+    // counted from there: the clock steps on until the expected echo arrives.
+    const auto echoesReach = [&](ControllerSimulator &sim, std::size_t count) {
+        for (int step = 0; step < 20; ++step) {
+            fakeClock.clock().advance(1001ms);
+            if (sim.waitForRequests("/loopback", count, 300ms)) {
+                return true;
+            }
+        }
+        return false;
+    };
     ComHelper one(nullptr, nullptr);
     ComHelper two(nullptr, nullptr);
     ASSERT_TRUE(one.open("http", first.address()));
     ASSERT_TRUE(two.open("http", second.address()));
-    fakeClock.clock().advance(3001ms);
-    ASSERT_TRUE(first.waitForRequests("/loopback", 2, 5s));
-    ASSERT_TRUE(second.waitForRequests("/loopback", 2, 5s));
+    ASSERT_TRUE(echoesReach(first, 2));
+    ASSERT_TRUE(echoesReach(second, 2));
 
     one.close();
     const std::size_t closedEchoes = first.requestCount("/loopback");
-    fakeClock.clock().advance(3001ms);
-    ASSERT_TRUE(second.waitForRequests("/loopback", 3, 5s));
+    ASSERT_TRUE(echoesReach(second, 3));
     EXPECT_EQ(first.requestCount("/loopback"), closedEchoes);
 
     // Reopened, the first link is looked after again.
     ASSERT_TRUE(one.open("http", first.address()));
-    fakeClock.clock().advance(3001ms);
-    EXPECT_TRUE(first.waitForRequests("/loopback", closedEchoes + 2, 5s));
-    EXPECT_TRUE(second.waitForRequests("/loopback", 4, 5s));
+    EXPECT_TRUE(echoesReach(first, closedEchoes + 2));
+    EXPECT_TRUE(echoesReach(second, 4));
 }
 
 // The destructor closes the link and ends the keep-alive task: the simulator sees the connection closed, and no
