@@ -33,11 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
     }
-    // The same image saves to the same text, so an equal third image stands for an equal third text; each
-    // save or read of a whole ring is most of what a run costs.
-    const QByteArray again = C_RcsFile::encode(*reread);
-    const auto third = C_RcsFile::decode(again);
-    if (!third || !(*third == *reread)) {
+    // The text read back saves to the same bytes; comparing the texts costs less than reading a third ring,
+    // which with each save and read of a whole ring is most of what a run costs.
+    if (C_RcsFile::encode(*reread) != saved) {
         std::abort();
     }
     return 0;

@@ -9,8 +9,14 @@
 #include "ZANCommandCodes.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace Corvane {
 
@@ -117,6 +123,74 @@ private:
 
 } // namespace
 
+// One task looks after the links of every open engine: a thread started and ended per connection cost more
+// than the connection's own exchanges. It waits without a timer while no link is open.
+class KeepAliveTask {
+public:
+    static KeepAliveTask &instance()
+    {
+        // Never destroyed: an engine left open at exit still finds its task when it closes.
+        static KeepAliveTask *task = new KeepAliveTask;
+        return *task;
+    }
+
+    void add(ComHelper *helper)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        helper->_keepAliveSent = false;
+        helper->_lastKeepAlive = 0;
+        _helpers.push_back(helper);
+        // A child process made by fork has none of its parent's threads.
+        if (_process != ::getpid()) {
+            _process = ::getpid();
+            std::thread(&KeepAliveTask::run, this).detach();
+        }
+        _wake.notify_all();
+    }
+
+    // Returns once no echo of `helper` is under way; no further one starts.
+    void remove(ComHelper *helper)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _helpers.erase(std::remove(_helpers.begin(), _helpers.end(), helper), _helpers.end());
+        _wake.wait(lock, [this, helper] { return _checking != helper; });
+    }
+
+private:
+    KeepAliveTask() = default;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        const pid_t process = _process;
+        while (process == ::getpid()) {
+            _wake.wait(lock, [this] { return !_helpers.empty(); });
+            // Each echo runs outside the mutex, so opening or closing another link never waits for it; closing
+            // this link does (remove() waits while it is `_checking`).
+            const std::vector<ComHelper *> open = _helpers;
+            for (ComHelper *helper : open) {
+                if (std::find(_helpers.begin(), _helpers.end(), helper) == _helpers.end()) {
+                    continue; // closed meanwhile
+                }
+                _checking = helper;
+                lock.unlock();
+                helper->keepAliveCheck();
+                lock.lock();
+                _checking = nullptr;
+                _wake.notify_all();
+            }
+            // A short pause instead of spinning.
+            _wake.wait_for(lock, ComHelper::kKeepAliveCheckInterval);
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::vector<ComHelper *> _helpers;
+    ComHelper *_checking = nullptr;
+    pid_t _process = 0;
+};
+
 std::string ComHelper::getCommandName(u8 id)
 {
     return ZANCommand_name(id);
@@ -144,21 +218,14 @@ bool ComHelper::open(const std::string &deviceType, const std::string &address)
     if (!_transport) {
         return false;
     }
-    _running = true;
-    _keepAliveTask = std::async(std::launch::async, &ComHelper::keepAliveLoop, this);
+    KeepAliveTask::instance().add(this);
     return true;
 }
 
 void ComHelper::stopTransport()
 {
-    {
-        std::lock_guard<std::mutex> lock(_wakeMutex);
-        _running = false;
-    }
-    _wake.notify_all();
-    if (_keepAliveTask.valid()) {
-        _keepAliveTask.wait();
-        _keepAliveTask = {};
+    if (_transport) {
+        KeepAliveTask::instance().remove(this);
     }
     _transport.reset();
 }
@@ -199,27 +266,18 @@ bool ComHelper::isHttpOrBulkUsb() const
     return _transport && _transport->isHttpOrBulkUsb();
 }
 
-void ComHelper::keepAliveLoop()
+void ComHelper::keepAliveCheck()
 {
-    if (!_running) {
+    std::unique_lock<std::recursive_mutex> guard(_transport->mutex(), std::try_to_lock);
+    if (!guard.owns_lock()) {
         return;
     }
-    bool sentOnce = false;
-    std::int64_t lastKeepAlive = 0;
-    while (_running) {
-        {
-            std::lock_guard<std::recursive_mutex> guard(_transport->mutex());
-            if (_transport->isIdleExpired() &&
-                (!sentOnce || ICtrlInterface::nowTicks() - lastKeepAlive > kKeepAliveMinimumSpacing)) {
-                ZAN_LOG_INFO("Keep alive connection");
-                _transport->keepAlive();
-                lastKeepAlive = ICtrlInterface::nowTicks();
-                sentOnce = true;
-            }
-        }
-        // A short pause outside the mutex instead of spinning; close() cuts it short.
-        std::unique_lock<std::mutex> lock(_wakeMutex);
-        _wake.wait_for(lock, kKeepAliveCheckInterval, [this] { return !_running; });
+    if (_transport->isIdleExpired() &&
+        (!_keepAliveSent || ICtrlInterface::nowTicks() - _lastKeepAlive > kKeepAliveMinimumSpacing)) {
+        ZAN_LOG_INFO("Keep alive connection");
+        _transport->keepAlive();
+        _lastKeepAlive = ICtrlInterface::nowTicks();
+        _keepAliveSent = true;
     }
 }
 

@@ -6,12 +6,9 @@
 #include "ZANPacket.h"
 #include "ZANTypes.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <future>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -86,19 +83,20 @@ private:
                         const TimePoint *deadline);
     bool pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 channel);
     bool reauthenticate(ZANPacket *request, int &reauthentications);
-    void keepAliveLoop();
+    // One look of the keep-alive task at this link: an echo when it has been idle too long. Skipped while an
+    // exchange holds the link, which then is not idle.
+    void keepAliveCheck();
     void stopTransport();
+
+    friend class KeepAliveTask;
 
     u8 _sequence = 0;
     std::unique_ptr<ICtrlInterface> _transport;
     KeepAliveSessionCallback _keepAliveSessionCallback;
     void *_owner;
-    std::future<void> _keepAliveTask;
-    std::atomic<bool> _running{true};
-
-    // Wakes the keep-alive task out of its pause when the connection closes.
-    std::mutex _wakeMutex;
-    std::condition_variable _wake;
+    // The keep-alive task's own record of its echoes on this link; only that task reads and writes them.
+    bool _keepAliveSent = false;
+    std::int64_t _lastKeepAlive = 0;
     // The callback's own logins run through this engine; a refusal there must not start another login.
     bool _reauthenticating = false;
     // Set while a DeadlineScope lives.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -49,34 +50,58 @@ void appendPadded(QByteArray &out, T value, int width, char fill)
     out.append(digits, length);
 }
 
-std::string_view trimmed(std::string_view field)
-{
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) {
-        field.remove_prefix(1);
-    }
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) {
-        field.remove_suffix(1);
-    }
-    return field;
-}
-
-// A whole decimal number of the field with blanks around it; none when it is not one or does not fit.
+// A whole decimal number of the field with blanks around it; none when it is not one or does not fit. Written
+// out rather than through std::from_chars on a trimmed view: a file holds some 11,000 of these, and the general
+// path cost a dozen times the file's read. It takes what from_chars takes after a '+' that is not followed by a
+// sign: an optional '-' (signed types only), then one or more digits.
 template <typename T>
 std::optional<T> parseNumber(std::string_view field)
 {
-    field = trimmed(field);
-    if (!field.empty() && field.front() == '+') {
-        field.remove_prefix(1);
-        if (!field.empty() && (field.front() == '-' || field.front() == '+')) {
+    const char *p = field.data();
+    const char *end = p + field.size();
+    while (p < end && (*p == ' ' || *p == '\t')) {
+        ++p;
+    }
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) {
+        --end;
+    }
+    if (p < end && *p == '+') {
+        ++p;
+        if (p < end && (*p == '-' || *p == '+')) {
             return std::nullopt;
         }
     }
-    T value{};
-    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (field.empty() || result.ec != std::errc() || result.ptr != field.data() + field.size()) {
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) {
+        if (p < end && *p == '-') {
+            negative = true;
+            ++p;
+        }
+    }
+    if (p == end) {
         return std::nullopt;
     }
-    return value;
+    std::uint64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (digit > 9 || __builtin_mul_overflow(magnitude, std::uint64_t{10}, &magnitude) ||
+            __builtin_add_overflow(magnitude, std::uint64_t{digit}, &magnitude)) {
+            return std::nullopt;
+        }
+    }
+    using Limits = std::numeric_limits<T>;
+    if constexpr (std::is_signed_v<T>) {
+        const std::uint64_t limit = static_cast<std::uint64_t>(Limits::max()) + (negative ? 1u : 0u);
+        if (magnitude > limit) {
+            return std::nullopt;
+        }
+        return negative ? static_cast<T>(-static_cast<std::int64_t>(magnitude)) : static_cast<T>(magnitude);
+    } else {
+        if (magnitude > static_cast<std::uint64_t>(Limits::max())) {
+            return std::nullopt;
+        }
+        return static_cast<T>(magnitude);
+    }
 }
 
 std::int32_t readInt32(std::string_view field)
@@ -101,24 +126,117 @@ struct LineFields {
 LineFields splitLine(std::string_view line)
 {
     LineFields fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = line.find(';', start);
+    const char *const begin = line.data();
+    const char *const end = begin + line.size();
+    const char *start = begin;
+    for (const char *p = begin; p != end; ++p) {
+        if (*p != ';') {
+            continue;
+        }
         if (fields.count < LineFields::kKept) {
-            fields.field[fields.count] = line.substr(start, end == std::string_view::npos ? end : end - start);
+            fields.field[fields.count] = std::string_view(start, static_cast<std::size_t>(p - start));
         }
         ++fields.count;
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
+        start = p + 1;
     }
+    if (fields.count < LineFields::kKept) {
+        fields.field[fields.count] = std::string_view(start, static_cast<std::size_t>(end - start));
+    }
+    ++fields.count;
     return fields;
+}
+
+// A record line as this program writes it, read in one pass: "SM;" and seven or eight fields of blanks around
+// a decimal number (a '-' only outside the time). False for any other line, which the general reading below then
+// takes; whatever this one takes, that one reads alike.
+bool applyPlainRecordLine(std::string_view line, C_SampleImage &image)
+{
+    if (line.size() < 3 || line[0] != 'S' || line[1] != 'M' || line[2] != ';') {
+        return false;
+    }
+    struct Number {
+        std::uint64_t magnitude = 0;
+        bool negative = false;
+        bool tooLarge = false; // beyond 64 bits
+    };
+    constexpr int kMostFields = 7;
+    constexpr int kTimeField = 2;
+    Number numbers[kMostFields];
+    const char *p = line.data() + 3;
+    const char *const end = line.data() + line.size();
+    int count = 0;
+    bool last = false;
+    while (!last) {
+        if (count == kMostFields) {
+            return false;
+        }
+        Number &number = numbers[count++];
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+        if (count - 1 != kTimeField && p < end && *p == '-') {
+            number.negative = true;
+            ++p;
+        }
+        const char *const digits = p;
+        // Nineteen digits always fit 64 bits; only a longer number needs the overflow checks.
+        constexpr std::ptrdiff_t kSafeDigits = 19;
+        while (p < end && static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0' <= 9) {
+            const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(*p) - '0');
+            if (p - digits < kSafeDigits) {
+                number.magnitude = number.magnitude * 10 + digit;
+            } else {
+                number.tooLarge = number.tooLarge ||
+                                  __builtin_mul_overflow(number.magnitude, 10, &number.magnitude) ||
+                                  __builtin_add_overflow(number.magnitude, digit, &number.magnitude);
+            }
+            ++p;
+        }
+        if (p == digits) {
+            return false;
+        }
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+        if (p == end) {
+            last = true;
+        } else if (*p == ';') {
+            ++p;
+        } else {
+            return false;
+        }
+    }
+    // A number outside 32 bits reads as 0, as in the general reading; so does a time of 2^63 or more.
+    const auto int32 = [](const Number &n) -> std::optional<std::int32_t> {
+        const std::uint64_t limit = std::uint64_t{0x7FFFFFFF} + (n.negative ? 1u : 0u);
+        if (n.tooLarge || n.magnitude > limit) {
+            return std::nullopt;
+        }
+        return n.negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(n.magnitude))
+                          : static_cast<std::int32_t>(n.magnitude);
+    };
+    const auto target = int32(numbers[0]);
+    const auto slot = int32(numbers[1]);
+    if (count < kMostFields - 1 || !target || !slot || *target < 0 || *target >= C_SampleImage::kTargets ||
+        *slot < 0 || *slot >= C_SampleImage::kSlots) {
+        return false;
+    }
+    const Number &time = numbers[kTimeField];
+    C_SampleRecord &record = image.records[static_cast<std::size_t>(*target)][static_cast<std::size_t>(*slot)];
+    record.timestamp = time.tooLarge || time.magnitude >= (std::uint64_t{1} << 63) ? 0 : time.magnitude;
+    record.rcsDb = int32(numbers[3]).value_or(0);
+    record.distanceCm = int32(numbers[4]).value_or(0);
+    record.azimuthDeg = int32(numbers[5]).value_or(0);
+    record.rcsRaw = count == kMostFields ? int32(numbers[6]).value_or(0) : 0;
+    return true;
 }
 
 // Applies one line to the image; true when the line belongs to the format.
 bool applyLine(std::string_view line, C_SampleImage &image)
 {
+    if (applyPlainRecordLine(line, image)) {
+        return true;
+    }
     const LineFields fields = splitLine(line);
     const std::string_view kind = fields.field[0];
     if (kind == "//") {
@@ -197,9 +315,8 @@ QByteArray C_RcsFile::encode(const C_SampleImage &image)
     return out;
 }
 
-std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
+bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
 {
-    C_SampleImage image;
     bool formatSeen = false;
     std::string_view rest(text.data(), static_cast<std::size_t>(text.size()));
     while (!rest.empty()) {
@@ -211,7 +328,13 @@ std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
         }
         formatSeen = applyLine(line, image) || formatSeen;
     }
-    if (!formatSeen) {
+    return formatSeen;
+}
+
+std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
+{
+    C_SampleImage image;
+    if (!decodeInto(text, image)) {
         return std::nullopt;
     }
     return image;
@@ -274,12 +397,12 @@ bool C_RcsFile::read()
         fail(Failure::TooLarge);
         return false;
     }
-    std::optional<C_SampleImage> image = decode(bytes);
-    if (!image) {
+    // Straight into the empty image: the image is too large to copy for nothing.
+    if (!decodeInto(bytes, _image)) {
+        _image = C_SampleImage{};
         fail(Failure::NotRcsData);
         return false;
     }
-    _image = *image;
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     static std::optional<C_SampleImage> decode(QByteArrayView text);
 
 private:
+    // Applies the text to an empty image; false when no line belongs to the format.
+    static bool decodeInto(QByteArrayView text, C_SampleImage &image);
     void fail(Failure failure, const QString &systemError = {}) const;
 
     QString _fileName;

@@ -211,8 +211,13 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
     }
 
     const bool rev26 = capabilityFlags.supportsParamRev26;
+    if (validations != nullptr) {
+        validations->reserve(validations->size() + ZAN_PAYLOAD_SENSORS);
+    }
+    std::vector<SensorFieldValidation::Result> fields;
+    fields.reserve(kFields);
     for (u32 i = 1; i <= ZAN_PAYLOAD_SENSORS; ++i) {
-        std::vector<SensorFieldValidation> fields;
+        fields.clear();
         const bool logged = i <= counted;
         for (u32 j = 1; j <= kFields; ++j) {
             const bool alarm = bit(picture.alarmBitmap[j - 1], i - 1);
@@ -254,23 +259,21 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
                 }
             }
             if (validations != nullptr) {
-                SensorFieldValidation field;
-                field.setId(j);
-                field.setAlarm(alarm);
-                field.setTargetFound(distance != 0);
-                if (distance != 0) {
-                    field.setDistance(distance);
-                    field.setAngle(angle);
-                    field.setSod(filtered);
-                }
+                SensorFieldValidation::Result field;
+                field.id = j;
+                field.alarm = alarm;
+                field.targetFound = distance != 0;
+                field.distance = distance;
+                field.angle = angle;
+                field.sod = filtered;
                 fields.push_back(field);
             }
         }
         if (validations != nullptr) {
             SensorValidation validation;
             validation.setId(i);
-            validation.setFields(fields);
-            validations->push_back(validation);
+            validation.setFieldResults(fields);
+            validations->push_back(std::move(validation));
         }
     }
     return true;

@@ -154,7 +154,11 @@ bool BaseJsonParam::parseTraced(const json *value, const char *file, int line)
 
 bool BaseJsonParam::getBool(const char *key, bool &value) const
 {
-    const json *stored = find(key);
+    return readStoredBool(find(key), value);
+}
+
+bool BaseJsonParam::readStoredBool(const json *stored, bool &value)
+{
     if (stored == nullptr) {
         return false;
     }
@@ -197,7 +201,11 @@ bool BaseJsonParam::getInt16(const char *key, std::int16_t &value) const
 
 bool BaseJsonParam::getInt32(const char *key, std::int32_t &value) const
 {
-    const json *stored = find(key);
+    return readStoredInt32(find(key), value);
+}
+
+bool BaseJsonParam::readStoredInt32(const json *stored, std::int32_t &value)
+{
     if (stored == nullptr) {
         return false;
     }
@@ -207,7 +215,11 @@ bool BaseJsonParam::getInt32(const char *key, std::int32_t &value) const
 
 bool BaseJsonParam::getUInt32(const char *key, std::uint32_t &value) const
 {
-    const json *stored = find(key);
+    return readStoredUInt32(find(key), value);
+}
+
+bool BaseJsonParam::readStoredUInt32(const json *stored, std::uint32_t &value)
+{
     if (stored == nullptr) {
         return false;
     }

@@ -75,6 +75,11 @@ public:
     };
 
 protected:
+    // The getters' conversions on one stored value (null: absent), for callers that read JSON the bag has not
+    // copied.
+    static bool readStoredBool(const nlohmann::json *stored, bool &value);
+    static bool readStoredInt32(const nlohmann::json *stored, std::int32_t &value);
+    static bool readStoredUInt32(const nlohmann::json *stored, std::uint32_t &value);
 
     const nlohmann::json *find(const char *key) const;
     void setValue(const char *key, nlohmann::json value);

@@ -22,16 +22,51 @@ void SensorValidation::setFields(const std::vector<SensorFieldValidation> &field
     writeChildren("fields", fields, kFieldTexts, __FILE__, __LINE__);
 }
 
+void SensorValidation::setFieldResults(const std::vector<SensorFieldValidation::Result> &fields)
+{
+    nlohmann::json array = nlohmann::json::array();
+    for (const SensorFieldValidation::Result &field : fields) {
+        nlohmann::json object = SensorFieldValidation::toJson(field);
+        if (Log::passes(Poco::Message::PRIO_TRACE)) {
+            Log::write(Poco::Message::PRIO_TRACE, __FILE__, __LINE__, kFieldTexts.adding, toJsonText(object));
+        }
+        array.push_back(std::move(object));
+    }
+    setValue("fields", std::move(array));
+}
+
 void SensorValidation::toJson(nlohmann::json &object) const
 {
     std::uint32_t id = 0;
     if (getUInt32("id", id)) {
         object["id"] = id;
     }
-    std::vector<SensorFieldValidation> fields;
-    if (getFields(fields)) {
-        object["fields"] = childrenToJson(fields);
+    // With tracing on, the fields go through their bags, whose parse traces each of them.
+    if (Log::passes(Poco::Message::PRIO_TRACE)) {
+        std::vector<SensorFieldValidation> fields;
+        if (getFields(fields)) {
+            object["fields"] = childrenToJson(fields);
+        }
+        return;
     }
+    // Otherwise each field's form is written straight from its stored object: a stream of pictures would
+    // otherwise copy every field into a bag and out again per picture.
+    const nlohmann::json *stored = find("fields");
+    if (stored == nullptr || !stored->is_array()) {
+        return;
+    }
+    nlohmann::json array = nlohmann::json::array();
+    for (const nlohmann::json &element : *stored) {
+        if (!element.is_object()) {
+            // The bag's own refusal of an element that is not an object.
+            SensorFieldValidation refused;
+            refused.parse(&element);
+        }
+        nlohmann::json field = nlohmann::json::object();
+        SensorFieldValidation::toJson(element, field);
+        array.push_back(std::move(field));
+    }
+    object["fields"] = std::move(array);
 }
 
 } // namespace Corvane

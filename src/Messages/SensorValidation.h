@@ -16,6 +16,8 @@ public:
     void setId(std::uint32_t id) { setUInt32("id", id); }
     bool getFields(std::vector<SensorFieldValidation> &fields) const;
     void setFields(const std::vector<SensorFieldValidation> &fields);
+    // The same fields as bags holding these results would give, without the bags.
+    void setFieldResults(const std::vector<SensorFieldValidation::Result> &fields);
 };
 
 } // namespace Corvane

@@ -12,6 +12,12 @@ void ValidationReplyMessage::setSensorsStatus(const std::vector<SensorStatus> &l
     controller = std::move(status);
 }
 
+void ValidationReplyMessage::setSensorsStatus(std::vector<SensorStatus> &&list, ControllerStatus status)
+{
+    sensorsStatus = std::move(list);
+    controller = std::move(status);
+}
+
 bool ValidationReplyMessage::fillParams(nlohmann::json &params)
 {
     nlohmann::json validation = nlohmann::json::array();

@@ -7,6 +7,7 @@
 #include "SensorStatus.h"
 #include "SensorValidation.h"
 
+#include <utility>
 #include <vector>
 
 namespace Corvane {
@@ -16,7 +17,9 @@ public:
     ~ValidationReplyMessage() override;
 
     void setValidation(const std::vector<SensorValidation> &list) { sensorsValidation = list; }
+    void setValidation(std::vector<SensorValidation> &&list) { sensorsValidation = std::move(list); }
     void setSensorsStatus(const std::vector<SensorStatus> &list, ControllerStatus status);
+    void setSensorsStatus(std::vector<SensorStatus> &&list, ControllerStatus status);
 
     bool fillParams(nlohmann::json &params) override;
 

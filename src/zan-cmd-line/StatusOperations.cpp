@@ -305,8 +305,9 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
         std::unique_ptr<OutputMessage> line;
         if (ok) {
             auto reply = std::make_unique<ValidationReplyMessage>();
-            reply->setValidation(validations);
-            reply->setSensorsStatus(sensors, controller);
+            // The picture is printed once and the next cycle fills the vector anew.
+            reply->setValidation(std::move(validations));
+            reply->setSensorsStatus(std::move(sensors), controller);
             line = std::move(reply);
         } else {
             line = std::make_unique<OutputMessage>();

@@ -777,6 +777,42 @@ TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
     }
 }
 
+// One keep-alive task serves every open engine: each idle link gets its own echoes, and closing one link (or
+// opening another) leaves the others looked after.
+TEST(ComHelperLifetime, EachOpenEngineKeepsItsOwnLinkAlive)
+{
+    ScopedFakeClock fakeClock;
+    ControllerSimulator first;
+    ControllerSimulator second;
+    // An echo still under way when the clock moves stamps its time after the move, so the next idle period is
+    // counted from there: the clock steps on until the expected echo arrives.
+    const auto echoesReach = [&](ControllerSimulator &sim, std::size_t count) {
+        for (int step = 0; step < 20; ++step) {
+            fakeClock.clock().advance(1001ms);
+            if (sim.waitForRequests("/loopback", count, 300ms)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ComHelper one(nullptr, nullptr);
+    ComHelper two(nullptr, nullptr);
+    ASSERT_TRUE(one.open("http", first.address()));
+    ASSERT_TRUE(two.open("http", second.address()));
+    ASSERT_TRUE(echoesReach(first, 2));
+    ASSERT_TRUE(echoesReach(second, 2));
+
+    one.close();
+    const std::size_t closedEchoes = first.requestCount("/loopback");
+    ASSERT_TRUE(echoesReach(second, 3));
+    EXPECT_EQ(first.requestCount("/loopback"), closedEchoes);
+
+    // Reopened, the first link is looked after again.
+    ASSERT_TRUE(one.open("http", first.address()));
+    EXPECT_TRUE(echoesReach(first, closedEchoes + 2));
+    EXPECT_TRUE(echoesReach(second, 4));
+}
+
 // The destructor closes the link and ends the keep-alive task: the simulator sees the connection closed, and no
 // echo follows when the idle period passes afterwards. (The idle engine's CPU use is measured in bench_engine.)
 TEST(ComHelperLifetime, DestroyingAnOpenEngineClosesIt)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -127,6 +130,50 @@ TEST(OutputMessage, NullErrorCodeEmptiesIt)
     std::string text;
     ASSERT_TRUE(reply.toJson(text));
     EXPECT_EQ(text, R"({"success":false})");
+}
+
+// The reply writer is a writer of its own: it must give the library's bytes for every kind of value, and the
+// library's type error for text that is not UTF-8, wherever in the value that text sits.
+TEST(OutputMessage, CompactTextIsTheLibrarysDump)
+{
+    const json cases[] = {
+        json(),
+        json::object(),
+        json::array(),
+        json{{"nested", {{"empty", json::object()}, {"list", json::array({json::array(), json::object(), nullptr})}}}},
+        json{{"b", true}, {"a", false}, {"n", nullptr}},
+        json{{"min", std::numeric_limits<std::int64_t>::min()}, {"max", std::numeric_limits<std::uint64_t>::max()},
+             {"zero", 0}, {"negative", -7}, {"unsigned", 7u}},
+        json{{"floats", {0.0, -0.0, 1.5, 1e300, 0.1, std::nan(""), std::numeric_limits<double>::infinity(), 3.0}}},
+        json{{"escapes", "quote \" backslash \\ slash / tab \t newline \n return \r bell \a nul " +
+                             std::string(1, '\0') + " del \x7F"}},
+        json{{"non-ASCII \xC3\xA9", "\xE2\x82\xAC \xF0\x9F\x98\x80"}},
+        json{{"key \"quoted\"\n", 1}},
+        json::binary({1, 2, 3}),
+        json("plain"),
+        json(42),
+    };
+    for (const json &value : cases) {
+        EXPECT_EQ(OutputMessage::writeCompact(value), value.dump()) << value.dump();
+    }
+
+    const std::string bad = "ok \xFF";
+    for (const json &value : {json(bad), json{{"a", 1}, {"b", {1, bad}}}, json{{bad, 1}}}) {
+        std::string library;
+        std::string ours;
+        try {
+            value.dump();
+        } catch (const json::type_error &e) {
+            library = e.what();
+        }
+        try {
+            OutputMessage::writeCompact(value);
+        } catch (const json::type_error &e) {
+            ours = e.what();
+        }
+        EXPECT_FALSE(library.empty());
+        EXPECT_EQ(ours, library);
+    }
 }
 
 } // namespace
