@@ -1,6 +1,7 @@
-// Paint time of each chart at the main window's size (1416 x 1025) with a full ring, beside the 15 ms repaint tick
-// (the counter tick_share is the paint time as a share of it; the goal is under 2 ms per chart) and beside a bare
+// Paint time of each chart at the main window's size (1416 x 1025) with a full ring, beside its goal of 2 ms per
+// paint, beside the 15 ms repaint tick (the counter tick_share is the paint time as a share of it) and beside a bare
 // fill of an image of the same size.
+#include "BenchRatio.h"
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererComparisonChart.h"
 #include "C_DataRendererFilteredChart.h"
@@ -130,11 +131,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    using Corvane::Bench::Ratio;
+    return Corvane::Bench::runWithRatios(argc, argv,
+                                         {{"BM_PaintBubbles", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
+                                          {"BM_PaintInstantRCS", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
+                                          {"BM_PaintFilteredChart", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
+                                          {"BM_PaintComparisonChart", nullptr, Ratio::Kind::TimeLimitMs, 2.0}});
 }

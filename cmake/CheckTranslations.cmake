@@ -14,7 +14,7 @@ foreach(ts IN LISTS ts_files)
   file(COPY_FILE "${ts}" "${WORK_DIR}/${name}")
   list(APPEND copies "${WORK_DIR}/${name}")
 endforeach()
-file(GLOB sources "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
 execute_process(COMMAND "${LUPDATE}" -silent -locations none ${sources} -ts ${copies}
                 RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fills the translations of the viewer's .ts files from the tables below (after lupdate has listed the texts).
+"""Fills the translations of the viewer's .ts files from the tables below (after lupdate has listed the texts, from
+the top folder: lupdate -locations none viewer/model viewer/charts viewer/app -ts viewer/Languages/*.ts).
 Texts without an entry stay unfinished, show in English and are listed on standard error; the English file keeps
 the texts of the code as its translations."""
 import os

@@ -247,6 +247,47 @@ TEST_F(BubblesTest, FieldsAreSectorsInTheirBrandColours)
     }
 }
 
+TEST_F(BubblesTest, BackgroundFollowsTheRangesTheFieldsTheThemeAndTheSize)
+{
+    // What lies under the bubbles is drawn once and kept: each of its inputs must still show at the next paint.
+    const QColor under(0xDCDCDC);
+    const QColor shade = blend(QColor(kUnder), QColor(0xB22222), 0.2);
+    auto field = [&under](int brand) { return blend(under, C_BrandTheme(brand).chartColor(0), 0.2); };
+    C_FieldSet fields;
+    fields.received = true;
+    fields.fields[0] = C_FieldGeometry{50, 50, 30, 30, 0, 0};  // out to 400 px
+    Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
+    host.chart->setFieldSource([&fields] { return fields; });
+    QImage painted = host.render();
+    EXPECT_TRUE(colourNear(painted, 60, 420, under));
+    EXPECT_TRUE(colourNear(painted, 440, 690, field(C_BrandTheme::Corvane)));
+
+    settings->maxDistanceAccepted = 50;  // the accepted area shrinks to 400 px
+    painted = host.render();
+    EXPECT_TRUE(colourNear(painted, 60, 420, shade));
+
+    settings->maxDistanceAccepted = 800;
+    settings->maxDistanceDisplayed = 200;  // 4 px per cm: the field ends at 200 px
+    painted = host.render();
+    EXPECT_TRUE(colourNear(painted, 60, 420, under));
+    EXPECT_TRUE(colourNear(painted, 440, 690, field(C_BrandTheme::Corvane)));
+    EXPECT_TRUE(colourNear(painted, 430, 570, under));
+
+    fields.fields[0].cumulativeEnd = 100;  // out to 400 px again
+    painted = host.render();
+    EXPECT_TRUE(colourNear(painted, 430, 570, field(C_BrandTheme::Corvane)));
+
+    C_BrandTheme::setCurrent(C_BrandTheme::Teskel);
+    painted = host.render();
+    EXPECT_TRUE(colourNear(painted, 430, 570, field(C_BrandTheme::Teskel)));
+
+    host.parent.resize(400, 400);  // 2 px per cm: the field ends at 200 px
+    painted = host.render();
+    ASSERT_EQ(painted.size(), QSize(400, 400));
+    EXPECT_TRUE(colourNear(painted, 212, 296, field(C_BrandTheme::Teskel)));
+    EXPECT_TRUE(colourNear(painted, 212, 150, under));
+}
+
 TEST_F(BubblesTest, ExtremeValuesAreSaturatedBeforeTheyBecomePixels)
 {
     // Values that no slider gives: the chart still draws, without overflow or division by zero.

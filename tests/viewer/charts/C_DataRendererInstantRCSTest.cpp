@@ -102,6 +102,29 @@ TEST_F(InstantRCSTest, EmptyStoreDrawsOneTimeLineEveryTenthOfTheWidth)
     }
 }
 
+TEST_F(InstantRCSTest, AxesFollowTheTimeSpanAndTheMode)
+{
+    // The axes are drawn once and kept: a new span, or the other mode, shows at the next paint.
+    C_RangesStatistics::instance().xAxisBySample = false;
+    Host<C_DataRendererInstantRCS> host(QSize(600, 400), QStringLiteral("RCS chart"));
+    QImage painted = host.render();
+    EXPECT_TRUE(columnHasGridLine(painted, 60, 20, 80));
+    EXPECT_FALSE(columnHasGridLine(painted, 30, 20, 80));
+
+    C_SampleImage image;  // 20 s across the ring: one line every 30 pixels
+    image.records[0][0].timestamp = 1000;
+    image.records[0][599].timestamp = 21000;
+    store.assign(image);
+    painted = host.render();
+    EXPECT_TRUE(columnHasGridLine(painted, 30, 20, 80));
+    EXPECT_TRUE(columnHasGridLine(painted, 90, 20, 80));
+
+    C_RangesStatistics::instance().xAxisBySample = true;  // one line every 120 pixels
+    painted = host.render();
+    EXPECT_FALSE(columnHasGridLine(painted, 90, 20, 80));
+    EXPECT_TRUE(columnHasGridLine(painted, 120, 20, 80));
+}
+
 TEST_F(InstantRCSTest, TimeAxisSpansLongerThan25Minutes)
 {
     // 30 minutes across the ring: offsets times 1416 pixels pass 2^31.

@@ -6,11 +6,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPen>
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+class QPainter;
 class QWidget;
 
 namespace ns_Charts {
@@ -52,5 +55,29 @@ QPen gridPen();
 QPen axisPen();
 QPen labelPen();
 QFont labelFont();
+
+// The levels of the bar charts' dB scale: the vertical axis at x = 2, then a grid line and a label at 10, 20 and
+// 30 dB.
+void drawLevelGrid(QPainter &painter, int w, int h);
+
+// A part of a chart that changes only with what its key names (size, settings, theme, data of its own): drawn into
+// an image when the key changes and copied at every other paint.
+class C_CachedLayer {
+public:
+    using Key = std::vector<std::int64_t>;
+
+    // Whether the layer must be drawn again for a chart of w x h with `key`. If so, its image is made anew and
+    // transparent, at the chart's resolution and pixel ratio; an `opaque` layer (one that covers itself whole) is
+    // later copied without blending.
+    bool stale(const QWidget &chart, int w, int h, const Key &key, bool opaque);
+    QImage &image() { return _image; }
+    void draw(QPainter &painter) const;
+    // Draws the part of the layer in `band`, a rectangle of the chart.
+    void drawBand(QPainter &painter, const QRect &band) const;
+
+private:
+    Key _key;
+    QImage _image;
+};
 
 } // namespace ns_Charts

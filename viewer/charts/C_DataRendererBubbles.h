@@ -2,7 +2,7 @@
 // its distance and azimuth sized by its compensated RCS, the detection fields as sectors behind them.
 #pragma once
 
-#include "C_ChartBlitter.h"
+#include "C_ChartOverlay.h"
 #include "C_FieldGeometry.h"
 #include "C_SampleImage.h"
 #include "ChartPainting.h"
@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -39,12 +41,18 @@ private:
         float scale;  // pixels per cm
     };
 
-    void drawFields(QPainter &painter, const Geometry &g);
+    // Background, accepted area, legend, fields and grid: all that lies under the bubbles.
+    void drawUnderBubbles(QPainter &painter, const Geometry &g, const ns_Charts::ChartSettings &settings,
+                          const C_FieldSet &fieldSet);
+    void drawFields(QPainter &painter, const Geometry &g, const C_FieldSet &fieldSet);
     void drawSectors(QPainter &painter, int inner, int outer, int a, int b, int cl, int cr);
     void drawGrid(QPainter &painter, const Geometry &g, int maxDistanceDisplayed);
-    void drawBubbles(QPainter &painter, const Geometry &g, const ns_Charts::ChartSettings &settings);
-    void drawBubble(QPainter &painter, const Geometry &g, const ns_Charts::ChartSettings &settings, int target,
-                    const C_SampleRecord &record);
+    // Draws, band by band, `under` and the bubbles over it.
+    void drawBubbles(QPainter &painter, const Geometry &g, const ns_Charts::ChartSettings &settings,
+                     const C_ChartOverlay::Band &under);
+    void drawBubble(const Geometry &g, const ns_Charts::ChartSettings &settings, const C_SampleRecord &record);
+    // A bubble of radius r with its cross, centred in its stamp; nullptr for a bubble too large to keep.
+    const C_ChartOverlay::Stamp *bubbleStamp(int r);
 
     const bool _comparisonMode;
     C_SampleImage _samples;
@@ -55,5 +63,10 @@ private:
     QBrush _acceptedAreaBrush;
     QPen _fieldPen;
     QBrush _fieldBrush;
-    C_ChartBlitter _blitter;
+    C_ChartOverlay::Line _guide;  // the guide lines, 0.1 pixel wide
+
+    ns_Charts::C_CachedLayer _underBubbles;  // changes with the size, the ranges, the fields and the theme
+    C_ChartOverlay _overlay;                 // the bubbles, their crosses and their guide lines
+    std::unordered_map<int, C_ChartOverlay::Stamp> _stamps;  // by radius; each stays in place until cleared
+    std::vector<QRect> _largeBubbles;                         // the boxes of bubbles too large for a stamp
 };

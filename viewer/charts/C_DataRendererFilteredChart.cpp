@@ -95,12 +95,13 @@ QFont C_DataRendererFilteredChart::confidenceFont(int r)
     return font;
 }
 
-void C_DataRendererFilteredChart::drawData(QPainter &painter, int w, int h, std::int32_t, std::uint32_t, int target)
+void C_DataRendererFilteredChart::drawData(QPainter &, int w, int h, std::int32_t, std::uint32_t, int)
 {
+    // Fills and outlines share one colour: the outline is target 0's pen, and this chart draws target 0 only.
     const int barW = w / kWindows;
-    const QRect bounds(0, 0, w, h);
-    painter.setPen(QPen(QColor(kTargetColours[target]), 1));
-    painter.setBrush(Qt::NoBrush);
+    constexpr QRgb kFill = 0x4682B4;
+    const std::uint16_t half = C_ChartOverlay::lineAcross(1.0, 1.0).depths.front();  // a pixel half covered
+    _overlay.begin(w, h, kFill);
     for (int j = 0; j < kWindows; ++j) {
         const auto position = static_cast<std::size_t>(j * kWindowSize);
         const std::int32_t value = _filteredRecords[position];
@@ -108,11 +109,43 @@ void C_DataRendererFilteredChart::drawData(QPainter &painter, int w, int h, std:
             continue;
         }
         const int x = j * barW;
-        const int y = valueToY(h, value);
-        const QRect bar(x, y, barW, h - y);
-        _blitter.rect(painter, bar, withAlpha(0x4682B4, barAlpha(_confidence[position])), bounds);
-        painter.drawRect(bar);
+        const int y = std::min(valueToY(h, value), h);
+        const std::uint16_t fill =
+            C_ChartOverlay::depthOf(qAlpha(withAlpha(kFill, barAlpha(_confidence[position])).rgba()));
+        for (int column = x; column < x + barW; ++column) {
+            _overlay.addColumnToBottom(column, y, fill);
+        }
+        // The rectangle (x, y, barW, h - y) outlined by a 1-pixel pen, its corners bevelled off: its sides run down
+        // to the bottom edge, where the bottom side lies half inside the chart.
+        for (const int column : {x - 1, x, x + barW - 1, x + barW}) {
+            _overlay.addColumnToBottom(column, y, half);
+        }
+        _overlay.addRow(y - 1, x, x + barW, half);
+        _overlay.addRow(y, x, x + barW, half);
+        _overlay.addRow(h - 1, x, x + barW, half);
     }
+}
+
+const QImage &C_DataRendererFilteredChart::confidenceCircle(int r)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (r != _circleRadius || _circle.devicePixelRatio() != ratio) {
+        // The 2-pixel outline reaches one pixel beyond the circle's box; the image leaves two.
+        const int side = 2 * r + 4;
+        _circle = QImage(qMax(1, qRound(side * ratio)), qMax(1, qRound(side * ratio)),
+                         QImage::Format_ARGB32_Premultiplied);
+        _circle.setDevicePixelRatio(ratio);
+        _circle.fill(Qt::transparent);
+        QPainter circle(&_circle);
+        circle.setRenderHint(QPainter::Antialiasing);
+        circle.setBrush(_backgroundBrush);
+        QPen pen = _targetPens[0];
+        pen.setWidth(2);
+        circle.setPen(pen);
+        circle.drawEllipse(QRect(2, 2, 2 * r, 2 * r));
+        _circleRadius = r;
+    }
+    return _circle;
 }
 
 void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
@@ -120,13 +153,14 @@ void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
     QPainter painter(this);
     int w = 0;
     int h = 0;
-    beginPaint(painter, w, h);
+    beginPaint(painter, w, h, false);
     const TimeAxis axis = timeAxis();
     computeFilteredFrom(_paintImage);
 
     const int r = w / 45;
     const int barW = w / kWindows;
     drawData(painter, w, h, axis.span, axis.t0, 0);
+    drawLayers(painter, false);
 
     // The share of agreeing samples above each window.
     const int yC = toPixel(h * 0.1);
@@ -139,18 +173,18 @@ void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
         _confidenceRadius = r;
     }
     painter.setFont(_confidenceFont);
+    const QImage &circle = confidenceCircle(r);
     for (int j = 0; j < kWindows; ++j) {
         const int x = barW / 2 - r + j * barW;
         const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
         if (confidence != 0) {
             const QRect box(x, yC - r, 2 * r, 2 * r);
-            painter.drawEllipse(box);
+            painter.drawImage(QPoint(x - 2, yC - r - 2), circle);
             painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip,
                              QString::number(confidence) + QStringLiteral("%"));
         }
     }
 
-    drawTitle(painter, w);
-    C_DataRendererInstantRCS::drawThresholds(painter, w, h);
-    C_DataRendererInstantRCS::drawAxes(painter, w, h, axis.span);
+    prepareOverData(w, h, axis.span, true);
+    drawOverData(painter);
 }

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace ns_Charts;
 
 C_DataRendererInstantRCS::C_DataRendererInstantRCS(QWidget *parent, const QString &title)
@@ -60,7 +62,7 @@ C_DataRendererInstantRCS::TimeAxis C_DataRendererInstantRCS::timeAxis() const
     return TimeAxis{t0, span != 0 ? span : 10000};
 }
 
-void C_DataRendererInstantRCS::beginPaint(QPainter &painter, int &w, int &h)
+void C_DataRendererInstantRCS::beginPaint(QPainter &painter, int &w, int &h, bool titleUnderData)
 {
     const QSize size = fillSize(*this);
     w = size.width();
@@ -68,8 +70,41 @@ void C_DataRendererInstantRCS::beginPaint(QPainter &painter, int &w, int &h)
     _paintImage = samplesToPaint();
     painter.setRenderHint(QPainter::Antialiasing);
     setGeometry(0, 0, w, h);
-    painter.setBrush(_backgroundBrush);
-    painter.drawRect(0, 0, w, h);
+    const bool opaque = _backgroundBrush.color().alpha() == 255;
+    if (_underData.stale(*this, w, h, {_backgroundBrush.color().rgba(), titleUnderData ? 1 : 0}, opaque)) {
+        QPainter layer(&_underData.image());
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setBrush(_backgroundBrush);
+        layer.drawRect(0, 0, w, h);
+        if (titleUnderData) {
+            drawTitle(layer, w);
+        }
+    }
+    _overlay.begin(w, h, kTargetColours[0]);
+}
+
+void C_DataRendererInstantRCS::prepareOverData(int w, int h, std::int32_t timeSpan, bool titleOverData)
+{
+    const ChartSettings settings = chartSettings();
+    const bool bySample = C_RangesStatistics::instance().xAxisBySample;
+    const C_CachedLayer::Key key{settings.rcsThreshold, settings.samplesPersistence, bySample ? 1 : 0,
+                                 bySample ? 0 : timeSpan, titleOverData ? 1 : 0};
+    if (_overData.stale(*this, w, h, key, false)) {
+        QPainter layer(&_overData.image());
+        layer.setRenderHint(QPainter::Antialiasing);
+        if (titleOverData) {
+            drawTitle(layer, w);
+        }
+        drawThresholds(layer, w, h);
+        drawAxes(layer, w, h, timeSpan);
+    }
+}
+
+void C_DataRendererInstantRCS::drawLayers(QPainter &painter, bool withOverData)
+{
+    const auto under = [this, &painter](const QRect &band) { _underData.drawBand(painter, band); };
+    const auto over = [this, &painter](const QRect &band) { _overData.drawBand(painter, band); };
+    _overlay.draw(painter, under, withOverData ? C_ChartOverlay::Band(over) : C_ChartOverlay::Band());
 }
 
 void C_DataRendererInstantRCS::paintEvent(QPaintEvent *)
@@ -77,12 +112,11 @@ void C_DataRendererInstantRCS::paintEvent(QPaintEvent *)
     QPainter painter(this);
     int w = 0;
     int h = 0;
-    beginPaint(painter, w, h);
+    beginPaint(painter, w, h, true);
     const TimeAxis axis = timeAxis();
-    drawTitle(painter, w);
     drawData(painter, w, h, axis.span, axis.t0);
-    drawThresholds(painter, w, h);
-    drawAxes(painter, w, h, axis.span);
+    prepareOverData(w, h, axis.span, false);
+    drawLayers(painter, true);
 }
 
 void C_DataRendererInstantRCS::drawTitle(QPainter &painter, int w)
@@ -102,11 +136,12 @@ void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::in
     drawData(painter, w, h, timeSpan, t0, 0);
 }
 
-void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0,
+void C_DataRendererInstantRCS::drawData(QPainter &, int w, int h, std::int32_t timeSpan, std::uint32_t t0,
                                         int target)
 {
     const QPen &pen = _targetPens[target];
-    const QRect bounds(0, 0, w, h);
+    const C_ChartOverlay::Line line = C_ChartOverlay::lineAcross(pen.color().alphaF(), pen.widthF());
+    _overlay.begin(w, h, pen.color().rgb());
     const bool bySample = C_RangesStatistics::instance().xAxisBySample;
     for (int i = 0; i < C_SampleImage::kSlots; ++i) {
         const C_SampleRecord &record = _paintImage.atRing(target, i);
@@ -118,8 +153,11 @@ void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::in
             const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.timestamp) - t0);
             x = toPixel(static_cast<double>(static_cast<std::int64_t>(offset) * w / timeSpan));
         }
-        const int y = record.rcsDb == 0 ? h : valueToY(h, record.rcsDb);
-        _blitter.verticalLine(painter, x, y, h, pen.color(), pen.widthF(), bounds);
+        // A line from the value down to the bottom edge.
+        const int top = record.rcsDb == 0 ? h : std::min(valueToY(h, record.rcsDb), h);
+        for (std::size_t k = 0; k < line.depths.size(); ++k) {
+            _overlay.addColumnToBottom(x + line.offset + static_cast<int>(k), top, line.depths[k]);
+        }
     }
 }
 
@@ -129,8 +167,8 @@ void C_DataRendererInstantRCS::drawThresholds(QPainter &painter, int w, int h)
     const int yT = valueToY(h, settings.rcsThreshold);
     const int xP = (w * settings.samplesPersistence) / C_SampleImage::kSlots;
     const QRect bounds(0, 0, w, h);
-    _blitter.rect(painter, QRect(0, 0, xP, h), _thresholdBrush.color(), bounds);
-    _blitter.rect(painter, QRect(xP, yT, w - xP, h - yT), _thresholdBrush.color(), bounds);
+    painter.fillRect(QRect(0, 0, xP, h).normalized().intersected(bounds), _thresholdBrush.color());
+    painter.fillRect(QRect(xP, yT, w - xP, h - yT).normalized().intersected(bounds), _thresholdBrush.color());
 }
 
 void C_DataRendererInstantRCS::drawAxes(QPainter &painter, int w, int h, std::int32_t timeSpan)
@@ -157,13 +195,5 @@ void C_DataRendererInstantRCS::drawAxes(QPainter &painter, int w, int h, std::in
             painter.drawText(QPoint(x + 3, h - 5), QString::number(k) + QStringLiteral("s"));
         }
     }
-    painter.setPen(axisPen());
-    painter.drawLine(2, 0, 2, h);
-    for (const int level : {10, 20, 30}) {
-        const int y = h - (h * level) / 40;
-        painter.setPen(gridPen());
-        painter.drawLine(0, y, w, y);
-        painter.setPen(labelPen());
-        painter.drawText(QPoint(2, y + 5), QString::number(level) + QStringLiteral("dB"));
-    }
+    drawLevelGrid(painter, w, h);
 }

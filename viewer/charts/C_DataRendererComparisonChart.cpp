@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace ns_Charts;
 
 C_DataRendererComparisonChart::C_DataRendererComparisonChart(QWidget *parent)
@@ -31,23 +33,16 @@ void C_DataRendererComparisonChart::drawAxes(QPainter &painter, int w, int h, st
         painter.setPen(labelPen());
         painter.drawText(QPoint(x + 3, h - 5), QString::number(60 * k) + QStringLiteral("smp"));
     }
-    painter.setPen(axisPen());
-    painter.drawLine(2, 0, 2, h);
-    for (const int level : {10, 20, 30}) {
-        const int y = h - (h * level) / 40;
-        painter.setPen(gridPen());
-        painter.drawLine(0, y, w, y);
-        painter.setPen(labelPen());
-        painter.drawText(QPoint(2, y + 5), QString::number(level) + QStringLiteral("dB"));
-    }
+    drawLevelGrid(painter, w, h);
 }
 
 void C_DataRendererComparisonChart::drawThresholds(QPainter &, int, int) {}
 
-void C_DataRendererComparisonChart::drawData(QPainter &painter, int w, int h, std::int32_t, std::uint32_t, int target)
+void C_DataRendererComparisonChart::drawData(QPainter &, int w, int h, std::int32_t, std::uint32_t, int target)
 {
-    const QColor colour = _targetPens[target].color();
-    const QRect bounds(0, 0, w, h);
+    const QPen &pen = _targetPens[target];
+    const C_ChartOverlay::Line line = C_ChartOverlay::lineAcross(pen.color().alphaF(), 1);
+    _overlay.begin(w, h, pen.color().rgb());
     const auto &records = _paintImage.records[static_cast<std::size_t>(target)];
     int first = 0;
     while (first < C_SampleImage::kSlots && records[static_cast<std::size_t>(first)].rcsDb <= 0) {
@@ -57,7 +52,9 @@ void C_DataRendererComparisonChart::drawData(QPainter &painter, int w, int h, st
     for (int j = 0; first + j < C_SampleImage::kSlots; ++j) {
         const C_SampleRecord &record = records[static_cast<std::size_t>(first + j)];
         const int x = ((j - 1) * w) / C_SampleImage::kSlots;
-        const int y = record.rcsDb == 0 ? h : valueToY(h, record.rcsDb);
-        _blitter.verticalLine(painter, x, y, h, colour, 1, bounds);
+        const int top = record.rcsDb == 0 ? h : std::min(valueToY(h, record.rcsDb), h);
+        for (std::size_t k = 0; k < line.depths.size(); ++k) {
+            _overlay.addColumnToBottom(x + line.offset + static_cast<int>(k), top, line.depths[k]);
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "C_DataRendererInstantRCS.h"
 
 #include <QFont>
+#include <QImage>
 
 #include <array>
 
@@ -44,8 +45,13 @@ protected:
 private:
     void computeFilteredFrom(const C_SampleImage &image);
 
+    // The circle of a percentage, drawn once for its radius and copied for every window.
+    const QImage &confidenceCircle(int r);
+
     int _confidenceRadius = -1;  // the radius _confidenceFont was chosen for
     QFont _confidenceFont;
+    QImage _circle;
+    int _circleRadius = -1;
 
     std::array<std::int32_t, C_SampleImage::kSlots> _filteredRecords{};
     std::array<std::int32_t, C_SampleImage::kSlots> _confidence{};

@@ -4,9 +4,11 @@
 #include "C_RangesStatistics.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ns_Charts;
@@ -14,6 +16,13 @@ using namespace ns_Charts;
 namespace {
 
 constexpr double kPi = 3.1415927410125732;
+
+// Bubbles up to this radius are stamped from a copy kept for their radius; larger ones, which only values far
+// beyond a sensor's give, are drawn on their own.
+constexpr int kLargestStampRadius = 256;
+constexpr std::size_t kMostStamps = 128;
+// The cross reaches 5 pixels from the centre, and its square caps half a pixel further.
+constexpr int kCrossStampHalf = 7;
 
 double radians(double degrees)
 {
@@ -33,7 +42,8 @@ C_DataRendererBubbles::C_DataRendererBubbles(QWidget *parent, bool comparisonMod
       _backgroundBrush(withAlpha(kShadeColour, 0.2), Qt::SolidPattern),
       _acceptedAreaBrush(C_BrandTheme::current().backgroundColor(), Qt::SolidPattern),
       _fieldPen(C_BrandTheme::current().accentColor(), 1),
-      _fieldBrush(Qt::SolidPattern)
+      _fieldBrush(Qt::SolidPattern),
+      _guide(C_ChartOverlay::lineAcross(1.0, 0.1))
 {
     // Follow the parent between paints too, so that the first paint already covers it.
     if (parent != nullptr) {
@@ -68,13 +78,42 @@ void C_DataRendererBubbles::paintEvent(QPaintEvent *)
     const ChartSettings settings = chartSettings();
     _paintImage = _comparisonMode ? _samples : liveSnapshot();
     const Geometry g{w, h, static_cast<float>(h) / static_cast<float>(settings.maxDistanceDisplayed)};
+    const C_FieldSet fieldSet = _fieldSource ? _fieldSource() : C_FieldSet{};
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     setGeometry(0, 0, w, h);
 
+    C_CachedLayer::Key key{settings.maxDistanceDisplayed, settings.maxDistanceAccepted,
+                           C_BrandTheme::current().brandId(), fieldSet.received ? 1 : 0};
+    if (fieldSet.received) {
+        for (const C_FieldGeometry &field : fieldSet.fields) {
+            key.insert(key.end(), {field.cumulativeEnd, field.fovLeft, field.fovRight, field.corridorLeft,
+                                   field.corridorRight});
+        }
+    }
+    if (_underBubbles.stale(*this, w, h, key, false)) {
+        QPainter layer(&_underBubbles.image());
+        layer.setRenderHint(QPainter::Antialiasing);
+        drawUnderBubbles(layer, g, settings, fieldSet);
+    }
+    drawBubbles(painter, g, settings, [this, &painter](const QRect &band) { _underBubbles.drawBand(painter, band); });
+
+    // Frame: the axis pen, 2 pixels wide on the edge, covers the outermost pixels whole.
+    const QColor frame = axisPen().color();
+    painter.fillRect(QRect(0, 0, w, 1), frame);
+    painter.fillRect(QRect(0, h - 1, w, 1), frame);
+    painter.fillRect(QRect(0, 0, 1, h), frame);
+    painter.fillRect(QRect(w - 1, 0, 1, h), frame);
+}
+
+void C_DataRendererBubbles::drawUnderBubbles(QPainter &painter, const Geometry &g, const ChartSettings &settings,
+                                             const C_FieldSet &fieldSet)
+{
+    const int w = g.w;
+    const int h = g.h;
     // Background, outlined with the painter's default pen.
-    _blitter.rect(painter, QRect(0, 0, w, h), _backgroundBrush.color(), QRect(0, 0, w, h));
+    painter.setBrush(_backgroundBrush);
     painter.drawRect(0, 0, w, h);
 
     // The accepted area: a circle around the sensor.
@@ -96,18 +135,12 @@ void C_DataRendererBubbles::paintEvent(QPaintEvent *)
     painter.drawLine(x0, y + 8, x0, y + 12);
     painter.drawLine(x1, y + 8, x1, y + 12);
 
-    drawFields(painter, g);
+    drawFields(painter, g, fieldSet);
     drawGrid(painter, g, settings.maxDistanceDisplayed);
-    drawBubbles(painter, g, settings);
-
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(axisPen());
-    painter.drawRect(0, 0, w, h);
 }
 
-void C_DataRendererBubbles::drawFields(QPainter &painter, const Geometry &g)
+void C_DataRendererBubbles::drawFields(QPainter &painter, const Geometry &g, const C_FieldSet &fieldSet)
 {
-    const C_FieldSet fieldSet = _fieldSource ? _fieldSource() : C_FieldSet{};
     if (!fieldSet.received) {
         return;
     }
@@ -186,22 +219,35 @@ void C_DataRendererBubbles::drawGrid(QPainter &painter, const Geometry &g, int m
     }
 }
 
-void C_DataRendererBubbles::drawBubbles(QPainter &painter, const Geometry &g, const ChartSettings &settings)
+void C_DataRendererBubbles::drawBubbles(QPainter &painter, const Geometry &g, const ChartSettings &settings,
+                                        const C_ChartOverlay::Band &under)
 {
+    // The overlay holds on to the stamps it is given: the cache is trimmed only before any is.
+    if (_stamps.size() >= kMostStamps) {
+        _stamps.clear();
+    }
+    _largeBubbles.clear();
+    // Only target 0 is drawn: the marks of all its bubbles share one overlay in its colour.
+    _overlay.begin(g.w, g.h, kTargetColours[0]);
     if (_comparisonMode) {
         for (const C_SampleRecord &record : _paintImage.records[0]) {
-            drawBubble(painter, g, settings, 0, record);
+            drawBubble(g, settings, record);
         }
-        return;
+    } else {
+        // The oldest positions are hidden by the persistence setting.
+        for (int n = settings.samplesPersistence; n < C_SampleImage::kSlots; ++n) {
+            drawBubble(g, settings, _paintImage.atRing(0, n));
+        }
     }
-    // The oldest positions are hidden by the persistence setting.
-    for (int n = settings.samplesPersistence; n < C_SampleImage::kSlots; ++n) {
-        drawBubble(painter, g, settings, 0, _paintImage.atRing(0, n));
+    _overlay.draw(painter, under);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(kTargetColours[0], 0.3));
+    for (const QRect &box : _largeBubbles) {
+        painter.drawEllipse(box);
     }
 }
 
-void C_DataRendererBubbles::drawBubble(QPainter &painter, const Geometry &g, const ChartSettings &settings,
-                                       int target, const C_SampleRecord &record)
+void C_DataRendererBubbles::drawBubble(const Geometry &g, const ChartSettings &settings, const C_SampleRecord &record)
 {
     if (record.distanceCm == 0 || record.rcsDb <= 0) {
         return;
@@ -218,14 +264,46 @@ void C_DataRendererBubbles::drawBubble(QPainter &painter, const Geometry &g, con
     const int y = toPixel(static_cast<float>(g.h) - static_cast<float>(toPixel(ahead)) * g.scale);
     const int r = toPixel(static_cast<double>(record.rcsDb) * 180.0 / 40.0 * (static_cast<double>(g.h) / 2000.0));
 
-    const QRgb colour = kTargetColours[target];
-    _blitter.disc(painter, x - r, y - r, r, withAlpha(colour, 0.3));
+    // The bubble and its cross, then guide lines to the centre line and to the bottom edge.
+    if (const C_ChartOverlay::Stamp *stamp = bubbleStamp(r)) {
+        _overlay.addStamp(x - stamp->width / 2, y - stamp->height / 2, *stamp);
+    } else {
+        _largeBubbles.push_back(QRect(x - r, y - r, 2 * r, 2 * r));
+        const C_ChartOverlay::Stamp &cross = *bubbleStamp(0);
+        _overlay.addStamp(x - cross.width / 2, y - cross.height / 2, cross);
+    }
+    for (std::size_t k = 0; k < _guide.depths.size(); ++k) {
+        const int offset = _guide.offset + static_cast<int>(k);
+        _overlay.addRow(y + offset, std::min(x, g.w / 2), std::max(x, g.w / 2), _guide.depths[k]);
+        _overlay.addColumnToBottom(x + offset, y, _guide.depths[k]);
+    }
+}
 
-    // Guide lines to the centre line and to the bottom edge, then a cross on the sample.
-    const QRect bounds(0, 0, g.w, g.h);
-    _blitter.horizontalLine(painter, y, x, g.w / 2, QColor(colour), 0.1, bounds);
-    _blitter.verticalLine(painter, x, y, g.h, QColor(colour), 0.1, bounds);
-    painter.setPen(QPen(QColor(colour), 1));
-    painter.drawLine(x - 5, y, x + 5, y);
-    painter.drawLine(x, y - 5, x, y + 5);
+const C_ChartOverlay::Stamp *C_DataRendererBubbles::bubbleStamp(int r)
+{
+    if (r > kLargestStampRadius) {
+        return nullptr;
+    }
+    r = std::max(r, 0);
+    auto found = _stamps.find(r);
+    if (found == _stamps.end()) {
+        // Drawn as on the chart, the box of the bubble and the ends of the cross on whole pixels.
+        const int half = std::max(r, kCrossStampHalf);
+        QImage image(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter stamp(&image);
+        stamp.setRenderHint(QPainter::Antialiasing);
+        const QColor colour(Qt::black);
+        if (r > 0) {
+            stamp.setPen(Qt::NoPen);
+            stamp.setBrush(withAlpha(colour.rgb(), 0.3));
+            stamp.drawEllipse(half - r, half - r, 2 * r, 2 * r);
+        }
+        stamp.setPen(QPen(colour, 1));
+        stamp.drawLine(half - 5, half, half + 5, half);
+        stamp.drawLine(half, half - 5, half, half + 5);
+        stamp.end();
+        found = _stamps.emplace(r, C_ChartOverlay::stampOf(image)).first;
+    }
+    return &found->second;
 }

@@ -3,6 +3,7 @@
 #include "C_SampleStore.h"
 #include "C_Settings.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -95,6 +96,56 @@ QFont labelFont()
     QFont font;
     font.setPointSize(11);
     return font;
+}
+
+void drawLevelGrid(QPainter &painter, int w, int h)
+{
+    painter.setPen(axisPen());
+    painter.drawLine(2, 0, 2, h);
+    for (const int level : {10, 20, 30}) {
+        const int y = h - (h * level) / 40;
+        painter.setPen(gridPen());
+        painter.drawLine(0, y, w, y);
+        painter.setPen(labelPen());
+        painter.drawText(QPoint(2, y + 5), QString::number(level) + QStringLiteral("dB"));
+    }
+}
+
+bool C_CachedLayer::stale(const QWidget &chart, int w, int h, const Key &key, bool opaque)
+{
+    const qreal ratio = chart.devicePixelRatioF();
+    // The resolution sets the pixel size of the fonts, as on the chart itself.
+    const int dotsPerMeterX = qRound(chart.logicalDpiX() / 0.0254);
+    const int dotsPerMeterY = qRound(chart.logicalDpiY() / 0.0254);
+    Key full{w, h, qRound64(ratio * 1000), dotsPerMeterX, dotsPerMeterY, opaque ? 1 : 0};
+    full.insert(full.end(), key.begin(), key.end());
+    if (full == _key && !_image.isNull()) {
+        return false;
+    }
+    _key = std::move(full);
+    _image = QImage(qMax(1, qRound(w * ratio)), qMax(1, qRound(h * ratio)),
+                    opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    _image.setDevicePixelRatio(ratio);
+    _image.setDotsPerMeterX(dotsPerMeterX);
+    _image.setDotsPerMeterY(dotsPerMeterY);
+    _image.fill(Qt::transparent);
+    return true;
+}
+
+void C_CachedLayer::draw(QPainter &painter) const
+{
+    painter.drawImage(QPoint(0, 0), _image);
+}
+
+void C_CachedLayer::drawBand(QPainter &painter, const QRect &band) const
+{
+    const qreal ratio = _image.devicePixelRatio();
+    if (ratio == 1.0) {
+        painter.drawImage(band.topLeft(), _image, band);
+        return;
+    }
+    painter.drawImage(QRectF(band), _image,
+                      QRectF(band.x() * ratio, band.y() * ratio, band.width() * ratio, band.height() * ratio));
 }
 
 } // namespace ns_Charts

@@ -3,7 +3,7 @@
 // of the filtered and the comparison charts.
 #pragma once
 
-#include "C_ChartBlitter.h"
+#include "C_ChartOverlay.h"
 #include "C_SampleImage.h"
 #include "ChartPainting.h"
 
@@ -47,8 +47,15 @@ protected:
     // The samples one paint draws: a snapshot of the live store, or a chart's own copy.
     virtual C_SampleImage samplesToPaint() const;
 
-    // Takes the samples of a paint, sizes the chart to its parent and fills the background.
-    void beginPaint(QPainter &painter, int &w, int &h);
+    // Takes the samples of a paint, sizes the chart to its parent and makes the background ready, with the title on
+    // it when `titleUnderData`.
+    void beginPaint(QPainter &painter, int &w, int &h, bool titleUnderData);
+    // Makes ready what lies over the data: the title when `titleOverData`, the thresholds and the axes.
+    void prepareOverData(int w, int h, std::int32_t timeSpan, bool titleOverData);
+    // Draws the background, the data's marks that drawData left in the overlay and, with `withOverData`, the layer
+    // over them.
+    void drawLayers(QPainter &painter, bool withOverData);
+    void drawOverData(QPainter &painter) const { _overData.draw(painter); }
     void drawTitle(QPainter &painter, int w);
     TimeAxis timeAxis() const;
 
@@ -59,5 +66,10 @@ protected:
     QBrush _backgroundBrush;
     QBrush _thresholdBrush;
     QPen _targetPens[3];
-    C_ChartBlitter _blitter;
+    C_ChartOverlay _overlay;  // the data's marks of one colour, filled by drawData, drawn by drawLayers
+
+private:
+    // Background and title change only with the size; thresholds and axes with the settings and the time span.
+    ns_Charts::C_CachedLayer _underData;
+    ns_Charts::C_CachedLayer _overData;
 };
