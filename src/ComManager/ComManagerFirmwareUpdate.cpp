@@ -157,7 +157,6 @@ constexpr u8 kStatusSectorErased = 0xA2;
 constexpr int kEraseAttempts = 3;
 constexpr int kProgramAttempts = 3;
 constexpr int kSlaveCycles = 6;
-constexpr u32 kReportIntervalMs = 500;
 constexpr u32 kReconnectSeconds = 30;
 constexpr u32 kRestartWaitMs = 6000;
 
@@ -338,15 +337,12 @@ bool ComManager::runFwUpdateController(std::string imagePath)
     }
     report(updateProgressCallback, "ctrl", "erase-fw", 0, total);
     report(updateProgressCallback, "ctrl", "send-fw", 0, total);
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (u32 offset = 0; offset < total; offset += blockSize) {
         if (sendFlashController(image.get(), offset, offset + blockSize, total) != 0) {
             return false;
         }
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("File update progress: %?i%%", percent(offset, total));
             report(updateProgressCallback, "ctrl", "send-fw", offset, total);
             waitMs(50);
@@ -534,12 +530,9 @@ bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePa
     if (sendFlashSlaves(image.get(), 0, blockSize, total) != 0) {
         return false;
     }
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (u32 offset = blockSize;; offset += blockSize) {
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("File update progress: %?i%%", percent(offset, total));
             report(updateProgressCallback, "sensor", "send-fw", offset, total);
         }
@@ -733,17 +726,14 @@ bool ComManager::runFwUpdateSensor(u8 node, std::string imagePath)
         return false;
     }
     report(updateProgressCallback, "sensor", "send-fw", 0, length);
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (u32 offset = 0; offset < length; offset += chunk) {
         const int result = sendFwData(image.get(), offset, std::min(offset + chunk, length), length);
         if (result != 0) {
             ZAN_LOG_ERROR("Upload failed with code %?i", result);
             return false;
         }
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("Bytes uploaded: %?i%%", percent(offset, length));
             report(updateProgressCallback, "sensor", "send-fw", offset, length);
         }
@@ -964,8 +954,7 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     u32 position = 0;
     u8 counter = 0;
     bool result = false;
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (;;) {
         const u32 n = std::min(blockSize, length - position);
         const bool last = n < blockSize;
@@ -989,9 +978,7 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
         }
         position += n;
         counter = counter == 255 ? 1 : counter + 1;
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("File update progress: %?i%%", percent(position, length));
             report(updateProgressCallback, "netx", "send-fw", position, length);
         }
