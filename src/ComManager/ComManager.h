@@ -303,6 +303,9 @@ private:
     // The end of a fieldbus-module update once the module was reset: closes its session with the checksum and
     // resets it again; true when the close was acknowledged.
     bool finishNetxUpdate(u32 checksum, const ExchangeArgs &args);
+    // One data block of a sensor or fieldbus-module upload: the block counter, the big-endian length and the
+    // `length` bytes of `data`; true when acknowledged.
+    bool uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 

@@ -793,6 +793,20 @@ int ComManager::openSensorFwUpdateSession(u32 length, u32 *chunkSize)
     return 0;
 }
 
+bool ComManager::uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    request.payload[0] = counter;
+    ZANUtils_writeU16BE(static_cast<u16>(length), request.payload + 1);
+    std::memcpy(request.payload + kDataHeader, data, length);
+    request.length = static_cast<u16>(length + kDataHeader);
+    return exchange(request, reply, acceptResponse, bootArgs(5, 1, 5));
+}
+
 int ComManager::sendFwData(const u8 *image, u32 offset, u32 end, u32)
 {
     const u32 capacity = payloadCapacity(HeaderClass::NoMirroring);
@@ -803,17 +817,7 @@ int ComManager::sendFwData(const u8 *image, u32 offset, u32 end, u32)
     }
     uploadBlockCounter = offset == 0 ? 0 : (uploadBlockCounter == 255 ? 1 : uploadBlockCounter + 1);
     const u32 n = end - offset;
-    ZANPacket request{};
-    ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_JUP_FWUPDATE_DATA, HeaderClass::NoMirroring);
-    if (ok) {
-        request.payload[0] = uploadBlockCounter;
-        ZANUtils_writeU16BE(static_cast<u16>(n), request.payload + 1);
-        std::memcpy(request.payload + kDataHeader, image + offset, n);
-        request.length = static_cast<u16>(n + kDataHeader);
-        ok = exchange(request, reply, acceptResponse, bootArgs(5, 1, 5));
-    }
-    if (!ok) {
+    if (!uploadDataExchange(ZAN_CMD_JUP_FWUPDATE_DATA, uploadBlockCounter, image + offset, n)) {
         ZAN_LOG_ERROR("Upload failed with code %?i", -1);
         return -1;
     }
@@ -961,17 +965,7 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
         for (u32 i = 0; i < n; ++i) {
             checksum += file[position + i];
         }
-        ZANPacket request{};
-        ZANPacket reply{};
-        bool ok = beginRequest(request, ZAN_CMD_NETX_FWUPDATE_DATA, HeaderClass::NoMirroring);
-        if (ok) {
-            request.payload[0] = counter;
-            ZANUtils_writeU16BE(static_cast<u16>(n), request.payload + 1);
-            std::memcpy(request.payload + kDataHeader, file.get() + position, n);
-            request.length = static_cast<u16>(n + kDataHeader);
-            ok = exchange(request, reply, acceptResponse, bootArgs(5, 1, 5));
-        }
-        if (!ok) {
+        if (!uploadDataExchange(ZAN_CMD_NETX_FWUPDATE_DATA, counter, file.get() + position, n)) {
             ZAN_LOG_INFO("Upload failed");
             result = false;
             break;
