@@ -308,22 +308,27 @@ int ComManager::askEventLog(const char *reportFilePath)
     ZAN_LOG_INFO("Log download started...");
     log.init(serialText, deviceSeconds, capabilityFlags.supportsParamRev23, customerCode);
 
-    auto fetchWith = [this](u8 command) {
-        return [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); };
+    // The blocks of one log into `log`, its record count reported under `phase`; a failed block request and a
+    // failed log both log `failure`, and the report goes on with what came.
+    using BlockParser = bool (ZanLog::*)(const std::uint8_t *, std::uint16_t, std::uint32_t);
+    const auto downloadBlocks = [this, &log](u8 command, const char *phase, BlockParser parse, u32 maxRecords,
+                                             const char *failure) {
+        log.resetRecordCount();
+        const BlockLoopEnd end = runBlockLoop(
+            [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); },
+            [this, &log, phase, parse, maxRecords](const ZANByteSpan &block) {
+                const bool done = (log.*parse)(block.data, static_cast<u16>(block.length), maxRecords);
+                sendProgress(phase, log.getRecordCount(), 0);
+                return done;
+            },
+            [failure] { ZAN_LOG_ERROR(failure); }, maxRecords);
+        if (end == BlockLoopEnd::Failed) {
+            ZAN_LOG_ERROR(failure);
+        }
     };
 
-    log.resetRecordCount();
-    const BlockLoopEnd events = runBlockLoop(
-        fetchWith(ZAN_CMD_GET_NEXT_EVENT_LOG),
-        [this, &log](const ZANByteSpan &block) {
-            const bool done = log.parseEventBlock(block.data, static_cast<u16>(block.length), kMaxEventRecords);
-            sendProgress("event-log-download", log.getRecordCount(), 0);
-            return done;
-        },
-        [] { ZAN_LOG_ERROR("LogGet FAILED"); }, kMaxEventRecords);
-    if (events == BlockLoopEnd::Failed) {
-        ZAN_LOG_ERROR("LogGet FAILED");
-    }
+    downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_LOG, "event-log-download", &ZanLog::parseEventBlock, kMaxEventRecords,
+                   "LogGet FAILED");
     log.fillAbsoluteTimes();
     waitMs(1000);
 
@@ -335,19 +340,8 @@ int ComManager::askEventLog(const char *reportFilePath)
         return -1;
     }
     ZAN_LOG_INFO("Diagnostic download started...");
-    log.resetRecordCount();
-    const BlockLoopEnd diagnostics = runBlockLoop(
-        fetchWith(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG),
-        [this, &log](const ZANByteSpan &block) {
-            const bool done =
-                log.parseDiagnosticBlock(block.data, static_cast<u16>(block.length), kMaxDiagnosticRecords);
-            sendProgress("event-log-download-diagnostics", log.getRecordCount(), 0);
-            return done;
-        },
-        [] { ZAN_LOG_ERROR("DiagGet FAILED"); }, kMaxDiagnosticRecords);
-    if (diagnostics == BlockLoopEnd::Failed) {
-        ZAN_LOG_ERROR("DiagGet FAILED");
-    }
+    downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, "event-log-download-diagnostics",
+                   &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords, "DiagGet FAILED");
 
     std::array<u32, kCanStatisticsWords> canStatistics{};
     u8 statisticsPages = 0;
