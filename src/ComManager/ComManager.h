@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CapabilityFlags.h"
+#include "ComHelper.h"
 #include "IComManager.h"
 #include "RawSystemConfiguration.h"
 
@@ -236,17 +237,10 @@ public:
     // A wait on the controller that must end by a point in time: while one is open, every exchange gets only
     // the tries that fit in the time left (one at least), so a wait ends at its deadline plus one try. Scopes
     // nest; the earliest deadline holds.
-    class DeadlineScope {
-    public:
-        DeadlineScope(ComManager &manager, std::chrono::steady_clock::time_point deadline);
-        ~DeadlineScope();
-        DeadlineScope(const DeadlineScope &) = delete;
-        DeadlineScope &operator=(const DeadlineScope &) = delete;
-
-    private:
-        ComManager &_manager;
-        std::optional<std::chrono::steady_clock::time_point> _previous;
-    };
+    ComHelper::DeadlineScope boundWaits(std::chrono::steady_clock::time_point deadline)
+    {
+        return {exchangeDeadline, deadline};
+    }
     // Milliseconds left before the open deadline (0 once passed); none without one.
     std::optional<long long> timeLeftMs() const;
 
@@ -310,7 +304,7 @@ private:
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 
     std::unique_ptr<ComHelper> connection;
-    // The deadline of the open DeadlineScope, if any.
+    // The deadline of the open boundWaits scope, if any.
     std::optional<std::chrono::steady_clock::time_point> exchangeDeadline;
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;

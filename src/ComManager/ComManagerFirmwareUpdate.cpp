@@ -88,7 +88,7 @@ bool ComManager::bootExchange(u8 command, u8 variable, u32 value, ResponseCheck 
 // three reads share one deadline, so a controller that does not come back from its reboot ends the poll.
 static bool pollBootMode(ComManager &manager, bool logOk)
 {
-    const ComManager::DeadlineScope deadline(manager, now() + kBootPollWait);
+    const auto deadline = manager.boundWaits(now() + kBootPollWait);
     for (int i = 0; i < kBootPollTries; ++i) {
         u32 status = 0;
         if (manager.getBootVariable(kBootVarStatus, 0, kBootPollAttempts, &status) && status != kApplicationRunning) {

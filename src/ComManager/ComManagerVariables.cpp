@@ -309,9 +309,9 @@ bool ComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds
     const long long timeoutMs = static_cast<long long>(timeoutSeconds) * 1000;
     // A poll that starts near the end gets only the tries that fit; the one poll of a wait without time keeps
     // its tries.
-    std::optional<DeadlineScope> deadline;
+    std::optional<ComHelper::DeadlineScope> deadline;
     if (timeoutSeconds != 0) {
-        deadline.emplace(*this, start + std::chrono::seconds(timeoutSeconds));
+        deadline.emplace(exchangeDeadline, start + std::chrono::seconds(timeoutSeconds));
     }
     if (lastNode == 0) {
         lastNode = kMaxSensors;
