@@ -291,6 +291,8 @@ private:
     // arrived in `reply`.
     bool varValueExchange(u8 command, HeaderClass headerClass, u8 variable, u32 value, ResponseCheck check,
                           const ExchangeArgs &args, ZANPacket &reply);
+    // The same with the variable range first..last, and its values when `values` is not null.
+    bool varRangeExchange(u8 command, u8 first, u8 last, const u32 *values, ResponseCheck check, ZANPacket &reply);
     // The same with an empty payload.
     bool emptyExchange(u8 command, HeaderClass headerClass, ResponseCheck check, const ExchangeArgs &args,
                        ZANPacket &reply);

@@ -555,7 +555,6 @@ bool ComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc)
     if (values == nullptr || crc == nullptr) {
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
     const bool global = first == 32 && last == 32;
     if (!global) {
@@ -573,14 +572,8 @@ bool ComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc)
             return true;
         }
     }
-    bool ok = beginRequest(request, ZAN_CMD_GET_CONFIGURATION_CRC, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = last;
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, global ? acceptResponse : checkFirstPayloadByte, {});
-    }
+    const bool ok = varRangeExchange(ZAN_CMD_GET_CONFIGURATION_CRC, first, last, nullptr,
+                                     global ? acceptResponse : checkFirstPayloadByte, reply);
     if (global) {
         ZAN_LOG_INFO("ret %?i", ok ? 0 : 1);
     }

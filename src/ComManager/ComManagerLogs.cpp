@@ -463,16 +463,9 @@ bool ComManager::getLogParameters(u8 first, u8 last, u32 *values)
         ZAN_LOG_FATAL("Data size too big");
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_LOG_PARAMETERS, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = static_cast<u8>(wantedLast);
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, checkFirstPayloadByte, {});
-    }
+    const bool ok = varRangeExchange(ZAN_CMD_GET_LOG_PARAMETERS, first, static_cast<u8>(wantedLast), nullptr,
+                                     checkFirstPayloadByte, reply);
     // A reply that stops short of the range would report zeros for the values it left out.
     if (!ok || !replyCarries(reply, 2u + static_cast<u32>(byteCount))) {
         ZAN_LOG_WARNING("Var get NOT ok");
