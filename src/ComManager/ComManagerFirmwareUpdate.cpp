@@ -993,40 +993,4 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     return result;
 }
 
-bool ComManager::programSensorsModel()
-{
-    if (!formatLog(0)) {
-        ZAN_LOG_ERROR("Cannot format event log");
-        return false;
-    }
-    if (!formatLog(2)) {
-        ZAN_LOG_ERROR("Cannot format diagnostic event log");
-        return false;
-    }
-    u32 model = 0;
-    if (!getVariable(202, 202, &model)) {
-        ZAN_LOG_ERROR("Cannot read the sensors model");
-        return false;
-    }
-    if (model == 2) {
-        return true;
-    }
-    u32 version = 0;
-    if (!getControllerFwHwRev(1, 1, &version)) {
-        ZAN_LOG_ERROR("Cannot read the FW version");
-        return false;
-    }
-    const u32 wanted = version < 0x01010000 ? 0 : 3;
-    if (wanted == model) {
-        return true;
-    }
-    if (!setVariable(202, 202, &wanted)) {
-        ZAN_LOG_ERROR("Cannot set the correct sensors model");
-        return false;
-    }
-    waitMs(2000);
-    setDefaultParamsDynamic();
-    return true;
-}
-
 } // namespace Corvane

@@ -6,6 +6,7 @@
 #include "ZANPayload.h"
 #include "ZANTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -53,6 +54,16 @@ bool checkInfoRevRange(const ZANPacket *response, const ZANPacket *request);
 inline bool replyCarries(const ZANPacket &reply, u32 bytes)
 {
     return reply.length != ZAN_PACKET_LENGTH_UNSET && reply.length >= bytes;
+}
+// Payload bytes a reply carries: a fixed packet carries its whole capacity.
+inline u32 replyLength(const ZANPacket &reply)
+{
+    return reply.length == ZAN_PACKET_LENGTH_UNSET ? reply.capacity : std::min<u32>(reply.length, reply.capacity);
+}
+
+inline bool carries(const ZANPacket &reply, u32 bytes)
+{
+    return replyLength(reply) >= bytes;
 }
 
 // Waits on the process clock.

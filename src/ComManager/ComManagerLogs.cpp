@@ -1,5 +1,6 @@
 // Logs from the controller: the event and diagnostic logs (the signed report and the raw record dump), clearing
-// a log, the log parameters, the configuration history and the sensors' internal debug information.
+// a log, the log parameters, the configuration history and the sensors' internal debug information, and the
+// sensors-model parameter that is set right when both logs are cleared.
 #include "ComManager.h"
 
 #include "AtomicFileWriter.h"
@@ -702,6 +703,42 @@ bool ComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *z
         ZAN_LOG_ERROR("Cannot write %s: %s", fileName, written.reason());
         return false;
     }
+    return true;
+}
+
+bool ComManager::programSensorsModel()
+{
+    if (!formatLog(0)) {
+        ZAN_LOG_ERROR("Cannot format event log");
+        return false;
+    }
+    if (!formatLog(2)) {
+        ZAN_LOG_ERROR("Cannot format diagnostic event log");
+        return false;
+    }
+    u32 model = 0;
+    if (!getVariable(202, 202, &model)) {
+        ZAN_LOG_ERROR("Cannot read the sensors model");
+        return false;
+    }
+    if (model == 2) {
+        return true;
+    }
+    u32 version = 0;
+    if (!getControllerFwHwRev(1, 1, &version)) {
+        ZAN_LOG_ERROR("Cannot read the FW version");
+        return false;
+    }
+    const u32 wanted = version < 0x01010000 ? 0 : 3;
+    if (wanted == model) {
+        return true;
+    }
+    if (!setVariable(202, 202, &wanted)) {
+        ZAN_LOG_ERROR("Cannot set the correct sensors model");
+        return false;
+    }
+    waitMs(2000);
+    setDefaultParamsDynamic();
     return true;
 }
 

@@ -96,11 +96,6 @@ bool bit(u32 value, u32 index)
     return ((value >> index) & 1u) != 0;
 }
 
-u32 replyLength(const ZANPacket &reply)
-{
-    return reply.length == ZAN_PACKET_LENGTH_UNSET ? reply.capacity : std::min<u32>(reply.length, reply.capacity);
-}
-
 // Bytes a validation reply of `part` must carry.
 u32 validationSize(u8 part, bool packed)
 {

@@ -1,23 +1,15 @@
-// Sensor service actions, RCS reading and small maintenance commands: LED, fault injection, OSSD, field set,
-// field table of one sensor, alarm bits, muting-input timing, anti-tampering diagnostics, RCS detections,
-// CAN statistics, the controller's clock and RESET_NEXT.
+// Sensor service actions: LED, fault injection, OSSD, field set, field table of one sensor, alarm bits,
+// muting-input timing and anti-tampering diagnostics.
 #include "ComManager.h"
 
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
 #include "Log.h"
-#include "RcsValueEntry.h"
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
-#include "ZANUtils.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <string>
 
 namespace Corvane {
 
@@ -31,26 +23,6 @@ constexpr u8 kFirstTestSelector = 107;
 constexpr u32 kTestWordsPerSensor = 4;
 constexpr u32 kTestPauseMs = 250;
 constexpr u8 kExtendedFaultBit = 0x80;
-constexpr u32 kRcsEntries = 4;
-constexpr u32 kRcsEntrySize = 11;
-constexpr u32 kStatisticsColumns = 12;
-constexpr u32 kStatisticsRowsRev25 = 19;
-constexpr u32 kStatisticsRowsOlder = 5;
-constexpr std::time_t kSecondsFrom1970To2000 = 946684800;
-
-// Shared by every manager of the process; it only feeds the difference in the RCS log line.
-u32 g_lastRcsSequence = 0;
-
-// Payload bytes a reply carries: a fixed packet carries its whole capacity.
-u32 replyLength(const ZANPacket &reply)
-{
-    return reply.length == ZAN_PACKET_LENGTH_UNSET ? reply.capacity : std::min<u32>(reply.length, reply.capacity);
-}
-
-bool carries(const ZANPacket &reply, u32 bytes)
-{
-    return replyLength(reply) >= bytes;
-}
 
 bool checkVarValueReply(const ZANPacket *response, const ZANPacket *request)
 {
@@ -70,21 +42,6 @@ bool checkAlarmStatusReply(const ZANPacket *response, const ZANPacket *request)
 bool checkMutingReply(const ZANPacket *response, const ZANPacket *)
 {
     return carries(*response, ZAN_PAYLOAD_MUTING_SIZE);
-}
-
-// The node byte and the count, and every detection the count announces (at most four are read).
-bool checkRcsReply(const ZANPacket *response, const ZANPacket *)
-{
-    if (!carries(*response, 2)) {
-        return false;
-    }
-    const u32 count = std::min<u32>(response->payload[1], kRcsEntries);
-    return carries(*response, 2 + kRcsEntrySize * count);
-}
-
-bool checkTimestampReply(const ZANPacket *response, const ZANPacket *)
-{
-    return carries(*response, 4);
 }
 
 u32 sensorRecordSize(u32 paramVers)
@@ -349,185 +306,6 @@ bool ComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8, const ZANFi
         ZAN_LOG_WARNING("Fieldset set NOT ok");
     }
     return ok;
-}
-
-bool ComManager::startRcsAcquisition(u8 node)
-{
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_RCS_READER_START, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    const ZANNodeVarValue payload{node, 0, 0};
-    ZANPayload_packNodeVarValue(&request, &payload);
-    return exchange(request, reply, acceptResponse, {});
-}
-
-bool ComManager::getTargetRcsValues(u8 node, RcsValueEntry *entries)
-{
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_RCS_READER_GET, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    const ZANNodeVarValue payload{node, 0, 0};
-    ZANPayload_packNodeVarValue(&request, &payload);
-    if (!exchange(request, reply, checkRcsReply, {})) {
-        return false;
-    }
-    if (reply.payload[0] != node) {
-        ZAN_LOG_WARNING("Wrong node ID");
-        return false;
-    }
-    const u32 count = std::min<u32>(reply.payload[1], kRcsEntries);
-    for (u32 i = 0; i < count; ++i) {
-        const u8 *in = reply.payload + 2 + kRcsEntrySize * i;
-        RcsValueEntry entry;
-        entry.sequenceNumber = ZANUtils_readU32BE(in);
-        entry.distance = ZANUtils_readU16BE(in + 4);
-        entry.azimuth = in[6];
-        entry.rawRcs = ZANUtils_readU32BE(in + 7);
-        if (entries != nullptr) {
-            entries[i] = entry;
-        }
-        if (entry.distance != 0) {
-            ZAN_LOG_INFO("Values:%?i\t%?i\t%?i\t%?i\t%?i", entry.sequenceNumber,
-                         entry.sequenceNumber - g_lastRcsSequence, entry.distance, entry.azimuth, entry.rawRcs);
-        }
-        g_lastRcsSequence = entry.sequenceNumber;
-    }
-    return true;
-}
-
-bool ComManager::getTargetRcs(u8 node)
-{
-    if (!startRcsAcquisition(node)) {
-        return false;
-    }
-    RcsValueEntry entries[kRcsEntries];
-    while (getTargetRcsValues(node, entries)) {
-    }
-    ZAN_LOG_WARNING("Error");
-    return false;
-}
-
-// The heatmap reply has no decoder: one request, then the operation reports that nothing came of it.
-bool ComManager::getHeatmap(u8)
-{
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (beginRequest(request, ZAN_CMD_HEATMAP_READER_GET, HeaderClass::NoMirroring)) {
-        exchange(request, reply, acceptResponse, {});
-    }
-    ZAN_LOG_WARNING("Error");
-    return false;
-}
-
-bool ComManager::getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values)
-{
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_GET_CAN_STATISTICS, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    request.payload[0] = firstRow;
-    request.payload[1] = firstRow;
-    ZANUtils_writeU32BE(0, request.payload + 2);
-    request.length = 6;
-    const u32 rows = endRow > firstRow ? static_cast<u32>(endRow - firstRow) : 0u;
-    const u32 words = rows * kStatisticsColumns;
-    // A reply shorter than the rows asked for is no answer.
-    const u32 needed = 4u * words;
-    if (needed > request.capacity) {
-        return false;
-    }
-    if (!exchange(request, reply, acceptResponse, {})) {
-        return false;
-    }
-    if (!carries(reply, needed)) {
-        ZAN_LOG_WARNING("CAN statistics reply too short");
-        return false;
-    }
-    if (values != nullptr) {
-        for (u32 i = 0; i < words; ++i) {
-            values[i] = ZANUtils_readU32BE(reply.payload + 4 * i);
-        }
-    }
-    return true;
-}
-
-bool ComManager::getCanStatistics(u32 *values)
-{
-    const u32 rows = capabilityFlags.supportsParamRev25 ? kStatisticsRowsRev25 : kStatisticsRowsOlder;
-    if (comSessionState.httpOrBulkUsb) {
-        return getCanStatisticsNodes(0, static_cast<u8>(rows), values);
-    }
-    for (u32 row = 0; row < rows; ++row) {
-        if (!getCanStatisticsNodes(static_cast<u8>(row), static_cast<u8>(row + 1),
-                                   values != nullptr ? values + kStatisticsColumns * row : nullptr)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ComManager::resetCanStatistics()
-{
-    ZANPacket request{};
-    ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_RESET_CAN_STATISTICS, HeaderClass::NoMirroring);
-    if (ok) {
-        ok = exchange(request, reply, acceptResponse, {});
-    }
-    if (ok) {
-        ZAN_LOG_WARNING("Reset ok");
-    } else {
-        ZAN_LOG_WARNING("Reset NOT ok");
-    }
-    return ok;
-}
-
-bool ComManager::getTimestamp(char *text, u64 *seconds)
-{
-    ZANPacket reply{};
-    if (!emptyExchange(ZAN_CMD_GET_TIMESTAMP, HeaderClass::NoMirroring, checkTimestampReply, {}, reply)) {
-        return false;
-    }
-    const u64 time = static_cast<u64>(ZANUtils_readU32BE(reply.payload)) + kSecondsFrom1970To2000;
-    if (seconds != nullptr) {
-        *seconds = time;
-    }
-    char buffer[20] = {};
-    const std::time_t t = static_cast<std::time_t>(time);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr || std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local) == 0) {
-        buffer[0] = '\0';
-    }
-    if (text != nullptr) {
-        std::copy(buffer, buffer + sizeof buffer, text);
-    }
-    ZAN_LOG_INFO("RTC on the device is %s", std::string(buffer));
-    return true;
-}
-
-bool ComManager::setTimestamp()
-{
-    ZANPacket request{};
-    ZANPacket reply{};
-    if (!beginRequest(request, ZAN_CMD_SET_TIMESTAMP, HeaderClass::NoMirroring)) {
-        return false;
-    }
-    const std::time_t nowSeconds = std::time(nullptr);
-    const u64 seconds = nowSeconds > 0 ? static_cast<u64>(nowSeconds) : 0u;
-    ZANUtils_writeU64BE(seconds, request.payload);
-    request.length = 8;
-    return exchange(request, reply, acceptResponse, {});
-}
-
-bool ComManager::resetNext(u8 value)
-{
-    ZANPacket reply{};
-    return varValueExchange(ZAN_CMD_RESET_NEXT, HeaderClass::NoMirroring, value, 0, acceptResponse, {}, reply);
 }
 
 } // namespace Corvane

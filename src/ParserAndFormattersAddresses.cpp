@@ -1,0 +1,67 @@
+// IPv4 and MAC addresses and hexadecimal words as texts and back.
+#include "ParserAndFormatters.h"
+
+#include "ParserAndFormattersInternal.h"
+
+#include <string>
+
+namespace Corvane {
+
+using namespace ParserAndFormattersDetail;
+
+std::string formatIpAddress(std::uint32_t address)
+{
+    return printed("%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
+}
+
+bool parseIpAddress(std::string text, std::uint32_t *address)
+{
+    if (address == nullptr) {
+        return false;
+    }
+    *address = 0;
+    Scanner scanner(text);
+    std::uint32_t parts[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if ((i > 0 && !scanner.literal('.')) || !scanner.number(10, 0, parts[i])) {
+            return false;
+        }
+        // Read as a signed number: a negative part is out of range as well.
+        if (parts[i] > 255) {
+            return false;
+        }
+    }
+    *address = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
+    return true;
+}
+
+std::string formatMacAddress(std::uint16_t high, std::uint32_t low)
+{
+    return printed("%02x:%02x:%02x:%02x:%02x:%02x", (high >> 8) & 0xFFu, high & 0xFFu, low >> 24, (low >> 16) & 0xFF,
+                   (low >> 8) & 0xFF, low & 0xFF);
+}
+
+bool parseMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low)
+{
+    if (high == nullptr || low == nullptr) {
+        return false;
+    }
+    *high = 0;
+    *low = 0;
+    Scanner scanner(text);
+    std::uint32_t o[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        if ((i > 0 && !scanner.literal(':')) || !scanner.number(16, 0, o[i]) || o[i] > 255) {
+            return false;
+        }
+    }
+    *high = (o[0] << 8) | o[1];
+    *low = (o[2] << 24) | (o[3] << 16) | (o[4] << 8) | o[5];
+    return true;
+}
+
+std::string formatHex16(std::uint32_t word) { return printed("0x%04x", word & 0xFFFF); }
+
+std::string formatHex32(std::uint32_t word) { return printed("0x%08x", word); }
+
+} // namespace Corvane

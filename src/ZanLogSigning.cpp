@@ -1,0 +1,142 @@
+// The report's authentication code: HMAC-SHA256 of the body with the report key, computed for a new report
+// and checked against the first line of a saved one.
+#include "ZanLog.h"
+
+#include "ZanLogInternal.h"
+#include "Log.h"
+#include "ProcessConstants.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+using namespace ZanLogDetail;
+
+namespace {
+
+// A first line longer than this cannot hold a code we wrote; it is not read into memory whole.
+constexpr std::size_t kMaxFirstLine = 64 * 1024;
+
+// Streaming HMAC-SHA256 with the report key.
+class ReportMac {
+public:
+    ReportMac()
+    {
+        _mac.reset(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+        if (_mac) {
+            _ctx.reset(EVP_MAC_CTX_new(_mac.get()));
+        }
+        if (!_ctx) {
+            throw std::runtime_error("Cannot create the HMAC context");
+        }
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end(),
+        };
+        const auto *key = reinterpret_cast<const unsigned char *>(EventLogHmacKey);
+        if (EVP_MAC_init(_ctx.get(), key, std::strlen(EventLogHmacKey), params) != 1) {
+            throw std::runtime_error("Cannot start the HMAC");
+        }
+    }
+
+    void update(const char *data, std::size_t size)
+    {
+        if (size != 0 && EVP_MAC_update(_ctx.get(), reinterpret_cast<const unsigned char *>(data), size) != 1) {
+            throw std::runtime_error("Cannot compute the HMAC");
+        }
+    }
+
+    std::string hexDigest()
+    {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        std::size_t length = 0;
+        if (EVP_MAC_final(_ctx.get(), out, &length, sizeof(out)) != 1) {
+            throw std::runtime_error("Cannot compute the HMAC");
+        }
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(length * 2);
+        for (std::size_t i = 0; i < length; ++i) {
+            hex.push_back(digits[out[i] >> 4]);
+            hex.push_back(digits[out[i] & 0x0F]);
+        }
+        return hex;
+    }
+
+private:
+    struct MacFree {
+        void operator()(EVP_MAC *mac) const { EVP_MAC_free(mac); }
+    };
+    struct CtxFree {
+        void operator()(EVP_MAC_CTX *ctx) const { EVP_MAC_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MAC, MacFree> _mac;
+    std::unique_ptr<EVP_MAC_CTX, CtxFree> _ctx;
+};
+
+} // namespace
+
+std::string ZanLog::computeAuthCode(const std::string &body)
+{
+    ReportMac mac;
+    mac.update(body.data(), body.size());
+    return mac.hexDigest();
+}
+
+std::int32_t ZanLog::verifyAuthCode(const std::string &fileName)
+{
+    try {
+        std::ifstream file(fileName, std::ios::in | std::ios::binary);
+        if (!file.is_open()) {
+            return -1;
+        }
+        std::string firstLine;
+        bool lineEnded = false;
+        char c = 0;
+        while (firstLine.size() <= kMaxFirstLine && file.get(c)) {
+            if (c == '\n') {
+                lineEnded = true;
+                break;
+            }
+            firstLine.push_back(c);
+        }
+        if (firstLine.empty() && !lineEnded) {
+            return -2;
+        }
+        const std::string prefix = kAuthPrefix;
+        const std::size_t at = firstLine.find(prefix);
+        if (firstLine.size() < prefix.size() || at == std::string::npos) {
+            return -3;
+        }
+        if (firstLine.size() > kMaxFirstLine) {
+            return -4;
+        }
+        const std::string expected = firstLine.substr(at + prefix.size());
+
+        ReportMac mac;
+        std::vector<char> buffer(64 * 1024);
+        while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
+            mac.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+        }
+        if (file.bad()) {
+            throw std::runtime_error("Cannot read file");
+        }
+        return mac.hexDigest() == expected ? 0 : -4;
+    } catch (const std::exception &e) {
+        ZAN_LOG_ERROR("Error during log file generation: %s", std::string(e.what()));
+        return -5;
+    }
+}
+
+} // namespace Corvane
