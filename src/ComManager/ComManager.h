@@ -302,6 +302,9 @@ private:
     // One data block of a sensor or fieldbus-module upload: the block counter, the big-endian length and the
     // `length` bytes of `data`; true when acknowledged.
     bool uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length);
+    // Marks a configuration read with the session's boot state, and its revision outside the boot loader; true
+    // in the boot loader, where there is nothing more to read.
+    bool markBootState(ConfigurationParams &configuration);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 

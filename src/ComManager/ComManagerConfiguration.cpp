@@ -497,13 +497,9 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
     }
     auto record = std::make_unique<RawSystemConfiguration>();
     sendProgress("system-params-get", 0, 35);
-    if (comSessionState.bootMode) {
-        ZAN_LOG_ERROR("Connected to a controller in boot state");
-        configuration->setBootState(true);
+    if (markBootState(*configuration)) {
         return true;
     }
-    configuration->setBootState(false);
-    configuration->setParamVers(comSessionState.paramVers);
     if (comSessionState.paramVers < 22) {
         ZAN_LOG_ERROR("Connected to a controller with old param_vers: %?i", comSessionState.paramVers);
         return true;
