@@ -239,16 +239,21 @@ void ComHelper::close()
 }
 
 ComHelper::DeadlineScope::DeadlineScope(ComHelper &helper, TimePoint deadline)
-    : _helper(helper), _previous(helper._deadline)
+    : DeadlineScope(helper._deadline, deadline)
+{
+}
+
+ComHelper::DeadlineScope::DeadlineScope(std::optional<TimePoint> &slot, TimePoint deadline)
+    : _slot(slot), _previous(slot)
 {
     if (!_previous || deadline < *_previous) {
-        _helper._deadline = deadline;
+        _slot = deadline;
     }
 }
 
 ComHelper::DeadlineScope::~DeadlineScope()
 {
-    _helper._deadline = _previous;
+    _slot = _previous;
 }
 
 bool ComHelper::deadlinePassed() const

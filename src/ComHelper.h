@@ -32,15 +32,18 @@ public:
     // Bounds the exchanges made while it lives, re-authentications included: no attempt starts once `deadline`
     // (process clock) has passed, and a reply is awaited only for the time left. An enclosing scope with an
     // earlier deadline keeps it. Exchanges run on one thread at a time, the one that holds the scope.
+    // The same nesting serves a layer above that keeps its own deadline in `slot` and bounds its waits its own
+    // way (the device manager fits its tries into the time left).
     class DeadlineScope {
     public:
         DeadlineScope(ComHelper &helper, TimePoint deadline);
+        DeadlineScope(std::optional<TimePoint> &slot, TimePoint deadline);
         ~DeadlineScope();
         DeadlineScope(const DeadlineScope &) = delete;
         DeadlineScope &operator=(const DeadlineScope &) = delete;
 
     private:
-        ComHelper &_helper;
+        std::optional<TimePoint> &_slot;
         std::optional<TimePoint> _previous;
     };
 

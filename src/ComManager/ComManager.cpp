@@ -109,19 +109,6 @@ bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck ch
                                    &callback) == 0;
 }
 
-ComManager::DeadlineScope::DeadlineScope(ComManager &manager, std::chrono::steady_clock::time_point deadline)
-    : _manager(manager), _previous(manager.exchangeDeadline)
-{
-    if (!_previous || deadline < *_previous) {
-        _manager.exchangeDeadline = deadline;
-    }
-}
-
-ComManager::DeadlineScope::~DeadlineScope()
-{
-    _manager.exchangeDeadline = _previous;
-}
-
 std::optional<long long> ComManager::timeLeftMs() const
 {
     if (!exchangeDeadline) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CapabilityFlags.h"
+#include "ComHelper.h"
 #include "IComManager.h"
 #include "RawSystemConfiguration.h"
 
@@ -236,17 +237,10 @@ public:
     // A wait on the controller that must end by a point in time: while one is open, every exchange gets only
     // the tries that fit in the time left (one at least), so a wait ends at its deadline plus one try. Scopes
     // nest; the earliest deadline holds.
-    class DeadlineScope {
-    public:
-        DeadlineScope(ComManager &manager, std::chrono::steady_clock::time_point deadline);
-        ~DeadlineScope();
-        DeadlineScope(const DeadlineScope &) = delete;
-        DeadlineScope &operator=(const DeadlineScope &) = delete;
-
-    private:
-        ComManager &_manager;
-        std::optional<std::chrono::steady_clock::time_point> _previous;
-    };
+    ComHelper::DeadlineScope boundWaits(std::chrono::steady_clock::time_point deadline)
+    {
+        return {exchangeDeadline, deadline};
+    }
     // Milliseconds left before the open deadline (0 once passed); none without one.
     std::optional<long long> timeLeftMs() const;
 
@@ -297,17 +291,25 @@ private:
     // arrived in `reply`.
     bool varValueExchange(u8 command, HeaderClass headerClass, u8 variable, u32 value, ResponseCheck check,
                           const ExchangeArgs &args, ZANPacket &reply);
+    // The same with the variable range first..last, and its values when `values` is not null.
+    bool varRangeExchange(u8 command, u8 first, u8 last, const u32 *values, ResponseCheck check, ZANPacket &reply);
     // The same with an empty payload.
     bool emptyExchange(u8 command, HeaderClass headerClass, ResponseCheck check, const ExchangeArgs &args,
                        ZANPacket &reply);
     // The end of a fieldbus-module update once the module was reset: closes its session with the checksum and
     // resets it again; true when the close was acknowledged.
     bool finishNetxUpdate(u32 checksum, const ExchangeArgs &args);
+    // One data block of a sensor or fieldbus-module upload: the block counter, the big-endian length and the
+    // `length` bytes of `data`; true when acknowledged.
+    bool uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length);
+    // Marks a configuration read with the session's boot state, and its revision outside the boot loader; true
+    // in the boot loader, where there is nothing more to read.
+    bool markBootState(ConfigurationParams &configuration);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
 
     std::unique_ptr<ComHelper> connection;
-    // The deadline of the open DeadlineScope, if any.
+    // The deadline of the open boundWaits scope, if any.
     std::optional<std::chrono::steady_clock::time_point> exchangeDeadline;
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;

@@ -497,13 +497,9 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
     }
     auto record = std::make_unique<RawSystemConfiguration>();
     sendProgress("system-params-get", 0, 35);
-    if (comSessionState.bootMode) {
-        ZAN_LOG_ERROR("Connected to a controller in boot state");
-        configuration->setBootState(true);
+    if (markBootState(*configuration)) {
         return true;
     }
-    configuration->setBootState(false);
-    configuration->setParamVers(comSessionState.paramVers);
     if (comSessionState.paramVers < 22) {
         ZAN_LOG_ERROR("Connected to a controller with old param_vers: %?i", comSessionState.paramVers);
         return true;
@@ -555,7 +551,6 @@ bool ComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc)
     if (values == nullptr || crc == nullptr) {
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
     const bool global = first == 32 && last == 32;
     if (!global) {
@@ -573,14 +568,8 @@ bool ComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc)
             return true;
         }
     }
-    bool ok = beginRequest(request, ZAN_CMD_GET_CONFIGURATION_CRC, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = last;
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, global ? acceptResponse : checkFirstPayloadByte, {});
-    }
+    const bool ok = varRangeExchange(ZAN_CMD_GET_CONFIGURATION_CRC, first, last, nullptr,
+                                     global ? acceptResponse : checkFirstPayloadByte, reply);
     if (global) {
         ZAN_LOG_INFO("ret %?i", ok ? 0 : 1);
     }

@@ -575,7 +575,7 @@ bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult
 {
     // Each attempt gets only the time left, so a controller that never comes back ends the wait at its timeout
     // plus one try, not plus a whole attempt of 255 boot-status reads.
-    const DeadlineScope deadline(*this, now() + std::chrono::seconds(timeoutSeconds));
+    const auto deadline = boundWaits(now() + std::chrono::seconds(timeoutSeconds));
     while (true) {
         if (tryGetBootVariable()) {
             const std::string user = comSessionState.sessionUser;

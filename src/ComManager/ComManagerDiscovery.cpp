@@ -171,7 +171,7 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
     bool result = false;
     // A controller that does not answer the discovery makes no attempt after this time, and the exchanges of
     // the attempts only get the tries that fit in it.
-    const DeadlineScope deadline(*this, now() + kDiscoveryTimeLimit);
+    const auto deadline = boundWaits(now() + kDiscoveryTimeLimit);
     bool tried = false;
     while (attemptsLeft > 0) {
         if (tried && !result && timeLeftMs().value_or(0) == 0) {

@@ -88,7 +88,7 @@ bool ComManager::bootExchange(u8 command, u8 variable, u32 value, ResponseCheck 
 // three reads share one deadline, so a controller that does not come back from its reboot ends the poll.
 static bool pollBootMode(ComManager &manager, bool logOk)
 {
-    const ComManager::DeadlineScope deadline(manager, now() + kBootPollWait);
+    const auto deadline = manager.boundWaits(now() + kBootPollWait);
     for (int i = 0; i < kBootPollTries; ++i) {
         u32 status = 0;
         if (manager.getBootVariable(kBootVarStatus, 0, kBootPollAttempts, &status) && status != kApplicationRunning) {
@@ -157,7 +157,6 @@ constexpr u8 kStatusSectorErased = 0xA2;
 constexpr int kEraseAttempts = 3;
 constexpr int kProgramAttempts = 3;
 constexpr int kSlaveCycles = 6;
-constexpr u32 kReportIntervalMs = 500;
 constexpr u32 kReconnectSeconds = 30;
 constexpr u32 kRestartWaitMs = 6000;
 
@@ -338,15 +337,12 @@ bool ComManager::runFwUpdateController(std::string imagePath)
     }
     report(updateProgressCallback, "ctrl", "erase-fw", 0, total);
     report(updateProgressCallback, "ctrl", "send-fw", 0, total);
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (u32 offset = 0; offset < total; offset += blockSize) {
         if (sendFlashController(image.get(), offset, offset + blockSize, total) != 0) {
             return false;
         }
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("File update progress: %?i%%", percent(offset, total));
             report(updateProgressCallback, "ctrl", "send-fw", offset, total);
             waitMs(50);
@@ -534,12 +530,9 @@ bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePa
     if (sendFlashSlaves(image.get(), 0, blockSize, total) != 0) {
         return false;
     }
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (u32 offset = blockSize;; offset += blockSize) {
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("File update progress: %?i%%", percent(offset, total));
             report(updateProgressCallback, "sensor", "send-fw", offset, total);
         }
@@ -733,17 +726,14 @@ bool ComManager::runFwUpdateSensor(u8 node, std::string imagePath)
         return false;
     }
     report(updateProgressCallback, "sensor", "send-fw", 0, length);
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (u32 offset = 0; offset < length; offset += chunk) {
         const int result = sendFwData(image.get(), offset, std::min(offset + chunk, length), length);
         if (result != 0) {
             ZAN_LOG_ERROR("Upload failed with code %?i", result);
             return false;
         }
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("Bytes uploaded: %?i%%", percent(offset, length));
             report(updateProgressCallback, "sensor", "send-fw", offset, length);
         }
@@ -803,6 +793,20 @@ int ComManager::openSensorFwUpdateSession(u32 length, u32 *chunkSize)
     return 0;
 }
 
+bool ComManager::uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length)
+{
+    ZANPacket request{};
+    ZANPacket reply{};
+    if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
+        return false;
+    }
+    request.payload[0] = counter;
+    ZANUtils_writeU16BE(static_cast<u16>(length), request.payload + 1);
+    std::memcpy(request.payload + kDataHeader, data, length);
+    request.length = static_cast<u16>(length + kDataHeader);
+    return exchange(request, reply, acceptResponse, bootArgs(5, 1, 5));
+}
+
 int ComManager::sendFwData(const u8 *image, u32 offset, u32 end, u32)
 {
     const u32 capacity = payloadCapacity(HeaderClass::NoMirroring);
@@ -813,17 +817,7 @@ int ComManager::sendFwData(const u8 *image, u32 offset, u32 end, u32)
     }
     uploadBlockCounter = offset == 0 ? 0 : (uploadBlockCounter == 255 ? 1 : uploadBlockCounter + 1);
     const u32 n = end - offset;
-    ZANPacket request{};
-    ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_JUP_FWUPDATE_DATA, HeaderClass::NoMirroring);
-    if (ok) {
-        request.payload[0] = uploadBlockCounter;
-        ZANUtils_writeU16BE(static_cast<u16>(n), request.payload + 1);
-        std::memcpy(request.payload + kDataHeader, image + offset, n);
-        request.length = static_cast<u16>(n + kDataHeader);
-        ok = exchange(request, reply, acceptResponse, bootArgs(5, 1, 5));
-    }
-    if (!ok) {
+    if (!uploadDataExchange(ZAN_CMD_JUP_FWUPDATE_DATA, uploadBlockCounter, image + offset, n)) {
         ZAN_LOG_ERROR("Upload failed with code %?i", -1);
         return -1;
     }
@@ -964,34 +958,21 @@ bool ComManager::runFwUpdateNetx(std::string firmwarePath)
     u32 position = 0;
     u8 counter = 0;
     bool result = false;
-    bool first = true;
-    auto lastReport = now();
+    ReportThrottle throttle;
     for (;;) {
         const u32 n = std::min(blockSize, length - position);
         const bool last = n < blockSize;
         for (u32 i = 0; i < n; ++i) {
             checksum += file[position + i];
         }
-        ZANPacket request{};
-        ZANPacket reply{};
-        bool ok = beginRequest(request, ZAN_CMD_NETX_FWUPDATE_DATA, HeaderClass::NoMirroring);
-        if (ok) {
-            request.payload[0] = counter;
-            ZANUtils_writeU16BE(static_cast<u16>(n), request.payload + 1);
-            std::memcpy(request.payload + kDataHeader, file.get() + position, n);
-            request.length = static_cast<u16>(n + kDataHeader);
-            ok = exchange(request, reply, acceptResponse, bootArgs(5, 1, 5));
-        }
-        if (!ok) {
+        if (!uploadDataExchange(ZAN_CMD_NETX_FWUPDATE_DATA, counter, file.get() + position, n)) {
             ZAN_LOG_INFO("Upload failed");
             result = false;
             break;
         }
         position += n;
         counter = counter == 255 ? 1 : counter + 1;
-        if (first || elapsedMs(lastReport) > kReportIntervalMs) {
-            first = false;
-            lastReport = now();
+        if (throttle.due()) {
             ZAN_LOG_INFO("File update progress: %?i%%", percent(position, length));
             report(updateProgressCallback, "netx", "send-fw", position, length);
         }

@@ -212,17 +212,8 @@ bool ComManager::getControllerFwHwRev(u8 first, u8 last, u32 *values)
         ZAN_LOG_FATAL("Data size too big!");
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_FW_HW_REV_C, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = last;
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, checkVarRangeReply, {});
-    }
-    if (!ok) {
+    if (!varRangeExchange(ZAN_CMD_GET_FW_HW_REV_C, first, last, nullptr, checkVarRangeReply, reply)) {
         ZAN_LOG_WARNING("Var get NOT ok");
         return false;
     }

@@ -73,6 +73,26 @@ void waitMs(u32 milliseconds);
 std::int64_t elapsedMs(std::chrono::steady_clock::time_point start);
 std::chrono::steady_clock::time_point now();
 
+// Paces the progress reports of a long transfer: the first step reports, then at most one every half second.
+class ReportThrottle {
+public:
+    bool due()
+    {
+        const auto current = now();
+        if (reported && std::chrono::duration_cast<std::chrono::milliseconds>(current - last) <= kInterval) {
+            return false;
+        }
+        reported = true;
+        last = current;
+        return true;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{500};
+    bool reported = false;
+    std::chrono::steady_clock::time_point last{};
+};
+
 // SHA-256 (FIPS 180-4) of the bytes.
 std::array<u8, 32> Sha256(const u8 *data, std::size_t length);
 

@@ -309,22 +309,27 @@ int ComManager::askEventLog(const char *reportFilePath)
     ZAN_LOG_INFO("Log download started...");
     log.init(serialText, deviceSeconds, capabilityFlags.supportsParamRev23, customerCode);
 
-    auto fetchWith = [this](u8 command) {
-        return [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); };
+    // The blocks of one log into `log`, its record count reported under `phase`; a failed block request and a
+    // failed log both log `failure`, and the report goes on with what came.
+    using BlockParser = bool (ZanLog::*)(const std::uint8_t *, std::uint16_t, std::uint32_t);
+    const auto downloadBlocks = [this, &log](u8 command, const char *phase, BlockParser parse, u32 maxRecords,
+                                             const char *failure) {
+        log.resetRecordCount();
+        const BlockLoopEnd end = runBlockLoop(
+            [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); },
+            [this, &log, phase, parse, maxRecords](const ZANByteSpan &block) {
+                const bool done = (log.*parse)(block.data, static_cast<u16>(block.length), maxRecords);
+                sendProgress(phase, log.getRecordCount(), 0);
+                return done;
+            },
+            [failure] { ZAN_LOG_ERROR(failure); }, maxRecords);
+        if (end == BlockLoopEnd::Failed) {
+            ZAN_LOG_ERROR(failure);
+        }
     };
 
-    log.resetRecordCount();
-    const BlockLoopEnd events = runBlockLoop(
-        fetchWith(ZAN_CMD_GET_NEXT_EVENT_LOG),
-        [this, &log](const ZANByteSpan &block) {
-            const bool done = log.parseEventBlock(block.data, static_cast<u16>(block.length), kMaxEventRecords);
-            sendProgress("event-log-download", log.getRecordCount(), 0);
-            return done;
-        },
-        [] { ZAN_LOG_ERROR("LogGet FAILED"); }, kMaxEventRecords);
-    if (events == BlockLoopEnd::Failed) {
-        ZAN_LOG_ERROR("LogGet FAILED");
-    }
+    downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_LOG, "event-log-download", &ZanLog::parseEventBlock, kMaxEventRecords,
+                   "LogGet FAILED");
     log.fillAbsoluteTimes();
     waitMs(1000);
 
@@ -336,19 +341,8 @@ int ComManager::askEventLog(const char *reportFilePath)
         return -1;
     }
     ZAN_LOG_INFO("Diagnostic download started...");
-    log.resetRecordCount();
-    const BlockLoopEnd diagnostics = runBlockLoop(
-        fetchWith(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG),
-        [this, &log](const ZANByteSpan &block) {
-            const bool done =
-                log.parseDiagnosticBlock(block.data, static_cast<u16>(block.length), kMaxDiagnosticRecords);
-            sendProgress("event-log-download-diagnostics", log.getRecordCount(), 0);
-            return done;
-        },
-        [] { ZAN_LOG_ERROR("DiagGet FAILED"); }, kMaxDiagnosticRecords);
-    if (diagnostics == BlockLoopEnd::Failed) {
-        ZAN_LOG_ERROR("DiagGet FAILED");
-    }
+    downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, "event-log-download-diagnostics",
+                   &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords, "DiagGet FAILED");
 
     std::array<u32, kCanStatisticsWords> canStatistics{};
     u8 statisticsPages = 0;
@@ -470,16 +464,9 @@ bool ComManager::getLogParameters(u8 first, u8 last, u32 *values)
         ZAN_LOG_FATAL("Data size too big");
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_LOG_PARAMETERS, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = static_cast<u8>(wantedLast);
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, checkFirstPayloadByte, {});
-    }
+    const bool ok = varRangeExchange(ZAN_CMD_GET_LOG_PARAMETERS, first, static_cast<u8>(wantedLast), nullptr,
+                                     checkFirstPayloadByte, reply);
     // A reply that stops short of the range would report zeros for the values it left out.
     if (!ok || !replyCarries(reply, 2u + static_cast<u32>(byteCount))) {
         ZAN_LOG_WARNING("Var get NOT ok");

@@ -26,7 +26,6 @@ namespace Corvane {
 namespace {
 
 constexpr int kAttempts = 5;
-constexpr auto kReportInterval = std::chrono::milliseconds(500);
 constexpr u32 kRestartWaitMs = 6000;
 constexpr u32 kAttemptReconnectSeconds = 30;
 constexpr u32 kComponentReconnectSeconds = 60;
@@ -126,7 +125,6 @@ private:
     // sensors report theirs in the manifest's form, as their firmware revision word.
     void checkVersion(const UpdateComponent &component);
     void report(const std::string &component, const std::string &phase, u32 transferred);
-    bool reportDue();
 
     ComManager &manager;
     UpdateProgressCallback progress;
@@ -139,8 +137,7 @@ private:
     RunCaches caches;
     u32 total = 0;
     u32 done = 0;
-    bool reported = false;
-    std::chrono::steady_clock::time_point lastReport{};
+    ComManagerDetail::ReportThrottle throttle;
 };
 
 void PackagedUpdateRun::report(const std::string &component, const std::string &phase, u32 transferred)
@@ -148,17 +145,6 @@ void PackagedUpdateRun::report(const std::string &component, const std::string &
     if (progress != nullptr) {
         progress(component, phase, static_cast<int>(transferred), static_cast<int>(total));
     }
-}
-
-bool PackagedUpdateRun::reportDue()
-{
-    const auto current = processClock().now();
-    if (reported && current - lastReport <= kReportInterval) {
-        return false;
-    }
-    reported = true;
-    lastReport = current;
-    return true;
 }
 
 void PackagedUpdateRun::readHardwareRevisions()
@@ -273,7 +259,7 @@ void PackagedUpdateRun::sendChunks(UpdateComponent &component, const std::string
             throw RunFailure("Cannot send binary chunk at " + std::to_string(offset));
         }
         componentBytes += end - offset;
-        if (reportDue()) {
+        if (throttle.due()) {
             const int percent = static_cast<int>(static_cast<double>(done + componentBytes) * 100.0 / total);
             if (manifest) {
                 ZAN_LOG_INFO("File %s send manifest: %?i%%", component.f, percent);

@@ -36,18 +36,26 @@ std::string versionOrNotAvailable(u32 word)
 
 } // namespace
 
+bool ComManager::markBootState(ConfigurationParams &configuration)
+{
+    if (comSessionState.bootMode) {
+        ZAN_LOG_ERROR("Connected to a controller in boot state");
+        configuration.setBootState(true);
+        return true;
+    }
+    configuration.setBootState(false);
+    configuration.setParamVers(comSessionState.paramVers);
+    return false;
+}
+
 bool ComManager::getSystemInfo(ConfigurationParams *configuration)
 {
     if (configuration == nullptr) {
         return false;
     }
-    if (comSessionState.bootMode) {
-        ZAN_LOG_ERROR("Connected to a controller in boot state");
-        configuration->setBootState(true);
+    if (markBootState(*configuration)) {
         return true;
     }
-    configuration->setBootState(false);
-    configuration->setParamVers(comSessionState.paramVers);
 
     u32 words[16] = {};
     if (capabilityFlags.supportsParamRev22) {

@@ -59,6 +59,23 @@ bool ComManager::varValueExchange(u8 command, HeaderClass headerClass, u8 variab
     return exchange(request, reply, check, args);
 }
 
+bool ComManager::varRangeExchange(u8 command, u8 first, u8 last, const u32 *values, ResponseCheck check,
+                                  ZANPacket &reply)
+{
+    ZANPacket request{};
+    if (!beginRequest(request, command, HeaderClass::Full)) {
+        return false;
+    }
+    ZANVarRange range{};
+    range.first = first;
+    range.last = last;
+    if (values != nullptr) {
+        std::copy(values, values + (last - first + 1), range.values);
+    }
+    ZANPayload_packVarRange(&request, &range);
+    return exchange(request, reply, check, {});
+}
+
 bool ComManager::emptyExchange(u8 command, HeaderClass headerClass, ResponseCheck check, const ExchangeArgs &args,
                                ZANPacket &reply)
 {
@@ -76,16 +93,8 @@ bool ComManager::getVariable(u8 first, u8 last, u32 *values)
     if (values == nullptr || !fitRange(first, last)) {
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_GET_PARAMETER, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = last;
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, checkVarRangeReply, {});
-    }
+    const bool ok = varRangeExchange(ZAN_CMD_GET_PARAMETER, first, last, nullptr, checkVarRangeReply, reply);
     if (ok) {
         ZANVarRange range{};
         ZANPayload_unpackVarRange(&reply, &range);
@@ -106,17 +115,8 @@ bool ComManager::setVariable(u8 first, u8 last, const u32 *values)
     if (values == nullptr || !fitRange(first, last)) {
         return false;
     }
-    ZANPacket request{};
     ZANPacket reply{};
-    bool ok = beginRequest(request, ZAN_CMD_SET_PARAMETER, HeaderClass::Full);
-    if (ok) {
-        ZANVarRange range{};
-        range.first = first;
-        range.last = last;
-        std::copy(values, values + (last - first + 1), range.values);
-        ZANPayload_packVarRange(&request, &range);
-        ok = exchange(request, reply, checkVarRangeReply, {});
-    }
+    const bool ok = varRangeExchange(ZAN_CMD_SET_PARAMETER, first, last, values, checkVarRangeReply, reply);
     if (ok) {
         ZANVarRange echoed{};
         ZANPayload_unpackVarRange(&reply, &echoed);
@@ -309,9 +309,9 @@ bool ComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds
     const long long timeoutMs = static_cast<long long>(timeoutSeconds) * 1000;
     // A poll that starts near the end gets only the tries that fit; the one poll of a wait without time keeps
     // its tries.
-    std::optional<DeadlineScope> deadline;
+    std::optional<ComHelper::DeadlineScope> deadline;
     if (timeoutSeconds != 0) {
-        deadline.emplace(*this, start + std::chrono::seconds(timeoutSeconds));
+        deadline.emplace(exchangeDeadline, start + std::chrono::seconds(timeoutSeconds));
     }
     if (lastNode == 0) {
         lastNode = kMaxSensors;

@@ -26,7 +26,6 @@ constexpr u32 kHiddenParam = 239;
 constexpr u8 kEthConfigMask = 212;
 constexpr u8 kDeviceIdParam = 242;
 constexpr u8 kVendorIdParam = 243;
-constexpr u8 kRobustness2Variable = 3;
 constexpr u8 kServiceLevel = 4;
 constexpr int kLoginOk = 0;
 constexpr int kOperationOk = 4;
@@ -43,11 +42,6 @@ ErrCodeRetVal_t defaultRcsFix(IComManager &manager, RawSystemConfiguration &reco
 }
 
 std::atomic<CommitHiddenParams::EnvironmentalRobustnessRunner> g_rcsFixRunner{&defaultRcsFix};
-
-u32 sensorCount(const RawSystemConfiguration &record)
-{
-    return std::min<u32>(record.params[kSensorsParam], kRawSensorSlots);
-}
 
 u32 fieldsetCount(const RawSystemConfiguration &record)
 {
@@ -204,6 +198,21 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
 
 } // namespace
 
+u32 CommitHiddenParams::sensorCount(const RawSystemConfiguration &record)
+{
+    return std::min<u32>(record.params[kSensorsParam], kRawSensorSlots);
+}
+
+bool CommitHiddenParams::legacyRobustnessAsked(const RawSystemConfiguration &record, u32 i)
+{
+    return ((record.params[kRobustnessParam] >> (8 + i)) & 1u) != 0;
+}
+
+bool CommitHiddenParams::jupSensors(const RawSystemConfiguration &record)
+{
+    return record.params[kFamilyParam] == 2;
+}
+
 bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, RawSystemConfiguration &record)
 {
     std::memset(record.rcsReduction, 0, sizeof record.rcsReduction);
@@ -213,7 +222,7 @@ bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, Raw
     const u32 n = sensorCount(record);
     const u32 m = fieldsetCount(record);
     for (u32 i = 0; i < n; ++i) {
-        if (((record.params[kRobustnessParam] >> (8 + i)) & 1u) == 0) {
+        if (!legacyRobustnessAsked(record, i)) {
             continue;
         }
         for (u32 j = 0; j < m; ++j) {
@@ -237,7 +246,7 @@ bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, Raw
             }
         }
     }
-    if (record.params[kFamilyParam] == 2) {
+    if (jupSensors(record)) {
         for (u32 i = 0; i < n; ++i) {
             u32 value = 0;
             if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, &value)) {
@@ -259,7 +268,7 @@ bool CommitHiddenParams::customizeConfigurationBeforeSet(RawSystemConfiguration 
     }
     const u32 n = sensorCount(record);
     for (u32 i = 0; i < n; ++i) {
-        if (((record.params[kRobustnessParam] >> (8 + i)) & 1u) != 0) {
+        if (legacyRobustnessAsked(record, i)) {
             ZAN_LOG_DEBUG("[EnvironmentalRobustness] Sensor %?i needs to apply the Environmental robustness feature",
                           i + 1);
             ZAN_LOG_ERROR("[EnvironmentalRobustness] FATAL ERROR: Sensor %?i has the UNSUPPORTED Environmental "

@@ -45,6 +45,14 @@ public:
     static bool getSensorUpgradeMask(const RawSystemConfiguration &record, const u32 internalFirmware[],
                                      std::vector<SensorInfo> sensorList, u8 &mask);
 
+    // What the hidden steps and the robustness fix read of a record alike: the sensors it names (at most
+    // kRawSensorSlots), whether sensor i (from 0) asks for the feature in the legacy flag word, and whether its
+    // sensors are of the JUP family; kRobustness2Variable is the sensor variable of the feature's state.
+    static u32 sensorCount(const RawSystemConfiguration &record);
+    static bool legacyRobustnessAsked(const RawSystemConfiguration &record, u32 i);
+    static bool jupSensors(const RawSystemConfiguration &record);
+    static constexpr u8 kRobustness2Variable = 3;
+
     static constexpr const char *kTemporaryUser = "jiqwwmh_wkp_csp";
     // A fresh password for each temporary user: upper and lower case, digits and a sign, 12 characters.
     static std::string makeTemporaryPassword();

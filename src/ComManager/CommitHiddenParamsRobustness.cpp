@@ -19,26 +19,16 @@ namespace Corvane {
 
 namespace {
 
-constexpr u32 kSensorsParam = 16;
-constexpr u32 kLegacyRobustnessParam = 158;
-constexpr u32 kSensorFamilyParam = 202;
-constexpr u32 kJupFamily = 2;
 constexpr u8 kCustomerCodeNode = 10;
-constexpr u8 kRobustnessVariable = 3;
-constexpr u32 kMaxSensors = 6;
+constexpr u32 kMaxSensors = kRawSensorSlots;
 constexpr int kFirmwareAttempts = 3;
 constexpr int kSettingAttempts = 5;
 constexpr u32 kAfterUpdateWaitMs = 15'000;
 constexpr int kGaInternalMismatch = -8;
 
-u32 sensorCountOf(const RawSystemConfiguration &record)
-{
-    return std::min<u32>(record.params[kSensorsParam], kMaxSensors);
-}
-
 bool asksForFeature(const RawSystemConfiguration &record, u32 i)
 {
-    return (record.params[kLegacyRobustnessParam] & (1u << (8 + i))) != 0 || record.environmentalRobustness2[i] != 0;
+    return CommitHiddenParams::legacyRobustnessAsked(record, i) || record.environmentalRobustness2[i] != 0;
 }
 
 // A sensor without an identity entry counts as not compatible.
@@ -80,7 +70,7 @@ bool CommitHiddenParams::getSensorUpgradeMask(const RawSystemConfiguration &reco
 {
     mask = 0;
     bool any = false;
-    const u32 n = sensorCountOf(record);
+    const u32 n = sensorCount(record);
     for (u32 i = 0; i < n; ++i) {
         const bool requested = asksForFeature(record, i);
         const bool supported = compatibleModel(modelTypeOf(sensorList, i));
@@ -105,7 +95,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
     bool temporaryUserMade = false;
     ErrCodeRetVal_t result;
     try {
-        if (!capabilityFlags.supportsParamRev32 || record.params[kSensorFamilyParam] != kJupFamily) {
+        if (!capabilityFlags.supportsParamRev32 || !jupSensors(record)) {
             ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
             skip();
         }
@@ -120,7 +110,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
             skip();
         }
 
-        const u32 n = sensorCountOf(record);
+        const u32 n = sensorCount(record);
         manager.sendProgress("rcs-fw-fix-check-if-required", 0, 0);
         std::vector<SensorInfo> sensors;
         manager.getSensorsInfoRev(sensors, static_cast<u8>(n));
@@ -199,7 +189,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                               i + 1, formatSensorModelType(static_cast<std::int32_t>(type)));
                 continue;
             }
-            if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustnessVariable, &current[i])) {
+            if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, &current[i])) {
                 current[i] = 0;
                 if (requested != 0) {
                     ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
@@ -230,7 +220,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                         continue;
                     }
                     ZAN_LOG_DEBUG("[EnvironmentalRobustness] Set value for sensor %?i to %?i", i + 1, requested);
-                    if (!manager.setVariableSensor(static_cast<u8>(i + 1), kRobustnessVariable, requested) &&
+                    if (!manager.setVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, requested) &&
                         requested != 0) {
                         ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be set",
                                       i + 1);

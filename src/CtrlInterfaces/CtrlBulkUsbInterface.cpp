@@ -93,14 +93,12 @@ bool CtrlBulkUsbInterface::open()
 {
     ZAN_LOG_INFO("Connecting to ST/TIVA Bulk (Using library: libusb)");
     close();
-    auto &usb = Corvane::usbBackend();
-    int result = usb.init(&_context);
-    if (result < 0) {
-        _context = nullptr;
-        ZAN_LOG_ERROR("ERROR: Cannot init libusb - %s", usbErrorText(result));
+    if (!startContext()) {
         clearRing();
         return false;
     }
+    auto &usb = Corvane::usbBackend();
+    int result = 0;
     Corvane::UsbDevice **list = nullptr;
     const long count = usb.getDeviceList(_context, &list);
     bool ok = false;
@@ -132,22 +130,9 @@ bool CtrlBulkUsbInterface::open()
             ZAN_LOG_ERROR("ERROR: Could not read configuration - %s", usbErrorText(result));
         } else {
             const int interfaces = result;
+            // A claim that fails leaves the others usable: the link opens all the same.
             for (int number = 0; number < interfaces; ++number) {
-                result = usb.kernelDriverActive(_handle, number);
-                if (result != 0) {
-                    if (result != LIBUSB_ERROR_NOT_SUPPORTED) {
-                        ZAN_LOG_ERROR("ERROR: Error checking kernel access - %s", usbErrorText(result));
-                    }
-                    result = usb.detachKernelDriver(_handle, number);
-                    if (result < 0 && result != LIBUSB_ERROR_NOT_SUPPORTED) {
-                        ZAN_LOG_ERROR("ERROR: Error detaching kernel access - %s", usbErrorText(result));
-                    }
-                    _kernelDriverDetached = true;
-                }
-                result = usb.claimInterface(_handle, number);
-                if (result < 0) {
-                    ZAN_LOG_ERROR("ERROR: Could not claim interface - %s", usbErrorText(result));
-                }
+                takeInterface(number);
             }
             ok = true;
         }

@@ -68,13 +68,10 @@ bool CtrlUsbInterface::open()
 {
     ZAN_LOG_INFO("Connecting to CP2130 (Using library: libusb)");
     close();
-    auto &usb = Corvane::usbBackend();
-    int result = usb.init(&_context);
-    if (result < 0) {
-        _context = nullptr;
-        ZAN_LOG_ERROR("ERROR: Cannot init libusb - %s", usbErrorText(result));
+    if (!startContext()) {
         return false;
     }
+    auto &usb = Corvane::usbBackend();
     Corvane::UsbDevice **list = nullptr;
     const long count = usb.getDeviceList(_context, &list);
     Corvane::UsbDevice *chosen = nullptr;
@@ -96,29 +93,14 @@ bool CtrlUsbInterface::open()
         }
     }
     bool ok = false;
+    int result = 0;
     if (chosen == nullptr) {
         ZAN_LOG_ERROR("ERROR: Device not found");
     } else if ((result = usb.open(chosen, &_handle)) < 0) {
         _handle = nullptr;
         ZAN_LOG_ERROR("ERROR: Could not open device - %s", usbErrorText(result));
     } else {
-        result = usb.kernelDriverActive(_handle, 0);
-        if (result != 0) {
-            if (result != LIBUSB_ERROR_NOT_SUPPORTED) {
-                ZAN_LOG_ERROR("ERROR: Error checking kernel access - %s", usbErrorText(result));
-            }
-            result = usb.detachKernelDriver(_handle, 0);
-            if (result < 0 && result != LIBUSB_ERROR_NOT_SUPPORTED) {
-                ZAN_LOG_ERROR("ERROR: Error detaching kernel access - %s", usbErrorText(result));
-            }
-            _kernelDriverDetached = true;
-        }
-        result = usb.claimInterface(_handle, 0);
-        if (result < 0) {
-            ZAN_LOG_ERROR("ERROR: Could not claim interface - %s", usbErrorText(result));
-        } else {
-            ok = true;
-        }
+        ok = takeInterface(0);
     }
     if (list != nullptr) {
         ZAN_LOG_INFO("Freeing device list");

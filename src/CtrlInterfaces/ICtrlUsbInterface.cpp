@@ -13,6 +13,39 @@ ICtrlUsbInterface::ICtrlUsbInterface(std::string serialNumber, int transferTimeo
 {
 }
 
+bool ICtrlUsbInterface::startContext()
+{
+    const int result = Corvane::usbBackend().init(&_context);
+    if (result < 0) {
+        _context = nullptr;
+        ZAN_LOG_ERROR("ERROR: Cannot init libusb - %s", Corvane::usbErrorText(result));
+        return false;
+    }
+    return true;
+}
+
+bool ICtrlUsbInterface::takeInterface(int number)
+{
+    auto &usb = Corvane::usbBackend();
+    int result = usb.kernelDriverActive(_handle, number);
+    if (result != 0) {
+        if (result != LIBUSB_ERROR_NOT_SUPPORTED) {
+            ZAN_LOG_ERROR("ERROR: Error checking kernel access - %s", Corvane::usbErrorText(result));
+        }
+        result = usb.detachKernelDriver(_handle, number);
+        if (result < 0 && result != LIBUSB_ERROR_NOT_SUPPORTED) {
+            ZAN_LOG_ERROR("ERROR: Error detaching kernel access - %s", Corvane::usbErrorText(result));
+        }
+        _kernelDriverDetached = true;
+    }
+    result = usb.claimInterface(_handle, number);
+    if (result < 0) {
+        ZAN_LOG_ERROR("ERROR: Could not claim interface - %s", Corvane::usbErrorText(result));
+        return false;
+    }
+    return true;
+}
+
 void ICtrlUsbInterface::closeDevice()
 {
     auto &usb = Corvane::usbBackend();

@@ -25,6 +25,11 @@ public:
     int transferTimeoutMs() const { return _transferTimeoutMs; }
 
 protected:
+    // Starts the libusb context; false (logged) when libusb cannot start.
+    bool startContext();
+    // Takes interface `number` of the open device from its kernel driver when one holds it, then claims it;
+    // false (logged) when the claim fails.
+    bool takeInterface(int number);
     // Releases interface 0, gives it back to its kernel driver when one was detached, closes the handle and
     // ends the context.
     void closeDevice();

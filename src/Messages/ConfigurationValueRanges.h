@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,94 +38,128 @@ struct ValueRange {
     bool scaled = false;
 };
 
-// Flags that the device keeps as a number are read as 32 bits; a group is written back signed, so its negative
-// form is the same 32 bits.
-inline constexpr ValueRange kConfigurationKeys[] = {
-    {"num_sensors", 1, kRawSensorSlots},
-    {"num_dynamic_configs", 1, kRawDynamicConfigs},
-    {"param_vers", 0, kU32Max},
-    {"controller_channel", 0, kU32Max},
-    {"log_level", 0, kU32Max},
-    {"fields_management", 0, kU32Max},
-    {"input_debouncing", 0, kU32Max},
-    {"teachin_offset", 0, kU32Max},
-    {"teachin_corridor", 0, kU32Max},
-    {"teachin_azimuth", 0, kU32Max},
-    {"teachin_max_distance", 0, kU32Max},
-    {"teachin_min_distance", 0, kU32Max},
-    {"application_type", 0, kU32Max},
-    {"restart_feedback_blink", 0, kU32Max},
-    {"user_wizard_status", 0, kU32Max},
-    {"digital_input_logic", kI32Min, kU32Max},
+// Rows by the width the device keeps a number in.
+constexpr ValueRange u8Row(const char *key)
+{
+    return {key, 0, kU8Max};
+}
+constexpr ValueRange u16Row(const char *key)
+{
+    return {key, 0, kU16Max};
+}
+constexpr ValueRange i16Row(const char *key)
+{
+    return {key, kI16Min, kI16Max};
+}
+constexpr ValueRange u32Row(const char *key)
+{
+    return {key, 0, kU32Max};
+}
+// A group of flags: read as 32 bits and written back signed, so its negative form is the same 32 bits.
+constexpr ValueRange groupRow(const char *key)
+{
+    return {key, kI32Min, kU32Max};
+}
+
+// One table from parts, in their order.
+template <std::size_t... N>
+constexpr auto joinRows(const std::array<ValueRange, N> &...parts)
+{
+    std::array<ValueRange, (N + ...)> rows{};
+    std::size_t next = 0;
+    ((std::copy(parts.begin(), parts.end(), rows.begin() + next), next += N), ...);
+    return rows;
+}
+
+// The accelerometer switches, kept alike for the controller and for each sensor.
+inline constexpr std::array kAccelerometerRows = {
+    u32Row("acc_enable"),
+    u32Row("acc_enable_pitch"),
+    u32Row("acc_enable_roll"),
+    u32Row("acc_enable_yaw"),
+};
+
+// Flags that the device keeps as a number are read as 32 bits.
+inline constexpr auto kConfigurationKeys = joinRows(std::array{
+    ValueRange{"num_sensors", 1, kRawSensorSlots},
+    ValueRange{"num_dynamic_configs", 1, kRawDynamicConfigs},
+    u32Row("param_vers"),
+    u32Row("controller_channel"),
+    u32Row("log_level"),
+    u32Row("fields_management"),
+    u32Row("input_debouncing"),
+    u32Row("teachin_offset"),
+    u32Row("teachin_corridor"),
+    u32Row("teachin_azimuth"),
+    u32Row("teachin_max_distance"),
+    u32Row("teachin_min_distance"),
+    u32Row("application_type"),
+    u32Row("restart_feedback_blink"),
+    u32Row("user_wizard_status"),
+    groupRow("digital_input_logic"),
     // The decibels as the bag keeps them; their conversion to the device's linear value refuses what does not
     // fit its 32 bits (the mock device's own default, 102 dB, among them).
-    {"sod_sensitivity_db", kI32Min, kI32Max},
-    {"password_set", 0, kU32Max},
-    {"area_size_x", 0, kU16Max},
-    {"area_size_y", 0, kU16Max},
-    {"masking_distance", 0, kU16Max},
-    {"acc_enable", 0, kU32Max},
-    {"acc_enable_pitch", 0, kU32Max},
-    {"acc_enable_roll", 0, kU32Max},
-    {"acc_enable_yaw", 0, kU32Max},
-    {"country", 0, kU32Max},
-    {"country_override", 0, kU8Max},
-    {"time_muting_input_low_1", 0, kU32Max},
-    {"time_muting_input_low_2", 0, kU32Max},
-    {"time_muting_input_low_3", 0, kU32Max},
-    {"time_muting_input_high_1", 0, kU32Max},
-    {"time_muting_input_high_2", 0, kU32Max},
-    {"time_muting_input_high_3", 0, kU32Max},
-    {"time_muting_input_diff_1", 0, kU32Max},
-    {"time_muting_input_diff_2", 0, kU32Max},
-    {"time_muting_input_diff_3", 0, kU32Max},
-};
+    ValueRange{"sod_sensitivity_db", kI32Min, kI32Max},
+    u32Row("password_set"),
+    u16Row("area_size_x"),
+    u16Row("area_size_y"),
+    u16Row("masking_distance"),
+}, kAccelerometerRows, std::array{
+    u32Row("country"),
+    u8Row("country_override"),
+    u32Row("time_muting_input_low_1"),
+    u32Row("time_muting_input_low_2"),
+    u32Row("time_muting_input_low_3"),
+    u32Row("time_muting_input_high_1"),
+    u32Row("time_muting_input_high_2"),
+    u32Row("time_muting_input_high_3"),
+    u32Row("time_muting_input_diff_1"),
+    u32Row("time_muting_input_diff_2"),
+    u32Row("time_muting_input_diff_3"),
+});
 
-inline constexpr ValueRange kSensorKeys[] = {
-    {"id", 1, kRawSensorSlots},
-    {"status_level", 0, kU32Max},
-    {"group", kI32Min, kU32Max},
-    {"hwid", 0, kU32Max},
-    {"extcap", 0, kU32Max},
-    {"x", 0, kU16Max},
-    {"y", 0, kU16Max},
-    {"h", 0, kU16Max},
-    {"pitch", kI16Min, kI16Max},
-    {"roll", kI16Min, kI16Max},
-    {"yaw", 0, kU16Max},
-    {"masking_distance", 0, kU16Max},
-    {"environmental_robustness", 0, kU32Max},
-    {"environmental_robustness_2", 0, kU32Max},
-    {"acc_enable", 0, kU32Max},
-    {"acc_enable_pitch", 0, kU32Max},
-    {"acc_enable_roll", 0, kU32Max},
-    {"acc_enable_yaw", 0, kU32Max},
-    {"field1_output_group", kI32Min, kU32Max},
-    {"field2_output_group", kI32Min, kU32Max},
-    {"field3_output_group", kI32Min, kU32Max},
-    {"field4_output_group", kI32Min, kU32Max},
-};
+inline constexpr auto kSensorKeys = joinRows(std::array{
+    ValueRange{"id", 1, kRawSensorSlots},
+    u32Row("status_level"),
+    groupRow("group"),
+    u32Row("hwid"),
+    u32Row("extcap"),
+    u16Row("x"),
+    u16Row("y"),
+    u16Row("h"),
+    i16Row("pitch"),
+    i16Row("roll"),
+    u16Row("yaw"),
+    u16Row("masking_distance"),
+    u32Row("environmental_robustness"),
+    u32Row("environmental_robustness_2"),
+}, kAccelerometerRows, std::array{
+    groupRow("field1_output_group"),
+    groupRow("field2_output_group"),
+    groupRow("field3_output_group"),
+    groupRow("field4_output_group"),
+});
 
 inline constexpr ValueRange kDynamicConfigKeys[] = {
-    {"id", 0, kU8Max},
-    {"checksum", 0, kU32Max},
+    u8Row("id"),
+    u32Row("checksum"),
 };
 
 inline constexpr ValueRange kSensorDynamicConfigKeys[] = {
-    {"sensor_id", 0, kU8Max},
+    u8Row("sensor_id"),
 };
 
 inline constexpr ValueRange kFieldKeys[] = {
-    {"id", 0, kU8Max},
-    {"working_mode", 0, kU8Max},
-    {"restart_timeout", 0, kU16Max},
-    {"distance", 0, kU16Max},
+    u8Row("id"),
+    u8Row("working_mode"),
+    u16Row("restart_timeout"),
+    u16Row("distance"),
     {"rcs_gain", 0, kU16Max, true},
     // The left edge is negated on its way to the device, so -32768 cannot be taken.
     {"fov_left", -kI16Max, kI16Max},
-    {"fov_right", kI16Min, kI16Max},
-    {"corridor_left", kI16Min, kI16Max},
-    {"corridor_right", kI16Min, kI16Max},
+    i16Row("fov_right"),
+    i16Row("corridor_left"),
+    i16Row("corridor_right"),
 };
 
 // The row of `key`; every key that the conversions look up has one.

@@ -4,9 +4,4 @@ namespace Corvane {
 
 SetNetworkParamsMessage::~SetNetworkParamsMessage() = default;
 
-bool SetNetworkParamsMessage::parseParams(const nlohmann::json &params)
-{
-    return params_.parse(&params);
-}
-
 } // namespace Corvane

@@ -47,4 +47,25 @@ std::vector<u8> encodedReply(const std::vector<u8> &written, u8 msgId,
     return encodePacket(reply);
 }
 
+namespace PayloadPackets {
+
+std::unique_ptr<ZANPacket> request(u8 flags)
+{
+    auto packet = std::make_unique<ZANPacket>();
+    *packet = ZANPacket{};
+    ZANPacket_initHeader(packet.get(), 1, flags, 0, 0);
+    return packet;
+}
+
+std::unique_ptr<ZANPacket> reply(const std::vector<u8> &payload)
+{
+    auto packet = request();
+    std::memset(packet->payload, 0xA5, sizeof(packet->payload));
+    std::copy(payload.begin(), payload.end(), packet->payload);
+    packet->length = static_cast<u16>(payload.size());
+    return packet;
+}
+
+} // namespace PayloadPackets
+
 } // namespace Corvane::Testing

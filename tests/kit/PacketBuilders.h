@@ -4,6 +4,7 @@
 #include "ZANPacket.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Corvane::Testing {
@@ -19,5 +20,15 @@ std::vector<u8> encodePacket(const ZANPacket &packet);
 // packet or the answer does not encode.
 std::vector<u8> encodedReply(const std::vector<u8> &written, u8 msgId,
                              const std::function<std::vector<u8>(const ZANPacket &request)> &payload = {});
+
+// Packets for the tests of the payload packers and unpackers.
+namespace PayloadPackets {
+
+// A zero-filled request (message 1) as every caller makes it, with the capacity of the flags.
+std::unique_ptr<ZANPacket> request(u8 flags = ZAN_PACKET_FLAG_VARIABLE_LENGTH);
+// A reply holding exactly these payload bytes; the bytes after them are stale.
+std::unique_ptr<ZANPacket> reply(const std::vector<u8> &payload);
+
+} // namespace PayloadPackets
 
 } // namespace Corvane::Testing

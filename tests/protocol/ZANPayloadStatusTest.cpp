@@ -1,5 +1,7 @@
 #include "ZANPayloadStatus.h"
 
+#include "PacketBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,22 +12,7 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-std::unique_ptr<ZANPacket> request(u8 flags = ZAN_PACKET_FLAG_VARIABLE_LENGTH)
-{
-    auto packet = std::make_unique<ZANPacket>();
-    *packet = ZANPacket{};
-    ZANPacket_initHeader(packet.get(), 1, flags, 0, 0);
-    return packet;
-}
-
-std::unique_ptr<ZANPacket> reply(const Bytes &payload)
-{
-    auto packet = request();
-    std::memset(packet->payload, 0xA5, sizeof(packet->payload));
-    std::copy(payload.begin(), payload.end(), packet->payload);
-    packet->length = static_cast<u16>(payload.size());
-    return packet;
-}
+using namespace Corvane::Testing::PayloadPackets;
 
 ZANFieldV0 sampleField(int seed)
 {

@@ -1,5 +1,7 @@
 #include "ZANPayload.h"
 
+#include "PacketBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,24 +14,7 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-// A zero-filled request as every caller makes it, with the capacity of the flags.
-std::unique_ptr<ZANPacket> request(u8 flags = ZAN_PACKET_FLAG_VARIABLE_LENGTH)
-{
-    auto packet = std::make_unique<ZANPacket>();
-    *packet = ZANPacket{};
-    ZANPacket_initHeader(packet.get(), 1, flags, 0, 0);
-    return packet;
-}
-
-// A reply holding exactly these payload bytes; the bytes after them are stale.
-std::unique_ptr<ZANPacket> reply(const Bytes &payload)
-{
-    auto packet = request();
-    std::memset(packet->payload, 0xA5, sizeof(packet->payload));
-    std::copy(payload.begin(), payload.end(), packet->payload);
-    packet->length = static_cast<u16>(payload.size());
-    return packet;
-}
+using namespace Corvane::Testing::PayloadPackets;
 
 Bytes payloadOf(const ZANPacket &packet)
 {

@@ -188,11 +188,29 @@ std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout)
     return _exitCode;
 }
 
+bool isReply(const nlohmann::json &line)
+{
+    return !line.contains("cmd");
+}
+
+std::vector<nlohmann::json> repliesIn(const std::string &output)
+{
+    std::vector<nlohmann::json> replies;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        nlohmann::json value = nlohmann::json::parse(output.substr(start, end - start));
+        if (isReply(value)) {
+            replies.push_back(std::move(value));
+        }
+    }
+    return replies;
+}
+
 nlohmann::json ChildProcess::readReply(std::chrono::milliseconds timeout)
 {
     while (auto line = readLine(timeout)) {
         nlohmann::json value = nlohmann::json::parse(*line);
-        if (!value.contains("cmd")) {
+        if (isReply(value)) {
             return value;
         }
     }

@@ -1,6 +1,6 @@
 // A program started for a test (or a benchmark) with its standard input and output on pipes: lines are read with a
 // time-out, input can be closed, and the program is killed if it is still running when the object goes. Runs of
-// zan-cmd-line start with cmdLineSetup() and read its replies with readReply().
+// zan-cmd-line start with cmdLineSetup(), most in a TestFolder, and read their replies with readReply().
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,43 @@ struct ChildSetup {
 // working directory (where it keeps sensor logs), with leak checks on; `environment` adds variables.
 ChildSetup cmdLineSetup(const std::string &folder,
                         const std::vector<std::pair<std::string, std::string>> &environment = {});
+
+// Whether a line of zan-cmd-line's output is a reply: progress and log lines name their kind in "cmd".
+bool isReply(const nlohmann::json &line);
+// The replies among the whole lines of an output text.
+std::vector<nlohmann::json> repliesIn(const std::string &output);
+
+// Runs an in-process program object (CmdLineApp) as main would, with `words` after the program's name; its exit
+// code.
+template <class App>
+int runInProcess(App &app, std::vector<std::string> words)
+{
+    words.insert(words.begin(), "zan-cmd-line");
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    return app.run(static_cast<int>(argv.size()), argv.data());
+}
+
+// A folder of its own for one test: below the system's temporary folder, named after `prefix`, the process and
+// the running test; made empty at the start and removed with the object.
+class TestFolder {
+public:
+    explicit TestFolder(const std::string &prefix);
+    ~TestFolder();
+    TestFolder(const TestFolder &) = delete;
+    TestFolder &operator=(const TestFolder &) = delete;
+
+    const std::filesystem::path &path() const { return _path; }
+    // The device string of a mock device whose file is "device.json" here.
+    std::string mockDevice() const;
+    // A run of zan-cmd-line in this folder, as cmdLineSetup makes it.
+    ChildSetup cmdLineSetup(const std::vector<std::pair<std::string, std::string>> &environment = {}) const;
+
+private:
+    std::filesystem::path _path;
+};
 
 class ChildProcess {
 public:

@@ -652,8 +652,7 @@ void SimulatedController::getParameter(const ZANPacket &request, ZANPacket &repl
     const bool single = variableLength(request) ? carried(request) == 5 : last < first;
     if (single) {
         const u32 value = first < _state.parameters.size() ? _state.parameters[first] : 0;
-        ZANPayload_putVarValue(reply.payload, first, value);
-        reply.length = 5;
+        answerVarValue(reply, first, value);
         return;
     }
     if (!packTableRange(_state.parameters, first, last, reply)) {

@@ -307,9 +307,10 @@ private:
     void rcsReader(const ZANPacket &request, ZANPacket &reply);
     void canStatistics(const ZANPacket &request, ZANPacket &reply);
     void clock(const ZANPacket &request, ZANPacket &reply);
-    // SimulatedControllerUpdate.cpp: one update operation; 0 ok, else the error the controller answers.
-    int updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
-                        const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize);
+    // SimulatedControllerUpdate.cpp: one update operation, by its command number on the bulk link; 0 ok, else
+    // the error the controller answers.
+    int updateOperation(u8 operation, u32 number, u32 offset, u32 last, u32 total, const std::string &fileName,
+                        const u8 *data, u32 size, u32 *chunkSize);
     void installManifestVersion(const SimSecureUpdate &update);
     // SimulatedControllerBootloader.cpp
     bool firmwareSilent(); // a reboot or restart in progress; completes it once its time has passed

@@ -107,12 +107,9 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
     if (fw.holdUntil) {
         fw.holdUntil = later(fw.bootHoldMs); // a host still talking to the boot loader keeps it waiting
     }
-    u8 variable = 0;
-    u32 value = 0;
-    ZANPayload_getVarValue(request.payload, &variable, &value);
+    const auto [variable, value] = varValueOf(request);
     _state.bootVariables[variable] = value;
-    ZANPayload_putVarValue(reply.payload, variable, value);
-    reply.length = 5;
+    answerVarValue(reply, variable, value);
     switch (variable) {
     case 2: // reboot into the boot loader
         if (value == kBootMagic) {
@@ -346,8 +343,7 @@ void SimulatedController::netxUpdate(const ZANPacket &request, ZANPacket &reply)
         fw.netxData.clear();
         fw.netxCounters.clear();
         fw.netxBlockSizes.clear();
-        ZANPayload_putVarValue(reply.payload, 0, fw.netxBlockUnit);
-        reply.length = 5;
+        answerVarValue(reply, 0, fw.netxBlockUnit);
         return;
     case ZAN_CMD_NETX_FWUPDATE_DATA: {
         const u32 n = ZANUtils_readU16BE(request.payload + 1);

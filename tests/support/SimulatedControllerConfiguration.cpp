@@ -342,12 +342,9 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         reply.length = 16;
         break;
     case ZAN_CMD_SET_CONFIG_SESSION: {
-        u8 variable = 0;
-        u32 value = 0;
-        ZANPayload_getVarValue(request.payload, &variable, &value);
+        const auto [variable, value] = varValueOf(request);
         c.configSessions.push_back(static_cast<u8>(value));
-        ZANPayload_putVarValue(reply.payload, variable, value);
-        reply.length = 5;
+        answerVarValue(reply, variable, value);
         break;
     }
     case ZAN_CMD_SET_DEFAULT_PARAM:

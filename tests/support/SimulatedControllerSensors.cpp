@@ -46,39 +46,29 @@ void SimulatedController::sensorService(const ZANPacket &request, ZANPacket &rep
         reply.length = 6;
         return;
     case ZAN_CMD_SET_OSSD: {
-        u8 id = 0;
-        u32 value = 0;
-        ZANPayload_getVarValue(request.payload, &id, &value);
+        const auto [id, value] = varValueOf(request);
         if (id >= _state.ossd.size()) {
             nack(request, reply, kNackInvalidInput);
             return;
         }
         _state.ossd[id] = value;
-        ZANPayload_putVarValue(reply.payload, id, value);
-        reply.length = 5;
+        answerVarValue(reply, id, value);
         return;
     }
     case ZAN_CMD_APPLY_FIELDSET_ID: {
-        u8 id = 0;
-        u32 value = 0;
-        ZANPayload_getVarValue(request.payload, &id, &value);
+        const auto [id, value] = varValueOf(request);
         _state.appliedFieldset = value;
-        ZANPayload_putVarValue(reply.payload, id, value);
-        reply.length = 5;
+        answerVarValue(reply, id, value);
         return;
     }
     case ZAN_CMD_SET_FAULT_INJECTION: {
-        u8 id = 0;
-        u32 value = 0;
-        ZANPayload_getVarValue(request.payload, &id, &value);
+        const auto [id, value] = varValueOf(request);
         _state.faultInjections.emplace_back(id, value);
-        ZANPayload_putVarValue(reply.payload, id, value);
-        reply.length = 5;
+        answerVarValue(reply, id, value);
         return;
     }
     case ZAN_CMD_GET_SENSOR_ALARM_STATUS:
-        ZANPayload_putVarValue(reply.payload, request.payload[0], _state.alarmBits);
-        reply.length = 5;
+        answerVarValue(reply, request.payload[0], _state.alarmBits);
         return;
     case ZAN_CMD_GET_MUTING_TIME:
         ZANPayload_packMutingTime(&reply, &_state.muting);

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Corvane::Testing {
 
@@ -17,8 +19,39 @@ constexpr int kErrorBadChunk = 3;
 constexpr int kErrorIncomplete = 4;
 constexpr int kErrorGaInternal = 1119;
 
-const char *const kOperations[] = {"startProcess", "startManifest", "chunkManifest", "stopManifest",
-                                   "startFile",    "chunkFile",     "stopFile",      "stopProcess"};
+// The operations by their command number on the bulk link.
+enum Operation : u8 {
+    kStartProcess,
+    kStartManifest,
+    kChunkManifest,
+    kStopManifest,
+    kStartFile,
+    kChunkFile,
+    kStopFile,
+    kStopProcess,
+};
+
+// An operation over HTTP: its path, the JSON number its body carries (if any) and whether its body is a chunk
+// with a Content-Range.
+struct HttpEndpoint {
+    Operation operation;
+    const char *path;
+    const char *numberKey;
+    bool chunk;
+};
+
+constexpr HttpEndpoint kHttpEndpoints[] = {
+    {kStartProcess, "/startProcessUpdate", "dst", false},  {kStartManifest, "/startManifestUpdate", nullptr, false},
+    {kChunkManifest, "/chunkManifestUpdate", nullptr, true}, {kStopManifest, "/stopManifestUpdate", nullptr, false},
+    {kStartFile, "/startFileUpdate", "sensorMask", false},  {kChunkFile, "/chunkFileUpdate", nullptr, true},
+    {kStopFile, "/stopFileUpdate", nullptr, false},         {kStopProcess, "/stopProcessUpdate", "force", false},
+};
+
+// The operations that answer the chunk size the controller takes.
+bool answersChunkSize(u8 operation)
+{
+    return operation == kStartManifest || operation == kStartFile;
+}
 
 // "bytes first-last/total"
 bool parseRange(const std::string &text, u32 &first, u32 &last, u32 &total)
@@ -72,11 +105,11 @@ void SimulatedController::installManifestVersion(const SimSecureUpdate &u)
     }
 }
 
-int SimulatedController::updateOperation(const std::string &operation, u32 number, u32 offset, u32 last, u32 total,
+int SimulatedController::updateOperation(u8 operation, u32 number, u32 offset, u32 last, u32 total,
                                          const std::string &fileName, const u8 *data, u32 size, u32 *chunkSize)
 {
     SimSecureUpdate &u = _state.secureUpdate;
-    if (operation == "startProcess") {
+    if (operation == kStartProcess) {
         u.dst = static_cast<int>(number);
         u.manifest.clear();
         u.binary.clear();
@@ -88,8 +121,8 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
     if (u.dst < 0) {
         return kErrorOutOfOrder;
     }
-    const bool manifestChunk = operation == "chunkManifest";
-    if (manifestChunk || operation == "chunkFile") {
+    const bool manifestChunk = operation == kChunkManifest;
+    if (manifestChunk || operation == kChunkFile) {
         std::vector<u8> &target = manifestChunk ? u.manifest : u.binary;
         const u32 limit = manifestChunk ? u.manifestChunkSize : u.fileChunkSize;
         if ((manifestChunk == u.manifestStopped) || offset != target.size() || size == 0 || size > limit ||
@@ -100,11 +133,11 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
         u.fileNames.push_back(fileName);
         return 0;
     }
-    if (operation == "startManifest") {
+    if (operation == kStartManifest) {
         *chunkSize = u.manifestChunkSize;
         return 0;
     }
-    if (operation == "stopManifest") {
+    if (operation == kStopManifest) {
         if (u.manifest.empty()) {
             return kErrorIncomplete;
         }
@@ -114,7 +147,7 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
         u.manifestStopped = true;
         return 0;
     }
-    if (operation == "startFile") {
+    if (operation == kStartFile) {
         if (!u.manifestStopped) {
             return kErrorOutOfOrder;
         }
@@ -122,7 +155,7 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
         *chunkSize = u.fileChunkSize;
         return 0;
     }
-    if (operation == "stopFile") {
+    if (operation == kStopFile) {
         if (u.binary.empty()) {
             return kErrorIncomplete;
         }
@@ -139,7 +172,7 @@ int SimulatedController::updateOperation(const std::string &operation, u32 numbe
         }
         return 0;
     }
-    if (operation == "stopProcess") {
+    if (operation == kStopProcess) {
         if (u.stopProcessRefusals > 0) {
             --u.stopProcessRefusals;
             u.dst = -1;
@@ -159,19 +192,9 @@ bool SimulatedController::answerUpdateHttp(const std::string &path, const std::s
                                            const std::string &fileName, const std::vector<u8> &body,
                                            UpdateHttpReply &reply)
 {
-    static const std::pair<const char *, const char *> kPaths[] = {
-        {"/startProcessUpdate", "startProcess"}, {"/startManifestUpdate", "startManifest"},
-        {"/chunkManifestUpdate", "chunkManifest"}, {"/stopManifestUpdate", "stopManifest"},
-        {"/startFileUpdate", "startFile"},       {"/chunkFileUpdate", "chunkFile"},
-        {"/stopFileUpdate", "stopFile"},         {"/stopProcessUpdate", "stopProcess"},
-    };
-    const char *operation = nullptr;
-    for (const auto &[p, name] : kPaths) {
-        if (path == p) {
-            operation = name;
-        }
-    }
-    if (operation == nullptr) {
+    const auto endpoint = std::find_if(std::begin(kHttpEndpoints), std::end(kHttpEndpoints),
+                                       [&path](const HttpEndpoint &e) { return path == e.path; });
+    if (endpoint == std::end(kHttpEndpoints)) {
         return false;
     }
     std::lock_guard<std::mutex> lock(_mutex);
@@ -181,19 +204,15 @@ bool SimulatedController::answerUpdateHttp(const std::string &path, const std::s
         reply.body = "down";
         return true;
     }
-    const std::string op = operation;
+    const Operation op = endpoint->operation;
     bool ok = true;
     u32 number = 0;
     u32 first = 0;
     u32 last = 0;
     u32 total = 0;
-    if (op == "startProcess") {
-        number = jsonNumber(body, "dst", ok);
-    } else if (op == "startFile") {
-        number = jsonNumber(body, "sensorMask", ok);
-    } else if (op == "stopProcess") {
-        jsonNumber(body, "force", ok);
-    } else if (op == "chunkManifest" || op == "chunkFile") {
+    if (endpoint->numberKey != nullptr) {
+        number = jsonNumber(body, endpoint->numberKey, ok);
+    } else if (endpoint->chunk) {
         ok = parseRange(contentRange, first, last, total);
     }
     u32 chunkSize = 0;
@@ -206,7 +225,7 @@ bool SimulatedController::answerUpdateHttp(const std::string &path, const std::s
         return true;
     }
     nlohmann::json answer = {{"error", error}};
-    if (error == 0 && (op == "startManifest" || op == "startFile")) {
+    if (error == 0 && answersChunkSize(op)) {
         answer["maxChunkSize"] = chunkSize;
     }
     reply.body = answer.dump();
@@ -246,8 +265,8 @@ std::vector<u8> SimulatedController::answerUpdateCommand(const std::vector<u8> &
     if (_state.silent) {
         return {};
     }
-    const std::string op = kOperations[record.command];
-    u32 number = op == "startProcess" ? record.param2 : op == "startFile" ? sensorMask : 0;
+    const u8 op = record.command;
+    const u32 number = op == kStartProcess ? record.param2 : op == kStartFile ? sensorMask : 0;
     std::string fileName;
     if (record.data != nullptr && record.dataLength != 0xFFFFFFFFu) {
         fileName.assign(reinterpret_cast<const char *>(record.data), record.dataLength);
@@ -260,7 +279,7 @@ std::vector<u8> SimulatedController::answerUpdateCommand(const std::vector<u8> &
     ZANUpdate_initCommand(&answer);
     answer.command = record.command;
     answer.param8 = error == kErrorGaInternal ? static_cast<u32>(-8) : static_cast<u32>(error);
-    if (error == 0 && (op == "startManifest" || op == "startFile")) {
+    if (error == 0 && answersChunkSize(op)) {
         answer.param9 = chunkSize;
     }
     std::vector<u8> out(64);

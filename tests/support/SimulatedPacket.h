@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ZANPacket.h"
+#include "ZANPayload.h"
 
 #include <algorithm>
 
@@ -24,6 +25,26 @@ inline bool variableLength(const ZANPacket &packet)
 inline u32 carried(const ZANPacket &packet)
 {
     return packet.length == ZAN_PACKET_LENGTH_UNSET ? packet.capacity : std::min<u32>(packet.length, packet.capacity);
+}
+
+// The variable and big-endian value that open a request's payload.
+struct VarValue {
+    u8 variable = 0;
+    u32 value = 0;
+};
+
+inline VarValue varValueOf(const ZANPacket &request)
+{
+    VarValue pair;
+    ZANPayload_getVarValue(request.payload, &pair.variable, &pair.value);
+    return pair;
+}
+
+// A reply of one variable and its value (five bytes).
+inline void answerVarValue(ZANPacket &reply, u8 variable, u32 value)
+{
+    ZANPayload_putVarValue(reply.payload, variable, value);
+    reply.length = 5;
 }
 
 } // namespace Corvane::Testing::SimPacket

@@ -1,10 +1,7 @@
 #include "CapabilityFlags.h"
 #include "ComHelper.h"
-#include "ComHelperResponseOldNewCallback.h"
 #include "CtrlBulkUsbInterface.h"
-#include "FakeBulkUsbDevice.h"
-#include "FakeClock.h"
-#include "LogCapture.h"
+#include "FakeUsbFixture.h"
 #include "PacketBuilders.h"
 #include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
@@ -14,15 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Corvane::Testing::FakeBulkUsbDevice;
-using Corvane::Testing::FakeUsbBackend;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
+using Corvane::Testing::FakeUsbFixture;
+using Corvane::Testing::kStProductId;
+using Corvane::Testing::kStVendorId;
+using Corvane::Testing::makePacket;
+using Corvane::Testing::makeStBulkDevice;
+using Corvane::Testing::sendAcceptingAnyReply;
 
 std::vector<u8> bytes(std::size_t count, u8 first = 0x10)
 {
@@ -34,24 +33,13 @@ std::vector<u8> bytes(std::size_t count, u8 first = 0x10)
     return data;
 }
 
-class BulkTest : public ::testing::Test {
+class BulkTest : public FakeUsbFixture<> {
 protected:
     void SetUp() override { usb.add(device); }
+    void closeLinks() override { link.reset(); }
 
-    void TearDown() override
-    {
-        link.reset();
-        EXPECT_EQ(usb.liveHandles, 0);
-        EXPECT_EQ(usb.liveContexts, 0);
-        EXPECT_EQ(usb.liveLists, 0);
-    }
-
-    ScopedFakeClock clock;
-    LogCapture log;
-    FakeUsbBackend usb;
-    std::shared_ptr<FakeBulkUsbDevice> device =
-        std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042");
-    std::unique_ptr<CtrlBulkUsbInterface> link = std::make_unique<CtrlBulkUsbInterface>("", 500, 0x0483, 0xA437);
+    std::shared_ptr<FakeBulkUsbDevice> device = makeStBulkDevice();
+    std::unique_ptr<CtrlBulkUsbInterface> link = std::make_unique<CtrlBulkUsbInterface>("", 500, kStVendorId, kStProductId);
 };
 
 TEST_F(BulkTest, OpenClaimsEveryInterfaceAndNamesTheDeviceItFound)
@@ -84,8 +72,8 @@ TEST_F(BulkTest, OpenFailuresUndoEverything)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        link = std::make_unique<CtrlBulkUsbInterface>("", 500, 0x0483, 0xA437);
-        *device = FakeBulkUsbDevice(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042");
+        link = std::make_unique<CtrlBulkUsbInterface>("", 500, kStVendorId, kStProductId);
+        *device = *makeStBulkDevice();
         c.fault();
         log.clear();
         const std::string serialBefore = link->serialNumber();
@@ -98,9 +86,7 @@ TEST_F(BulkTest, OpenFailuresUndoEverything)
             }
             EXPECT_TRUE(found) << c.message;
         }
-        EXPECT_EQ(usb.liveHandles, 0);
-        EXPECT_EQ(usb.liveContexts, 0);
-        EXPECT_EQ(usb.liveLists, 0);
+        Corvane::Testing::expectNothingOpen(usb);
     }
 }
 
@@ -273,7 +259,7 @@ TEST_F(BulkTest, HostileAndBrokenRepliesGiveTheirCodes)
 // UsbTransportsTest).
 TEST_F(BulkTest, AddressedTransfersWithZeroTimeOutsNeverReachLibusb)
 {
-    link = std::make_unique<CtrlBulkUsbInterface>("", 0, 0x0483, 0xA437);
+    link = std::make_unique<CtrlBulkUsbInterface>("", 0, kStVendorId, kStProductId);
     device->setResponder([](const FakeBulkUsbDevice::Request &r) { return r.payload; });
     const auto data = bytes(100);
     u8 buffer[1024];
@@ -315,8 +301,8 @@ TEST_F(BulkTest, WaitForReconnectionFollowsTheDeviceThroughARestart)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        *device = FakeBulkUsbDevice(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042");
-        link = std::make_unique<CtrlBulkUsbInterface>("", 500, 0x0483, 0xA437);
+        *device = *makeStBulkDevice();
+        link = std::make_unique<CtrlBulkUsbInterface>("", 500, kStVendorId, kStProductId);
         ASSERT_TRUE(link->open());
         device->scheduleAbsence(c.leave, c.back);
         const int opensBefore = device->opens;
@@ -354,16 +340,10 @@ TEST_F(BulkTest, DelayedPollOnADeviceThatLeftDoesNotSpin)
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);
     ASSERT_TRUE(helper.open("usb", ""));
 
-    ZANPacket commit;
-    std::memset(&commit, 0, sizeof commit);
-    ZANPacket_initHeader(&commit, ZAN_CMD_COMMIT, ZAN_PACKET_FLAG_VARIABLE_LENGTH, helper.nextSequence(), 0);
-    commit.length = 0;
+    ZANPacket commit = makePacket(ZAN_CMD_COMMIT, ZAN_PACKET_FLAG_VARIABLE_LENGTH, helper.nextSequence(), 0);
     ZANPacket response{};
-    Corvane::ComHelperResponseOldNewCallback check(
-        Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
-        [](const ZANPacket *, const ZANPacket *) { return true; }, nullptr);
     const auto start = clock.clock().now();
-    EXPECT_EQ(helper.sendCommand(&commit, &response, 1, 20, 100, 500, &check), -1);
+    EXPECT_EQ(sendAcceptingAnyReply(helper, commit, response, 1, 20, 100, 500), -1);
     EXPECT_GE(clock.clock().now() - start, Corvane::ComHelper::kDelayedResponseDeadline);
     EXPECT_TRUE(log.contains("Delayed response failed!"));
     std::size_t failedSends = 0;
@@ -388,16 +368,10 @@ TEST_F(BulkTest, ComHelperExchangesAVariableLengthPacket)
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);
     ASSERT_TRUE(helper.open("usb", ""));
 
-    ZANPacket request;
-    std::memset(&request, 0, sizeof request);
-    ZANPacket_initHeader(&request, ZAN_CMD_GET_PARAM_REV, ZAN_PACKET_FLAG_VARIABLE_LENGTH, helper.nextSequence(), 0);
-    std::memset(request.payload, 0x01, 100);
-    request.length = 100;
+    ZANPacket request = makePacket(ZAN_CMD_GET_PARAM_REV, ZAN_PACKET_FLAG_VARIABLE_LENGTH, helper.nextSequence(), 0,
+                                   std::vector<u8>(100, 0x01));
     ZANPacket response{};
-    Corvane::ComHelperResponseOldNewCallback check(
-        Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
-        [](const ZANPacket *, const ZANPacket *) { return true; }, nullptr);
-    ASSERT_EQ(helper.sendCommand(&request, &response, 3, 20, 100, 500, &check), 0);
+    ASSERT_EQ(sendAcceptingAnyReply(helper, request, response, 3, 20, 100, 500), 0);
     EXPECT_EQ(response.msgId, ZAN_CMD_ACK);
     EXPECT_EQ(response.length, 3);
     EXPECT_EQ(response.payload[0], 9);

@@ -4,10 +4,7 @@
 #include "CtrlHttpsInterface.h"
 #include "CtrlInterfaceFactory.h"
 #include "CtrlUsbInterface.h"
-#include "FakeBulkUsbDevice.h"
-#include "FakeClock.h"
-#include "FakeCp2130UsbDevice.h"
-#include "LogCapture.h"
+#include "FakeUsbFixture.h"
 
 #include <Poco/Message.h>
 #include <gtest/gtest.h>
@@ -40,7 +37,7 @@ std::vector<std::string> errors(const LogCapture &log)
 TEST(CtrlInterfaceFactory, EachTransportAnswersHttpOrBulkUsb)
 {
     EXPECT_FALSE(CtrlUsbInterface("CP-0001", 500).isHttpOrBulkUsb());
-    EXPECT_TRUE(CtrlBulkUsbInterface("ST-0042", 500, 0x0483, 0xA437).isHttpOrBulkUsb());
+    EXPECT_TRUE(CtrlBulkUsbInterface("ST-0042", 500, Corvane::Testing::kStVendorId, Corvane::Testing::kStProductId).isHttpOrBulkUsb());
     EXPECT_TRUE(CtrlHttpInterface().isHttpOrBulkUsb());
     EXPECT_TRUE(CtrlHttpsInterface().isHttpOrBulkUsb());
 }
@@ -50,7 +47,7 @@ TEST(CtrlInterfaceFactory, OpensTheTransportOfTheDeviceType)
     ScopedFakeClock clock;
     FakeUsbBackend usb;
     usb.add(std::make_shared<FakeCp2130UsbDevice>("CP-0001"));
-    usb.add(std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042"));
+    usb.add(Corvane::Testing::makeStBulkDevice());
     ControllerSimulator sim;
 
     std::unique_ptr<ICtrlInterface> bridge = CtrlInterfaceFactory::open("usb", "CP-0001");

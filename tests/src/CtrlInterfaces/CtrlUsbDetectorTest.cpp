@@ -2,11 +2,8 @@
 #include "CtrlBulkUsbInterface.h"
 #include "CtrlUsbDetector.h"
 #include "CtrlUsbInterface.h"
-#include "FakeBulkUsbDevice.h"
-#include "FakeClock.h"
-#include "FakeCp2130UsbDevice.h"
+#include "FakeUsbFixture.h"
 #include "IDeviceDiscoveryInfo.h"
-#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +13,13 @@ using Corvane::Testing::FakeBulkUsbDevice;
 using Corvane::Testing::FakeCp2130UsbDevice;
 using Corvane::Testing::FakeUsbBackend;
 using Corvane::Testing::FakeUsbDevice;
+using Corvane::Testing::FakeUsbFixture;
 using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
+using Corvane::Testing::kStProductId;
+using Corvane::Testing::kStVendorId;
+using Corvane::Testing::kTiProductId;
+using Corvane::Testing::kTiVendorId;
+using Corvane::Testing::makeStBulkDevice;
 
 struct Records {
     std::vector<Corvane::IDeviceDiscoveryInfo *> list;
@@ -29,25 +31,14 @@ struct Records {
     }
 };
 
-class DetectorTest : public ::testing::Test {
+class DetectorTest : public FakeUsbFixture<> {
 protected:
-    void TearDown() override
-    {
-        EXPECT_EQ(usb.liveHandles, 0);
-        EXPECT_EQ(usb.liveContexts, 0);
-        EXPECT_EQ(usb.liveLists, 0);
-    }
-
-    ScopedFakeClock clock;
-    LogCapture log;
-    FakeUsbBackend usb;
     std::shared_ptr<FakeUsbDevice> other =
         std::make_shared<FakeBulkUsbDevice>(0x1234, 0x5678, "OTHER-1", "K420B-X1 OTHER-1");
     std::shared_ptr<FakeCp2130UsbDevice> bridge = std::make_shared<FakeCp2130UsbDevice>("CP-0001");
-    std::shared_ptr<FakeBulkUsbDevice> st =
-        std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042");
+    std::shared_ptr<FakeBulkUsbDevice> st = makeStBulkDevice();
     std::shared_ptr<FakeBulkUsbDevice> ti =
-        std::make_shared<FakeBulkUsbDevice>(0x0451, 0x030B, "TI-0007", "K410B-F TI-0007");
+        std::make_shared<FakeBulkUsbDevice>(kTiVendorId, kTiProductId, "TI-0007", "K410B-F TI-0007");
 };
 
 TEST_F(DetectorTest, ChoosesTheTransportByVendorAndProductAndFindsBySerial)
@@ -63,7 +54,7 @@ TEST_F(DetectorTest, ChoosesTheTransportByVendorAndProductAndFindsBySerial)
         bool bulk;
     };
     for (const Case &c : {Case{"", 0x10C4, 0x87A0, false}, Case{"CP-0001", 0x10C4, 0x87A0, false},
-                          Case{"ST-0042", 0x0483, 0xA437, true}, Case{"TI-0007", 0x0451, 0x030B, true}}) {
+                          Case{"ST-0042", kStVendorId, kStProductId, true}, Case{"TI-0007", kTiVendorId, kTiProductId, true}}) {
         SCOPED_TRACE(c.serial);
         u16 vendor = 0;
         u16 product = 0;
@@ -134,9 +125,9 @@ TEST_F(DetectorTest, ErrorCodes)
 
 TEST_F(DetectorTest, ListsAcceptedDevicesThatAnswerAsRecords)
 {
-    auto mute = std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, "ST-0099", "K420B-X1 ST-0099");
+    auto mute = makeStBulkDevice("ST-0099");
     mute->productError = LIBUSB_ERROR_PIPE;
-    auto closed = std::make_shared<FakeBulkUsbDevice>(0x0451, 0x030B, "TI-0098", "K410B-F TI-0098");
+    auto closed = std::make_shared<FakeBulkUsbDevice>(kTiVendorId, kTiProductId, "TI-0098", "K410B-F TI-0098");
     closed->openError = LIBUSB_ERROR_ACCESS;
     bridge->productError = LIBUSB_ERROR_PIPE; // the bridge needs no product string
     for (const auto &device : std::vector<std::shared_ptr<FakeUsbDevice>>{other, bridge, mute, st, closed, ti}) {
@@ -198,7 +189,7 @@ TEST(RealLibusb, NoControllerAttachedListsNothingAndOpeningFails)
     CtrlUsbInterface bridge("NO-SUCH-SERIAL", 500);
     EXPECT_FALSE(bridge.open());
     EXPECT_FALSE(bridge.isOpen());
-    CtrlBulkUsbInterface bulk("NO-SUCH-SERIAL", 500, 0x0483, 0xA437);
+    CtrlBulkUsbInterface bulk("NO-SUCH-SERIAL", 500, kStVendorId, kStProductId);
     EXPECT_FALSE(bulk.open());
     const u8 data[4] = {1, 2, 3, 4};
     EXPECT_EQ(bulk.write(data, 4), -1);

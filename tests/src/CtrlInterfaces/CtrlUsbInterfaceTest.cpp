@@ -1,24 +1,21 @@
 #include "CapabilityFlags.h"
 #include "ComHelper.h"
-#include "ComHelperResponseOldNewCallback.h"
 #include "CtrlUsbInterface.h"
-#include "FakeClock.h"
-#include "FakeCp2130UsbDevice.h"
-#include "LogCapture.h"
+#include "FakeUsbFixture.h"
 #include "PacketBuilders.h"
 #include "ZANCommandCodes.h"
 #include "ZANPacket.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace {
 
 using Corvane::Testing::FakeCp2130UsbDevice;
 using Corvane::Testing::FakeUsbBackend;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
+using Corvane::Testing::FakeUsbFixture;
+using Corvane::Testing::makePacket;
+using Corvane::Testing::sendAcceptingAnyReply;
 
 std::vector<u8> bytes(u32 count, u8 first = 0x10)
 {
@@ -35,20 +32,10 @@ std::vector<u8> ackFor(const std::vector<u8> &written)
     return Corvane::Testing::encodedReply(written, ZAN_CMD_ACK);
 }
 
-class Cp2130Test : public ::testing::Test {
+class Cp2130Test : public FakeUsbFixture<> {
 protected:
-    void TearDown() override
-    {
-        // Whatever a test did, nothing stays open behind it.
-        link.reset();
-        EXPECT_EQ(usb.liveHandles, 0);
-        EXPECT_EQ(usb.liveContexts, 0);
-        EXPECT_EQ(usb.liveLists, 0);
-    }
+    void closeLinks() override { link.reset(); }
 
-    ScopedFakeClock clock;
-    LogCapture log;
-    FakeUsbBackend usb;
     std::shared_ptr<FakeCp2130UsbDevice> bridge = std::make_shared<FakeCp2130UsbDevice>("CP-0001");
     std::unique_ptr<CtrlUsbInterface> link = std::make_unique<CtrlUsbInterface>("CP-0001", 500);
 };
@@ -98,9 +85,7 @@ TEST_F(Cp2130Test, OpenFailuresLeaveNothingOpen)
             found = found || text.rfind(c.message, 0) == 0;
         }
         EXPECT_TRUE(found) << c.message;
-        EXPECT_EQ(backend.liveHandles, 0);
-        EXPECT_EQ(backend.liveContexts, 0);
-        EXPECT_EQ(backend.liveLists, 0);
+        Corvane::Testing::expectNothingOpen(backend);
     }
 }
 
@@ -193,16 +178,10 @@ TEST_F(Cp2130Test, ComHelperExchangesA56BytePacketAndPollsUntilTheReplyComes)
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &callbackOwner);
     ASSERT_TRUE(helper.open("usb", "CP-0001"));
 
-    ZANPacket request;
-    std::memset(&request, 0, sizeof request);
-    ZANPacket_initHeader(&request, ZAN_CMD_GET_PARAM_REV, 0, helper.nextSequence(), 0);
-    request.length = 0;
+    ZANPacket request = makePacket(ZAN_CMD_GET_PARAM_REV, 0, helper.nextSequence(), 0);
     ZANPacket response{};
-    Corvane::ComHelperResponseOldNewCallback check(
-        Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
-        [](const ZANPacket *, const ZANPacket *) { return true; }, nullptr);
     const auto before = clock.clock().totalSlept();
-    ASSERT_EQ(helper.sendCommand(&request, &response, 3, 20, 100, 500, &check), 0);
+    ASSERT_EQ(sendAcceptingAnyReply(helper, request, response, 3, 20, 100, 500), 0);
     EXPECT_EQ(response.msgId, ZAN_CMD_ACK);
     EXPECT_EQ(response.seq, request.seq);
 
@@ -225,15 +204,9 @@ TEST_F(Cp2130Test, ComHelperPollingEndsAtTheReadTimeOutWhenTheReplyNeverComes)
     int owner = 0;
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);
     ASSERT_TRUE(helper.open("usb", ""));
-    ZANPacket request;
-    std::memset(&request, 0, sizeof request);
-    ZANPacket_initHeader(&request, ZAN_CMD_GET_PARAM_REV, 0, helper.nextSequence(), 0);
-    request.length = 0;
+    ZANPacket request = makePacket(ZAN_CMD_GET_PARAM_REV, 0, helper.nextSequence(), 0);
     ZANPacket response{};
-    Corvane::ComHelperResponseOldNewCallback check(
-        Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
-        [](const ZANPacket *, const ZANPacket *) { return true; }, nullptr);
-    EXPECT_EQ(helper.sendCommand(&request, &response, 2, 0, 0, 50, &check), -1);
+    EXPECT_EQ(sendAcceptingAnyReply(helper, request, response, 2, 0, 0, 50), -1);
     EXPECT_EQ(bridge->spiWrites.size(), 2u);
     // About 50 one-millisecond polls per attempt, not an endless spin.
     EXPECT_GE(bridge->readLengths.size(), 100u);

@@ -2,20 +2,15 @@
 // and closing, the kernel driver, open failures, reads on a closed link, time-outs handed to libusb and an
 // exchange through the engine. What only one of them does is in CtrlUsbInterfaceTest and CtrlBulkUsbInterfaceTest.
 #include "ComHelper.h"
-#include "ComHelperResponseOldNewCallback.h"
 #include "CtrlBulkUsbInterface.h"
 #include "CtrlUsbInterface.h"
-#include "FakeBulkUsbDevice.h"
-#include "FakeClock.h"
-#include "FakeCp2130UsbDevice.h"
-#include "LogCapture.h"
+#include "FakeUsbFixture.h"
 #include "PacketBuilders.h"
 #include "ZANCommandCodes.h"
 #include "ZANPacket.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -28,8 +23,10 @@ using Corvane::Testing::FakeBulkUsbDevice;
 using Corvane::Testing::FakeCp2130UsbDevice;
 using Corvane::Testing::FakeUsbBackend;
 using Corvane::Testing::FakeUsbDevice;
+using Corvane::Testing::FakeUsbFixture;
 using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
+using Corvane::Testing::makePacket;
+using Corvane::Testing::sendAcceptingAnyReply;
 
 constexpr const char *kSerial = "SN-0001";
 
@@ -56,11 +53,10 @@ const UsbTransport kTransports[] = {
      },
      "Connecting to CP2130 (Using library: libusb)", false},
     {"Bulk",
-     [](const std::string &serial) {
-         return std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, serial, "K420B-X1 " + serial);
-     },
+     [](const std::string &serial) { return Corvane::Testing::makeStBulkDevice(serial); },
      [](const std::string &serial, int timeoutMs) {
-         return std::make_unique<CtrlBulkUsbInterface>(serial, timeoutMs, 0x0483, 0xA437);
+         return std::make_unique<CtrlBulkUsbInterface>(serial, timeoutMs, Corvane::Testing::kStVendorId,
+                                                       Corvane::Testing::kStProductId);
      },
      [](FakeUsbDevice &device) {
          dynamic_cast<FakeBulkUsbDevice &>(device).setResponder([](const FakeBulkUsbDevice::Request &request) {
@@ -76,16 +72,6 @@ void PrintTo(const UsbTransport &transport, std::ostream *out)
     *out << transport.name;
 }
 
-// A GET_PARAM_REV request with the given sequence number, encoded as the wire carries it.
-ZANPacket paramRevRequest(u8 sequence)
-{
-    ZANPacket request;
-    std::memset(&request, 0, sizeof request);
-    ZANPacket_initHeader(&request, ZAN_CMD_GET_PARAM_REV, 0, sequence, 0);
-    request.length = 0;
-    return request;
-}
-
 bool logStartsWith(const LogCapture &log, const std::string &start)
 {
     for (const std::string &text : log.texts()) {
@@ -96,22 +82,11 @@ bool logStartsWith(const LogCapture &log, const std::string &start)
     return false;
 }
 
-class UsbTransportTest : public ::testing::TestWithParam<UsbTransport> {
+class UsbTransportTest : public FakeUsbFixture<::testing::TestWithParam<UsbTransport>> {
 protected:
     void SetUp() override { usb.add(device); }
+    void closeLinks() override { link.reset(); }
 
-    void TearDown() override
-    {
-        // Whatever a test did, nothing stays open behind it.
-        link.reset();
-        EXPECT_EQ(usb.liveHandles, 0);
-        EXPECT_EQ(usb.liveContexts, 0);
-        EXPECT_EQ(usb.liveLists, 0);
-    }
-
-    ScopedFakeClock clock;
-    LogCapture log;
-    FakeUsbBackend usb;
     std::shared_ptr<FakeUsbDevice> device = GetParam().device(kSerial);
     std::unique_ptr<ICtrlUsbInterface> link = GetParam().link(kSerial, 500);
 };
@@ -200,7 +175,7 @@ TEST_P(UsbTransportTest, ZeroTimeOutsNeverReachLibusb)
 {
     GetParam().answerWithAck(*device);
     link = GetParam().link(kSerial, 0);
-    ZANPacket request = paramRevRequest(1);
+    ZANPacket request = makePacket(ZAN_CMD_GET_PARAM_REV, 0, 1, 0);
     u8 encoded[ZAN_PACKET_MAX_ENCODED];
     u16 length = 0;
     ASSERT_EQ(ZANPacket_encode(&request, encoded, sizeof encoded, &length), ZAN_PACKET_OK);
@@ -230,12 +205,9 @@ TEST_P(UsbTransportTest, ComHelperOpensTheLinkAndExchangesAPacket)
                                                 : "Opening USB channel to device #" + serial));
         EXPECT_EQ(helper.isHttpOrBulkUsb(), GetParam().httpOrBulk);
 
-        ZANPacket request = paramRevRequest(helper.nextSequence());
+        ZANPacket request = makePacket(ZAN_CMD_GET_PARAM_REV, 0, helper.nextSequence(), 0);
         ZANPacket response{};
-        Corvane::ComHelperResponseOldNewCallback check(
-            Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
-            [](const ZANPacket *, const ZANPacket *) { return true; }, nullptr);
-        ASSERT_EQ(helper.sendCommand(&request, &response, 3, 20, 100, 500, &check), 0);
+        ASSERT_EQ(sendAcceptingAnyReply(helper, request, response, 3, 20, 100, 500), 0);
         EXPECT_EQ(response.msgId, ZAN_CMD_ACK);
         EXPECT_EQ(response.seq, request.seq);
         helper.close();

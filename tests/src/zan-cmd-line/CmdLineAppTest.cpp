@@ -37,25 +37,13 @@ using Corvane::Testing::ChildProcess;
 
 class CmdLineAppTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("zan-cmd-line-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        device = "mock://" + (folder / "device.json").string();
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::unique_ptr<ChildProcess> start(const std::vector<std::string> &arguments)
     {
-        return std::make_unique<ChildProcess>(ZAN_CMD_LINE_BINARY, arguments,
-                                              Corvane::Testing::cmdLineSetup(folder.string()));
+        return std::make_unique<ChildProcess>(ZAN_CMD_LINE_BINARY, arguments, folder.cmdLineSetup());
     }
 
-    fs::path folder;
-    std::string device;
+    Corvane::Testing::TestFolder folder{"zan-cmd-line"};
+    std::string device = folder.mockDevice();
 };
 
 TEST_F(CmdLineAppTest, PipeSessionReadsWritesCommitsAndRereadsTheConfiguration)
@@ -94,7 +82,7 @@ TEST_F(CmdLineAppTest, PipeSessionReadsWritesCommitsAndRereadsTheConfiguration)
     EXPECT_EQ(run->waitExit(), 0);
 
     // The change is in the device file, so the next session sees it as well.
-    std::ifstream file(folder / "device.json");
+    std::ifstream file(folder.path() / "device.json");
     const json stored = json::parse(file);
     EXPECT_EQ(stored["area_size_x"], newArea);
 }
@@ -353,28 +341,11 @@ protected:
             kinds.push_back(kind);
             return std::make_unique<ScriptedDevice>(script);
         });
-        words.insert(words.begin(), "zan-cmd-line");
-        std::vector<char *> argv;
-        for (std::string &word : words) {
-            argv.push_back(word.data());
-        }
-        return app.run(static_cast<int>(argv.size()), argv.data());
+        return Corvane::Testing::runInProcess(app, std::move(words));
     }
 
     // The replies printed so far (log lines left out).
-    std::vector<json> replies() const
-    {
-        std::vector<json> result;
-        std::istringstream lines(output.str());
-        std::string line;
-        while (std::getline(lines, line)) {
-            const json value = json::parse(line);
-            if (!value.contains("cmd")) {
-                result.push_back(value);
-            }
-        }
-        return result;
-    }
+    std::vector<json> replies() const { return Corvane::Testing::repliesIn(output.str()); }
 
     Corvane::Testing::ScopedFakeClock fake;
     Corvane::ComSessionState saved;

@@ -5,10 +5,8 @@
 
 #include "ComSessionState.h"
 #include "ControllerSimulator.h"
-#include "FakeBulkUsbDevice.h"
-#include "FakeClock.h"
-#include "FakeCp2130UsbDevice.h"
-#include "FakeUsbBackend.h"
+#include "FakeUsbFixture.h"
+#include "ChildProcess.h"
 #include "CommandLineArgs.h"
 #include "LineWriter.h"
 #include "ReplyPrinter.h"
@@ -66,27 +64,11 @@ protected:
         input.queued = requests;
         input.onPoll = [](unsigned long) { return ScriptedInput::Event::End; };
         CmdLineApp app(input);
-        std::vector<std::string> words = {"zan-cmd-line", "-json-pipe", "0", "-device", device};
-        std::vector<char *> argv;
-        for (std::string &word : words) {
-            argv.push_back(word.data());
-        }
-        return app.run(static_cast<int>(argv.size()), argv.data());
+        return runInProcess(app, {"-json-pipe", "0", "-device", device});
     }
 
     // The replies printed (progress and log lines left out).
-    std::vector<json> replies() const
-    {
-        std::vector<json> result;
-        std::istringstream lines(output.str());
-        for (std::string line; std::getline(lines, line);) {
-            const json value = json::parse(line);
-            if (!value.contains("cmd")) {
-                result.push_back(value);
-            }
-        }
-        return result;
-    }
+    std::vector<json> replies() const { return repliesIn(output.str()); }
 
     ScopedSessionRecord session{ScopedSessionRecord::Start::Clear};
     ScopedFakeClock clock;
@@ -94,8 +76,7 @@ protected:
     FakeUsbBackend usb;
     // Neither USB device has a controller that answers: the bridge reads back zeros, the bulk device nothing.
     std::shared_ptr<FakeCp2130UsbDevice> bridge = std::make_shared<FakeCp2130UsbDevice>("CP-0001");
-    std::shared_ptr<FakeBulkUsbDevice> bulk =
-        std::make_shared<FakeBulkUsbDevice>(0x0483, 0xA437, "ST-0042", "K420B-X1 ST-0042");
+    std::shared_ptr<FakeBulkUsbDevice> bulk = makeStBulkDevice();
     SimulatedController silentController;
     ControllerSimulator http;
 };
@@ -134,11 +115,9 @@ TEST_F(CmdLineConnectionTest, SilentControllerOnEveryLinkAnswersConnectionError)
 // the pipe ends with success.
 TEST_F(CmdLineConnectionTest, CloseNeverConnects)
 {
-    const fs::path folder = fs::temp_directory_path() / ("zan-close-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TestFolder folder("zan-close");
     const std::vector<std::string> devices = {"usb://CP-0001", "usb://ST-0042", "usb", "http://" + http.address(),
-                                              "mock://" + (folder / "device.json").string()};
+                                              folder.mockDevice()};
     for (const std::string &device : devices) {
         SCOPED_TRACE(device);
         EXPECT_EQ(runPipe(device, R"({"cmd":"close"})" "\n" R"({"cmd":"controller_rev_get"})" "\n"), 0);
@@ -148,9 +127,8 @@ TEST_F(CmdLineConnectionTest, CloseNeverConnects)
     EXPECT_EQ(bulk->opens, 0);
     EXPECT_EQ(usb.inits, 0) << "libusb was never started";
     EXPECT_EQ(http.connectionCount(), 0u);
-    EXPECT_FALSE(fs::exists(folder / "device.json")) << "the mock device file was never loaded or made";
+    EXPECT_FALSE(fs::exists(folder.path() / "device.json")) << "the mock device file was never loaded or made";
     EXPECT_EQ(clock.clock().totalSlept(), 0ms);
-    fs::remove_all(folder);
 }
 
 } // namespace

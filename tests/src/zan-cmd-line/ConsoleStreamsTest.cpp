@@ -1,5 +1,7 @@
 // The real program at the edges of its standard streams: a byte-order mark in front of the requests, a request
 // too long for the buffer, and standard output that is full or closed.
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
+using Corvane::Testing::repliesIn;
 
 enum class Output { Pipe, Full, Closed };
 
@@ -137,34 +140,10 @@ private:
     std::optional<int> _status;
 };
 
-// The replies in an output text, log lines left out.
-std::vector<json> repliesIn(const std::string &output)
-{
-    std::vector<json> replies;
-    std::size_t start = 0;
-    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
-        const json value = json::parse(output.substr(start, end - start));
-        if (!value.contains("cmd")) {
-            replies.push_back(value);
-        }
-    }
-    return replies;
-}
-
 class ConsoleStreamsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("zan-console-streams-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        device = "mock://" + (folder / "device.json").string();
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
-    std::string device;
+    Corvane::Testing::TestFolder folder{"zan-console-streams"};
+    std::string device = folder.mockDevice();
 };
 
 const std::string kGet = R"({"cmd":"controller_cfg_get","password":"Secret1!"})";
@@ -184,7 +163,7 @@ TEST_F(ConsoleStreamsTest, AByteOrderMarkBeforeTheFirstRequestIsSkipped)
         {{"-cmd-pipe", "0", "-device", device}, bom + "-sdc\n", 1},
     };
     for (const Case &c : cases) {
-        ProgramRun run(c.arguments, Output::Pipe, folder);
+        ProgramRun run(c.arguments, Output::Pipe, folder.path());
         run.write(c.input);
         run.closeStdin();
         const std::vector<json> replies = repliesIn(run.output());
@@ -201,7 +180,7 @@ TEST_F(ConsoleStreamsTest, ARequestTooLongIsAnsweredOnceAndThePipeGoesOn)
         huge += ",{}";
     }
     huge += "]}}\n";
-    ProgramRun run({"-json-pipe", "0", "-device", device}, Output::Pipe, folder);
+    ProgramRun run({"-json-pipe", "0", "-device", device}, Output::Pipe, folder.path());
     std::thread writer([&] {
         run.write(kGet + "\n");
         run.write(huge);
@@ -238,7 +217,7 @@ TEST_F(ConsoleStreamsTest, AReplyThatCannotBeWrittenFailsTheRun)
         {"command pipe, closed", {"-cmd-pipe", "60000", "-device", device}, Output::Closed, "-sdc\n", true},
     };
     for (const Case &c : cases) {
-        ProgramRun run(c.arguments, c.output, folder);
+        ProgramRun run(c.arguments, c.output, folder.path());
         run.write(c.input);
         if (!c.inputStaysOpen) {
             run.closeStdin();
@@ -246,7 +225,7 @@ TEST_F(ConsoleStreamsTest, AReplyThatCannotBeWrittenFailsTheRun)
         EXPECT_EQ(run.exitCode(), 255) << c.name;
     }
     // The device file was written in order by the sessions above and still serves a normal run.
-    ProgramRun check({"-json-pipe", "0", "-device", device}, Output::Pipe, folder);
+    ProgramRun check({"-json-pipe", "0", "-device", device}, Output::Pipe, folder.path());
     check.write(kGet + "\n" + kClose + "\n");
     check.closeStdin();
     const std::vector<json> replies = repliesIn(check.output());

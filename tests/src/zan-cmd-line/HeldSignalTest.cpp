@@ -31,11 +31,6 @@ class HeldSignalTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("zan-held-signal-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         // A controller past its first start with one dynamic configuration, as the configuration application
         // finds it.
         controller.configure([](SimulatedController::State &s) {
@@ -62,14 +57,13 @@ protected:
     {
         release();
         http.attach(nullptr);
-        fs::remove_all(folder);
     }
 
     std::unique_ptr<ChildProcess> start()
     {
         return std::make_unique<ChildProcess>(
             ZAN_CMD_LINE_BINARY, std::vector<std::string>{"-json-pipe", "0", "-device", "http://" + http.address()},
-            cmdLineSetup(folder.string(), {{"ZAN_TEST_SKIP_WAITS", "1"}}));
+            folder.cmdLineSetup({{"ZAN_TEST_SKIP_WAITS", "1"}}));
     }
 
     // Reads the configuration and asks for it to be written back with a change; true once the controller holds
@@ -97,7 +91,7 @@ protected:
         changed.notify_all();
     }
 
-    fs::path folder;
+    TestFolder folder{"zan-held-signal"};
     SimulatedController controller{33};
     ControllerSimulator http;
     std::mutex mutex;

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Corvane::Testing::ChildProcess;
-using Corvane::Testing::cmdLineSetup;
+using Corvane::Testing::TestFolder;
 
 constexpr const char *kGet = R"({"cmd":"controller_cfg_get","password":"Secret1!"})";
 
@@ -47,22 +47,10 @@ std::vector<std::string> namesIn(const fs::path &folder)
 
 class MockDeviceFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("zan-mock-file-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        file = folder / "device.json";
-        device = "mock://" + file.string();
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // One "-json-mode" run with one request; its reply.
     json runOnce(const std::string &request, int expectedExit)
     {
-        ChildProcess run(ZAN_CMD_LINE_BINARY, {"-json-mode", "-device", device}, cmdLineSetup(folder.string()));
+        ChildProcess run(ZAN_CMD_LINE_BINARY, {"-json-mode", "-device", device}, folder.cmdLineSetup());
         run.write(request);
         const json reply = run.readReply();
         EXPECT_EQ(run.waitExit(), expectedExit) << request;
@@ -76,9 +64,9 @@ protected:
         return json::parse(readFile(file));
     }
 
-    fs::path folder;
-    fs::path file;
-    std::string device;
+    TestFolder folder{"zan-mock-file"};
+    fs::path file = folder.path() / "device.json";
+    std::string device = folder.mockDevice();
 };
 
 // A member nested far deeper than any request may be would overflow the stack of every run: the file is kept
@@ -92,7 +80,7 @@ TEST_F(MockDeviceFileTest, DeviceFileNestedTooDeepIsKeptAsideAndReplaced)
     const json reply = runOnce(kGet, 0);
     EXPECT_EQ(reply["success"], true);
     EXPECT_EQ(reply["params"]["model"], "K410A-PNS");
-    EXPECT_EQ(readFile(folder / "device.json.corrupt"), text);
+    EXPECT_EQ(readFile(folder.path() / "device.json.corrupt"), text);
     EXPECT_FALSE(json::parse(readFile(file)).contains("deep"));
 }
 
@@ -130,19 +118,19 @@ TEST_F(MockDeviceFileTest, WriteBeyondTheFileSizeLimitIsAnswered)
     createdDevice();
     const std::string before = readFile(file);
     ASSERT_GT(before.size(), 4096u);
-    writeFile(folder / ("device.json." + std::to_string(endedProcess()) + "-0-0badc0de.tmp"), before.substr(0, 99));
+    writeFile(folder.path() / ("device.json." + std::to_string(endedProcess()) + "-0-0badc0de.tmp"), before.substr(0, 99));
 
     // The shell lowers the limit to 4 KiB (8 blocks of 512 bytes) for the program alone, SIGXFSZ at its default.
     ChildProcess run("/bin/sh",
                      {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", ZAN_CMD_LINE_BINARY, "-json-mode", "-device", device},
-                     cmdLineSetup(folder.string()));
+                     folder.cmdLineSetup());
     run.write(R"({"cmd":"controller_cfg_set","password":"Secret1!","params":{"area_size_x":4444}})");
     const json reply = run.readReply();
     EXPECT_EQ(reply["success"], false);
     EXPECT_EQ(reply["error_code"], "set-configuration-error");
     EXPECT_EQ(run.waitExit(), 255);
     EXPECT_EQ(readFile(file), before);
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"device.json"});
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"device.json"});
 
     // The device is as its file has it.
     EXPECT_EQ(runOnce(kGet, 0)["params"]["area_size_x"], 10000);
