@@ -14,6 +14,7 @@
 #include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
 #include "ZANConfigStream.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
@@ -56,9 +57,6 @@ constexpr u32 kBlockRetryPauseMs = 500;
 constexpr u32 kBlockPauseMs = 1000;
 constexpr u32 kCommitPayloadSize = 33;
 constexpr std::size_t kPcNameMax = 23;
-constexpr u8 kSensorCountParam = 16;
-constexpr u8 kFieldsetCountParam = 17;
-constexpr u8 kSensorFamilyParam = 202;
 constexpr u32 kFamilyJup = 2;
 constexpr u16 kDefaultRcsGain = ZAN_PAYLOAD_RCS_GAIN_DEFAULT;
 
@@ -70,9 +68,10 @@ bool streamed()
 // n and m index fixed tables: a record that claims more is refused before anything is sent.
 bool sizesFit(const RawSystemConfiguration &record)
 {
-    if (record.params[kSensorCountParam] > kRawSensorSlots || record.params[kFieldsetCountParam] > kRawDynamicConfigs) {
+    if (record.params[CORVANE_IDX_PARAM_NUM_SENSORS] > kRawSensorSlots ||
+        record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET] > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Configuration with %?i sensors and %?i dynamic configurations does not fit",
-                      record.params[kSensorCountParam], record.params[kFieldsetCountParam]);
+                      record.params[CORVANE_IDX_PARAM_NUM_SENSORS], record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
         return false;
     }
     return true;
@@ -380,9 +379,9 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[kSensorCountParam];
-    const u32 m = record.params[kFieldsetCountParam];
-    const bool jup = record.params[kSensorFamilyParam] == kFamilyJup;
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const bool jup = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup;
     sendProgress("dynamic-params-get", 1, 34);
     for (u32 a = 0; a < m; a += k) {
         ZAN_LOG_DEBUG("crc");
@@ -428,7 +427,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
         return false;
     }
     storeStatus(record.statusSnapshot, status);
-    const u32 family = record.params[kSensorFamilyParam];
+    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     for (u32 i = 1; i <= n; ++i) {
         ZAN_LOG_DEBUG("sensor");
         u32 *rev = record.sensorRevisions[i - 1];
@@ -462,10 +461,10 @@ bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mod
 {
     const bool ok = streamed() ? getStreamedConfiguration(record, mode) : getMultiMsgSystemConfiguration(record);
     std::fill(std::begin(record.sensorInternalFirmware), std::end(record.sensorInternalFirmware), 0u);
-    if (record.params[kSensorFamilyParam] == kFamilyJup &&
+    if (record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup &&
         (capabilityFlags.supportsZan170 || !comSessionState.sessionPassword.empty())) {
         ZAN_LOG_DEBUG("get sensor internal rev");
-        getSensorsInternalFw(std::min<u32>(record.params[kSensorCountParam], kMaxSensors),
+        getSensorsInternalFw(std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kMaxSensors),
                              record.sensorInternalFirmware);
     }
     return ok;
@@ -515,7 +514,7 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
         ZAN_LOG_ERROR("Cannot apply cfg customization");
         return false;
     }
-    const u32 m = std::min<u32>(record->params[kFieldsetCountParam], kRawDynamicConfigs);
+    const u32 m = std::min<u32>(record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     ZAN_LOG_DEBUG("convert to JSON");
     const bool converted = configuration->setFromSystemConfig(*record);
     if (converted && capabilityFlags.supportsParamRev28) {
@@ -740,9 +739,9 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[kSensorCountParam];
-    const u32 m = record.params[kFieldsetCountParam];
-    const u32 family = record.params[kSensorFamilyParam];
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     ParameterRange ranges[kRawParamCount];
     u32 rangeCount = 0;
     buildParameterRanges(ranges, rangeCount);
@@ -901,9 +900,9 @@ bool ComManager::setMultiMsgSystemConfiguration(const RawSystemConfiguration &re
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[kSensorCountParam];
-    const u32 m = record.params[kFieldsetCountParam];
-    const bool jup = record.params[kSensorFamilyParam] == kFamilyJup;
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const bool jup = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup;
     const u32 q = std::max<u32>(capabilityFlags.sensorFieldsPerRequest, 1);
     for (u32 j = 0; j < m; ++j) {
         sendProgress("dynamic-params-set", j + 1, m + 2);
@@ -938,7 +937,7 @@ bool ComManager::writeConfigurationRecord(RawSystemConfiguration &record)
     if (!setParameterRanges(record.params)) {
         return false;
     }
-    sendProgress("system-params-set", 1, std::min<u32>(record.params[kFieldsetCountParam], 32) + 2);
+    sendProgress("system-params-set", 1, std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], 32) + 2);
     return setMultiMsgSystemConfiguration(record);
 }
 
@@ -968,7 +967,7 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     if (!sizesFit(*record)) {
         return ErrCodeRetVal_t("parse-params-error");
     }
-    const u32 m = record->params[kFieldsetCountParam];
+    const u32 m = record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
     sendProgress("system-params-set", 0, 100);
     if (!CommitHiddenParams::customizeConfigurationBeforeSet(*record)) {
         ZAN_LOG_ERROR("Cannot apply cfg customization");
@@ -984,7 +983,8 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     }
     if (capabilityFlags.supportsZanPR200 && capabilityFlags.useStreamedConfiguration) {
         ZAN_LOG_INFO("Manually writing CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE");
-        if (!setVariable(61, 61, record->params + 61)) {
+        if (!setVariable(CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE, CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE,
+                         record->params + CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE)) {
             ZAN_LOG_ERROR("Cannot set variables(3)");
             return ErrCodeRetVal_t("set-configuration-error");
         }

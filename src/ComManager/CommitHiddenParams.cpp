@@ -6,6 +6,7 @@
 #include "ComSessionState.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +19,8 @@ using ComManagerDetail::waitMs;
 
 namespace {
 
-constexpr u32 kSensorsParam = 16;
-constexpr u32 kFieldsetsParam = 17;
 constexpr u32 kRobustnessParam = 158;
-constexpr u32 kFamilyParam = 202;
 constexpr u32 kHiddenParam = 239;
-constexpr u8 kEthConfigMask = 212;
 constexpr u8 kDeviceIdParam = 242;
 constexpr u8 kVendorIdParam = 243;
 constexpr u8 kRobustness2Variable = 3;
@@ -46,12 +43,12 @@ std::atomic<CommitHiddenParams::EnvironmentalRobustnessRunner> g_rcsFixRunner{&d
 
 u32 sensorCount(const RawSystemConfiguration &record)
 {
-    return std::min<u32>(record.params[kSensorsParam], kRawSensorSlots);
+    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
 }
 
 u32 fieldsetCount(const RawSystemConfiguration &record)
 {
-    return std::min<u32>(record.params[kFieldsetsParam], kRawDynamicConfigs);
+    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
 }
 
 i16 rcsReductionFor(u16 maxRangeCm)
@@ -237,7 +234,7 @@ bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, Raw
             }
         }
     }
-    if (record.params[kFamilyParam] == 2) {
+    if (record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == 2) {
         for (u32 i = 0; i < n; ++i) {
             u32 value = 0;
             if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, &value)) {
@@ -282,9 +279,9 @@ ErrCodeRetVal_t CommitHiddenParams::prepareFieldbusParams(ComManager &manager, c
     if (capabilityFlags.supportsParamRev23) {
         ZAN_LOG_INFO("Forcing ETH_CONFIG_MASK to 8");
         u32 mask = 0;
-        if (manager.getVariable(kEthConfigMask, kEthConfigMask, &mask)) {
+        if (manager.getVariable(CORVANE_IDX_PARAM_ETH_CONFIG_MASK, CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask)) {
             mask |= 8u;
-            manager.setVariable(kEthConfigMask, kEthConfigMask, &mask);
+            manager.setVariable(CORVANE_IDX_PARAM_ETH_CONFIG_MASK, CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask);
         }
     }
     return ErrCodeRetVal_t();

@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -19,9 +20,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr u32 kSensorsParam = 16;
 constexpr u32 kLegacyRobustnessParam = 158;
-constexpr u32 kSensorFamilyParam = 202;
 constexpr u32 kJupFamily = 2;
 constexpr u8 kCustomerCodeNode = 10;
 constexpr u8 kRobustnessVariable = 3;
@@ -33,7 +32,7 @@ constexpr int kGaInternalMismatch = -8;
 
 u32 sensorCountOf(const RawSystemConfiguration &record)
 {
-    return std::min<u32>(record.params[kSensorsParam], kMaxSensors);
+    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kMaxSensors);
 }
 
 bool asksForFeature(const RawSystemConfiguration &record, u32 i)
@@ -105,7 +104,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
     bool temporaryUserMade = false;
     ErrCodeRetVal_t result;
     try {
-        if (!capabilityFlags.supportsParamRev32 || record.params[kSensorFamilyParam] != kJupFamily) {
+        if (!capabilityFlags.supportsParamRev32 || record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] != kJupFamily) {
             ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
             skip();
         }

@@ -1,6 +1,7 @@
 #include "ConfigStreamDecoder.h"
 
 #include "Log.h"
+#include "ZANControllerVariables.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
@@ -245,7 +246,7 @@ bool ConfigStreamDecoder::step()
                                              &complete);
         ZAN_LOG_DEBUG("CONFIG_STREAM_ST_PARAMETERS: ret %?i isEmpty %?i complete %?i", ret, more, complete);
         if (ret == 0 && complete) {
-            _progressBase = _record.params[17];
+            _progressBase = _record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
             progress("system-params-get", 1, _progressBase + 2);
             toClose();
         }
