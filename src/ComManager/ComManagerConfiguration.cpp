@@ -8,6 +8,7 @@
 #include "ComSessionState.h"
 #include "ConfigStreamDecoder.h"
 #include "ConfigurationParams.h"
+#include "ErrorWords.h"
 #include "InterruptRequest.h"
 #include "Log.h"
 #include "NicknamesParams.h"
@@ -962,31 +963,31 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     auto record = std::make_unique<RawSystemConfiguration>();
     if (configuration == nullptr || !configuration->getSystemConfig(*record)) {
         ZAN_LOG_ERROR("Cannot parse all parameters");
-        return ErrCodeRetVal_t("parse-params-error");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     if (!sizesFit(*record)) {
-        return ErrCodeRetVal_t("parse-params-error");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     const u32 m = record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
     sendProgress("system-params-set", 0, 100);
     if (!CommitHiddenParams::customizeConfigurationBeforeSet(*record)) {
         ZAN_LOG_ERROR("Cannot apply cfg customization");
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     sendProgress("system-params-set", 0, m + 2);
     if (!writeConfigurationRecord(*record)) {
         ZAN_LOG_ERROR("Cannot set variables(2)");
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     if (stoppedBeforeCommit()) {
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     if (capabilityFlags.supportsZanPR200 && capabilityFlags.useStreamedConfiguration) {
         ZAN_LOG_INFO("Manually writing CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE");
         if (!setVariable(CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE, CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE,
                          record->params + CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE)) {
             ZAN_LOG_ERROR("Cannot set variables(3)");
-            return ErrCodeRetVal_t("set-configuration-error");
+            return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
         }
     }
     sendProgress("finalizing-params-set", m + 1, m + 2);
@@ -1007,23 +1008,23 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     }
     sendProgress("finalizing-params-set", m + 2, m + 2);
     if (stoppedBeforeCommit()) {
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     const std::string pcName = configuration->getConfigPcName();
     if (!commit(pcName.c_str(), capabilityFlags.commitFlag, hash)) {
         ZAN_LOG_ERROR("Cannot commit variables");
-        return ErrCodeRetVal_t("commit-error");
+        return ErrCodeRetVal_t(ErrorWord::CommitError);
     }
     if (restartNeeded) {
         sendProgress("reboot-in-progress", 0, 0);
         waitMs(500);
         if (!enterBootModeSelect(0, true)) {
-            return ErrCodeRetVal_t("reboot-error");
+            return ErrCodeRetVal_t(ErrorWord::RebootError);
         }
         waitMs(1500);
         if (!checkReconnection(30, true)) {
             ZAN_LOG_ERROR("Cannot find controller after restart");
-            return ErrCodeRetVal_t("reboot-error");
+            return ErrCodeRetVal_t(ErrorWord::RebootError);
         }
     }
     return ErrCodeRetVal_t();

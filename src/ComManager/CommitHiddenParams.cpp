@@ -4,6 +4,7 @@
 #include "ComManager.h"
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
+#include "ErrorWords.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "ZANControllerVariables.h"
@@ -193,7 +194,7 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
             return ErrCodeRetVal_t();
         }
         if (attempt == kIdentityAttempts) {
-            return ErrCodeRetVal_t("fieldbus parameter g/s error");
+            return ErrCodeRetVal_t(ErrorWord::FieldbusParameterError);
         }
     }
     return ErrCodeRetVal_t();

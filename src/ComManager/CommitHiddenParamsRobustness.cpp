@@ -7,6 +7,7 @@
 #include "ComManager.h"
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
+#include "ErrorWords.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
@@ -131,7 +132,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
             involved[i] = asksForFeature(record, i);
             if (involved[i] && internalFirmware[i] == 0) {
                 ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
-                fail("sensors-disconnected-error");
+                fail(ErrorWord::SensorsDisconnectedError);
             }
         }
         u8 upgradeMask = 0;
@@ -141,7 +142,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
         if (needed) {
             if (firmwarePath.empty()) {
                 ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Missing FW upgrade file");
-                fail("rcsfix-fw-open-error");
+                fail(ErrorWord::RcsFixFwOpenError);
             }
             for (int attempt = 0; attempt < kFirmwareAttempts; ++attempt) {
                 manager.sendProgress("rcs-fw-fix-optimization-started", 0, 0);
@@ -151,7 +152,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                 ZAN_LOG_DEBUG("[EnvironmentalRobustness] Start FW upgrade: %s", firmwarePath);
                 if (firmwarePath.size() < 4 || firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") != 0) {
                     ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Unrecognized FW upgrade format");
-                    fail("rcsfix-fw-open-error");
+                    fail(ErrorWord::RcsFixFwOpenError);
                 }
                 bool restarted = false;
                 int errorCode = 0;
@@ -182,7 +183,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                     break;
                 }
                 if (attempt == kFirmwareAttempts - 1) {
-                    fail("rcsfix-error");
+                    fail(ErrorWord::RcsFixError);
                 }
             }
         }
@@ -203,7 +204,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                 if (requested != 0) {
                     ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
                                   i + 1);
-                    fail("sensors-disconnected-error");
+                    fail(ErrorWord::SensorsDisconnectedError);
                 }
             }
             if (current[i] != requested) {

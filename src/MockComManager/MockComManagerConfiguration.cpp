@@ -1,5 +1,6 @@
 // Configuration read, write and commit, the field geometry, external flash and the CIP settings.
 #include "MockComManager.h"
+#include "ErrorWords.h"
 #include "MockComManagerInternal.h"
 
 #include "CapabilityFlags.h"
@@ -193,19 +194,19 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     (void)unused;
     (void)skipRcsFix;
     if (received == nullptr || !configuration) {
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     const std::string refusal = refusalOf(*received);
     if (!refusal.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
-        return ErrCodeRetVal_t("input-error");
+        return ErrCodeRetVal_t(ErrorWord::InputError);
     }
     // A number the device's field cannot hold is refused as the controller's conversion refuses it, not kept cut
     // to the field's width.
     const std::string outside = ValueRanges::firstOutOfRange(received->getMap());
     if (!outside.empty()) {
         ZAN_LOG_ERROR("Value out of range: %s", outside);
-        return ErrCodeRetVal_t("parse-params-error");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     // Merged into a copy, so a member of the wrong type leaves the device as it was.
     ConfigurationParams merged = *configuration;
@@ -213,7 +214,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         merged.update(*received);
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     ZAN_LOG_INFO("RCS FW PATH: %s", rcsFwUpdatePath);
     // The device holds the merge only once its file does: a save that fails leaves both as they were.
@@ -221,7 +222,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     std::string newHash;
     if (!commit("", 0, hash != nullptr ? hash : &newHash)) {
         *configuration = std::move(previous);
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     return ErrCodeRetVal_t();
 }
