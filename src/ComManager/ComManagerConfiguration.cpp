@@ -110,23 +110,13 @@ bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
 
 std::size_t ComManager::encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const std::size_t needed = 4 * ((length + 2) / 3);
     if (length == 0 || data == nullptr || out == nullptr || capacity < needed) {
         return 0;
     }
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < length; i += 3) {
-        const u32 b0 = data[i];
-        const u32 b1 = i + 1 < length ? data[i + 1] : 0;
-        const u32 b2 = i + 2 < length ? data[i + 2] : 0;
-        const u32 group = (b0 << 16) | (b1 << 8) | b2;
-        out[o++] = alphabet[(group >> 18) & 63];
-        out[o++] = alphabet[(group >> 12) & 63];
-        out[o++] = i + 1 < length ? alphabet[(group >> 6) & 63] : '=';
-        out[o++] = i + 2 < length ? alphabet[group & 63] : '=';
-    }
-    return o;
+    const std::string text = formatBase64(data, length);
+    std::copy(text.begin(), text.end(), out);
+    return text.size();
 }
 
 void ComManager::decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image)

@@ -1,6 +1,5 @@
 // Configuration read, write and commit, the field geometry, external flash and the CIP settings.
 #include "MockComManager.h"
-#include "ErrorWords.h"
 #include "MockComManagerInternal.h"
 
 #include "CapabilityFlags.h"
@@ -9,19 +8,18 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationValueRanges.h"
 #include "ControllerStatus.h"
+#include "ErrorWords.h"
 #include "JsonText.h"
+#include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
 #include "SensorStatus.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
-#include <Poco/Base64Encoder.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -153,16 +151,6 @@ std::string refusalOf(const ConfigurationParams &received)
     return {};
 }
 
-std::string base64(const std::uint8_t *bytes, std::size_t size)
-{
-    std::ostringstream out;
-    Poco::Base64Encoder encoder(out);
-    encoder.rdbuf()->setLineLength(0);
-    encoder.write(reinterpret_cast<const char *>(bytes), static_cast<std::streamsize>(size));
-    encoder.close();
-    return out.str();
-}
-
 } // namespace
 
 bool MockComManager::getSystemInfo(ConfigurationParams *result)
@@ -252,7 +240,7 @@ bool MockComManager::commit(const char *pcName, u8 flag, std::string *hash)
     const auto &history = mockConfigurationHistory();
     const MockHistoryEntry &entry = history[static_cast<std::size_t>(std::rand()) % history.size()];
     if (hash != nullptr) {
-        *hash = base64(entry.hash.data(), entry.hash.size());
+        *hash = formatBase64(entry.hash.data(), entry.hash.size());
     }
     return saveDeviceFile(*configuration, false, false);
 }
