@@ -119,11 +119,6 @@ std::size_t ComManager::encodeBase64(const u8 *data, std::size_t length, char *o
     return text.size();
 }
 
-void ComManager::decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image)
-{
-    decodeCipFieldbusImage(out, image);
-}
-
 namespace {
 
 std::string hashText(const u8 *hash16)
