@@ -56,8 +56,6 @@ constexpr u32 kMaxStreamBlocks =
 constexpr u32 kBlockWriteTries = 3;
 constexpr u32 kBlockRetryPauseMs = 500;
 constexpr u32 kBlockPauseMs = 1000;
-constexpr u32 kCommitPayloadSize = 33;
-constexpr std::size_t kPcNameMax = 23;
 constexpr u32 kFamilyJup = 2;
 constexpr u16 kDefaultRcsGain = ZAN_PAYLOAD_RCS_GAIN_DEFAULT;
 
@@ -87,18 +85,6 @@ std::string formatTime(std::time_t t, bool utc)
         return "?";
     }
     return text;
-}
-
-// The 33-byte payload of COMMIT and SET_DEFAULT_PARAM_DYNAMIC: PC time, name, flag.
-void putCommitPayload(ZANPacket &request, const char *name, u8 flag, std::time_t pcTime)
-{
-    std::memset(request.payload, 0, kCommitPayloadSize);
-    ZANUtils_writeU64BE(static_cast<u64>(pcTime), request.payload);
-    // One byte past the limit tells whether the name goes on beyond it.
-    const std::string_view text(name, strnlen(name, kPcNameMax + 1));
-    std::memcpy(request.payload + 8, name, utf8PrefixLength(text, kPcNameMax));
-    request.payload[32] = flag;
-    request.length = kCommitPayloadSize;
 }
 
 bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
@@ -1029,7 +1015,7 @@ bool ComManager::commit(const char *pcName, u8 flag, std::string *hash)
     if (!beginRequest(request, ZAN_CMD_COMMIT, HeaderClass::NoMirroring)) {
         return false;
     }
-    putCommitPayload(request, pcName, flag, pcTime);
+    ZANPayload_packCommitRequest(&request, static_cast<u64>(pcTime), pcName, flag);
     ExchangeArgs args;
     args.preSendMs = 10;
     args.preReadMs = 1000;
@@ -1095,7 +1081,7 @@ bool ComManager::setDefaultParamsDynamic()
     if (!beginRequest(request, ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC, HeaderClass::FullFromRevision34)) {
         return false;
     }
-    putCommitPayload(request, "first-start-wizard", 1, std::time(nullptr));
+    ZANPayload_packCommitRequest(&request, static_cast<u64>(std::time(nullptr)), "first-start-wizard", 1);
     ExchangeArgs args;
     args.readTimeoutMs = 1500;
     return exchange(request, reply, checkPayloadByte0Zero, args);
