@@ -227,8 +227,9 @@ TEST(ZANPayloadExamples, CommitRequestCutsTheNameBeforeASplitCharacter)
         {"first-start-wizard", "first-start-wizard"},
         {"abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw"},  // 23: all of it
         {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvw"}, // longer: the first 23
+        // Twelve two-byte characters: the twelfth would be split at the limit, so eleven (22 bytes) go.
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}, // 24 bytes of é: 22
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
     };
     for (const Case &c : cases) {
         auto p = request();
