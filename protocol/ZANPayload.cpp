@@ -409,6 +409,38 @@ void ZANPayload_unpackCommit(const ZANPacket *packet, ZANCommitResult *commit)
     reply.bytes(5, commit->hash, ZAN_PAYLOAD_HASH_SIZE);
 }
 
+void ZANPayload_packCommitRequest(ZANPacket *packet, u64 pcTime, const char *pcName, u8 flag)
+{
+    if (packet == nullptr || pcName == nullptr || !fits(packet, ZAN_PAYLOAD_COMMIT_REQUEST_SIZE)) {
+        return;
+    }
+    std::memset(packet->payload, 0, ZAN_PAYLOAD_COMMIT_REQUEST_SIZE);
+    ZANUtils_writeU64BE(pcTime, packet->payload);
+    // One byte past the limit tells whether the name goes on beyond it; a character split there is left out.
+    std::size_t length = strnlen(pcName, ZAN_PAYLOAD_PC_NAME_MAX + 1);
+    if (length > ZAN_PAYLOAD_PC_NAME_MAX) {
+        length = ZAN_PAYLOAD_PC_NAME_MAX;
+        while (length > 0 && (static_cast<u8>(pcName[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+    }
+    std::memcpy(packet->payload + 8, pcName, length);
+    packet->payload[32] = flag;
+    packet->length = ZAN_PAYLOAD_COMMIT_REQUEST_SIZE;
+}
+
+void ZANPayload_unpackCommitRequest(const ZANPacket *packet, ZANCommitRequest *request)
+{
+    if (packet == nullptr || request == nullptr) {
+        return;
+    }
+    const Reader payload(packet);
+    request->pcTime = payload.u64be(0);
+    payload.bytes(8, reinterpret_cast<u8 *>(request->pcName), ZAN_PAYLOAD_PC_NAME_MAX);
+    request->pcName[ZAN_PAYLOAD_PC_NAME_MAX] = '\0';
+    request->flag = payload.byte(32);
+}
+
 // ---- Negative acknowledgement ----
 
 void ZANPayload_packNack(ZANPacket *packet, const ZANPacket *refused, u8 b2, u8 b3, u8 detail)

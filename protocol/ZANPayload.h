@@ -16,6 +16,8 @@ enum : u32 {
     ZAN_PAYLOAD_USER_NAME_MAX = 15,
     ZAN_PAYLOAD_USER_SIZE = 29,
     ZAN_PAYLOAD_COMMIT_SIZE = 21,
+    ZAN_PAYLOAD_COMMIT_REQUEST_SIZE = 33,
+    ZAN_PAYLOAD_PC_NAME_MAX = 23,
     ZAN_PAYLOAD_PARAM_REV_SIZE = 18,
     ZAN_PAYLOAD_HASH_SIZE = 16,
     ZAN_PAYLOAD_NACK_SIZE = 5,
@@ -119,6 +121,13 @@ struct ZANCommitResult {
     u8 hash[ZAN_PAYLOAD_HASH_SIZE];
 };
 
+// Who writes a configuration, and when.
+struct ZANCommitRequest {
+    u64 pcTime;                               // seconds since 1970-01-01 UTC
+    char pcName[ZAN_PAYLOAD_PC_NAME_MAX + 1]; // NUL-terminated
+    u8 flag;
+};
+
 struct ZANByteSpan {
     const u8 *data;
     u32 length;
@@ -186,6 +195,10 @@ void ZANPayload_unpackGetConfigurationHash(const ZANPacket *packet, u8 *hash16);
 // the pack writes the hash after the value, so the hash's first byte wins it).
 void ZANPayload_packCommit(ZANPacket *packet, const ZANCommitResult *commit);
 void ZANPayload_unpackCommit(const ZANPacket *packet, ZANCommitResult *commit);
+// COMMIT and SET_DEFAULT_PARAM_DYNAMIC request, 33 bytes: [0..7] PC time, [8..31] the PC name, NUL-padded, at
+// most 23 bytes of it and never part of a UTF-8 character, [32] flag.
+void ZANPayload_packCommitRequest(ZANPacket *packet, u64 pcTime, const char *pcName, u8 flag);
+void ZANPayload_unpackCommitRequest(const ZANPacket *packet, ZANCommitRequest *request);
 
 // Negative acknowledgement, 5 bytes: [0] refused msgId, [1] its seq, [2], [3] not interpreted, [4] detail.
 void ZANPayload_packNack(ZANPacket *packet, const ZANPacket *refused, u8 b2, u8 b3, u8 detail);

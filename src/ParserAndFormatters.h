@@ -113,6 +113,9 @@ bool parseSnn(std::string text, std::uint8_t *bytes);
 double convertTemperature(std::uint32_t raw);
 std::string formatFieldbusStack(std::uint32_t id);
 
+// Standard Base64 of RFC 4648 ("=" padding, one line however long); empty for no bytes.
+std::string formatBase64(const std::uint8_t *data, std::size_t length);
+
 // Cuts the text at its first character above 128; false when one was found.
 bool checkAsciiText(char *buffer, std::uint8_t length);
 std::string toLowerCase(std::string text);

@@ -202,6 +202,7 @@ public:
     bool setMultiMsgSystemConfiguration(const RawSystemConfiguration &record);
     // The parameter ranges the host writes at the session's revision; `ranges` has room for 250.
     static bool buildParameterRanges(ParameterRange *ranges, u32 &count);
+    // The one decoder of page 9 of the non-volatile storage and of the CIP section of a configuration stream.
     static void decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image);
     // RFC 4648 Base64 without a terminating zero; 0 when `capacity` is too small or there is nothing to encode.
     static std::size_t encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity);

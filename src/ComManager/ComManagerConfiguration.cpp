@@ -8,12 +8,14 @@
 #include "ComSessionState.h"
 #include "ConfigStreamDecoder.h"
 #include "ConfigurationParams.h"
+#include "ErrorWords.h"
 #include "InterruptRequest.h"
 #include "Log.h"
 #include "NicknamesParams.h"
 #include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
 #include "ZANConfigStream.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
@@ -54,11 +56,6 @@ constexpr u32 kMaxStreamBlocks =
 constexpr u32 kBlockWriteTries = 3;
 constexpr u32 kBlockRetryPauseMs = 500;
 constexpr u32 kBlockPauseMs = 1000;
-constexpr u32 kCommitPayloadSize = 33;
-constexpr std::size_t kPcNameMax = 23;
-constexpr u8 kSensorCountParam = 16;
-constexpr u8 kFieldsetCountParam = 17;
-constexpr u8 kSensorFamilyParam = 202;
 constexpr u32 kFamilyJup = 2;
 constexpr u16 kDefaultRcsGain = ZAN_PAYLOAD_RCS_GAIN_DEFAULT;
 
@@ -70,9 +67,10 @@ bool streamed()
 // n and m index fixed tables: a record that claims more is refused before anything is sent.
 bool sizesFit(const RawSystemConfiguration &record)
 {
-    if (record.params[kSensorCountParam] > kRawSensorSlots || record.params[kFieldsetCountParam] > kRawDynamicConfigs) {
+    if (record.params[CORVANE_IDX_PARAM_NUM_SENSORS] > kRawSensorSlots ||
+        record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET] > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Configuration with %?i sensors and %?i dynamic configurations does not fit",
-                      record.params[kSensorCountParam], record.params[kFieldsetCountParam]);
+                      record.params[CORVANE_IDX_PARAM_NUM_SENSORS], record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
         return false;
     }
     return true;
@@ -89,18 +87,6 @@ std::string formatTime(std::time_t t, bool utc)
     return text;
 }
 
-// The 33-byte payload of COMMIT and SET_DEFAULT_PARAM_DYNAMIC: PC time, name, flag.
-void putCommitPayload(ZANPacket &request, const char *name, u8 flag, std::time_t pcTime)
-{
-    std::memset(request.payload, 0, kCommitPayloadSize);
-    ZANUtils_writeU64BE(static_cast<u64>(pcTime), request.payload);
-    // One byte past the limit tells whether the name goes on beyond it.
-    const std::string_view text(name, strnlen(name, kPcNameMax + 1));
-    std::memcpy(request.payload + 8, name, utf8PrefixLength(text, kPcNameMax));
-    request.payload[32] = flag;
-    request.length = kCommitPayloadSize;
-}
-
 bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
 {
     return response->payload[0] == 0;
@@ -110,28 +96,13 @@ bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
 
 std::size_t ComManager::encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const std::size_t needed = 4 * ((length + 2) / 3);
     if (length == 0 || data == nullptr || out == nullptr || capacity < needed) {
         return 0;
     }
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < length; i += 3) {
-        const u32 b0 = data[i];
-        const u32 b1 = i + 1 < length ? data[i + 1] : 0;
-        const u32 b2 = i + 2 < length ? data[i + 2] : 0;
-        const u32 group = (b0 << 16) | (b1 << 8) | b2;
-        out[o++] = alphabet[(group >> 18) & 63];
-        out[o++] = alphabet[(group >> 12) & 63];
-        out[o++] = i + 1 < length ? alphabet[(group >> 6) & 63] : '=';
-        out[o++] = i + 2 < length ? alphabet[group & 63] : '=';
-    }
-    return o;
-}
-
-void ComManager::decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image)
-{
-    decodeCipFieldbusImage(out, image);
+    const std::string text = formatBase64(data, length);
+    std::copy(text.begin(), text.end(), out);
+    return text.size();
 }
 
 namespace {
@@ -380,9 +351,9 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[kSensorCountParam];
-    const u32 m = record.params[kFieldsetCountParam];
-    const bool jup = record.params[kSensorFamilyParam] == kFamilyJup;
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const bool jup = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup;
     sendProgress("dynamic-params-get", 1, 34);
     for (u32 a = 0; a < m; a += k) {
         ZAN_LOG_DEBUG("crc");
@@ -428,7 +399,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
         return false;
     }
     storeStatus(record.statusSnapshot, status);
-    const u32 family = record.params[kSensorFamilyParam];
+    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     for (u32 i = 1; i <= n; ++i) {
         ZAN_LOG_DEBUG("sensor");
         u32 *rev = record.sensorRevisions[i - 1];
@@ -462,10 +433,10 @@ bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mod
 {
     const bool ok = streamed() ? getStreamedConfiguration(record, mode) : getMultiMsgSystemConfiguration(record);
     std::fill(std::begin(record.sensorInternalFirmware), std::end(record.sensorInternalFirmware), 0u);
-    if (record.params[kSensorFamilyParam] == kFamilyJup &&
+    if (record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup &&
         (capabilityFlags.supportsZan170 || !comSessionState.sessionPassword.empty())) {
         ZAN_LOG_DEBUG("get sensor internal rev");
-        getSensorsInternalFw(std::min<u32>(record.params[kSensorCountParam], kMaxSensors),
+        getSensorsInternalFw(std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kMaxSensors),
                              record.sensorInternalFirmware);
     }
     return ok;
@@ -511,7 +482,7 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
         ZAN_LOG_ERROR("Cannot apply cfg customization");
         return false;
     }
-    const u32 m = std::min<u32>(record->params[kFieldsetCountParam], kRawDynamicConfigs);
+    const u32 m = std::min<u32>(record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     ZAN_LOG_DEBUG("convert to JSON");
     const bool converted = configuration->setFromSystemConfig(*record);
     if (converted && capabilityFlags.supportsParamRev28) {
@@ -729,9 +700,9 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[kSensorCountParam];
-    const u32 m = record.params[kFieldsetCountParam];
-    const u32 family = record.params[kSensorFamilyParam];
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     ParameterRange ranges[kRawParamCount];
     u32 rangeCount = 0;
     buildParameterRanges(ranges, rangeCount);
@@ -890,9 +861,9 @@ bool ComManager::setMultiMsgSystemConfiguration(const RawSystemConfiguration &re
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[kSensorCountParam];
-    const u32 m = record.params[kFieldsetCountParam];
-    const bool jup = record.params[kSensorFamilyParam] == kFamilyJup;
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const bool jup = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup;
     const u32 q = std::max<u32>(capabilityFlags.sensorFieldsPerRequest, 1);
     for (u32 j = 0; j < m; ++j) {
         sendProgress("dynamic-params-set", j + 1, m + 2);
@@ -927,7 +898,7 @@ bool ComManager::writeConfigurationRecord(RawSystemConfiguration &record)
     if (!setParameterRanges(record.params)) {
         return false;
     }
-    sendProgress("system-params-set", 1, std::min<u32>(record.params[kFieldsetCountParam], 32) + 2);
+    sendProgress("system-params-set", 1, std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], 32) + 2);
     return setMultiMsgSystemConfiguration(record);
 }
 
@@ -952,30 +923,31 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     auto record = std::make_unique<RawSystemConfiguration>();
     if (configuration == nullptr || !configuration->getSystemConfig(*record)) {
         ZAN_LOG_ERROR("Cannot parse all parameters");
-        return ErrCodeRetVal_t("parse-params-error");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     if (!sizesFit(*record)) {
-        return ErrCodeRetVal_t("parse-params-error");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
-    const u32 m = record->params[kFieldsetCountParam];
+    const u32 m = record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
     sendProgress("system-params-set", 0, 100);
     if (!CommitHiddenParams::customizeConfigurationBeforeSet(*record)) {
         ZAN_LOG_ERROR("Cannot apply cfg customization");
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     sendProgress("system-params-set", 0, m + 2);
     if (!writeConfigurationRecord(*record)) {
         ZAN_LOG_ERROR("Cannot set variables(2)");
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     if (stoppedBeforeCommit()) {
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     if (capabilityFlags.supportsZanPR200 && capabilityFlags.useStreamedConfiguration) {
         ZAN_LOG_INFO("Manually writing CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE");
-        if (!setVariable(61, 61, record->params + 61)) {
+        if (!setVariable(CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE, CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE,
+                         record->params + CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE)) {
             ZAN_LOG_ERROR("Cannot set variables(3)");
-            return ErrCodeRetVal_t("set-configuration-error");
+            return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
         }
     }
     sendProgress("finalizing-params-set", m + 1, m + 2);
@@ -996,23 +968,23 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     }
     sendProgress("finalizing-params-set", m + 2, m + 2);
     if (stoppedBeforeCommit()) {
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     const std::string pcName = configuration->getConfigPcName();
     if (!commit(pcName.c_str(), capabilityFlags.commitFlag, hash)) {
         ZAN_LOG_ERROR("Cannot commit variables");
-        return ErrCodeRetVal_t("commit-error");
+        return ErrCodeRetVal_t(ErrorWord::CommitError);
     }
     if (restartNeeded) {
         sendProgress("reboot-in-progress", 0, 0);
         waitMs(500);
         if (!enterBootModeSelect(0, true)) {
-            return ErrCodeRetVal_t("reboot-error");
+            return ErrCodeRetVal_t(ErrorWord::RebootError);
         }
         waitMs(1500);
         if (!checkReconnection(30, true)) {
             ZAN_LOG_ERROR("Cannot find controller after restart");
-            return ErrCodeRetVal_t("reboot-error");
+            return ErrCodeRetVal_t(ErrorWord::RebootError);
         }
     }
     return ErrCodeRetVal_t();
@@ -1032,7 +1004,7 @@ bool ComManager::commit(const char *pcName, u8 flag, std::string *hash)
     if (!beginRequest(request, ZAN_CMD_COMMIT, HeaderClass::NoMirroring)) {
         return false;
     }
-    putCommitPayload(request, pcName, flag, pcTime);
+    ZANPayload_packCommitRequest(&request, static_cast<u64>(pcTime), pcName, flag);
     ExchangeArgs args;
     args.preSendMs = 10;
     args.preReadMs = 1000;
@@ -1098,7 +1070,7 @@ bool ComManager::setDefaultParamsDynamic()
     if (!beginRequest(request, ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC, HeaderClass::FullFromRevision34)) {
         return false;
     }
-    putCommitPayload(request, "first-start-wizard", 1, std::time(nullptr));
+    ZANPayload_packCommitRequest(&request, static_cast<u64>(std::time(nullptr)), "first-start-wizard", 1);
     ExchangeArgs args;
     args.readTimeoutMs = 1500;
     return exchange(request, reply, checkPayloadByte0Zero, args);

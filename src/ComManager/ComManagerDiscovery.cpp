@@ -10,6 +10,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorStatus.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -24,8 +25,6 @@ using namespace ComManagerDetail;
 
 namespace {
 
-constexpr u8 kSensorsModelVariable = 202;
-constexpr u8 kNumSensorsVariable = 16;
 constexpr u32 kSensorsModelV2 = 3;
 constexpr u32 kSensorsModelV1 = 0;
 constexpr u8 kBootStateVariable = 7;
@@ -41,7 +40,7 @@ bool ComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
     sendProgress("node-id-assign", 0, 0);
     if (serialNumber != 0 && nodeId != 0 && !skipHolderReset) {
         u32 model = 0;
-        if (!getVariable(kSensorsModelVariable, kSensorsModelVariable, &model)) {
+        if (!getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &model)) {
             ZAN_LOG_WARNING("Get sensor model NOT ok");
             return false;
         }
@@ -199,7 +198,7 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
                 keepAliveSession(nullptr);
                 waitMs(500);
                 u32 count = 0;
-                getVariable(kNumSensorsVariable, kNumSensorsVariable, &count);
+                getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
             }
         }
         if (!improved) {

@@ -6,6 +6,7 @@
 #include "ExtFlashProfiles.h"
 #include "Log.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ namespace {
 
 constexpr u32 kSectorSize = 4096;
 constexpr u32 kHeaderSize = 8; // image length and CRC-32, big-endian
-constexpr u8 kSensorCountVariable = 16;
-constexpr u8 kSetCountVariable = 17;
 constexpr u8 kFirmwareVersionVariable = 1;
 constexpr u8 kHardwareIdVariable = 4;
 constexpr u8 kExtendedCapabilitiesVariable = 5;
@@ -329,8 +328,8 @@ bool ComManager::extFlashWriteProfiles()
     u32 sensors = 0;
     u32 sets = 0;
     // Both counts shape every record: a set laid out for a guessed count would not read back.
-    const bool sensorsRead = getVariable(kSensorCountVariable, kSensorCountVariable, &sensors);
-    const bool setsRead = getVariable(kSetCountVariable, kSetCountVariable, &sets);
+    const bool sensorsRead = getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors);
+    const bool setsRead = getVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &sets);
     if (!sensorsRead || !setsRead) {
         ZAN_LOG_ERROR("Cannot get sensor informations");
         return false;

@@ -7,6 +7,7 @@
 #include "InterruptRequest.h"
 #include "Log.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "UlvarFw.h"
 #include "ZANUtils.h"
@@ -510,7 +511,7 @@ bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePa
     }
     const u32 total = UlvarFw::transferTotal(header.appLength);
     u32 sensors = 0;
-    if (!getVariable(16, 16, &sensors)) {
+    if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors)) {
         ZAN_LOG_ERROR("Cannot set boot Status of Slaves");
         return false;
     }

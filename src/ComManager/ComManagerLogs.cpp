@@ -13,6 +13,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANUtils.h"
 #include "ZanLog.h"
 
@@ -40,10 +41,6 @@ namespace {
 constexpr u8 kSerialNumberNode = 0;
 constexpr u8 kCustomerCodeNode = 10;
 constexpr u8 kLogModeParameter = 8;
-constexpr u8 kSensorCountParameter = 16;
-constexpr u8 kFieldsetCountParameter = 17;
-constexpr u8 kExpectedSensorModelTypeParameter = 56;
-constexpr u8 kSensorsModelParameter = 202;
 constexpr u32 kSensorsModelJup = 2;
 
 constexpr u32 kMaxEventRecords = 3500;
@@ -232,14 +229,15 @@ int ComManager::askEventLog(const char *reportFilePath)
         return -1;
     }
     u32 sensorsModel = 0;
-    if (!getVariable(kSensorsModelParameter, kSensorsModelParameter, &sensorsModel)) {
+    if (!getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &sensorsModel)) {
         ZAN_LOG_ERROR("Read SensorModel FAILED");
         return -1;
     }
     bag.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(sensorsModel)).c_str());
     if (capabilityFlags.supportsParamRev28) {
         u32 expected = 0;
-        if (!getVariable(kExpectedSensorModelTypeParameter, kExpectedSensorModelTypeParameter, &expected)) {
+        if (!getVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
+                         &expected)) {
             ZAN_LOG_ERROR("Read ExpectedSensorModelType FAILED");
             return -1;
         }
@@ -255,7 +253,7 @@ int ComManager::askEventLog(const char *reportFilePath)
         return -1;
     }
     u32 sensorCount = 0;
-    if (!getVariable(kSensorCountParameter, kSensorCountParameter, &sensorCount)) {
+    if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensorCount)) {
         ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
         sensorCount = 0;
     }
@@ -279,7 +277,7 @@ int ComManager::askEventLog(const char *reportFilePath)
             ZAN_LOG_ERROR("Read CfgHash FAILED");
             return -1;
         }
-        if (!getVariable(kFieldsetCountParameter, kFieldsetCountParameter, &fieldsets)) {
+        if (!getVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &fieldsets)) {
             ZAN_LOG_ERROR("Read NumFieldsets FAILED");
             return -1;
         }
@@ -358,7 +356,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     u32 statisticsSensors = 0;
     std::array<u32, ZanLog::kSensorWordsPerSensor * ZanLog::kMaxStatisticsSensors> sensorStatistics{};
     if ((logMode & 2u) != 0 && sensorsModel == kSensorsModelJup) {
-        if (!getVariable(kSensorCountParameter, kSensorCountParameter, &statisticsSensors)) {
+        if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statisticsSensors)) {
             ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
             statisticsSensors = 0;
         }
@@ -717,7 +715,7 @@ bool ComManager::programSensorsModel()
         return false;
     }
     u32 model = 0;
-    if (!getVariable(202, 202, &model)) {
+    if (!getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &model)) {
         ZAN_LOG_ERROR("Cannot read the sensors model");
         return false;
     }
@@ -733,7 +731,7 @@ bool ComManager::programSensorsModel()
     if (wanted == model) {
         return true;
     }
-    if (!setVariable(202, 202, &wanted)) {
+    if (!setVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &wanted)) {
         ZAN_LOG_ERROR("Cannot set the correct sensors model");
         return false;
     }

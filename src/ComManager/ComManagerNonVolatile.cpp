@@ -24,6 +24,37 @@ constexpr u32 kTunidAddress = 171;
 constexpr u32 kTunidSize = 10;
 constexpr u32 kFeePageLimit = 0x10000; // addresses are 16 bits wide
 
+// The whole 181-byte page-9 image of a record.
+void encodeCipFieldbusImage(const CipFieldbusRecord &in, u8 *image)
+{
+    std::memset(image, 0, kCipFieldbusPageSize);
+    image[0] = in.valid;
+    image[1] = in.configurationControl;
+    image[2] = in.endianness;
+    ZANUtils_writeU32BE(in.ipAddress, image + 3);
+    ZANUtils_writeU32BE(in.networkMask, image + 7);
+    ZANUtils_writeU32BE(in.gateway, image + 11);
+    ZANUtils_writeU32BE(in.nameServer1, image + 15);
+    ZANUtils_writeU32BE(in.nameServer2, image + 19);
+    const std::size_t domainLength = strnlen(in.domainName, CipFieldbusRecord::kMaxDomainNameLength);
+    ZANUtils_writeU16BE(static_cast<u16>(domainLength), image + 23);
+    std::memcpy(image + 25, in.domainName, domainLength);
+    const std::size_t hostLength = strnlen(in.hostName, CipFieldbusRecord::kMaxHostNameLength);
+    ZANUtils_writeU16BE(static_cast<u16>(hostLength), image + 73);
+    std::memcpy(image + 75, in.hostName, hostLength);
+    image[139] = in.alarmEnable;
+    image[140] = in.warningEnable;
+    ZANUtils_writeU32BE(in.cfunidNodeId, image + 141);
+    std::memcpy(image + 145, in.cfunidSnn, CipFieldbusRecord::kSnnSize);
+    ZANUtils_writeU32BE(in.ocpunidNodeId, image + 151);
+    std::memcpy(image + 155, in.ocpunidSnn, CipFieldbusRecord::kSnnSize);
+    ZANUtils_writeU32BE(in.scidId, image + 161);
+    ZANUtils_writeU32BE(in.scidTime, image + 165);
+    ZANUtils_writeU16BE(in.scidDate, image + 169);
+    ZANUtils_writeU32BE(in.tunidNodeId, image + 171);
+    std::memcpy(image + 175, in.snn, CipFieldbusRecord::kSnnSize);
+}
+
 } // namespace
 
 bool ComManager::feeCommand(u8 command, const ZANFeePage *chunk, u8 page, u8 mode, ZANPacket &reply)
@@ -107,6 +138,40 @@ bool ComManager::writeFeePage(u8 page, const u8 *data, u32 address, u32 length)
     return ok;
 }
 
+// Bytes 0 to 180 of a page-9 image; texts are bounded by their fields whatever length the image gives.
+void ComManager::decodeCipFieldbusPage(CipFieldbusRecord &out, const u8 *image)
+{
+    out = CipFieldbusRecord{};
+    if (image == nullptr) {
+        return;
+    }
+    out.valid = image[0];
+    out.configurationControl = image[1];
+    out.endianness = image[2];
+    out.ipAddress = ZANUtils_readU32BE(image + 3);
+    out.networkMask = ZANUtils_readU32BE(image + 7);
+    out.gateway = ZANUtils_readU32BE(image + 11);
+    out.nameServer1 = ZANUtils_readU32BE(image + 15);
+    out.nameServer2 = ZANUtils_readU32BE(image + 19);
+    const std::size_t domainLength =
+        std::min<std::size_t>(ZANUtils_readU16BE(image + 23), CipFieldbusRecord::kMaxDomainNameLength);
+    std::memcpy(out.domainName, image + 25, domainLength);
+    const std::size_t hostLength =
+        std::min<std::size_t>(ZANUtils_readU16BE(image + 73), CipFieldbusRecord::kMaxHostNameLength);
+    std::memcpy(out.hostName, image + 75, hostLength);
+    out.alarmEnable = image[139];
+    out.warningEnable = image[140];
+    out.cfunidNodeId = ZANUtils_readU32BE(image + 141);
+    std::memcpy(out.cfunidSnn, image + 145, CipFieldbusRecord::kSnnSize);
+    out.ocpunidNodeId = ZANUtils_readU32BE(image + 151);
+    std::memcpy(out.ocpunidSnn, image + 155, CipFieldbusRecord::kSnnSize);
+    out.scidId = ZANUtils_readU32BE(image + 161);
+    out.scidTime = ZANUtils_readU32BE(image + 165);
+    out.scidDate = ZANUtils_readU16BE(image + 169);
+    out.tunidNodeId = ZANUtils_readU32BE(image + 171);
+    std::memcpy(out.snn, image + 175, CipFieldbusRecord::kSnnSize);
+}
+
 bool ComManager::getCipFieldbusParams(CipFieldbusRecord &record)
 {
     record = CipFieldbusRecord{};
@@ -114,7 +179,7 @@ bool ComManager::getCipFieldbusParams(CipFieldbusRecord &record)
     if (!readFeePage(kCipPage, image, 0, kCipFieldbusPageSize)) {
         return false;
     }
-    decodeCipFieldbusImage(record, image);
+    decodeCipFieldbusPage(record, image);
     return true;
 }
 

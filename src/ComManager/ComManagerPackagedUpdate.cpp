@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
+#include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
 
 #include <algorithm>
@@ -29,7 +30,6 @@ constexpr int kAttempts = 5;
 constexpr u32 kRestartWaitMs = 6000;
 constexpr u32 kAttemptReconnectSeconds = 30;
 constexpr u32 kComponentReconnectSeconds = 60;
-constexpr u32 kSensorCountVariable = 16;
 constexpr u32 kMaxSensorNodes = 6;
 // Sensor masks are eight bits wide: bit n-1 for node n.
 constexpr u8 kMaxMaskNode = 8;
@@ -423,7 +423,7 @@ int ComManager::getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 
     *nodeMask = 0;
     if (*sensorCount == 0) {
         u32 count = 0;
-        if (!getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+        if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
             ZAN_LOG_ERROR("Cannot determine the number of sensors configured!");
             return -1;
         }

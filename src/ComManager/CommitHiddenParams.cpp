@@ -4,8 +4,10 @@
 #include "ComManager.h"
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
+#include "ErrorWords.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +20,8 @@ using ComManagerDetail::waitMs;
 
 namespace {
 
-constexpr u32 kSensorsParam = 16;
-constexpr u32 kFieldsetsParam = 17;
 constexpr u32 kRobustnessParam = 158;
-constexpr u32 kFamilyParam = 202;
 constexpr u32 kHiddenParam = 239;
-constexpr u8 kEthConfigMask = 212;
 constexpr u8 kDeviceIdParam = 242;
 constexpr u8 kVendorIdParam = 243;
 constexpr u8 kServiceLevel = 4;
@@ -45,7 +43,7 @@ std::atomic<CommitHiddenParams::EnvironmentalRobustnessRunner> g_rcsFixRunner{&d
 
 u32 fieldsetCount(const RawSystemConfiguration &record)
 {
-    return std::min<u32>(record.params[kFieldsetsParam], kRawDynamicConfigs);
+    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
 }
 
 i16 rcsReductionFor(u16 maxRangeCm)
@@ -190,7 +188,7 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
             return ErrCodeRetVal_t();
         }
         if (attempt == kIdentityAttempts) {
-            return ErrCodeRetVal_t("fieldbus parameter g/s error");
+            return ErrCodeRetVal_t(ErrorWord::FieldbusParameterError);
         }
     }
     return ErrCodeRetVal_t();
@@ -200,7 +198,7 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
 
 u32 CommitHiddenParams::sensorCount(const RawSystemConfiguration &record)
 {
-    return std::min<u32>(record.params[kSensorsParam], kRawSensorSlots);
+    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
 }
 
 bool CommitHiddenParams::legacyRobustnessAsked(const RawSystemConfiguration &record, u32 i)
@@ -210,7 +208,7 @@ bool CommitHiddenParams::legacyRobustnessAsked(const RawSystemConfiguration &rec
 
 bool CommitHiddenParams::jupSensors(const RawSystemConfiguration &record)
 {
-    return record.params[kFamilyParam] == 2;
+    return record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == 2;
 }
 
 bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, RawSystemConfiguration &record)
@@ -291,9 +289,9 @@ ErrCodeRetVal_t CommitHiddenParams::prepareFieldbusParams(ComManager &manager, c
     if (capabilityFlags.supportsParamRev23) {
         ZAN_LOG_INFO("Forcing ETH_CONFIG_MASK to 8");
         u32 mask = 0;
-        if (manager.getVariable(kEthConfigMask, kEthConfigMask, &mask)) {
+        if (manager.getVariable(CORVANE_IDX_PARAM_ETH_CONFIG_MASK, CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask)) {
             mask |= 8u;
-            manager.setVariable(kEthConfigMask, kEthConfigMask, &mask);
+            manager.setVariable(CORVANE_IDX_PARAM_ETH_CONFIG_MASK, CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask);
         }
     }
     return ErrCodeRetVal_t();

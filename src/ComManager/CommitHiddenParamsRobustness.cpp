@@ -7,9 +7,11 @@
 #include "ComManager.h"
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
+#include "ErrorWords.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -122,7 +124,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
             involved[i] = asksForFeature(record, i);
             if (involved[i] && internalFirmware[i] == 0) {
                 ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
-                fail("sensors-disconnected-error");
+                fail(ErrorWord::SensorsDisconnectedError);
             }
         }
         u8 upgradeMask = 0;
@@ -132,7 +134,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
         if (needed) {
             if (firmwarePath.empty()) {
                 ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Missing FW upgrade file");
-                fail("rcsfix-fw-open-error");
+                fail(ErrorWord::RcsFixFwOpenError);
             }
             for (int attempt = 0; attempt < kFirmwareAttempts; ++attempt) {
                 manager.sendProgress("rcs-fw-fix-optimization-started", 0, 0);
@@ -142,7 +144,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                 ZAN_LOG_DEBUG("[EnvironmentalRobustness] Start FW upgrade: %s", firmwarePath);
                 if (firmwarePath.size() < 4 || firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") != 0) {
                     ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Unrecognized FW upgrade format");
-                    fail("rcsfix-fw-open-error");
+                    fail(ErrorWord::RcsFixFwOpenError);
                 }
                 bool restarted = false;
                 int errorCode = 0;
@@ -173,7 +175,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                     break;
                 }
                 if (attempt == kFirmwareAttempts - 1) {
-                    fail("rcsfix-error");
+                    fail(ErrorWord::RcsFixError);
                 }
             }
         }
@@ -194,7 +196,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                 if (requested != 0) {
                     ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
                                   i + 1);
-                    fail("sensors-disconnected-error");
+                    fail(ErrorWord::SensorsDisconnectedError);
                 }
             }
             if (current[i] != requested) {

@@ -12,12 +12,9 @@
 
 namespace Corvane {
 
-// Page 9 of the non-volatile storage, the CIP fieldbus settings; the CIP section of the stream has the same layout.
+// Page 9 of the non-volatile storage, the CIP fieldbus settings; the CIP section of the stream has the same layout
+// and is decoded by ComManager::decodeCipFieldbusPage as well.
 constexpr u32 kCipFieldbusPageSize = 181;
-// Decodes bytes 0 to 180 of a page-9 image; texts are bounded by their fields whatever length the image gives.
-void decodeCipFieldbusImage(CipFieldbusRecord &out, const u8 *image);
-// The whole 181-byte image of a record.
-void encodeCipFieldbusImage(const CipFieldbusRecord &in, u8 *image);
 
 class ConfigStreamDecoder {
 public:

@@ -1,10 +1,7 @@
 #include "GetConfigurationsLogReplyMessage.h"
 
 #include "Log.h"
-
-#include <Poco/Base64Encoder.h>
-
-#include <sstream>
+#include "ParserAndFormatters.h"
 
 namespace Corvane {
 
@@ -24,12 +21,7 @@ GetConfigurationsLogReplyMessage::~GetConfigurationsLogReplyMessage() = default;
 
 std::string GetConfigurationsLogReplyMessage::encodeHash(const ConfigurationLogEntry &entry)
 {
-    std::ostringstream out;
-    Poco::Base64Encoder encoder(out);
-    encoder.rdbuf()->setLineLength(0);
-    encoder.write(reinterpret_cast<const char *>(entry.hash.data()), static_cast<std::streamsize>(entry.hash.size()));
-    encoder.close();
-    return out.str();
+    return formatBase64(entry.hash.data(), entry.hash.size());
 }
 
 bool GetConfigurationsLogReplyMessage::fillParams(nlohmann::json &params)

@@ -8,19 +8,18 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationValueRanges.h"
 #include "ControllerStatus.h"
+#include "ErrorWords.h"
 #include "JsonText.h"
+#include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
 #include "SensorStatus.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
-#include <Poco/Base64Encoder.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -152,16 +151,6 @@ std::string refusalOf(const ConfigurationParams &received)
     return {};
 }
 
-std::string base64(const std::uint8_t *bytes, std::size_t size)
-{
-    std::ostringstream out;
-    Poco::Base64Encoder encoder(out);
-    encoder.rdbuf()->setLineLength(0);
-    encoder.write(reinterpret_cast<const char *>(bytes), static_cast<std::streamsize>(size));
-    encoder.close();
-    return out.str();
-}
-
 } // namespace
 
 bool MockComManager::getSystemInfo(ConfigurationParams *result)
@@ -193,19 +182,19 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     (void)unused;
     (void)skipRcsFix;
     if (received == nullptr || !configuration) {
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     const std::string refusal = refusalOf(*received);
     if (!refusal.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
-        return ErrCodeRetVal_t("input-error");
+        return ErrCodeRetVal_t(ErrorWord::InputError);
     }
     // A number the device's field cannot hold is refused as the controller's conversion refuses it, not kept cut
     // to the field's width.
     const std::string outside = ValueRanges::firstOutOfRange(received->getMap());
     if (!outside.empty()) {
         ZAN_LOG_ERROR("Value out of range: %s", outside);
-        return ErrCodeRetVal_t("parse-params-error");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     // Merged into a copy, so a member of the wrong type leaves the device as it was.
     ConfigurationParams merged = *configuration;
@@ -213,7 +202,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         merged.update(*received);
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     ZAN_LOG_INFO("RCS FW PATH: %s", rcsFwUpdatePath);
     // The device holds the merge only once its file does: a save that fails leaves both as they were.
@@ -221,7 +210,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     std::string newHash;
     if (!commit("", 0, hash != nullptr ? hash : &newHash)) {
         *configuration = std::move(previous);
-        return ErrCodeRetVal_t("set-configuration-error");
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
     return ErrCodeRetVal_t();
 }
@@ -251,7 +240,7 @@ bool MockComManager::commit(const char *pcName, u8 flag, std::string *hash)
     const auto &history = mockConfigurationHistory();
     const MockHistoryEntry &entry = history[static_cast<std::size_t>(std::rand()) % history.size()];
     if (hash != nullptr) {
-        *hash = base64(entry.hash.data(), entry.hash.size());
+        *hash = formatBase64(entry.hash.data(), entry.hash.size());
     }
     return saveDeviceFile(*configuration, false, false);
 }

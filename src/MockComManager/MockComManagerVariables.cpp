@@ -12,6 +12,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 
 #include <algorithm>
@@ -50,15 +51,15 @@ std::uint32_t firmwareWordNaming(std::uint32_t modelType, const std::string &mod
     return kFirmwarePlainModels;
 }
 
-// The communication settings the device file keeps, as the controller variables that hold them (44, 48, 208
-// to 212, 215 to 235); false for any other variable.
+// The communication settings the device file keeps, as the controller variables that hold them (Modbus, network
+// and fieldbus); false for any other variable.
 bool communicationVariable(const ConfigurationParams &config, std::uint32_t id, u32 &value)
 {
-    if (id == 44 || id == 48) {
+    if (id == CORVANE_IDX_PARAM_MODBUS_ENABLE || id == CORVANE_IDX_PARAM_MODBUS_PORT) {
         ModbusParams modbus;
         tolerant([&] { return config.getModbusParams(modbus); });
         bool enable = false;
-        if (id == 44) {
+        if (id == CORVANE_IDX_PARAM_MODBUS_ENABLE) {
             tolerant([&] { return modbus.getEnable(enable); });
             value = enable ? 1 : 0;
         } else {
@@ -66,28 +67,32 @@ bool communicationVariable(const ConfigurationParams &config, std::uint32_t id, 
         }
         return true;
     }
-    if (id >= 208 && id <= 212) {
+    if (id >= CORVANE_IDX_PARAM_IP_ADDRESS && id <= CORVANE_IDX_PARAM_ETH_CONFIG_MASK) {
         NetworkParams net;
         tolerant([&] { return config.getNetworkParams(net); });
-        if (id <= 210) {
-            const std::string text = id == 208 ? net.getIpAddress() : id == 209 ? net.getNetmask() : net.getGateway();
+        if (id <= CORVANE_IDX_PARAM_GATEWAY) {
+            const std::string text = id == CORVANE_IDX_PARAM_IP_ADDRESS ? net.getIpAddress()
+                                     : id == CORVANE_IDX_PARAM_NETMASK  ? net.getNetmask()
+                                                                        : net.getGateway();
             parseIpAddress(text, &value);
         } else {
-            tolerant([&] { return id == 211 ? net.getPort(value) : net.getUInt32("config_mask", value); });
+            tolerant([&] {
+                return id == CORVANE_IDX_PARAM_PORT ? net.getPort(value) : net.getUInt32("config_mask", value);
+            });
         }
         return true;
     }
-    if (id >= 215 && id <= 235) {
+    if (id >= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST && id <= CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS) {
         FieldbusParams fieldbus;
         tolerant([&] { return config.getFieldbusParams(fieldbus); });
-        if (id == 235) {
+        if (id == CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS) {
             tolerant([&] { return fieldbus.getEndianness(value); });
             return true;
         }
         std::vector<GenericParam> addresses;
         tolerant([&] { return fieldbus.getFAddresses(addresses); });
-        if (id - 215 < addresses.size()) {
-            tolerant([&] { return addresses[id - 215].getValue(value); });
+        if (id - CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST < addresses.size()) {
+            tolerant([&] { return addresses[id - CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST].getValue(value); });
         }
         return true;
     }
@@ -146,14 +151,14 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
         u32 &value = values[id - first];
         value = 0;
         switch (id) {
-        case 16:
+        case CORVANE_IDX_PARAM_NUM_SENSORS:
             ok = uint32Of(config, "num_sensors", value) && ok;
             value = std::min(value, kMaxSensors);
             break;
         case 200:
             value = parseShortSerialNumber(textOf(config, "controller_id"));
             break;
-        case 202: {
+        case CORVANE_IDX_PARAM_SENSOR_MODEL: {
             std::int32_t family = 0;
             const bool parsed = parseSensorsModel(family);
             value = parsed ? static_cast<u32>(family) : 0;
@@ -196,7 +201,7 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
         bool subObjectWritten = false;
         for (std::uint32_t id = firstId; id <= lastId; ++id) {
             const u32 v = values[id - firstId];
-            if (id == 16) {
+            if (id == CORVANE_IDX_PARAM_NUM_SENSORS) {
                 if (v > kMaxSensors) {
                     ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, kMaxSensors);
                     return false;
@@ -239,38 +244,39 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
                     nicknames.setSensors(names);
                     working.setNicknamesParams(nicknames);
                 }
-            } else if (id == 44) {
+            } else if (id == CORVANE_IDX_PARAM_MODBUS_ENABLE) {
                 modbus.setEnable(v == 1);
                 working.setModbusParams(modbus);
                 subObjectWritten = true;
-            } else if (id == 48) {
+            } else if (id == CORVANE_IDX_PARAM_MODBUS_PORT) {
                 modbus.setPort(v);
                 working.setModbusParams(modbus);
                 subObjectWritten = true;
-            } else if (id == 56) {
+            } else if (id == CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE) {
                 const std::string expected = formatExpectedSensorModelType(static_cast<std::int32_t>(v));
                 working.setExpectedSensorsModelType(expected.c_str());
-            } else if (id == 202) {
+            } else if (id == CORVANE_IDX_PARAM_SENSOR_MODEL) {
                 working.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(v)).c_str());
-            } else if (id >= 208 && id <= 210) {
+            } else if (id >= CORVANE_IDX_PARAM_IP_ADDRESS && id <= CORVANE_IDX_PARAM_GATEWAY) {
                 const std::string address = formatIpAddress(v);
-                if (id == 208) {
+                if (id == CORVANE_IDX_PARAM_IP_ADDRESS) {
                     net.setIpAddress(address);
-                } else if (id == 209) {
+                } else if (id == CORVANE_IDX_PARAM_NETMASK) {
                     net.setNetmask(address);
                 } else {
                     net.setGateway(address);
                 }
                 working.setNetworkParams(net);
                 subObjectWritten = true;
-            } else if (id == 211) {
+            } else if (id == CORVANE_IDX_PARAM_PORT) {
                 net.setPort(v);
                 working.setNetworkParams(net);
                 subObjectWritten = true;
-            } else if (id >= 215 && id <= 230) {
+            } else if (id >= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST &&
+                       id <= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST + 15) {
                 std::vector<GenericParam> addresses;
                 tolerant([&] { return fieldbus.getFAddresses(addresses); });
-                const std::size_t index = id - 215;
+                const std::size_t index = id - CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST;
                 if (index >= addresses.size()) {
                     ZAN_LOG_ERROR("No fieldbus address %?i on the mock device", static_cast<std::uint32_t>(index + 1));
                     return false;
@@ -279,7 +285,7 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
                 fieldbus.setFAddresses(addresses);
                 working.setFieldbusParams(fieldbus);
                 subObjectWritten = true;
-            } else if (id == 235) {
+            } else if (id == CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS) {
                 fieldbus.setEndianness(v);
                 working.setFieldbusParams(fieldbus);
                 subObjectWritten = true;

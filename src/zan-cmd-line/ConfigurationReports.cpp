@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "RevisionReports.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -180,8 +181,10 @@ void printSensorFieldsetsDetailed(std::uint32_t fieldsets, std::uint32_t sensors
 
 void printDynamicConfigurations(const RawSystemConfiguration &record, bool shortForm)
 {
-    const std::uint32_t fieldsets = std::min<std::uint32_t>(record.params[17], kRawDynamicConfigs);
-    const std::uint32_t sensors = std::min<std::uint32_t>(record.params[16], kRawSensorSlots);
+    const std::uint32_t fieldsets =
+        std::min<std::uint32_t>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
+    const std::uint32_t sensors =
+        std::min<std::uint32_t>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
     ZAN_LOG_INFO(kSeparator);
     ZAN_LOG_INFO("Dynamic Configurations");
     ZAN_LOG_INFO(kSeparator);

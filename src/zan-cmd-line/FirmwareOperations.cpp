@@ -9,6 +9,7 @@
 #include "RequestMapping.h"
 #include "RunOperation.h"
 #include "SensorInfo.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 
 #include <array>
@@ -24,7 +25,6 @@ namespace {
 constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kLastSensorsMask = 63;
 constexpr std::uint32_t kNetxMask = 255;
-constexpr u8 kSensorCountVariable = 16;
 constexpr u8 kInternalVersionVariable = 56;
 constexpr u8 kPackageNodeMask = 0x3F;
 constexpr u8 kServiceRole = 4;
@@ -243,7 +243,7 @@ void upgradeSensors(OperationContext &c)
     IComManager &manager = c.manager();
     const ServiceUserGuard guard(manager, ensureServiceLogin(manager));
     u32 count = 0;
-    if (!manager.getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+    if (!manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
         ZAN_LOG_INFO("Error: get-sensor-num");
         count = 0;
     }

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "MaintenanceManager.h"
 #include "RequestMapping.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,7 +20,6 @@ namespace Corvane {
 namespace {
 
 constexpr std::uint8_t kEventLog = 0;
-constexpr std::uint8_t kSensorCountParameter = 16;
 constexpr std::uint32_t kFirstSensor = 1;
 
 } // namespace
@@ -117,7 +117,7 @@ void downloadSensorsDebugInfo(OperationContext &c)
 {
     c.args.number1 = kFirstSensor;
     std::uint32_t sensors = 0;
-    c.ok = c.manager().getVariable(kSensorCountParameter, kSensorCountParameter, &sensors);
+    c.ok = c.manager().getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors);
     if (!c.ok) {
         c.errorWord = ErrorWord::GetSensorNumError;
         return;

@@ -8,6 +8,7 @@
 #include "MaintenanceManager.h"
 #include "SensorStatus.h"
 #include "StopSignal.h"
+#include "ZANControllerVariables.h"
 
 #include <array>
 #include <chrono>
@@ -42,8 +43,8 @@ bool writeBoxConfiguration(IComManager &device)
     const u32 cleared = 0;
     // The test needs every value in place: a controller set up otherwise would test something else.
     bool ok = device.setVariable(33, 36, inputs);
-    ok = device.setVariable(16, 16, &sensors) && ok;
-    ok = device.setVariable(202, 202, &family) && ok;
+    ok = device.setVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors) && ok;
+    ok = device.setVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &family) && ok;
     ok = device.setVariable(39, 39, &cleared) && ok;
     return ok;
 }

@@ -15,6 +15,7 @@
 #include "MacAddressReplyMessage.h"
 #include "ParserAndFormatters.h"
 #include "RequestIntake.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -30,22 +31,8 @@ CipFieldbusRecord pendingCipFieldbusParams;
 
 namespace {
 
-constexpr u8 kIpVariable = 208;
-constexpr u8 kNetmaskVariable = 209;
-constexpr u8 kGatewayVariable = 210;
-constexpr u8 kPortVariable = 211;
-constexpr u8 kConfigMaskVariable = 212;
 constexpr u32 kConfigMaskWritten = 8;
-constexpr u8 kModbusEnableVariable = 44;
-constexpr u8 kModbusPortVariable = 48;
-constexpr u32 kFieldbusBase = 214; // address id k lives in variable 214 + k
-constexpr u32 kFieldbusFirst = 215;
 constexpr u32 kFieldbusMaxAddresses = 20;
-constexpr u32 kEndiannessVariable = 235;
-constexpr u8 kNetworkMacHigh = 204;
-constexpr u8 kNetworkMacLow = 205;
-constexpr u8 kFieldbusMacHigh = 206;
-constexpr u8 kFieldbusMacLow = 207;
 constexpr u32 kEndiannessRevision = 23;
 constexpr long long kCommitPauseMs = 200;
 constexpr u8 kCipPage = 9;
@@ -203,7 +190,7 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
         ZAN_LOG_ERROR("Missing fieldbus endianness");
         return kIntakeMalformed;
     }
-    args.text4[kEndiannessVariable] = args.number1;
+    args.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS] = args.number1;
     std::vector<GenericParam> addresses;
     if (!bag.getFAddresses(addresses)) {
         ZAN_LOG_ERROR("Missing fieldbus f_addresses");
@@ -233,7 +220,7 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
             ZAN_LOG_ERROR("Fieldbus f_address value %?i out of range", static_cast<std::int64_t>(given.bits));
             return kIntakeMalformed;
         }
-        args.text4[kFieldbusBase + id] = value;
+        args.text4[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + id] = value;
     }
     ZAN_LOG_INFO("Set fieldbus params message");
     return kIntakeReady;
@@ -332,11 +319,11 @@ int fillNicknamesParamsGet(GetNicknamesParamsMessage &, CommandLineArgs &)
 void setNetworkParams(OperationContext &c)
 {
     const CommandLineArgs &a = c.args;
-    c.ok = writeEach(c, {{kIpVariable, a.number1},
-                         {kNetmaskVariable, a.number2},
-                         {kGatewayVariable, a.number3},
-                         {kPortVariable, a.number4},
-                         {kConfigMaskVariable, kConfigMaskWritten}});
+    c.ok = writeEach(c, {{CORVANE_IDX_PARAM_IP_ADDRESS, a.number1},
+                         {CORVANE_IDX_PARAM_NETMASK, a.number2},
+                         {CORVANE_IDX_PARAM_GATEWAY, a.number3},
+                         {CORVANE_IDX_PARAM_PORT, a.number4},
+                         {CORVANE_IDX_PARAM_ETH_CONFIG_MASK, kConfigMaskWritten}});
     if (!c.ok || a.flag != 1) {
         return;
     }
@@ -351,11 +338,11 @@ void getNetworkParams(OperationContext &c)
 {
     CommandLineArgs &a = c.args;
     u32 mask = 0;
-    c.ok = readEach(c, {{kIpVariable, &a.number1},
-                        {kNetmaskVariable, &a.number2},
-                        {kGatewayVariable, &a.number3},
-                        {kPortVariable, &a.number4},
-                        {kConfigMaskVariable, &mask}});
+    c.ok = readEach(c, {{CORVANE_IDX_PARAM_IP_ADDRESS, &a.number1},
+                        {CORVANE_IDX_PARAM_NETMASK, &a.number2},
+                        {CORVANE_IDX_PARAM_GATEWAY, &a.number3},
+                        {CORVANE_IDX_PARAM_PORT, &a.number4},
+                        {CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask}});
     if (!c.ok) {
         return;
     }
@@ -372,7 +359,8 @@ void getNetworkParams(OperationContext &c)
 
 void setModbusParams(OperationContext &c)
 {
-    c.ok = writeEach(c, {{kModbusEnableVariable, c.args.number1}, {kModbusPortVariable, c.args.number2}});
+    c.ok = writeEach(c, {{CORVANE_IDX_PARAM_MODBUS_ENABLE, c.args.number1},
+                         {CORVANE_IDX_PARAM_MODBUS_PORT, c.args.number2}});
     if (!c.ok) {
         return;
     }
@@ -385,7 +373,8 @@ void setModbusParams(OperationContext &c)
 
 void getModbusParams(OperationContext &c)
 {
-    c.ok = readEach(c, {{kModbusEnableVariable, &c.args.number1}, {kModbusPortVariable, &c.args.number2}});
+    c.ok = readEach(c, {{CORVANE_IDX_PARAM_MODBUS_ENABLE, &c.args.number1},
+                        {CORVANE_IDX_PARAM_MODBUS_PORT, &c.args.number2}});
     if (!c.ok) {
         return;
     }
@@ -425,10 +414,11 @@ void setFieldbusParams(OperationContext &c)
     // Only a written byte order or written addresses make the operation succeed.
     c.ok = false;
     if (capabilityFlags.isProfinetModel) {
-        c.ok = c.manager().setVariable(kEndiannessVariable, kEndiannessVariable, &a.text4[kEndiannessVariable]);
+        c.ok = c.manager().setVariable(CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS, CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS,
+                                       &a.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     const u32 n = std::min<u32>(a.flag, count);
-    const u32 last = kFieldbusBase + n;
+    const u32 last = CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + n;
     a.number1 = last;
     if (n == 0 && !c.ok) {
         return;
@@ -440,7 +430,7 @@ void setFieldbusParams(OperationContext &c)
             c.errorWord = ErrorWord::SetFieldbusError;
             return;
         }
-        for (u32 first = kFieldbusFirst; first <= last; first += block) {
+        for (u32 first = CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST; first <= last; first += block) {
             const u32 end = std::min(first + block - 1, last);
             c.ok = c.manager().setVariable(static_cast<u8>(first), static_cast<u8>(end), &a.text4[first]);
             if (!c.ok) {
@@ -462,8 +452,9 @@ void getFieldbusParams(OperationContext &c)
     const u32 block = capabilityFlags.variablesPerRequest;
     // A block size of 0 would never move on.
     c.ok = block != 0;
-    for (u32 first = kFieldbusFirst; c.ok && first <= kEndiannessVariable; first += block) {
-        const u32 end = std::min(first + block - 1, kEndiannessVariable);
+    for (u32 first = CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST; c.ok && first <= CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS;
+         first += block) {
+        const u32 end = std::min<u32>(first + block - 1, CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS);
         c.ok = c.manager().getVariable(static_cast<u8>(first), static_cast<u8>(end), &a.text4[first]);
     }
     if (!c.ok) {
@@ -475,12 +466,12 @@ void getFieldbusParams(OperationContext &c)
     for (u32 i = 0; i < count; ++i) {
         GenericParam address;
         address.setId(i + 1);
-        address.setValue(static_cast<std::uint16_t>(a.text4[kFieldbusFirst + i]));
+        address.setValue(static_cast<std::uint16_t>(a.text4[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST + i]));
         addresses.push_back(std::move(address));
     }
     bag.setFAddresses(addresses);
     if (comSessionState.paramVers >= kEndiannessRevision) {
-        bag.setEndianness(a.text4[kEndiannessVariable]);
+        bag.setEndianness(a.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     auto reply = std::make_unique<GetFieldbusParamsReplyMessage>();
     reply->setParams(bag);
@@ -584,15 +575,17 @@ void getNicknames(OperationContext &c)
 void setMacAddress(OperationContext &c)
 {
     const bool network = c.args.operation == Op::NetworkMacSet;
-    c.ok = writeEach(c, {{network ? kNetworkMacHigh : kFieldbusMacHigh, c.args.number1},
-                         {network ? kNetworkMacLow : kFieldbusMacLow, c.args.number2}});
+    const u8 high = network ? CORVANE_IDX_PARAM_NETWORK_MAC_HIGH : CORVANE_IDX_PARAM_FIELDBUS_MAC_HIGH;
+    const u8 low = network ? CORVANE_IDX_PARAM_NETWORK_MAC_LOW : CORVANE_IDX_PARAM_FIELDBUS_MAC_LOW;
+    c.ok = writeEach(c, {{high, c.args.number1}, {low, c.args.number2}});
 }
 
 void getMacAddress(OperationContext &c)
 {
     const bool network = c.args.operation == Op::NetworkMacGet;
-    c.ok = readEach(c, {{network ? kNetworkMacHigh : kFieldbusMacHigh, &c.args.number1},
-                        {network ? kNetworkMacLow : kFieldbusMacLow, &c.args.number2}});
+    const u8 high = network ? CORVANE_IDX_PARAM_NETWORK_MAC_HIGH : CORVANE_IDX_PARAM_FIELDBUS_MAC_HIGH;
+    const u8 low = network ? CORVANE_IDX_PARAM_NETWORK_MAC_LOW : CORVANE_IDX_PARAM_FIELDBUS_MAC_LOW;
+    c.ok = readEach(c, {{high, &c.args.number1}, {low, &c.args.number2}});
     if (!c.ok) {
         return;
     }

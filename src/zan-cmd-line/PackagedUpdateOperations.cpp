@@ -9,6 +9,7 @@
 #include "ReplyPrinter.h"
 #include "RevisionReports.h"
 #include "RunOperation.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANTypes.h"
 
@@ -23,7 +24,6 @@ namespace Corvane {
 namespace {
 
 constexpr u8 kAllSensors = 0x3F;
-constexpr u8 kSensorCountVariable = 16;
 constexpr u8 kHardwareIdVariable = 54;
 constexpr u8 kInternalFirmwareVariable = 56;
 constexpr u32 kMaxSensors = 6;
@@ -116,7 +116,7 @@ void convertSensorModel(OperationContext &c)
 {
     IComManager &manager = c.manager();
     u32 count = 0;
-    bool ok = manager.getVariable(kSensorCountVariable, kSensorCountVariable, &count);
+    bool ok = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
     if (!ok) {
         c.ok = false;
         return;
@@ -179,7 +179,7 @@ void updateRcsParameters(OperationContext &c)
     try {
         (void)ensureServiceLogin(manager);
         u32 count = 0;
-        if (!manager.getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+        if (!manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
             ZAN_LOG_INFO("Error: get-sensor-num");
             count = 0;
         }

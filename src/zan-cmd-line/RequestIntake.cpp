@@ -1,6 +1,7 @@
 #include "RequestIntake.h"
 
 #include "Clock.h"
+#include "ErrorWords.h"
 #include "JsonText.h"
 #include "Log.h"
 
@@ -43,13 +44,13 @@ const char *intakeErrorWord(int status)
 {
     switch (status) {
     case kIntakeTooLong:
-        return "request-too-long";
+        return ErrorWord::RequestTooLong;
     case kIntakeUnknownCommand:
-        return "unknown-command";
+        return ErrorWord::UnknownCommand;
     case kIntakePipeTimeout:
-        return "timeout-pipe";
+        return ErrorWord::TimeoutPipe;
     default:
-        return "input-error";
+        return ErrorWord::InputError;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "RequestIntake.h"
 #include "RunOperation.h"
 #include "SensorsDiscoveryReplyMessage.h"
+#include "ZANControllerVariables.h"
 
 #include <Poco/Environment.h>
 
@@ -28,10 +29,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr u8 kNumSensorsVariable = 16;
-constexpr u8 kNumFieldSetsVariable = 17;
-constexpr u8 kExpectedModelTypeVariable = 56;
-constexpr u8 kSensorsModelVariable = 202;
 constexpr std::uint32_t kMaxSensors = 6;
 constexpr std::uint32_t kMaxFieldsets = 32;
 constexpr std::int32_t kModelJup = 2;
@@ -58,7 +55,7 @@ std::uint32_t clampedSensorCount(std::uint32_t count)
 bool writeSensorCount(IComManager &manager, std::uint32_t count)
 {
     const u32 value = count;
-    return manager.setVariable(kNumSensorsVariable, kNumSensorsVariable, &value);
+    return manager.setVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &value);
 }
 
 // "sensors_num" counts the sensors of a six-place bus: a count outside 0..6 is refused, never written to the
@@ -231,7 +228,8 @@ void assignSensorIdsAutomatic(OperationContext &c)
     sleepMs(2500);
     if (a.number2 == 0) {
         u32 count = 0;
-        a.number2 = manager.getVariable(kNumSensorsVariable, kNumSensorsVariable, &count) ? count : kMaxSensors;
+        const bool read = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
+        a.number2 = read ? count : kMaxSensors;
     }
     a.number2 = clampedSensorCount(a.number2);
     ZAN_LOG_INFO("Sensor number: %?i", a.number2);
@@ -247,7 +245,7 @@ void discoverSensors(OperationContext &c)
         return;
     }
     u32 before = 0;
-    c.ok = manager.getVariable(kNumSensorsVariable, kNumSensorsVariable, &before);
+    c.ok = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &before);
     if (!c.ok) {
         c.errorWord = ErrorWord::GetSensorNumError;
         return;
@@ -319,14 +317,15 @@ void setSensorsModel(OperationContext &c)
     }
     const u32 model = a.number1;
     ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_SENSOR_MODEL: %?i", model);
-    c.ok = manager.setVariable(kSensorsModelVariable, kSensorsModelVariable, &model);
+    c.ok = manager.setVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &model);
     if (!c.ok) {
         return;
     }
     if (comSessionState.paramVers >= 28) {
         const u32 type = a.number4;
         ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE: %?i", type);
-        c.ok = manager.setVariable(kExpectedModelTypeVariable, kExpectedModelTypeVariable, &type);
+        c.ok = manager.setVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
+                                   CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, &type);
         if (!c.ok) {
             return;
         }
@@ -340,7 +339,7 @@ void setSensorsModel(OperationContext &c)
     sleepMs(200);
     const u32 fieldSets = a.number3;
     ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_NUM_FIELD_SET: %?i", fieldSets);
-    c.ok = manager.setVariable(kNumFieldSetsVariable, kNumFieldSetsVariable, &fieldSets);
+    c.ok = manager.setVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &fieldSets);
     if (!c.ok) {
         return;
     }
@@ -465,7 +464,7 @@ void addSensorsAutomatic(OperationContext &c)
     IComManager &manager = c.manager();
     CommandLineArgs &a = c.args;
     u32 before = 0;
-    c.ok = manager.getVariable(kNumSensorsVariable, kNumSensorsVariable, &before);
+    c.ok = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &before);
     if (!c.ok) {
         return;
     }

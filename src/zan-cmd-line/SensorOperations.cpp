@@ -7,6 +7,7 @@
 #include "ParserAndFormatters.h"
 #include "RequestIntake.h"
 #include "SensorInfo.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -18,8 +19,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr u8 kSensorCountVariable = 16;
-constexpr u8 kSensorsModelVariable = 202;
 constexpr std::uint32_t kMaxSensors = 6;
 constexpr std::uint32_t kJupFamily = 2;
 constexpr u8 kSerialCodeVariable = 8;
@@ -31,7 +30,7 @@ constexpr std::size_t kShortSerialLength = 5;
 bool readSensorList(IComManager &device, std::vector<SensorInfo> &list, std::uint32_t &count)
 {
     count = 0;
-    if (!device.getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+    if (!device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
         return false;
     }
     count = std::min(count, kMaxSensors); // the device's count indexes tables of six
@@ -145,7 +144,7 @@ void readSensorRevisions(OperationContext &c)
     std::uint32_t count = 0;
     std::uint32_t family = 3;
     c.ok = readSensorList(c.manager(), list, count) &&
-           c.manager().getVariable(kSensorsModelVariable, kSensorsModelVariable, &family);
+           c.manager().getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &family);
     if (!c.ok) {
         c.errorWord = ErrorWord::GetSensorRevisionError;
         return;

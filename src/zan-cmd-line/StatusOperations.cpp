@@ -21,6 +21,7 @@
 #include "SensorValidation.h"
 #include "StopSignal.h"
 #include "ValidationReplyMessage.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <memory>
@@ -31,8 +32,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr u8 kSensorCountVariable = 16;
-constexpr u8 kSensorModelVariable = 202;
 constexpr u32 kDefaultSensorModel = 3;
 constexpr u32 kMaxSensors = 6;
 constexpr int kSensorTestPolls = 30;
@@ -67,7 +66,8 @@ constexpr u8 kPasswordSetVariable = 15;
 constexpr u8 kSerialNumberVariable = 0;
 constexpr u8 kLegacyNetworkVariables[] = {8, 9, 10};
 constexpr std::uint32_t kLegacyPort = 80;
-constexpr u8 kNetworkVariables[] = {208, 209, 210, 211};
+constexpr u8 kNetworkVariables[] = {CORVANE_IDX_PARAM_IP_ADDRESS, CORVANE_IDX_PARAM_NETMASK, CORVANE_IDX_PARAM_GATEWAY,
+                                    CORVANE_IDX_PARAM_PORT};
 
 // One test of a revision text: a text the controller does not know yet costs a second and marks the attempt.
 bool missing(const std::string &text, bool &again)
@@ -287,7 +287,7 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
     stopRequested = 0;
     IComManager &device = context.manager();
     u32 count = 0;
-    if (!device.getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+    if (!device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
         context.ok = false;
         return;
     }
@@ -338,7 +338,7 @@ void readStatus(OperationContext &context)
     u32 count = 0;
     u32 model = kDefaultSensorModel;
     std::vector<SensorInfo> infos;
-    bool read = device.getVariable(kSensorCountVariable, kSensorCountVariable, &count);
+    bool read = device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
     // The device's count indexes tables of six sensors.
     count = std::min(count, kMaxSensors);
     if (read) {
@@ -346,7 +346,7 @@ void readStatus(OperationContext &context)
                                                   : device.getSensorsList(infos, count);
     }
     if (read) {
-        read = device.getVariable(kSensorModelVariable, kSensorModelVariable, &model);
+        read = device.getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &model);
     }
     ControllerStatus controller;
     std::vector<SensorStatus> sensors;

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "RequestIntake.h"
 #include "SensorVariableParam.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr u8 kSensorCountVariable = 16;
 constexpr std::uint32_t kMaxSensors = 6;
 
 // The sensor id of an item as the request gives it, unwrapped; none when absent or not a node id of the bus.
@@ -56,7 +56,7 @@ bool oneValuePerSensor(const std::vector<SensorVariableParam> &items, std::uint3
 std::optional<std::uint32_t> sensorCount(OperationContext &c)
 {
     u32 count = 0;
-    if (!c.manager().getVariable(kSensorCountVariable, kSensorCountVariable, &count)) {
+    if (!c.manager().getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
         return std::nullopt;
     }
     c.args.number2 = count;

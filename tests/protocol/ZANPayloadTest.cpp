@@ -110,6 +110,9 @@ TEST(ZANPayloadExamples, PacksWriteTheirLayouts)
          },
          {0x01, 0x02, 0x11, 0x22, 0x33, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC,
           0xBD, 0xBE, 0xBF}},
+        {"commit request: time, name NUL-padded to 24 bytes, flag",
+         [](ZANPacket *p) { ZANPayload_packCommitRequest(p, 0x0102030405060708ull, "pc-1", 7); },
+         {1, 2, 3, 4, 5, 6, 7, 8, 'p', 'c', '-', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
         {"nack",
          [](ZANPacket *p) {
              ZANPacket refused{};
@@ -193,6 +196,45 @@ TEST(ZANPayloadExamples, PacksWriteTheirLayouts)
         EXPECT_EQ(packet->msgId, 1); // the header stays as it was
         EXPECT_EQ(packet->capacity, 1014);
     }
+}
+
+// The name field holds 23 bytes of the name at most, and a character that would be split there is left out whole,
+// so the controller never stores half of one.
+TEST(ZANPayloadExamples, CommitRequestCutsTheNameBeforeASplitCharacter)
+{
+    struct Case {
+        const char *name;
+        std::string sent;
+    };
+    const std::string twentyTwo(22, 'a');
+    const Case cases[] = {
+        {"", ""},
+        {"first-start-wizard", "first-start-wizard"},
+        {"abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw"},  // 23: all of it
+        {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvw"}, // longer: the first 23
+        // Twelve two-byte characters: the twelfth would be split at the limit, so eleven (22 bytes) go.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+    };
+    for (const Case &c : cases) {
+        auto p = request();
+        ZANPayload_packCommitRequest(p.get(), 1700000000u, c.name, 1);
+        ASSERT_EQ(p->length, ZAN_PAYLOAD_COMMIT_REQUEST_SIZE) << c.name;
+        ZANCommitRequest back{};
+        ZANPayload_unpackCommitRequest(p.get(), &back);
+        EXPECT_EQ(std::string(back.pcName), c.sent) << c.name;
+        EXPECT_EQ(back.pcTime, 1700000000u);
+        EXPECT_EQ(back.flag, 1);
+        for (u32 i = 8 + static_cast<u32>(c.sent.size()); i < 32; ++i) {
+            EXPECT_EQ(p->payload[i], 0) << c.name << " byte " << i;
+        }
+    }
+    // A three-byte character that would end past the limit goes whole, leaving 22 bytes.
+    auto p = request();
+    ZANPayload_packCommitRequest(p.get(), 0, (twentyTwo + "\xE2\x82\xAC").c_str(), 0);
+    ZANCommitRequest back{};
+    ZANPayload_unpackCommitRequest(p.get(), &back);
+    EXPECT_EQ(std::string(back.pcName), twentyTwo);
 }
 
 TEST(ZANPayloadExamples, RawHelpersWorkOnBytePointers)
@@ -677,6 +719,8 @@ TEST(ZANPayloadBounds, PacksRefuseWhatDoesNotFitTheCapacity)
              r.last = 2;
              ZANPayload_packVarRange(p, &r);
          }},
+        {"commit request in a fixed mirrored packet", ZAN_PACKET_FLAG_MIRROR,
+         [](ZANPacket *p) { ZANPayload_packCommitRequest(p, 1, "pc", 1); }},
         {"password of 33 bytes", ZAN_PACKET_FLAG_VARIABLE_LENGTH,
          [](ZANPacket *p) {
              ZANShortString s{};

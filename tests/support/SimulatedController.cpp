@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
@@ -177,13 +178,13 @@ SimulatedController::SimulatedController(u32 revision)
     s.modelType = 1;
     s.revisionWords = {0x2010005, 0x2000010, 0x1020003, 1, 0x1020003, 0x50524F46, 0x3050000, 0x1000002,
                        0x18050015, 0, 0, 0, 0, 0, 0, 0};
-    s.parameters[16] = 2;
+    s.parameters[CORVANE_IDX_PARAM_NUM_SENSORS] = 2;
     s.parameters[11] = 290;  // OSSD pulse width: short
     s.parameters[18] = 102;  // access sensitivity: normal
     s.parameters[19] = 2;    // restart sensitivity: normal
     s.parameters[200] = s.controllerSerial;
     s.parameters[201] = s.customerCode;
-    s.parameters[202] = 2;
+    s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = 2;
     s.parameters[203] = 0x22;
     s.parameters[236] = s.factoryState;
     s.parameters[237] = 0;

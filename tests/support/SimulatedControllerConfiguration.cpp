@@ -4,6 +4,7 @@
 #include "SimulatedPacket.h"
 
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
@@ -108,7 +109,7 @@ std::vector<u8> SimulatedController::buildConfigurationStream() const
     open(ZANP_SECTION_FIELDSETS_CRC32, 32);
     put(ctx, [&](bool *m, bool *d) { return ZANConfigStream_writeValueCount(&ctx, c.fieldsetCrcs.data(), 32, m, d); });
     close();
-    const u32 sensors = std::min<u32>(s.parameters[16], 6);
+    const u32 sensors = std::min<u32>(s.parameters[CORVANE_IDX_PARAM_NUM_SENSORS], 6);
     open(ZANP_SECTION_SENS_REV, sensors);
     for (u8 i = 0; i < sensors; ++i) {
         const SimSensor &sensor = s.sensors[i];

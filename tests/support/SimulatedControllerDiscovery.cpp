@@ -2,6 +2,7 @@
 #include "SimulatedController.h"
 #include "SimulatedPacket.h"
 
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -14,7 +15,6 @@ using namespace SimPacket;
 namespace {
 
 constexpr u8 kSensorsModelV2 = 3;
-constexpr u8 kSensorsModelVariable = 202;
 
 } // namespace
 
@@ -55,7 +55,7 @@ void SimulatedController::nodeIdCommand(const ZANPacket &request, ZANPacket &rep
         const bool held = std::any_of(bus.begin(), bus.end(), [&](const SimBusSensor &sensor) {
             return &sensor != &*target && sensor.serial != 0 && sensor.nodeId == value.node;
         });
-        if (value.node != 0 && held && _state.parameters[kSensorsModelVariable] == kSensorsModelV2) {
+        if (value.node != 0 && held && _state.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] == kSensorsModelV2) {
             nack(request, reply, kNackCommandFailed);
             return;
         }

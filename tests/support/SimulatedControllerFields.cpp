@@ -7,6 +7,7 @@
 #include "SimulatedPacket.h"
 
 #include "ZANConfigStream.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
@@ -126,7 +127,7 @@ void SimulatedController::sensorFields(const ZANPacket &request, ZANPacket &repl
     }
     SimFieldsetItem &item = store[key];
     if (found == store.end()) {
-        item.type = tableFieldType(_state.revision, _state.parameters[202]);
+        item.type = tableFieldType(_state.revision, _state.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL]);
         item.fieldset.paramTypeAndRev = item.type;
     }
     std::array<ZANFieldV0, 4> table = tableOf(item);

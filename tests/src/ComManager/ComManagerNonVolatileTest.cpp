@@ -68,6 +68,41 @@ TEST_P(NonVolatileTest, CipPageRoundTripWritesTheNodeAddressAndSnn)
     EXPECT_EQ(ZANUtils_readU32BE(controller.state().config.feePages.at(9).data() + 171), 0xFFFFFFFFu);
 }
 
+// The page decoder, also the decoder of the stream's CIP section: a length the image gives never carries a text
+// past its field, and every word is read big-endian at its offset.
+TEST(CipFieldbusPage, DecodesEachFieldAndBoundsTheTexts)
+{
+    std::array<u8, 181> image{};
+    image[0] = 1;
+    image[1] = 2;
+    ZANUtils_writeU32BE(0xC0A80164u, image.data() + 3);
+    ZANUtils_writeU16BE(0xFFFF, image.data() + 23); // longer than the domain field
+    std::fill(image.begin() + 25, image.begin() + 73, 'd');
+    ZANUtils_writeU16BE(0xFFFF, image.data() + 73); // longer than the host field
+    std::fill(image.begin() + 75, image.begin() + 139, 'h');
+    image[140] = 1;
+    ZANUtils_writeU32BE(0x01020304u, image.data() + 161);
+    ZANUtils_writeU16BE(0x0A0B, image.data() + 169);
+    std::fill(image.begin() + 175, image.end(), 0x5A);
+
+    CipFieldbusRecord record;
+    ComManager::decodeCipFieldbusPage(record, image.data());
+    EXPECT_EQ(record.valid, 1);
+    EXPECT_EQ(record.configurationControl, 2);
+    EXPECT_EQ(record.ipAddress, 0xC0A80164u);
+    EXPECT_EQ(std::string(record.domainName), std::string(CipFieldbusRecord::kMaxDomainNameLength, 'd'));
+    EXPECT_EQ(std::string(record.hostName), std::string(CipFieldbusRecord::kMaxHostNameLength, 'h'));
+    EXPECT_EQ(record.warningEnable, 1);
+    EXPECT_EQ(record.scidId, 0x01020304u);
+    EXPECT_EQ(record.scidDate, 0x0A0B);
+    EXPECT_EQ(formatSnn(record.snn), "5a5a_5a5a_5a5a");
+
+    // No image: the record is reset.
+    ComManager::decodeCipFieldbusPage(record, nullptr);
+    EXPECT_EQ(record.ipAddress, 0u);
+    EXPECT_STREQ(record.hostName, "");
+}
+
 TEST_P(NonVolatileTest, PageReadsInChunksOfThePacketAndClosesAfterAFailedWrite)
 {
     u8 buffer[181] = {};

@@ -1,5 +1,6 @@
 // The words that the console program puts in a reply's "error_code". The configuration application tells
-// failures apart by them, so each is written once, here, and every reply takes it from this header.
+// failures apart by them, so each is written once, here: the front end's replies and the device managers'
+// results (ErrCodeRetVal_t) take them from this header.
 #pragma once
 
 namespace Corvane::ErrorWord {
@@ -87,5 +88,15 @@ inline constexpr const char *UserNotAuthenticated = "user-not-authenticated";
 
 // Firmware updates from image files (the packaged updates' words above serve them too).
 inline constexpr const char *InvalidNodemaskError = "invalid-nodemask-error";
+
+// A configuration write's own steps in the device managers: the parameters, the write sequence and its commit,
+// the restart after it, and the hidden-parameter steps.
+inline constexpr const char *ParseParamsError = "parse-params-error";
+inline constexpr const char *CommitError = "commit-error";
+inline constexpr const char *RebootError = "reboot-error";
+inline constexpr const char *FieldbusParameterError = "fieldbus parameter g/s error";
+inline constexpr const char *SensorsDisconnectedError = "sensors-disconnected-error";
+inline constexpr const char *RcsFixFwOpenError = "rcsfix-fw-open-error";
+inline constexpr const char *RcsFixError = "rcsfix-error";
 
 } // namespace Corvane::ErrorWord

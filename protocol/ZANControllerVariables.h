@@ -1,0 +1,31 @@
+// Numbers of the controller variables that the tools read or write by name (the same numbers index the
+// parameters of a configuration record). Each is named once, here: the device manager, the front end, the mock
+// device and the test simulator all take them from this table, so that no copy can drift.
+#pragma once
+
+#include "ZANTypes.h"
+
+enum ZANControllerVariable : u8 {
+    CORVANE_IDX_PARAM_NUM_SENSORS = 16,   // sensors configured on the bus, at most 6
+    CORVANE_IDX_PARAM_NUM_FIELD_SET = 17, // dynamic configurations (field sets), 1 to 32
+    CORVANE_IDX_PARAM_MODBUS_ENABLE = 44, // 0 or 1
+    CORVANE_IDX_PARAM_MODBUS_PORT = 48,
+    CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE = 56,
+    CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE = 61,
+    CORVANE_IDX_PARAM_SENSOR_MODEL = 202, // sensor family: 0 "ULVAR(V1)", 2 "JUP", 3 "ULVAR(V2)"
+    // MAC addresses: the high 16 bits, then the low 32 bits.
+    CORVANE_IDX_PARAM_NETWORK_MAC_HIGH = 204,
+    CORVANE_IDX_PARAM_NETWORK_MAC_LOW = 205,
+    CORVANE_IDX_PARAM_FIELDBUS_MAC_HIGH = 206,
+    CORVANE_IDX_PARAM_FIELDBUS_MAC_LOW = 207,
+    // The configuration interface on the network; addresses with the first dotted number in the top byte.
+    CORVANE_IDX_PARAM_IP_ADDRESS = 208,
+    CORVANE_IDX_PARAM_NETMASK = 209,
+    CORVANE_IDX_PARAM_GATEWAY = 210,
+    CORVANE_IDX_PARAM_PORT = 211,
+    CORVANE_IDX_PARAM_ETH_CONFIG_MASK = 212,
+    // Fieldbus address id k (1 to 20) lives in variable 214 + k.
+    CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE = 214,
+    CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST = 215,
+    CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS = 235,
+};
