@@ -21,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
     const std::uint64_t reference = image->atRing(0, 0).timestamp;
+    bool wrapped = false;
     for (std::size_t t = 0; t < image->records.size(); ++t) {
         for (std::size_t s = 0; s < image->records[t].size(); ++s) {
             C_SampleRecord expected = image->records[t][s];
             expected.timestamp -= reference;
             if (expected.timestamp >= (std::uint64_t{1} << 63)) {
                 expected.timestamp = 0;
+                wrapped = true;
             }
             if (!(reread->records[t][s] == expected)) {
                 std::abort();
@@ -34,8 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     // The text read back saves to the same bytes; comparing the texts costs less than reading a third ring,
-    // which with each save and read of a whole ring is most of what a run costs.
-    if (C_RcsFile::encode(*reread) != saved) {
+    // which with each save and read of a whole ring is most of what a run costs. A time older than the reference
+    // is saved as its unsigned difference and reads back as 0, so then only the records can match: they are read
+    // a third time and compared.
+    const QByteArray again = C_RcsFile::encode(*reread);
+    if (!wrapped) {
+        if (again != saved) {
+            std::abort();
+        }
+        return 0;
+    }
+    const auto third = C_RcsFile::decode(again);
+    if (!third || third->writeIndex != reread->writeIndex || third->records != reread->records) {
         std::abort();
     }
     return 0;

@@ -276,7 +276,9 @@ C_RcsFile::C_RcsFile(QString fileName) : _fileName(std::move(fileName)) {}
 QByteArray C_RcsFile::encode(const C_SampleImage &image)
 {
     QByteArray out;
-    out.reserve(128 * 1024);
+    // A ring of ordinary numbers saves to some 76 KB. The reserve stays under 128 KB, the size from which
+    // allocators map fresh pages for each block: a larger one cost more in page faults than the lines' forming.
+    out.reserve(96 * 1024);
     out.append(kTitleLine.data(), static_cast<qsizetype>(kTitleLine.size()));
     out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
     out.append("WI;");
