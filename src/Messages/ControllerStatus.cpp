@@ -1,5 +1,6 @@
 #include "ControllerStatus.h"
 
+#include "CompactJson.h"
 #include "StatusHelper.h"
 
 namespace Corvane {
@@ -183,6 +184,98 @@ bool ControllerStatus::toJson(nlohmann::json &object) const
     object["status_detail"] = _configuring ? std::string() : getStatusDetail();
     object["status_detail_code"] = _configuring ? std::string() : getStatusDetailCode();
     return true;
+}
+
+void ControllerStatus::appendJson(std::string &out) const
+{
+    using namespace CompactJson;
+    if (!_valid) {
+        out += "{}";
+        return;
+    }
+    std::string status;
+    std::int32_t level = 0;
+    getStatus(status, level);
+    out += '{';
+    appendKey(out, "dynamic_configuration_id");
+    appendNumber(out, _dynamicConfigurationId);
+    out += ',';
+    appendKey(out, "inputs");
+    out += '[';
+    for (std::size_t i = 0; i < _inputs.size(); ++i) {
+        const InputStatus &input = _inputs[i];
+        out += i == 0 ? "{" : ",{";
+        appendKey(out, "ch1");
+        appendBool(out, input.ch1);
+        out += ',';
+        appendKey(out, "ch2");
+        appendBool(out, input.ch2);
+        out += ',';
+        appendKey(out, "error");
+        appendBool(out, input.error);
+        out += ',';
+        appendKey(out, "id");
+        appendNumber(out, input.id);
+        out += ',';
+        appendKey(out, "status");
+        appendBool(out, input.status);
+        out += ',';
+        appendKey(out, "used");
+        appendBool(out, input.used);
+        out += '}';
+    }
+    out += "],";
+    appendKey(out, "ossds");
+    out += '[';
+    for (std::size_t i = 0; i < _ossds.size(); ++i) {
+        const OssdStatus &ossd = _ossds[i];
+        out += i == 0 ? "{" : ",{";
+        appendKey(out, "error");
+        appendBool(out, ossd.error);
+        out += ',';
+        appendKey(out, "id");
+        appendNumber(out, ossd.id);
+        out += ',';
+        appendKey(out, "status");
+        appendBool(out, ossd.status);
+        out += '}';
+    }
+    out += "],";
+    appendKey(out, "sensor_model_type_errors");
+    out += '{';
+    appendKey(out, "affected_sensors");
+    out += '[';
+    for (std::size_t i = 0; i < _affectedSensors.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        appendNumber(out, _affectedSensors[i]);
+    }
+    out += "],";
+    appendKey(out, "errors");
+    out += '[';
+    for (std::size_t i = 0; i < _errors.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        appendString(out, _errors[i]);
+    }
+    out += "],";
+    appendKey(out, "has_errors");
+    appendBool(out, _hasModelTypeErrors);
+    out += "},";
+    appendKey(out, "status");
+    appendString(out, status);
+    out += ',';
+    appendKey(out, "status_detail");
+    appendString(out, _configuring ? std::string() : getStatusDetail());
+    out += ',';
+    appendKey(out, "status_detail_code");
+    appendString(out, _configuring ? std::string() : getStatusDetailCode());
+    out += ',';
+    appendKey(out, "status_level");
+    appendNumber(out, level);
+    out += '}';
 }
 
 } // namespace Corvane

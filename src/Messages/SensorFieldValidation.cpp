@@ -1,5 +1,7 @@
 #include "SensorFieldValidation.h"
 
+#include "CompactJson.h"
+
 namespace Corvane {
 
 namespace {
@@ -73,6 +75,34 @@ nlohmann::json SensorFieldValidation::toJson(const Result &result)
         object["sod"] = result.sod;
     }
     return object;
+}
+
+void SensorFieldValidation::appendJson(std::string &out, const Result &result)
+{
+    using namespace CompactJson;
+    out += '{';
+    appendKey(out, "alarm");
+    appendBool(out, result.alarm);
+    if (result.targetFound) {
+        out += ',';
+        appendKey(out, "angle");
+        appendNumber(out, result.angle);
+        out += ',';
+        appendKey(out, "distance");
+        appendNumber(out, result.distance);
+    }
+    out += ',';
+    appendKey(out, "id");
+    appendNumber(out, result.id);
+    if (result.targetFound) {
+        out += ',';
+        appendKey(out, "sod");
+        appendBool(out, result.sod);
+    }
+    out += ',';
+    appendKey(out, "target_found");
+    appendBool(out, result.targetFound);
+    out += '}';
 }
 
 } // namespace Corvane

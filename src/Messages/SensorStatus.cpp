@@ -1,5 +1,6 @@
 #include "SensorStatus.h"
 
+#include "CompactJson.h"
 #include "ParserAndFormatters.h"
 #include "StatusHelper.h"
 
@@ -119,6 +120,33 @@ bool SensorStatus::toJson(nlohmann::json &object) const
     object["status_level"] = level;
     object["configuration_err_description"] = getConfigurationErrorDescription();
     return true;
+}
+
+void SensorStatus::appendJson(std::string &out) const
+{
+    using namespace CompactJson;
+    std::string status;
+    std::int32_t level = 0;
+    getStatus(status, level);
+    out += '{';
+    appendKey(out, "configuration_err_description");
+    appendString(out, getConfigurationErrorDescription());
+    out += ',';
+    appendKey(out, "id");
+    appendNumber(out, _id);
+    out += ',';
+    appendKey(out, "status");
+    appendString(out, status);
+    out += ',';
+    appendKey(out, "status_detail");
+    appendString(out, getStatusDetail());
+    out += ',';
+    appendKey(out, "status_detail_code");
+    appendString(out, getStatusDetailCode());
+    out += ',';
+    appendKey(out, "status_level");
+    appendNumber(out, level);
+    out += '}';
 }
 
 } // namespace Corvane
