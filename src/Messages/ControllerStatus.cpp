@@ -196,84 +196,59 @@ void ControllerStatus::appendJson(std::string &out) const
     std::string status;
     std::int32_t level = 0;
     getStatus(status, level);
-    out += '{';
-    appendKey(out, "dynamic_configuration_id");
+    out += R"({"dynamic_configuration_id":)";
     appendNumber(out, _dynamicConfigurationId);
-    out += ',';
-    appendKey(out, "inputs");
-    out += '[';
+    out += R"(,"inputs":[)";
     for (std::size_t i = 0; i < _inputs.size(); ++i) {
         const InputStatus &input = _inputs[i];
-        out += i == 0 ? "{" : ",{";
-        appendKey(out, "ch1");
+        out += i == 0 ? R"({"ch1":)" : R"(,{"ch1":)";
         appendBool(out, input.ch1);
-        out += ',';
-        appendKey(out, "ch2");
+        out += R"(,"ch2":)";
         appendBool(out, input.ch2);
-        out += ',';
-        appendKey(out, "error");
+        out += R"(,"error":)";
         appendBool(out, input.error);
-        out += ',';
-        appendKey(out, "id");
+        out += R"(,"id":)";
         appendNumber(out, input.id);
-        out += ',';
-        appendKey(out, "status");
+        out += R"(,"status":)";
         appendBool(out, input.status);
-        out += ',';
-        appendKey(out, "used");
+        out += R"(,"used":)";
         appendBool(out, input.used);
         out += '}';
     }
-    out += "],";
-    appendKey(out, "ossds");
-    out += '[';
+    out += R"(],"ossds":[)";
     for (std::size_t i = 0; i < _ossds.size(); ++i) {
         const OssdStatus &ossd = _ossds[i];
-        out += i == 0 ? "{" : ",{";
-        appendKey(out, "error");
+        out += i == 0 ? R"({"error":)" : R"(,{"error":)";
         appendBool(out, ossd.error);
-        out += ',';
-        appendKey(out, "id");
+        out += R"(,"id":)";
         appendNumber(out, ossd.id);
-        out += ',';
-        appendKey(out, "status");
+        out += R"(,"status":)";
         appendBool(out, ossd.status);
         out += '}';
     }
-    out += "],";
-    appendKey(out, "sensor_model_type_errors");
-    out += '{';
-    appendKey(out, "affected_sensors");
-    out += '[';
+    out += R"(],"sensor_model_type_errors":{"affected_sensors":[)";
     for (std::size_t i = 0; i < _affectedSensors.size(); ++i) {
         if (i != 0) {
             out += ',';
         }
         appendNumber(out, _affectedSensors[i]);
     }
-    out += "],";
-    appendKey(out, "errors");
-    out += '[';
+    out += R"(],"errors":[)";
     for (std::size_t i = 0; i < _errors.size(); ++i) {
         if (i != 0) {
             out += ',';
         }
         appendString(out, _errors[i]);
     }
-    out += "],";
-    appendKey(out, "has_errors");
+    out += R"(],"has_errors":)";
     appendBool(out, _hasModelTypeErrors);
-    out += "},";
-    appendKey(out, "status");
+    out += R"(},"status":)";
     appendString(out, status);
-    out += ',';
-    appendKey(out, "status_detail");
+    out += R"(,"status_detail":)";
     appendString(out, _configuring ? std::string() : getStatusDetail());
-    out += ',';
-    appendKey(out, "status_detail_code");
+    out += R"(,"status_detail_code":)";
     appendString(out, _configuring ? std::string() : getStatusDetailCode());
-    out += ',';
-    appendKey(out, "status_level");
+    out += R"(,"status_level":)";
     appendNumber(out, level);
     out += '}';
 }

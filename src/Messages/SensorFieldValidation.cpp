@@ -1,6 +1,8 @@
 #include "SensorFieldValidation.h"
 
-#include "CompactJson.h"
+#include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace Corvane {
 
@@ -79,30 +81,28 @@ nlohmann::json SensorFieldValidation::toJson(const Result &result)
 
 void SensorFieldValidation::appendJson(std::string &out, const Result &result)
 {
-    using namespace CompactJson;
-    out += '{';
-    appendKey(out, "alarm");
-    appendBool(out, result.alarm);
+    // A picture has 24 fields: each is written into a buffer of its longest form (106 bytes) and appended once.
+    char text[128];
+    char *end = text;
+    const auto put = [&end](std::string_view part) {
+        std::memcpy(end, part.data(), part.size());
+        end += part.size();
+    };
+    const auto number = [&end](auto value) { end = std::to_chars(end, end + 12, value).ptr; };
+    put(result.alarm ? R"({"alarm":true)" : R"({"alarm":false)");
     if (result.targetFound) {
-        out += ',';
-        appendKey(out, "angle");
-        appendNumber(out, result.angle);
-        out += ',';
-        appendKey(out, "distance");
-        appendNumber(out, result.distance);
+        put(R"(,"angle":)");
+        number(result.angle);
+        put(R"(,"distance":)");
+        number(result.distance);
     }
-    out += ',';
-    appendKey(out, "id");
-    appendNumber(out, result.id);
+    put(R"(,"id":)");
+    number(result.id);
     if (result.targetFound) {
-        out += ',';
-        appendKey(out, "sod");
-        appendBool(out, result.sod);
+        put(result.sod ? R"(,"sod":true)" : R"(,"sod":false)");
     }
-    out += ',';
-    appendKey(out, "target_found");
-    appendBool(out, result.targetFound);
-    out += '}';
+    put(result.targetFound ? R"(,"target_found":true})" : R"(,"target_found":false})");
+    out.append(text, end);
 }
 
 } // namespace Corvane

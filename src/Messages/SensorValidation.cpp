@@ -112,9 +112,7 @@ void SensorValidation::appendJson(std::string &out) const
         return;
     }
     // The results are written as they are, in key order: "fields" before "id".
-    out += '{';
-    CompactJson::appendKey(out, "fields");
-    out += '[';
+    out += R"({"fields":[)";
     bool first = true;
     for (const SensorFieldValidation::Result &field : _fieldResults) {
         if (!first) {
@@ -126,8 +124,7 @@ void SensorValidation::appendJson(std::string &out) const
     out += ']';
     std::uint32_t id = 0;
     if (getUInt32("id", id)) {
-        out += ',';
-        CompactJson::appendKey(out, "id");
+        out += R"(,"id":)";
         CompactJson::appendNumber(out, id);
     }
     out += '}';

@@ -27,22 +27,16 @@ bool ValidationReplyMessage::toJson(std::string &text)
     out.reserve(4096);
     out += '{';
     appendMembersBeforeParams(out);
-    CompactJson::appendKey(out, "params");
-    out += '{';
-    CompactJson::appendKey(out, "controller");
+    out += R"("params":{"controller":)";
     controller.appendJson(out);
-    out += ',';
-    CompactJson::appendKey(out, "sensors_status");
-    out += '[';
+    out += R"(,"sensors_status":[)";
     for (std::size_t i = 0; i < sensorsStatus.size(); ++i) {
         if (i != 0) {
             out += ',';
         }
         sensorsStatus[i].appendJson(out);
     }
-    out += "],";
-    CompactJson::appendKey(out, "sensors_validation");
-    out += '[';
+    out += R"(],"sensors_validation":[)";
     for (std::size_t i = 0; i < sensorsValidation.size(); ++i) {
         if (i != 0) {
             out += ',';

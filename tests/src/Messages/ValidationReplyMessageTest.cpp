@@ -161,7 +161,8 @@ std::vector<Case> cases()
                     sensorsOf(3, {0, 0}, 0, 0, 0, false, false), {}});
     list.push_back({"controller codes", true, nullptr, -1, controllerOf(7, 0xFFFF, 0xB0, 0, 0, 0, 1, false), {}, {}});
     list.push_back({"sensors without fields or id", true, nullptr, -1, ControllerStatus(), {},
-                    {fromResults(0, false, {}), fromResults(0, true, {}), fromResults(3, false, edges), SensorValidation()}});
+                    {fromResults(0, false, {}), fromResults(0, true, {}), fromResults(3, false, edges),
+                     SensorValidation()}});
     list.push_back({"pictures from bags and from other input", true, nullptr, -1, ControllerStatus(), {},
                     {fromBags, replacedByBags, replacedByResults, parsedFrom(odd), parsedFrom(json::object())}});
     return list;
