@@ -1,38 +1,68 @@
 #include "SensorValidation.h"
 
+#include "CompactJson.h"
+
 namespace Corvane {
 
 namespace {
 constexpr BaseJsonParam::ChildTexts kFieldTexts{"Scanning sensor fields array", "Parsing sensor fields obj",
                                                  "Adding sensor field %s"};
+
+bool tracing()
+{
+    return Log::passes(Poco::Message::PRIO_TRACE);
+}
 } // namespace
 
 bool SensorValidation::parse(const nlohmann::json *value)
 {
+    _fieldResults.clear();
+    _hasFieldResults = false;
     return parseTraced(value, __FILE__, __LINE__);
 }
 
 bool SensorValidation::getFields(std::vector<SensorFieldValidation> &fields) const
 {
+    if (_hasFieldResults) {
+        SensorValidation stored;
+        stored.setValue("fields", resultsJson());
+        return stored.getFields(fields);
+    }
     return readChildren("fields", fields, kFieldTexts, __FILE__, __LINE__);
 }
 
 void SensorValidation::setFields(const std::vector<SensorFieldValidation> &fields)
 {
+    _fieldResults.clear();
+    _hasFieldResults = false;
     writeChildren("fields", fields, kFieldTexts, __FILE__, __LINE__);
 }
 
 void SensorValidation::setFieldResults(const std::vector<SensorFieldValidation::Result> &fields)
 {
+    if (!tracing()) {
+        _fieldResults = fields;
+        _hasFieldResults = true;
+        return;
+    }
+    _fieldResults.clear();
+    _hasFieldResults = false;
     nlohmann::json array = nlohmann::json::array();
     for (const SensorFieldValidation::Result &field : fields) {
         nlohmann::json object = SensorFieldValidation::toJson(field);
-        if (Log::passes(Poco::Message::PRIO_TRACE)) {
-            Log::write(Poco::Message::PRIO_TRACE, __FILE__, __LINE__, kFieldTexts.adding, toJsonText(object));
-        }
+        Log::write(Poco::Message::PRIO_TRACE, __FILE__, __LINE__, kFieldTexts.adding, toJsonText(object));
         array.push_back(std::move(object));
     }
     setValue("fields", std::move(array));
+}
+
+nlohmann::json SensorValidation::resultsJson() const
+{
+    nlohmann::json array = nlohmann::json::array();
+    for (const SensorFieldValidation::Result &field : _fieldResults) {
+        array.push_back(SensorFieldValidation::toJson(field));
+    }
+    return array;
 }
 
 void SensorValidation::toJson(nlohmann::json &object) const
@@ -42,11 +72,15 @@ void SensorValidation::toJson(nlohmann::json &object) const
         object["id"] = id;
     }
     // With tracing on, the fields go through their bags, whose parse traces each of them.
-    if (Log::passes(Poco::Message::PRIO_TRACE)) {
+    if (tracing()) {
         std::vector<SensorFieldValidation> fields;
         if (getFields(fields)) {
             object["fields"] = childrenToJson(fields);
         }
+        return;
+    }
+    if (_hasFieldResults) {
+        object["fields"] = resultsJson();
         return;
     }
     // Otherwise each field's form is written straight from its stored object: a stream of pictures would
@@ -67,6 +101,33 @@ void SensorValidation::toJson(nlohmann::json &object) const
         array.push_back(std::move(field));
     }
     object["fields"] = std::move(array);
+}
+
+void SensorValidation::appendJson(std::string &out) const
+{
+    if (!_hasFieldResults || tracing()) {
+        nlohmann::json object = nlohmann::json::object();
+        toJson(object);
+        CompactJson::appendValue(out, object);
+        return;
+    }
+    // The results are written as they are, in key order: "fields" before "id".
+    out += R"({"fields":[)";
+    bool first = true;
+    for (const SensorFieldValidation::Result &field : _fieldResults) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        SensorFieldValidation::appendJson(out, field);
+    }
+    out += ']';
+    std::uint32_t id = 0;
+    if (getUInt32("id", id)) {
+        out += R"(,"id":)";
+        CompactJson::appendNumber(out, id);
+    }
+    out += '}';
 }
 
 } // namespace Corvane

@@ -1,5 +1,7 @@
 #include "ValidationReplyMessage.h"
 
+#include "CompactJson.h"
+
 #include <utility>
 
 namespace Corvane {
@@ -16,6 +18,36 @@ void ValidationReplyMessage::setSensorsStatus(std::vector<SensorStatus> &&list, 
 {
     sensorsStatus = std::move(list);
     controller = std::move(status);
+}
+
+bool ValidationReplyMessage::toJson(std::string &text)
+{
+    std::string out;
+    // Six sensors' pictures and statuses with the controller's status come to about 3 KB.
+    out.reserve(4096);
+    out += '{';
+    appendMembersBeforeParams(out);
+    out += R"("params":{"controller":)";
+    controller.appendJson(out);
+    out += R"(,"sensors_status":[)";
+    for (std::size_t i = 0; i < sensorsStatus.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        sensorsStatus[i].appendJson(out);
+    }
+    out += R"(],"sensors_validation":[)";
+    for (std::size_t i = 0; i < sensorsValidation.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        sensorsValidation[i].appendJson(out);
+    }
+    out += "]},";
+    appendSuccessMember(out);
+    out += '}';
+    text = std::move(out);
+    return true;
 }
 
 bool ValidationReplyMessage::fillParams(nlohmann::json &params)

@@ -12,7 +12,8 @@
 
 namespace Corvane {
 
-class ValidationReplyMessage : public OutputMessage {
+// Final: it writes its own text, so it has no top-level members beside the base's.
+class ValidationReplyMessage final : public OutputMessage {
 public:
     ~ValidationReplyMessage() override;
 
@@ -21,6 +22,9 @@ public:
     void setSensorsStatus(const std::vector<SensorStatus> &list, ControllerStatus status);
     void setSensorsStatus(std::vector<SensorStatus> &&list, ControllerStatus status);
 
+    // A stream of pictures writes one reply per cycle: the text is written straight from the results, the
+    // same text as the base writes from fillParams' tree.
+    bool toJson(std::string &text) override;
     bool fillParams(nlohmann::json &params) override;
 
 private:
