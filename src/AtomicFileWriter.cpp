@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -93,10 +96,8 @@ bool processGone(pid_t pid)
 
 // A writer killed between creating its temporary file and renaming it leaves the file behind; the next save
 // of the same target clears what such writers left. Files of running processes are theirs to finish.
-void removeAbandonedTemporaries(const std::string &target)
+void removeAbandonedTemporaries(const std::string &folder, const std::string &name)
 {
-    const std::string folder = folderOf(target);
-    const std::string name = nameOf(target);
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
@@ -113,6 +114,51 @@ void removeAbandonedTemporaries(const std::string &target)
     for (const std::string &entry : abandoned) {
         ::unlink((folder + "/" + entry).c_str());
     }
+}
+
+// The folder as this process left it after its last save: a folder whose entries nobody changed since holds
+// no file that another writer could have left, and a large one (a temporary folder) is not read again for
+// each save of a file in it.
+class LastSavedFolder {
+public:
+    bool unchanged(const std::string &folder, const std::string &name)
+    {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0) {
+            return false;
+        }
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _known && folder == _folder && name == _name && info.st_dev == _device && info.st_ino == _inode &&
+               info.st_mtim.tv_sec == _modified.tv_sec && info.st_mtim.tv_nsec == _modified.tv_nsec;
+    }
+
+    void remember(const std::string &folder, const std::string &name)
+    {
+        struct stat info {};
+        const bool known = ::stat(folder.c_str(), &info) == 0;
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _known = known;
+        _folder = folder;
+        _name = name;
+        _device = info.st_dev;
+        _inode = info.st_ino;
+        _modified = info.st_mtim;
+    }
+
+private:
+    std::mutex _mutex;
+    bool _known = false;
+    std::string _folder;
+    std::string _name;
+    dev_t _device = 0;
+    ino_t _inode = 0;
+    timespec _modified{};
+};
+
+LastSavedFolder &lastSavedFolder()
+{
+    static LastSavedFolder folder;
+    return folder;
 }
 
 // The text of the symbolic link `path`, or false.
@@ -221,7 +267,11 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
     }
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    removeAbandonedTemporaries(file);
+    const std::string folder = folderOf(file);
+    const std::string name = nameOf(file);
+    if (!lastSavedFolder().unchanged(folder, name)) {
+        removeAbandonedTemporaries(folder, name);
+    }
 
     std::string temporary;
     int fd = -1;
@@ -268,7 +318,8 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
         std::remove(temporary.c_str());
         return fail(failed, error);
     }
-    syncFolder(folderOf(file));
+    lastSavedFolder().remember(folder, name);
+    syncFolder(folder);
     return result;
 }
 

@@ -13,6 +13,10 @@ namespace Corvane::ZanLogDetail {
 
 constexpr const char *kAuthPrefix = "Auth Code: ";
 
+// Keeps the code and body of the report this process just wrote: a check of that file right after compares its
+// bytes with the body instead of computing the same code again.
+void rememberWrittenReport(std::string authCode, std::string body);
+
 inline std::string toHexLower(std::uint32_t value)
 {
     char buffer[16];

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <locale>
 #include <optional>
@@ -1061,6 +1062,60 @@ TEST_P(ZanLogTest, VerificationDetectsEveryOneByteChange)
     EXPECT_EQ(ZanLog::verifyAuthCode(changed.string()), -2);
     EXPECT_EQ(ZanLog::verifyAuthCode((_dir / "missing.txt").string()), -1);
     EXPECT_EQ(ZanLog::verifyAuthCode(_dir.string()), -2); // a folder opens but reads nothing
+}
+
+// A check right after writing knows the body it wrote; it still reads the whole file, and any change of it, before,
+// across or after the 64 KiB pieces it reads, fails the check as it fails a check of the file alone.
+TEST_P(ZanLogTest, VerificationRightAfterWritingStillReadsTheFile)
+{
+    const fs::path path = _dir / "report.txt";
+    auto write = [&path](const char *nid) {
+        ZanLog log;
+        log.init(nid, 0, false, "WW00");
+        for (std::uint32_t i = 0; i < 3000; ++i) {
+            log.addEventRecord(rec(100 + i, 0, 33, static_cast<std::uint16_t>(i & 1)));
+        }
+        EXPECT_EQ(writePlain(log, path), 0);
+        return readFile(path);
+    };
+    const std::string original = write("N");
+    const std::size_t bodyStart = original.find('\n') + 1;
+    const std::size_t piece = 64 * 1024;
+    ASSERT_GT(original.size(), bodyStart + 3 * piece);
+
+    const struct {
+        const char *what;
+        std::function<void(std::string &)> change;
+    } changes[] = {
+        {"first body byte", [&](std::string &t) { t[bodyStart] ^= 1; }},
+        {"last byte of a piece", [&](std::string &t) { t[bodyStart + piece - 1] ^= 1; }},
+        {"first byte of a piece", [&](std::string &t) { t[bodyStart + piece] ^= 1; }},
+        {"last byte", [&](std::string &t) { t.back() ^= 1; }},
+        {"one byte short", [&](std::string &t) { t.pop_back(); }},
+        {"one piece only", [&](std::string &t) { t.resize(bodyStart + piece); }},
+        {"header only", [&](std::string &t) { t.resize(bodyStart); }},
+        {"one byte more", [&](std::string &t) { t.push_back('\n'); }},
+        {"a piece more", [&](std::string &t) { t.append(piece, 'x'); }},
+    };
+    for (const auto &c : changes) {
+        std::string text = write("N");
+        ASSERT_EQ(text.find('\n') + 1, bodyStart) << c.what;
+        c.change(text);
+        writeBytes(path, text);
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), -4) << c.what;
+        // The same text checked a second time, with no report just written, gives the same answer.
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), -4) << c.what;
+    }
+
+    // Unchanged, right after writing, later, and after another report was written.
+    write("N");
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
+    const fs::path first = _dir / "first.txt";
+    fs::copy_file(path, first);
+    write("OTHER");
+    EXPECT_EQ(ZanLog::verifyAuthCode(first.string()), 0);
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
 }
 
 TEST_P(ZanLogTest, FailedWriteKeepsEarlierReport)
