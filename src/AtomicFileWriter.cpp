@@ -1,7 +1,9 @@
 #include "AtomicFileWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -216,11 +219,20 @@ bool takeOverPermissions(int fd, const struct stat &old)
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+// The pieces one after the other, in one call where the system takes them all at once.
+bool writeAll(int fd, std::initializer_list<std::string_view> pieces)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) {
+            parts.push_back({const_cast<char *>(piece.data()), piece.size()});
+        }
+    }
+    std::size_t next = 0;
+    while (next < parts.size()) {
+        const auto count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
+        const ssize_t n = ::writev(fd, parts.data() + next, count);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -230,7 +242,16 @@ bool writeAll(int fd, std::string_view bytes)
             }
             return false;
         }
-        written += static_cast<std::size_t>(n);
+        // Past the pieces written whole, into the one written in part.
+        auto written = static_cast<std::size_t>(n);
+        while (next < parts.size() && written >= parts[next].iov_len) {
+            written -= parts[next].iov_len;
+            ++next;
+        }
+        if (written > 0) {
+            parts[next].iov_base = static_cast<char *>(parts[next].iov_base) + written;
+            parts[next].iov_len -= written;
+        }
     }
     return true;
 }
@@ -292,15 +313,9 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
         failed = AtomicWriteResult::Step::Open;
         error = errno;
     }
-    for (std::string_view piece : pieces) {
-        if (failed != AtomicWriteResult::Step::None) {
-            break;
-        }
-        if (!writeAll(fd, piece)) {
-            failed = AtomicWriteResult::Step::Write;
-            error = errno;
-            break;
-        }
+    if (failed == AtomicWriteResult::Step::None && !writeAll(fd, pieces)) {
+        failed = AtomicWriteResult::Step::Write;
+        error = errno;
     }
     if (failed == AtomicWriteResult::Step::None && ::fsync(fd) != 0) {
         failed = AtomicWriteResult::Step::Sync;

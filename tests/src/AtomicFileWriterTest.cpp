@@ -90,6 +90,15 @@ TEST_F(AtomicFileWriterTest, FailuresKeepTheOldFile)
     }
     EXPECT_EQ(tooLarge.failed, AtomicWriteResult::Step::Write);
     EXPECT_EQ(read(target), "old");
+    // The limit inside the second piece: the first is written whole, the second in part, then the write fails.
+    {
+        Corvane::Testing::ScopedFileSizeLimit limit(6);
+        ASSERT_TRUE(limit.active());
+        tooLarge = writeFileAtomically(target.string(), {"new ", "contents"});
+    }
+    EXPECT_EQ(tooLarge.failed, AtomicWriteResult::Step::Write);
+    EXPECT_EQ(tooLarge.reason(), "File too large");
+    EXPECT_EQ(read(target), "old");
 
     const fs::path folder = dir / "folder";
     fs::create_directory(folder);
