@@ -85,7 +85,7 @@ void ZanLog::writeLinePrefix()
     out.append(buffer, appendRightAligned(buffer, static_cast<std::int32_t>(rel), 10));
     out += _separator;
     if (_timeSyncEnabled && _current.absTime != 0) {
-        out += formatLocalTime(static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
+        appendLocalTime(out, static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
     } else {
         // "Rel." and "<days> d hh:mm:ss" right-aligned in 15 characters.
         char *t = std::to_chars(buffer, buffer + 16, rel / 86400).ptr;
