@@ -75,13 +75,21 @@ void BM_FileWriteReadReference(benchmark::State &state)
 {
     const std::string path = reportPath();
     const std::string bytes(400 * 1024, 'x');
+    // The bytes read back go into one buffer kept across iterations: a fresh string grown to 400 KB each time
+    // cost 0.6 ms or 3 ms depending on whether the bench before had left the allocator's thresholds raised
+    // (its memory then came back from the heap or freshly mapped, page by page).
+    std::string back;
+    back.reserve(bytes.size());
     for (auto _ : state) {
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
         std::ifstream in(path, std::ios::binary);
-        std::string back((std::istreambuf_iterator<char>(in)), {});
+        back.clear();
+        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+            back.push_back(*it);
+        }
         benchmark::DoNotOptimize(back.data());
     }
     std::remove(path.c_str());

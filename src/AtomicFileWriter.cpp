@@ -1,14 +1,20 @@
 #include "AtomicFileWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,10 +99,8 @@ bool processGone(pid_t pid)
 
 // A writer killed between creating its temporary file and renaming it leaves the file behind; the next save
 // of the same target clears what such writers left. Files of running processes are theirs to finish.
-void removeAbandonedTemporaries(const std::string &target)
+void removeAbandonedTemporaries(const std::string &folder, const std::string &name)
 {
-    const std::string folder = folderOf(target);
-    const std::string name = nameOf(target);
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
@@ -113,6 +117,51 @@ void removeAbandonedTemporaries(const std::string &target)
     for (const std::string &entry : abandoned) {
         ::unlink((folder + "/" + entry).c_str());
     }
+}
+
+// The folder as this process left it after its last save: a folder whose entries nobody changed since holds
+// no file that another writer could have left, and a large one (a temporary folder) is not read again for
+// each save of a file in it.
+class LastSavedFolder {
+public:
+    bool unchanged(const std::string &folder, const std::string &name)
+    {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0) {
+            return false;
+        }
+        const std::lock_guard<std::mutex> lock(_mutex);
+        return _known && folder == _folder && name == _name && info.st_dev == _device && info.st_ino == _inode &&
+               info.st_mtim.tv_sec == _modified.tv_sec && info.st_mtim.tv_nsec == _modified.tv_nsec;
+    }
+
+    void remember(const std::string &folder, const std::string &name)
+    {
+        struct stat info {};
+        const bool known = ::stat(folder.c_str(), &info) == 0;
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _known = known;
+        _folder = folder;
+        _name = name;
+        _device = info.st_dev;
+        _inode = info.st_ino;
+        _modified = info.st_mtim;
+    }
+
+private:
+    std::mutex _mutex;
+    bool _known = false;
+    std::string _folder;
+    std::string _name;
+    dev_t _device = 0;
+    ino_t _inode = 0;
+    timespec _modified{};
+};
+
+LastSavedFolder &lastSavedFolder()
+{
+    static LastSavedFolder folder;
+    return folder;
 }
 
 // The text of the symbolic link `path`, or false.
@@ -170,11 +219,20 @@ bool takeOverPermissions(int fd, const struct stat &old)
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+// The pieces one after the other, in one call where the system takes them all at once.
+bool writeAll(int fd, std::initializer_list<std::string_view> pieces)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) {
+            parts.push_back({const_cast<char *>(piece.data()), piece.size()});
+        }
+    }
+    std::size_t next = 0;
+    while (next < parts.size()) {
+        const auto count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
+        const ssize_t n = ::writev(fd, parts.data() + next, count);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -184,7 +242,16 @@ bool writeAll(int fd, std::string_view bytes)
             }
             return false;
         }
-        written += static_cast<std::size_t>(n);
+        // Past the pieces written whole, into the one written in part.
+        auto written = static_cast<std::size_t>(n);
+        while (next < parts.size() && written >= parts[next].iov_len) {
+            written -= parts[next].iov_len;
+            ++next;
+        }
+        if (written > 0) {
+            parts[next].iov_base = static_cast<char *>(parts[next].iov_base) + written;
+            parts[next].iov_len -= written;
+        }
     }
     return true;
 }
@@ -221,7 +288,11 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
     }
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    removeAbandonedTemporaries(file);
+    const std::string folder = folderOf(file);
+    const std::string name = nameOf(file);
+    if (!lastSavedFolder().unchanged(folder, name)) {
+        removeAbandonedTemporaries(folder, name);
+    }
 
     std::string temporary;
     int fd = -1;
@@ -242,15 +313,9 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
         failed = AtomicWriteResult::Step::Open;
         error = errno;
     }
-    for (std::string_view piece : pieces) {
-        if (failed != AtomicWriteResult::Step::None) {
-            break;
-        }
-        if (!writeAll(fd, piece)) {
-            failed = AtomicWriteResult::Step::Write;
-            error = errno;
-            break;
-        }
+    if (failed == AtomicWriteResult::Step::None && !writeAll(fd, pieces)) {
+        failed = AtomicWriteResult::Step::Write;
+        error = errno;
     }
     if (failed == AtomicWriteResult::Step::None && ::fsync(fd) != 0) {
         failed = AtomicWriteResult::Step::Sync;
@@ -268,7 +333,8 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
         std::remove(temporary.c_str());
         return fail(failed, error);
     }
-    syncFolder(folderOf(file));
+    lastSavedFolder().remember(folder, name);
+    syncFolder(folder);
     return result;
 }
 

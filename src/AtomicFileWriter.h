@@ -25,7 +25,8 @@ struct AtomicWriteResult {
 // Writes the pieces one after the other as the new contents of `target`. A target that is a symbolic link is
 // written through to the file it names, so the link stays. A replaced file keeps its permissions; a new one gets
 // `mode` less the umask. Temporary files that this writer left beside the target in a process that no longer
-// exists (killed mid-write) are removed first. A folder that refuses to be synced (some file systems do) does
+// exists (killed mid-write) are removed first; a folder whose entries have not changed since this process last
+// saved the same target is not searched again. A folder that refuses to be synced (some file systems do) does
 // not fail the write: the file is in place by then.
 AtomicWriteResult writeFileAtomically(const std::string &target, std::initializer_list<std::string_view> pieces,
                                       mode_t mode = 0666);

@@ -4,11 +4,13 @@
 #include "EventLogRecord.h"
 
 #include <array>
+#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Corvane {
@@ -93,6 +95,44 @@ public:
     std::uint8_t getClockState() const { return _clockState; }
 
 private:
+    // The report body as it grows: texts appended to one string, integers as plain decimal digits (what a stream
+    // in the classic locale writes), without a stream's cost on each of the many small pieces of a report.
+    class ReportText {
+    public:
+        ReportText &operator<<(std::string_view text)
+        {
+            _text.append(text);
+            return *this;
+        }
+        ReportText &operator<<(const char *text) { return *this << std::string_view(text); }
+        ReportText &operator<<(const std::string &text) { return *this << std::string_view(text); }
+        ReportText &operator<<(char c)
+        {
+            _text.push_back(c);
+            return *this;
+        }
+        template <std::integral T>
+            requires(sizeof(T) > 1 && !std::same_as<T, bool>)
+        ReportText &operator<<(T value)
+        {
+            char digits[24];
+            _text.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+            return *this;
+        }
+        // A stream writes a byte as a character and a bool as a digit: such a value says which it means.
+        ReportText &operator<<(signed char) = delete;
+        ReportText &operator<<(unsigned char) = delete;
+        ReportText &operator<<(bool) = delete;
+        template <std::floating_point T>
+        ReportText &operator<<(T) = delete;
+
+        std::string &text() { return _text; }
+        const std::string &text() const { return _text; }
+
+    private:
+        std::string _text;
+    };
+
     bool parseBlock(const std::uint8_t *data, std::uint16_t size, std::uint32_t maxRecords, bool rebuildClock,
                     std::vector<EventLogRecord> &target);
     void rebuildClock();
@@ -109,6 +149,7 @@ private:
                    const std::string &body);
 
     std::string _customerCode;
+    std::string _unitKindName; // of _customerCode, which every line of the unit shows
     std::vector<EventLogRecord> _events;
     std::vector<EventLogRecord> _diagnostics;
     std::string _separator;
@@ -117,7 +158,7 @@ private:
     std::uint8_t _fieldNumber = 0;
     std::uint8_t _jupFamily = 0;
     std::string _nidText;
-    std::ostringstream _report;
+    ReportText _report;
     std::uint32_t _recordCount = 0;
     EventLogRecord _current;
     std::uint32_t _clockOffset = 0;

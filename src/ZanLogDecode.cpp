@@ -3,11 +3,11 @@
 #include "ZanLog.h"
 
 #include "ZanLogInternal.h"
+#include "ModelDisplayNames.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <locale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,16 +25,14 @@ bool allBytes(const std::uint8_t *slot, std::uint8_t value)
 
 } // namespace
 
-ZanLog::ZanLog() : _separator("\t")
-{
-    _report.imbue(std::locale::classic());
-}
+ZanLog::ZanLog() : _unitKindName(getUnitKindName(_customerCode)), _separator("\t") {}
 
 void ZanLog::init(std::string nidText, std::uint32_t deviceSeconds, bool timeSyncEnabled, std::string customerCode)
 {
     _nidText = std::move(nidText);
     _timeSyncEnabled = timeSyncEnabled;
     _customerCode = std::move(customerCode);
+    _unitKindName = getUnitKindName(_customerCode);
     _clockOffset = static_cast<std::uint32_t>(systemSecondsNow() - deviceSeconds - kUnixTo2000);
     _clockState = 0xFF;
     _recordCount = 0;

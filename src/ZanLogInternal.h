@@ -13,6 +13,10 @@ namespace Corvane::ZanLogDetail {
 
 constexpr const char *kAuthPrefix = "Auth Code: ";
 
+// Keeps the code and body of the report this process just wrote: a check of that file right after compares its
+// bytes with the body instead of computing the same code again.
+void rememberWrittenReport(std::string authCode, std::string body);
+
 inline std::string toHexLower(std::uint32_t value)
 {
     char buffer[16];
@@ -20,16 +24,46 @@ inline std::string toHexLower(std::uint32_t value)
     return buffer;
 }
 
-// Thread-safe local time; the format is "%Y/%m/%d %H:%M:%S".
-inline std::string formatLocalTime(std::time_t seconds)
+// Appends the local time as "%Y/%m/%d %H:%M:%S" (thread-safe), or "n.a." for a time the system cannot convert.
+// The digits are written by hand, the same as strftime writes them: a log with calendar times has one per line.
+inline void appendLocalTime(std::string &out, std::time_t seconds)
 {
     std::tm parts{};
     if (localtime_r(&seconds, &parts) == nullptr) {
-        return "n.a.";
+        out += "n.a.";
+        return;
     }
-    char buffer[64];
-    const std::size_t length = std::strftime(buffer, sizeof(buffer), "%Y/%m/%d %H:%M:%S", &parts);
-    return std::string(buffer, length);
+    const long year = static_cast<long>(parts.tm_year) + 1900;
+    if (year < 1000 || year > 9999) {
+        char buffer[64];
+        out.append(buffer, std::strftime(buffer, sizeof(buffer), "%Y/%m/%d %H:%M:%S", &parts));
+        return;
+    }
+    char text[19];
+    auto two = [](char *at, int value) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    two(text, static_cast<int>(year / 100));
+    two(text + 2, static_cast<int>(year % 100));
+    text[4] = '/';
+    two(text + 5, parts.tm_mon + 1);
+    text[7] = '/';
+    two(text + 8, parts.tm_mday);
+    text[10] = ' ';
+    two(text + 11, parts.tm_hour);
+    text[13] = ':';
+    two(text + 14, parts.tm_min);
+    text[16] = ':';
+    two(text + 17, parts.tm_sec);
+    out.append(text, sizeof(text));
+}
+
+inline std::string formatLocalTime(std::time_t seconds)
+{
+    std::string text;
+    appendLocalTime(text, seconds);
+    return text;
 }
 
 inline std::int64_t systemSecondsNow()

@@ -73,9 +73,7 @@ std::string ZanLog::buildBody(std::int32_t sensorCount, std::span<const std::uin
     clearReport();
     // Room for the whole body from the start: growing a string of some hundred kilobytes step by step copies
     // it again and again, each time into fresh pages.
-    std::string room;
-    room.reserve(kReportHeadroom + (_events.size() + _diagnostics.size()) * kReportBytesPerRecord);
-    _report.str(std::move(room));
+    _report.text().reserve(kReportHeadroom + (_events.size() + _diagnostics.size()) * kReportBytesPerRecord);
     _report << "Event logs of NID " << _nidText << " updated "
             << formatLocalTime(static_cast<std::time_t>(systemSecondsNow())) << "\n";
     _report << "\n[Section 0 - System information]\n";
@@ -144,8 +142,10 @@ std::string ZanLog::buildBody(std::int32_t sensorCount, std::span<const std::uin
         _report << "\n[Section 4 - sensor statistics]\n\n";
         writeSensorStatistics(sensorCount, sensorWords);
     }
-    // The body leaves the stream without a copy; the stream is empty afterwards.
-    return std::move(_report).str();
+    // The body leaves without a copy; the report text is empty afterwards.
+    std::string body = std::move(_report.text());
+    _report.text().clear();
+    return body;
 }
 
 void ZanLog::writeFile(const std::string &fileName, const std::string &path, const std::string &authCode,
@@ -184,13 +184,14 @@ std::int32_t ZanLog::writeReport(const std::string &fileName, std::int32_t senso
                                  std::vector<SensorEntry> sensors)
 {
     try {
-        const std::string body =
+        std::string body =
             buildBody(sensorCount, sensorWords, statistics, statisticsPages, system, configurationHash,
                       dynamicConfigurationCount, dynamicConfigurationChecksums, sensors);
         const std::string authCode = computeAuthCode(body);
         const std::string path = Poco::Path(fileName).makeAbsolute().toString();
         ZAN_LOG_INFO("Writing data to: %s", path);
         writeFile(fileName, path, authCode, body);
+        rememberWrittenReport(authCode, std::move(body));
         return 0;
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Error during log file generation: %s", std::string(e.what()));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -85,7 +86,41 @@ private:
     std::unique_ptr<EVP_MAC_CTX, CtxFree> _ctx;
 };
 
+// The report this process wrote last, until a check of it takes it.
+struct WrittenReport {
+    std::mutex mutex;
+    std::string authCode;
+    std::string body;
+};
+
+WrittenReport &writtenReport()
+{
+    static WrittenReport report;
+    return report;
+}
+
+// The body of the report written last when `authCode` is its code; empty otherwise (an empty body has no
+// line, so no report we wrote has one).
+std::string takeWrittenBody(const std::string &authCode)
+{
+    WrittenReport &report = writtenReport();
+    const std::lock_guard<std::mutex> lock(report.mutex);
+    if (report.body.empty() || report.authCode != authCode) {
+        return {};
+    }
+    report.authCode.clear();
+    return std::move(report.body);
+}
+
 } // namespace
+
+void ZanLogDetail::rememberWrittenReport(std::string authCode, std::string body)
+{
+    WrittenReport &report = writtenReport();
+    const std::lock_guard<std::mutex> lock(report.mutex);
+    report.authCode = std::move(authCode);
+    report.body = std::move(body);
+}
 
 std::string ZanLog::computeAuthCode(const std::string &body)
 {
@@ -124,13 +159,34 @@ std::int32_t ZanLog::verifyAuthCode(const std::string &fileName)
         }
         const std::string expected = firstLine.substr(at + prefix.size());
 
+        // While the file holds the body of the report just written under this very code, its code is known:
+        // the bytes are compared, not hashed. From the first difference on they are hashed.
+        const std::string written = takeWrittenBody(expected);
+        std::size_t same = 0;
+        bool comparing = !written.empty();
         ReportMac mac;
         std::vector<char> buffer(64 * 1024);
         while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0) {
-            mac.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+            const auto count = static_cast<std::size_t>(file.gcount());
+            if (comparing && count <= written.size() - same &&
+                std::memcmp(buffer.data(), written.data() + same, count) == 0) {
+                same += count;
+                continue;
+            }
+            if (comparing) {
+                comparing = false;
+                mac.update(written.data(), same);
+            }
+            mac.update(buffer.data(), count);
         }
         if (file.bad()) {
             throw std::runtime_error("Cannot read file");
+        }
+        if (comparing && same == written.size()) {
+            return 0;
+        }
+        if (comparing) {
+            mac.update(written.data(), same);
         }
         return mac.hexDigest() == expected ? 0 : -4;
     } catch (const std::exception &e) {

@@ -54,8 +54,7 @@ char *appendTwoDigits(char *out, std::uint32_t value)
 
 void ZanLog::clearReport()
 {
-    _report.str(std::string());
-    _report.clear();
+    std::string().swap(_report.text());
     _accessExtraPending = false;
     _accessExtra = 0;
     _presenceExtraPending = false;
@@ -65,7 +64,7 @@ void ZanLog::clearReport()
 
 std::string ZanLog::getReportText() const
 {
-    return _report.str();
+    return _report.text();
 }
 
 void ZanLog::selectRecord(const EventLogRecord &record)
@@ -79,15 +78,14 @@ void ZanLog::selectRecord(const EventLogRecord &record)
 
 void ZanLog::writeLinePrefix()
 {
-    // Formed in one string and written once: a report has thousands of these prefixes.
+    // Appended straight to the body: a report has thousands of these prefixes.
     const std::uint32_t rel = _current.relTime;
-    std::string prefix;
-    prefix.reserve(128);
+    std::string &out = _report.text();
     char buffer[48];
-    prefix.append(buffer, appendRightAligned(buffer, static_cast<std::int32_t>(rel), 10));
-    prefix += _separator;
+    out.append(buffer, appendRightAligned(buffer, static_cast<std::int32_t>(rel), 10));
+    out += _separator;
     if (_timeSyncEnabled && _current.absTime != 0) {
-        prefix += formatLocalTime(static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
+        appendLocalTime(out, static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
     } else {
         // "Rel." and "<days> d hh:mm:ss" right-aligned in 15 characters.
         char *t = std::to_chars(buffer, buffer + 16, rel / 86400).ptr;
@@ -99,26 +97,25 @@ void ZanLog::writeLinePrefix()
         t = appendTwoDigits(t, (rel % 3600) / 60);
         *t++ = ':';
         t = appendTwoDigits(t, rel % 60);
-        prefix += "Rel.";
+        out += "Rel.";
         const std::ptrdiff_t length = t - buffer;
         if (length < 15) {
-            prefix.append(static_cast<std::size_t>(15 - length), ' ');
+            out.append(static_cast<std::size_t>(15 - length), ' ');
         }
-        prefix.append(buffer, t);
+        out.append(buffer, t);
     }
-    prefix += _separator;
-    prefix += (_current.code >= 30 && _current.code <= 52) ? "[INFO]" : "[ERROR]";
-    prefix += _separator;
+    out += _separator;
+    out += (_current.code >= 30 && _current.code <= 52) ? "[INFO]" : "[ERROR]";
+    out += _separator;
     if (_sensorNumber == 0) {
-        prefix += getUnitKindName(_customerCode);
-        prefix += _separator;
+        out += _unitKindName;
+        out += _separator;
     } else {
-        prefix += "SENSOR #";
-        prefix += static_cast<char>('0' + _sensorNumber); // 1 to 7
-        prefix += _separator;
-        prefix += _separator;
+        out += "SENSOR #";
+        out += static_cast<char>('0' + _sensorNumber); // 1 to 7
+        out += _separator;
+        out += _separator;
     }
-    _report.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
 }
 
 void ZanLog::writeFieldPart()

@@ -90,6 +90,15 @@ TEST_F(AtomicFileWriterTest, FailuresKeepTheOldFile)
     }
     EXPECT_EQ(tooLarge.failed, AtomicWriteResult::Step::Write);
     EXPECT_EQ(read(target), "old");
+    // The limit inside the second piece: the first is written whole, the second in part, then the write fails.
+    {
+        Corvane::Testing::ScopedFileSizeLimit limit(6);
+        ASSERT_TRUE(limit.active());
+        tooLarge = writeFileAtomically(target.string(), {"new ", "contents"});
+    }
+    EXPECT_EQ(tooLarge.failed, AtomicWriteResult::Step::Write);
+    EXPECT_EQ(tooLarge.reason(), "File too large");
+    EXPECT_EQ(read(target), "old");
 
     const fs::path folder = dir / "folder";
     fs::create_directory(folder);
@@ -209,6 +218,34 @@ TEST_F(AtomicFileWriterTest, TemporaryFilesOfEndedWritersAreRemovedAtTheNextSave
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
     EXPECT_EQ(read(dir / "device.json"), "new");
+}
+
+// Saves of the same file one after the other: a file another writer left in between, however soon after the
+// last save and whichever way the folder was changed, is found at the next save.
+TEST_F(AtomicFileWriterTest, TemporaryFilesLeftBetweenTwoSavesAreRemovedAtTheSecond)
+{
+    const fs::path target = dir / "report.txt";
+    const std::string ended = std::to_string(endedProcess());
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(writeFileAtomically(target.string(), {"saved"}));
+        const fs::path left = dir / ("report.txt." + ended + "-" + std::to_string(round) + "-0badc0de.tmp");
+        std::ofstream(left) << "x";
+        if (round == 1) {
+            // The folder changed once more after the file was left, and back.
+            std::ofstream(dir / "other") << "y";
+            fs::remove(dir / "other");
+        }
+        ASSERT_TRUE(writeFileAtomically(target.string(), {"again"}));
+        EXPECT_FALSE(fs::exists(left)) << round;
+        EXPECT_EQ(entries(), 1u) << round;
+    }
+    // A save of another file in between changes nothing of this.
+    ASSERT_TRUE(writeFileAtomically((dir / "a.txt").string(), {"a"}));
+    const fs::path left = dir / ("a.txt." + ended + "-9-0badc0de.tmp");
+    ASSERT_TRUE(writeFileAtomically(target.string(), {"b"}));
+    std::ofstream(left) << "x";
+    ASSERT_TRUE(writeFileAtomically((dir / "a.txt").string(), {"a"}));
+    EXPECT_FALSE(fs::exists(left));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <locale>
 #include <optional>
@@ -901,6 +902,91 @@ TEST_P(ZanLogTest, SameLogGivesSameReportTwice)
     EXPECT_EQ(ZanLog::verifyAuthCode((_dir / "c.txt").string()), 0);
 }
 
+// Whole report bodies pinned by their digests, taken from the report writer as it was when its text first went
+// out to users: every code with sources and parameters at their edges, relative and calendar times at the ends
+// of their ranges, full statistics, with the revision flags that change texts off and on. A change of one byte
+// anywhere in a body changes its digest.
+TEST_P(ZanLogTest, WholeReportBodiesKeepTheirBytes)
+{
+    const std::uint8_t sources[] = {0x00, 0x01, 0x07, 0x08, 0x1B, 0x3F, 0x40, 0x41, 0x43, 0x47, 0x5A, 0x7F, 0x80, 0xFF};
+    const std::uint16_t params[] = {0, 1, 3, 0x0018, 0x00FF, 0x0907, 0x0F80, 0x2001, 0x3F7F, 0xE001, 0xFFFF};
+    const std::uint32_t relTimes[] = {0, 1, 29, 59, 3599, 86399, 86400, 1234567, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    const std::uint32_t absTimes[] = {0, 1, 770392987, 0x7FFFFFFF, 0xFFFFFFFF, 86400};
+    auto body = [&](bool timeSync, bool laterRevision) {
+        capabilityFlags.supportsParamRev25 = laterRevision;
+        capabilityFlags.supportsZan170 = laterRevision;
+        capabilityFlags.supportsParamRev33 = laterRevision;
+        ZanLog log;
+        log.init("NID-9", 0, timeSync, laterRevision ? "JX12" : "WW00");
+        std::size_t n = 0;
+        for (unsigned code = 0; code < 256; ++code) {
+            for (const std::uint8_t source : sources) {
+                for (const std::uint16_t param : params) {
+                    log.addEventRecord(rec(relTimes[n % std::size(relTimes)], source, static_cast<std::uint8_t>(code),
+                                           param, absTimes[n % std::size(absTimes)]));
+                    ++n;
+                }
+            }
+        }
+        std::vector<std::uint32_t> statistics(ZanLog::kStatisticsWordCount);
+        for (std::size_t i = 0; i < statistics.size(); ++i) {
+            statistics[i] = i % 3 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i * 1000003u);
+        }
+        std::vector<std::uint32_t> sensorWords(24);
+        for (std::size_t i = 0; i < sensorWords.size(); ++i) {
+            sensorWords[i] = i % 2 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i * 0x01234567u);
+        }
+        ZanLog::SystemInfo system;
+        system.model = "K420A";
+        system.hardwareVers = "1.2";
+        system.firmwareVers = "3.4.5";
+        system.bootVers = "0.9";
+        system.secureEthVers = "E";
+        system.fieldbusStackVariant = "PN";
+        system.fieldbusStackVers = "2.1";
+        system.sensorsModel = laterRevision ? "JUP" : "ULVAR(V2)";
+        const std::vector<ZanLog::SensorEntry> sensors = {{1, "ZAN-610", "AB123", "2.0.1", "1.3", 0xFFFFFFFF},
+                                                          {-7, "", "", "", "", 0}};
+        const std::uint32_t checksums[32] = {0, 1, 0xFFFFFFFF, 0xABCDEF};
+        const fs::path path = _dir / "whole.txt";
+        EXPECT_EQ(log.writeReport(path.string(), 6, sensorWords, statistics, 19, system, "H4SH", 32, checksums,
+                                  sensors),
+                  0);
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
+        // The first body line holds the time of writing.
+        const std::string text = bodyOf(readFile(path));
+        return text.substr(text.find('\n') + 1);
+    };
+    // Digests for the zones in the order of the suite's instances: relative times do not depend on the zone.
+    const bool utc = std::string(GetParam()) == "UTC";
+    const struct {
+        bool timeSync;
+        bool laterRevision;
+        const char *digest;
+    } cases[] = {
+        {false, false, "f1f395d2828f2bee8f63ce653671a994b5ac422c37ecf6abd0fe7aabf7baef37"},
+        {false, true, "2798b94e616f070842b24c9aae063ab298201a22ace2c06d998a6fe3ba3fd33f"},
+        {true, false, utc ? "10d3568fa7da11f07850957dd1e454fac073084905bfe8425492c1675beabaf5"
+                       : "4fdf99d8a384c336c8b1f39b2428a565cc938ffd5b501eacce4ab2e81b9cd754"},
+        {true, true, utc ? "429e02129b366be461ae5f51552ca2138b44fc5ccfba1785328ce712c257bfef"
+                      : "2a3a5cec5c87f9a1e899f875cc002cba26d5a2d6d42ac66400f89c70489860ab"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = body(c.timeSync, c.laterRevision);
+        EXPECT_EQ(referenceHmac(text), c.digest) << c.timeSync << c.laterRevision << " " << text.size();
+    }
+
+    // Empty logs, in full.
+    ZanLog empty;
+    empty.init("N", 0, true, "WW00");
+    const fs::path path = _dir / "empty.txt";
+    ASSERT_EQ(writePlain(empty, path), 0);
+    const std::string text = bodyOf(readFile(path));
+    EXPECT_EQ(text.substr(text.find('\n') + 1),
+              "\n[Section 0 - System information]\n\n\n\n[Section 1 - Events log]\n\nEmpty\n"
+              "\n[Section 2 - Diagnostic events log]\n\nEmpty\n");
+}
+
 // Codes computed once with OpenSSL's command line and the report key: they pin the key bytes as well as the MAC.
 TEST_P(ZanLogTest, AuthCodeKnownAnswers)
 {
@@ -976,6 +1062,60 @@ TEST_P(ZanLogTest, VerificationDetectsEveryOneByteChange)
     EXPECT_EQ(ZanLog::verifyAuthCode(changed.string()), -2);
     EXPECT_EQ(ZanLog::verifyAuthCode((_dir / "missing.txt").string()), -1);
     EXPECT_EQ(ZanLog::verifyAuthCode(_dir.string()), -2); // a folder opens but reads nothing
+}
+
+// A check right after writing knows the body it wrote; it still reads the whole file, and any change of it, before,
+// across or after the 64 KiB pieces it reads, fails the check as it fails a check of the file alone.
+TEST_P(ZanLogTest, VerificationRightAfterWritingStillReadsTheFile)
+{
+    const fs::path path = _dir / "report.txt";
+    auto write = [&path](const char *nid) {
+        ZanLog log;
+        log.init(nid, 0, false, "WW00");
+        for (std::uint32_t i = 0; i < 3000; ++i) {
+            log.addEventRecord(rec(100 + i, 0, 33, static_cast<std::uint16_t>(i & 1)));
+        }
+        EXPECT_EQ(writePlain(log, path), 0);
+        return readFile(path);
+    };
+    const std::string original = write("N");
+    const std::size_t bodyStart = original.find('\n') + 1;
+    const std::size_t piece = 64 * 1024;
+    ASSERT_GT(original.size(), bodyStart + 3 * piece);
+
+    const struct {
+        const char *what;
+        std::function<void(std::string &)> change;
+    } changes[] = {
+        {"first body byte", [&](std::string &t) { t[bodyStart] ^= 1; }},
+        {"last byte of a piece", [&](std::string &t) { t[bodyStart + piece - 1] ^= 1; }},
+        {"first byte of a piece", [&](std::string &t) { t[bodyStart + piece] ^= 1; }},
+        {"last byte", [&](std::string &t) { t.back() ^= 1; }},
+        {"one byte short", [&](std::string &t) { t.pop_back(); }},
+        {"one piece only", [&](std::string &t) { t.resize(bodyStart + piece); }},
+        {"header only", [&](std::string &t) { t.resize(bodyStart); }},
+        {"one byte more", [&](std::string &t) { t.push_back('\n'); }},
+        {"a piece more", [&](std::string &t) { t.append(piece, 'x'); }},
+    };
+    for (const auto &c : changes) {
+        std::string text = write("N");
+        ASSERT_EQ(text.find('\n') + 1, bodyStart) << c.what;
+        c.change(text);
+        writeBytes(path, text);
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), -4) << c.what;
+        // The same text checked a second time, with no report just written, gives the same answer.
+        EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), -4) << c.what;
+    }
+
+    // Unchanged, right after writing, later, and after another report was written.
+    write("N");
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
+    const fs::path first = _dir / "first.txt";
+    fs::copy_file(path, first);
+    write("OTHER");
+    EXPECT_EQ(ZanLog::verifyAuthCode(first.string()), 0);
+    EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
 }
 
 TEST_P(ZanLogTest, FailedWriteKeepsEarlierReport)
