@@ -15,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (image->writeIndex < 0 || image->writeIndex >= C_SampleImage::kSlots) {
         std::abort();
     }
-    const QByteArray saved = C_RcsFile::encode(*image);
+    // The texts are saved into buffers kept from input to input: under the sanitizers each fresh block of a
+    // text's size costs more in page faults than forming the text.
+    static QByteArray saved;
+    static QByteArray again;
+    C_RcsFile::encode(*image, saved);
     const auto reread = C_RcsFile::decode(saved);
     if (!reread || reread->writeIndex != image->writeIndex) {
         std::abort();
@@ -39,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // which with each save and read of a whole ring is most of what a run costs. A time older than the reference
     // is saved as its unsigned difference and reads back as 0, so then only the records can match: they are read
     // a third time and compared.
-    const QByteArray again = C_RcsFile::encode(*reread);
+    C_RcsFile::encode(*reread, again);
     if (!wrapped) {
         if (again != saved) {
             std::abort();

@@ -99,6 +99,43 @@ TEST_F(RcsFileTest, TimesCountFromTheOldestSampleOfTarget0)
     EXPECT_EQ(lines[604 + 7], "SM;1;0007;18446744073709550616;     0;  0;  0;       0");
 }
 
+TEST_F(RcsFileTest, NumbersFillTheirFieldsOrWidenThem)
+{
+    struct Case {
+        C_SampleRecord record;
+        const char *line;
+    };
+    // Fields of 6, 6, 3, 3 and 8 characters: numbers that fit are filled with blanks on the left, wider ones and
+    // their signs are written whole.
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0}, "SM;0;0001;     0;     0;  0;  0;       0"},
+        {{-9, -99, -99999, 999999, -9999999}, "SM;0;0001;999999;-99999; -9;-99;-9999999"},
+        {{1000, -100, 1000000, 1000000, 99999999}, "SM;0;0001;1000000;1000000;1000;-100;99999999"},
+        {{-1000000, 10000000, -10000000, 99999999, 100000000},
+         "SM;0;0001;99999999;-10000000;-1000000;10000000;100000000"},
+        {{INT32_MIN, INT32_MAX, INT32_MIN, 100000000, INT32_MAX},
+         "SM;0;0001;100000000;-2147483648;-2147483648;2147483647;2147483647"},
+        {{12, -3, 7, 18446744073709551615ull, -12345678},
+         "SM;0;0001;18446744073709551615;     7; 12; -3;-12345678"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        C_SampleImage image;
+        image.records[0][1] = c.record;
+        EXPECT_EQ(linesOf(C_RcsFile::encode(image))[4], c.line);
+    }
+    // The buffer form writes the same text and keeps its storage for the next.
+    C_SampleImage image;
+    image.records[1][2] = cases[4].record;
+    QByteArray buffer("left from before");
+    C_RcsFile::encode(image, buffer);
+    EXPECT_EQ(buffer, C_RcsFile::encode(image));
+    const char *const storage = buffer.constData();
+    C_RcsFile::encode(C_SampleImage{}, buffer);
+    EXPECT_EQ(buffer, C_RcsFile::encode(C_SampleImage{}));
+    EXPECT_EQ(buffer.constData(), storage);
+}
+
 TEST_F(RcsFileTest, SavedStoreReadsBackAndSavesAgainByteForByte)
 {
     C_Settings::setCurrent(nullptr);
@@ -199,15 +236,33 @@ TEST_F(RcsFileTest, ReadsLineByLine)
         {"write index past the ring", "WI;600", 0, 0, {}, 0},
         {"negative write index", "WI;-1", 0, 0, {}, 0},
         {"huge write index", "WI;99999999999999999999", 0, 0, {}, 0},
+        {"a sign on zero", "SM;-0;-0000;5;-6;-7;-8;-9", 0, 0, {-7, -8, -6, 5, -9}, 0},
+        {"eight and nine digits", "SM;2;0003;123456789;12345678;-12345678;123456789;-123456789", 2, 3,
+         {-12345678, 123456789, 12345678, 123456789, -123456789}, 0},
+        {"leading zeros", "SM;0000000000000000000001;000000000000000000000000005;00000000000000000000042;"
+                          "0000000007;-00000000008;9;-0000000000010",
+         1, 5, {-8, 9, 7, 42, -10}, 0},
+        {"a time of sixteen digits", "SM;1;1;1234567890123456;1;1;1;1", 1, 1, {1, 1, 1, 1234567890123456ull, 1}, 0},
+        {"six fields, CR LF", "SM;2;0010;   77;   -5;321; 17\r", 2, 10, {321, 17, -5, 77, 0}, 0},
+        {"trailing blank", "SM;0;0011;  1;  2;  3;  4;  5 ", 0, 11, {3, 4, 2, 1, 5}, 0},
+        {"tab", "SM;0;0012;\t1;2;3;4;5", 0, 12, {3, 4, 2, 1, 5}, 0},
+        {"sign in the time", "SM;0;0013;-1;2;3;4;5", 0, 13, {3, 4, 2, 0, 5}, 0},
+        {"blank between sign and digits", "SM;0;0014;1;- 2;3;4;5", 0, 14, {3, 4, 0, 1, 5}, 0},
+        {"two CRs", "SM;0;0015;1;2;3;4;5\r\r", 0, 15, {3, 4, 2, 1, 0}, 0},
     };
+    // Each line is read alone at the end of the text, and again followed by a long line: a written file's record
+    // lines are read a line at a time, others a character at a time, and both readings must agree.
+    const QByteArray following = "\n//" + QByteArray(80, '/') + "\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto image = C_RcsFile::decode(QByteArray("WI;250\n") + c.text);
-        ASSERT_TRUE(image);
         C_SampleImage expected;
         expected.writeIndex = std::string(c.text).starts_with("WI") ? c.writeIndex : 250;
         expected.records[static_cast<std::size_t>(c.target)][static_cast<std::size_t>(c.slot)] = c.record;
-        EXPECT_EQ(*image, expected);
+        for (const QByteArray &after : {QByteArray(), following}) {
+            const auto image = C_RcsFile::decode(QByteArray("WI;250\n//;some words\n") + c.text + after);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(*image, expected);
+        }
     }
 }
 

@@ -6,9 +6,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -26,8 +32,9 @@ constexpr std::string_view kTargetHeaderTail =
     " : target#;sample#;timeStamp[ms];rcs compens;distance[cm];azimuth[\xC2\xB0]; rcs raw";
 
 // The decimal text of `value`, filled on the left to `width` characters; returns the end of what was written.
+// The decimal text of `value`, filled on the left to `width` characters; returns the end of what was written.
 template <typename T>
-char *putPadded(char *out, T value, int width, char fill)
+char *putPaddedGeneral(char *out, T value, int width, char fill)
 {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof(digits), value);
@@ -36,6 +43,57 @@ char *putPadded(char *out, T value, int width, char fill)
         *out++ = fill;
     }
     return std::copy(digits, result.ptr, out);
+}
+
+// The eight decimal digits of `value` (below 10^8) as the values 0 to 9 in eight bytes, the first in the lowest:
+// two halves of four digits, each split into two pairs, each into two digits, all lanes at once.
+std::uint64_t eightDigitValues(std::uint32_t value)
+{
+    const std::uint64_t quads = value / 10000 + (static_cast<std::uint64_t>(value % 10000) << 32);
+    const std::uint64_t highPairs = ((quads * 10486) >> 20) & 0x0000007F0000007Full;
+    const std::uint64_t pairs = highPairs + ((quads - highPairs * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+    return tens + ((pairs - tens * 10) << 8);
+}
+
+// As putPaddedGeneral, for a field of at most eight characters. Its number fits them nearly always; it is then
+// formed in one word and stored whole, so that a line costs no loop over its characters, and without
+// comparisons, which cost a call each in the fuzz target's build. Writes up to eight characters past the end it
+// returns, which the next field overwrites.
+template <int kWidth, typename T>
+char *putPadded(char *out, T value, char fill)
+{
+    static_assert(kWidth >= 0 && kWidth <= 8);
+    using Unsigned = std::make_unsigned_t<T>;
+    constexpr std::uint64_t kBytes = 0x0101010101010101ull;
+    std::uint64_t negative = 0;
+    if constexpr (std::is_signed_v<T>) {
+        negative = static_cast<Unsigned>(value) >> (sizeof(T) * 8 - 1);
+    }
+    const auto signMask = static_cast<Unsigned>(Unsigned{0} - static_cast<Unsigned>(negative));
+    const auto magnitude = static_cast<Unsigned>((static_cast<Unsigned>(value) ^ signMask) - signMask);
+    // Eight characters hold a number below 10^8, or below 10^7 with its sign.
+    const std::uint64_t limit = 100000000u - negative * 90000000u;
+    if (std::endian::native != std::endian::little || magnitude >= limit) {
+        return putPaddedGeneral(out, value, kWidth, fill);
+    }
+    const std::uint64_t digits = eightDigitValues(static_cast<std::uint32_t>(magnitude));
+    // The digits that count; zero has one.
+    const int leading = __builtin_ctzll(digits | (std::uint64_t{1} << 56)) / 8;
+    const int length = 8 - leading + static_cast<int>(negative);
+    const std::uint64_t leadingBytes = (std::uint64_t{1} << (8 * leading)) - 1;
+    std::uint64_t word =
+        ((digits + kBytes * '0') & ~leadingBytes) | ((kBytes * static_cast<unsigned char>(fill)) & leadingBytes);
+    // The sign goes just before the digits.
+    const int signShift = (8 * (leading - 1)) & 63;
+    const std::uint64_t signBits = (std::uint64_t{0} - negative) & (std::uint64_t{0xFF} << signShift);
+    word = (word & ~signBits) | ((std::uint64_t{'-'} << signShift) & signBits);
+    // The wider of the number and the field.
+    const int over = length - kWidth;
+    const int written = kWidth + (over & ~(over >> 31));
+    word >>= 8 * (8 - written);
+    std::memcpy(out, &word, sizeof(word));
+    return out + written;
 }
 
 template <typename T>
@@ -146,6 +204,50 @@ LineFields splitLine(std::string_view line)
     return fields;
 }
 
+// One whole decimal number of a record line as the line readers below collect it.
+struct Number {
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    bool tooLarge = false; // beyond 64 bits
+};
+
+constexpr int kMostRecordFields = 7;
+constexpr int kTimeField = 2;
+
+bool fitsInt32(const Number &n)
+{
+    return !n.tooLarge && n.magnitude <= std::uint64_t{0x7FFFFFFF} + (n.negative ? 1u : 0u);
+}
+
+// The value of a number that fits 32 bits.
+std::int32_t int32Value(const Number &n)
+{
+    return static_cast<std::int32_t>(n.negative ? std::uint64_t{0} - n.magnitude : n.magnitude);
+}
+
+// Stores the numbers of an "SM" line into its record; false when they name no record. A number outside 32 bits
+// reads as 0, as in the general reading; so does a time of 2^63 or more.
+bool storeRecordNumbers(const Number (&numbers)[kMostRecordFields], int count, C_SampleImage &image)
+{
+    if (count < kMostRecordFields - 1 || !fitsInt32(numbers[0]) || !fitsInt32(numbers[1])) {
+        return false;
+    }
+    const std::int32_t target = int32Value(numbers[0]);
+    const std::int32_t slot = int32Value(numbers[1]);
+    if (target < 0 || target >= C_SampleImage::kTargets || slot < 0 || slot >= C_SampleImage::kSlots) {
+        return false;
+    }
+    const auto int32 = [](const Number &n) { return fitsInt32(n) ? int32Value(n) : 0; };
+    const Number &time = numbers[kTimeField];
+    C_SampleRecord &record = image.records[static_cast<std::size_t>(target)][static_cast<std::size_t>(slot)];
+    record.timestamp = time.tooLarge || time.magnitude >= (std::uint64_t{1} << 63) ? 0 : time.magnitude;
+    record.rcsDb = int32(numbers[3]);
+    record.distanceCm = int32(numbers[4]);
+    record.azimuthDeg = int32(numbers[5]);
+    record.rcsRaw = count == kMostRecordFields ? int32(numbers[6]) : 0;
+    return true;
+}
+
 // A record line as this program writes it, read in one pass: "SM;" and seven or eight fields of blanks around
 // a decimal number (a '-' only outside the time). False for any other line, which the general reading below then
 // takes; whatever this one takes, that one reads alike.
@@ -154,20 +256,13 @@ bool applyPlainRecordLine(std::string_view line, C_SampleImage &image)
     if (line.size() < 3 || line[0] != 'S' || line[1] != 'M' || line[2] != ';') {
         return false;
     }
-    struct Number {
-        std::uint64_t magnitude = 0;
-        bool negative = false;
-        bool tooLarge = false; // beyond 64 bits
-    };
-    constexpr int kMostFields = 7;
-    constexpr int kTimeField = 2;
-    Number numbers[kMostFields];
+    Number numbers[kMostRecordFields];
     const char *p = line.data() + 3;
     const char *const end = line.data() + line.size();
     int count = 0;
     bool last = false;
     while (!last) {
-        if (count == kMostFields) {
+        if (count == kMostRecordFields) {
             return false;
         }
         Number &number = numbers[count++];
@@ -206,30 +301,218 @@ bool applyPlainRecordLine(std::string_view line, C_SampleImage &image)
             return false;
         }
     }
-    // A number outside 32 bits reads as 0, as in the general reading; so does a time of 2^63 or more.
-    const auto int32 = [](const Number &n) -> std::optional<std::int32_t> {
-        const std::uint64_t limit = std::uint64_t{0x7FFFFFFF} + (n.negative ? 1u : 0u);
-        if (n.tooLarge || n.magnitude > limit) {
-            return std::nullopt;
-        }
-        return n.negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(n.magnitude))
-                          : static_cast<std::int32_t>(n.magnitude);
-    };
-    const auto target = int32(numbers[0]);
-    const auto slot = int32(numbers[1]);
-    if (count < kMostFields - 1 || !target || !slot || *target < 0 || *target >= C_SampleImage::kTargets ||
-        *slot < 0 || *slot >= C_SampleImage::kSlots) {
-        return false;
-    }
-    const Number &time = numbers[kTimeField];
-    C_SampleRecord &record = image.records[static_cast<std::size_t>(*target)][static_cast<std::size_t>(*slot)];
-    record.timestamp = time.tooLarge || time.magnitude >= (std::uint64_t{1} << 63) ? 0 : time.magnitude;
-    record.rcsDb = int32(numbers[3]).value_or(0);
-    record.distanceCm = int32(numbers[4]).value_or(0);
-    record.azimuthDeg = int32(numbers[5]).value_or(0);
-    record.rcsRaw = count == kMostFields ? int32(numbers[6]).value_or(0) : 0;
-    return true;
+    return storeRecordNumbers(numbers, count, image);
 }
+
+// The record lines of a written file, a line at a time. Reading them a character at a time, each step waiting
+// for the one before and branching on the varying number widths, cost eight times the file's read. Here the kinds
+// of a line's characters are found at once, the line's form is checked on those, and its numbers are then read
+// independently of each other, eight digits at a time.
+namespace wide {
+
+// The window of one line: longer lines take the line readers above.
+constexpr std::ptrdiff_t kWindow = 64;
+
+// The eight bytes at `p`, the first in the lowest.
+std::uint64_t load(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return word;
+}
+
+// The value of eight digits, the first in the lowest byte; zero bytes in front count as leading zeros.
+std::uint64_t eightDigits(std::uint64_t word)
+{
+    word = ((word & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The value of the `count` (1 to 8) digits that end just before `end`.
+std::uint64_t digitsBefore(const char *end, int count)
+{
+    return eightDigits(load(end - 8) & (~std::uint64_t{0} << (8 * (8 - count))));
+}
+
+// The kinds of the 64 characters at `p`, bit i for character i.
+struct Kinds {
+    std::uint64_t semicolon = 0;
+    std::uint64_t newline = 0;
+    std::uint64_t digit = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t minus = 0;
+};
+
+#if defined(__SSE2__)
+Kinds kindsOf(const char *p)
+{
+    Kinds kinds;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        const auto bits = [&](__m128i found) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(found))) << (16 * i);
+        };
+        const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        kinds.semicolon |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(';')));
+        kinds.newline |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+        kinds.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset));
+        kinds.blank |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+        kinds.minus |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+    }
+    return kinds;
+}
+#else
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The high bit of each byte of `word` that equals `c`, and of no other.
+std::uint64_t bytesEqual(std::uint64_t word, char c)
+{
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// The high bit of each byte of `word` that is a digit '0' to '9'.
+std::uint64_t bytesDigit(std::uint64_t word)
+{
+    const std::uint64_t x = word ^ (kOnes * '0');
+    return ~(((x & ~kHighBits) + kOnes * 0x76) | x) & kHighBits;
+}
+
+// The high bits of a word's bytes as eight bits, the first byte's lowest.
+std::uint64_t packed(std::uint64_t highBits)
+{
+    return ((highBits >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+Kinds kindsOf(const char *p)
+{
+    Kinds kinds;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t word = load(p + 8 * i);
+        kinds.semicolon |= packed(bytesEqual(word, ';')) << (8 * i);
+        kinds.newline |= packed(bytesEqual(word, '\n')) << (8 * i);
+        kinds.digit |= packed(bytesDigit(word)) << (8 * i);
+        kinds.blank |= packed(bytesEqual(word, ' ')) << (8 * i);
+        kinds.minus |= packed(bytesEqual(word, '-')) << (8 * i);
+    }
+    return kinds;
+}
+#endif
+
+// One field of a written record line, of the `digits` digits that end at `fieldEnd`, with a '-' in `minuses`.
+struct WrittenField {
+    std::int32_t value;      // of at most eight digits, signed
+    std::uint64_t longer;    // 1 when there are more than eight digits, else 0
+    std::uint64_t negative;  // 1 or 0
+};
+
+WrittenField writtenField(const char *line, int fieldEnd, std::uint64_t digitKinds, std::uint64_t minuses)
+{
+    // The shifted kinds end in zero bits, so that their complement is never zero.
+    const int digits = __builtin_clzll(~(digitKinds << (64 - fieldEnd)));
+    // All ones when there are more than eight digits, else zero.
+    const int longer = (8 - digits) >> 31;
+    const int clipped = digits + ((8 - digits) & longer);
+    const std::uint64_t negative = (minuses >> (fieldEnd - digits - 1)) & 1;
+    const auto magnitude = static_cast<std::uint32_t>(digitsBefore(line + fieldEnd, clipped));
+    const auto sign = static_cast<std::uint32_t>(0u - negative);
+    return {static_cast<std::int32_t>((magnitude ^ sign) - sign), static_cast<std::uint64_t>(longer) & 1, negative};
+}
+
+// The record line at `p` when it is written as this program writes it: "SM;", then six or seven fields of blanks,
+// an optional '-' (none in the target, slot or time) and digits, split by ';' and ended by LF or CR LF. Stores the
+// record and answers the start of the next line; null for any other line, which the line readers above then take.
+// Whatever this one takes, applyPlainRecordLine reads alike. Its checks are gathered into few comparisons: a
+// comparison costs a call in the fuzz target's build, and this reading is most of what that target runs.
+const char *applyWrittenRecordLine(const char *p, const char *begin, const char *end, C_SampleImage &image)
+{
+    // The window must fit the text, and eight characters before each field's end, to read its digits whole.
+    if (end - p < kWindow || p - begin < 8) {
+        return nullptr;
+    }
+    std::uint32_t head;
+    std::memcpy(&head, p, sizeof(head));
+    const Kinds kinds = kindsOf(p);
+    const auto start = static_cast<std::uint32_t>(static_cast<unsigned char>('S')) |
+                       static_cast<std::uint32_t>(static_cast<unsigned char>('M')) << 8 |
+                       static_cast<std::uint32_t>(static_cast<unsigned char>(';')) << 16;
+    if (std::endian::native != std::endian::little || (head & 0xFFFFFF) != start || kinds.newline == 0) {
+        return nullptr;
+    }
+    const int newline = std::countr_zero(kinds.newline);
+    const int lineEnd = newline - (p[newline - 1] == '\r' ? 1 : 0);
+    // The characters after "SM;" up to the line end.
+    const std::uint64_t body = (~std::uint64_t{0} >> (64 - lineEnd)) & ~std::uint64_t{0x7};
+    const std::uint64_t ends = (kinds.semicolon & body) | (std::uint64_t{1} << lineEnd);
+    const std::uint64_t blanks = kinds.blank & body;
+    const std::uint64_t minuses = kinds.minus & body;
+    const std::uint64_t blankOrSemicolon = kinds.blank | kinds.semicolon;
+    const int count = std::popcount(ends);
+    // Only digits, blanks, '-' and ';'; six or seven fields, each ending in a digit; blanks lead a field; a '-'
+    // comes after them, right before a digit.
+    const std::uint64_t malformed = (body & ~(kinds.digit | blanks | kinds.semicolon | minuses)) |
+                                    ((ends >> 1) & ~kinds.digit) | ((blanks >> 1) & ~blankOrSemicolon) |
+                                    ((minuses >> 1) & ~blankOrSemicolon) | ((minuses << 1) & ~kinds.digit) |
+                                    static_cast<std::uint64_t>(static_cast<unsigned>(count - (kMostRecordFields - 1)) > 1u);
+    if (malformed != 0) {
+        return nullptr;
+    }
+    // The fields' ends; a line of six fields reads its last field twice, the second time for nothing.
+    int fieldEnd[kMostRecordFields];
+    std::uint64_t rest = ends;
+    for (int &at : fieldEnd) {
+        at = std::countr_zero(rest) & 63;
+        rest &= rest - 1;
+    }
+    const bool withRaw = count == kMostRecordFields;
+    fieldEnd[kMostRecordFields - 1] = withRaw ? fieldEnd[kMostRecordFields - 1] : fieldEnd[kMostRecordFields - 2];
+    const WrittenField fields[kMostRecordFields] = {
+        writtenField(p, fieldEnd[0], kinds.digit, minuses), writtenField(p, fieldEnd[1], kinds.digit, minuses),
+        writtenField(p, fieldEnd[2], kinds.digit, minuses), writtenField(p, fieldEnd[3], kinds.digit, minuses),
+        writtenField(p, fieldEnd[4], kinds.digit, minuses), writtenField(p, fieldEnd[5], kinds.digit, minuses),
+        writtenField(p, fieldEnd[6], kinds.digit, minuses),
+    };
+    // A number of up to eight digits fits 32 bits whole; a longer one (but for the time), a sign on the target,
+    // the slot or the time, and a target or slot outside the ring are left to the line readers above.
+    const std::int32_t target = fields[0].value;
+    const std::int32_t slot = fields[1].value;
+    const std::uint64_t declined =
+        fields[0].longer | fields[1].longer | fields[3].longer | fields[4].longer | fields[5].longer |
+        fields[6].longer | fields[0].negative | fields[1].negative | fields[kTimeField].negative |
+        static_cast<std::uint64_t>((C_SampleImage::kTargets - 1 - target) >> 31) |
+        static_cast<std::uint64_t>((C_SampleImage::kSlots - 1 - slot) >> 31);
+    if (declined != 0) {
+        return nullptr;
+    }
+    std::uint64_t time = static_cast<std::uint32_t>(fields[kTimeField].value);
+    if (fields[kTimeField].longer != 0) {
+        // Read as the line readers read it: a time beyond 64 bits, or of 2^63 or more, is 0.
+        const int timeEnd = fieldEnd[kTimeField];
+        const int first = timeEnd - std::countl_one(kinds.digit << (64 - timeEnd));
+        const int headDigits = (timeEnd - first - 1) % 8 + 1;
+        time = digitsBefore(p + first + headDigits, headDigits);
+        bool tooLarge = false;
+        for (int at = first + headDigits; at < timeEnd; at += 8) {
+            tooLarge = tooLarge || __builtin_mul_overflow(time, std::uint64_t{100000000}, &time) ||
+                       __builtin_add_overflow(time, eightDigits(load(p + at)), &time);
+        }
+        time = tooLarge || time >= (std::uint64_t{1} << 63) ? 0 : time;
+    }
+    C_SampleRecord &record = image.records[static_cast<std::size_t>(target)][static_cast<std::size_t>(slot)];
+    record.timestamp = time;
+    record.rcsDb = fields[3].value;
+    record.distanceCm = fields[4].value;
+    record.azimuthDeg = fields[5].value;
+    record.rcsRaw = withRaw ? fields[6].value : 0;
+    return p + newline + 1;
+}
+
+} // namespace wide
 
 // Applies one line to the image; true when the line belongs to the format.
 bool applyLine(std::string_view line, C_SampleImage &image)
@@ -276,9 +559,19 @@ C_RcsFile::C_RcsFile(QString fileName) : _fileName(std::move(fileName)) {}
 QByteArray C_RcsFile::encode(const C_SampleImage &image)
 {
     QByteArray out;
+    encode(image, out);
+    return out;
+}
+
+void C_RcsFile::encode(const C_SampleImage &image, QByteArray &out)
+{
     // A ring of ordinary numbers saves to some 76 KB. The reserve stays under 128 KB, the size from which
     // allocators map fresh pages for each block: a larger one cost more in page faults than the lines' forming.
-    out.reserve(96 * 1024);
+    constexpr qsizetype kReserve = 96 * 1024;
+    out.resize(0);
+    if (out.capacity() < kReserve) {
+        out.reserve(kReserve);
+    }
     out.append(kTitleLine.data(), static_cast<qsizetype>(kTitleLine.size()));
     out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
     out.append("WI;");
@@ -291,40 +584,52 @@ QByteArray C_RcsFile::encode(const C_SampleImage &image)
         appendPadded(out, t, 0, ' ');
         out.append(kTargetHeaderTail.data(), static_cast<qsizetype>(kTargetHeaderTail.size()));
         out.append(kLineEnd.data(), static_cast<qsizetype>(kLineEnd.size()));
+        // Lines are formed in place in a block, the block appended when full: 1800 lines of a dozen appends each
+        // cost more than the file's write. The widest line has 3 + 11 + 1 + 11 + 1 + 20 + 4 * (1 + 11) + 2
+        // characters, and a field's forming writes up to eight characters past it.
+        constexpr std::ptrdiff_t kWidestLine = 97 + 8;
+        char block[8192];
+        char *end = block;
         for (int s = 0; s < C_SampleImage::kSlots; ++s) {
+            if (block + sizeof(block) - end < kWidestLine) {
+                out.append(block, static_cast<qsizetype>(end - block));
+                end = block;
+            }
             const C_SampleRecord &record = image.records[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
-            // One line is formed in place and appended whole: 1800 lines of a dozen appends each cost more than
-            // the file's write. The widest line has 3 + 11 + 1 + 11 + 1 + 20 + 4 * (1 + 11) + 2 characters.
-            char line[128];
-            char *end = std::copy_n("SM;", 3, line);
-            end = putPadded(end, t, 0, ' ');
+            end = std::copy_n("SM;", 3, end);
+            end = putPadded<0>(end, t, ' ');
             *end++ = ';';
-            end = putPadded(end, s, 4, '0');
+            end = putPadded<4>(end, s, '0');
             *end++ = ';';
-            end = putPadded(end, record.timestamp - reference, 6, ' ');
+            end = putPadded<6>(end, record.timestamp - reference, ' ');
             *end++ = ';';
-            end = putPadded(end, record.rcsDb, 6, ' ');
+            end = putPadded<6>(end, record.rcsDb, ' ');
             *end++ = ';';
-            end = putPadded(end, record.distanceCm, 3, ' ');
+            end = putPadded<3>(end, record.distanceCm, ' ');
             *end++ = ';';
-            end = putPadded(end, record.azimuthDeg, 3, ' ');
+            end = putPadded<3>(end, record.azimuthDeg, ' ');
             *end++ = ';';
-            end = putPadded(end, record.rcsRaw, 8, ' ');
+            end = putPadded<8>(end, record.rcsRaw, ' ');
             end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
-            out.append(line, static_cast<qsizetype>(end - line));
         }
+        out.append(block, static_cast<qsizetype>(end - block));
     }
-    return out;
 }
 
 bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
 {
     bool formatSeen = false;
-    std::string_view rest(text.data(), static_cast<std::size_t>(text.size()));
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p != end) {
+        if (const char *next = wide::applyWrittenRecordLine(p, text.data(), end, image)) {
+            formatSeen = true;
+            p = next;
+            continue;
+        }
+        const auto *newline = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        std::string_view line(p, static_cast<std::size_t>((newline != nullptr ? newline : end) - p));
+        p = newline != nullptr ? newline + 1 : end;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -335,8 +640,9 @@ bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
 
 std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
 {
-    C_SampleImage image;
-    if (!decodeInto(text, image)) {
+    // Decoded in place: the image is too large to copy for nothing.
+    std::optional<C_SampleImage> image(std::in_place);
+    if (!decodeInto(text, *image)) {
         return std::nullopt;
     }
     return image;

@@ -38,6 +38,9 @@ public:
     const QString &systemError() const { return _systemError; }
 
     static QByteArray encode(const C_SampleImage &image);
+    // As above, into `out`, whose storage is kept for the next text: a caller that saves many texts in turn
+    // (the fuzz target) allocates none but the first.
+    static void encode(const C_SampleImage &image, QByteArray &out);
     // The image that the file text describes; none when no line of the text belongs to the format.
     static std::optional<C_SampleImage> decode(QByteArrayView text);
 
