@@ -1,10 +1,42 @@
 #include "SensorFieldV0Param.h"
 
+#include <string_view>
+
 namespace Corvane {
 
 bool SensorFieldV0Param::parse(const nlohmann::json *value)
 {
     return parseTraced(value, __FILE__, __LINE__);
+}
+
+SensorFieldV0Param::JsonView::JsonView(const nlohmann::json &object)
+{
+    if (!object.is_object()) {
+        return;
+    }
+    std::size_t next = 0;
+    for (const auto &[name, value] : object.get_ref<const nlohmann::json::object_t &>()) {
+        const std::string_view key(name);
+        while (next < std::size(kKeys) && key > kKeys[next]) {
+            ++next;
+        }
+        if (next == std::size(kKeys)) {
+            break;
+        }
+        if (key == kKeys[next]) {
+            _members[next++] = &value;
+        }
+    }
+}
+
+const nlohmann::json *SensorFieldV0Param::JsonView::member(std::string_view key) const
+{
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        if (key == kKeys[i]) {
+            return _members[i];
+        }
+    }
+    return nullptr;
 }
 
 void SensorFieldV0Param::toJson(nlohmann::json &object) const

@@ -3,6 +3,9 @@
 
 #include "BaseJsonParam.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace Corvane {
 
 class SensorFieldV0Param : public BaseJsonParam {
@@ -19,43 +22,36 @@ public:
     template <class Source>
     static void writeJson(const Source &source, nlohmann::json &object);
 
+    // The members a field writes, in the order of their names (the order of a JSON object's members).
+    static constexpr std::string_view kKeys[] = {"corridor_left", "corridor_right", "distance", "fov_left",
+                                                 "fov_right", "id", "rcs_gain", "restart_timeout",
+                                                 "static_objects_detection", "working_mode"};
+
     // A field object read in place, with the bag's getters and their conversions and errors, so a reader that
     // only looks need not copy the members into a bag first. The object must outlive the view.
     class JsonView {
     public:
-        explicit JsonView(const nlohmann::json &object) : _object(object) {}
+        // One walk over the object's members, whose names come in order like kKeys.
+        explicit JsonView(const nlohmann::json &object);
 
-        // The member, or null when absent.
-        const nlohmann::json *member(const char *key) const
-        {
-            const auto found = _object.find(key);
-            return found == _object.end() ? nullptr : &*found;
-        }
-        bool getId(std::uint8_t &id) const { return readStoredUInt8(member("id"), id); }
-        bool getWorkingMode(std::uint8_t &mode) const { return readStoredUInt8(member("working_mode"), mode); }
-        bool getFovLeft(std::int16_t &fov) const { return readStoredInt16(member("fov_left"), fov); }
-        bool getFovRight(std::int16_t &fov) const { return readStoredInt16(member("fov_right"), fov); }
-        bool getRestartTimeout(std::uint16_t &timeout) const
-        {
-            return readStoredInt16(member("restart_timeout"), timeout);
-        }
-        bool getDistance(std::uint16_t &distance) const { return readStoredInt16(member("distance"), distance); }
-        bool getStaticObjectsDetection(bool &on) const
-        {
-            return readStoredBool(member("static_objects_detection"), on);
-        }
+        // The member, or null when absent (or not one of kKeys).
+        const nlohmann::json *member(std::string_view key) const;
+        bool getCorridorLeft(std::int16_t &width) const { return readStoredInt16(_members[0], width); }
+        bool getCorridorRight(std::int16_t &width) const { return readStoredInt16(_members[1], width); }
+        bool getDistance(std::uint16_t &distance) const { return readStoredInt16(_members[2], distance); }
+        bool getFovLeft(std::int16_t &fov) const { return readStoredInt16(_members[3], fov); }
+        bool getFovRight(std::int16_t &fov) const { return readStoredInt16(_members[4], fov); }
+        bool getId(std::uint8_t &id) const { return readStoredUInt8(_members[5], id); }
         bool getRcsGain(std::uint16_t &raw) const
         {
-            return readStoredScaled(member("rcs_gain"), raw, kRcsGainScale, kRcsGainOffset);
+            return readStoredScaled(_members[6], raw, kRcsGainScale, kRcsGainOffset);
         }
-        bool getCorridorLeft(std::int16_t &width) const { return readStoredInt16(member("corridor_left"), width); }
-        bool getCorridorRight(std::int16_t &width) const
-        {
-            return readStoredInt16(member("corridor_right"), width);
-        }
+        bool getRestartTimeout(std::uint16_t &timeout) const { return readStoredInt16(_members[7], timeout); }
+        bool getStaticObjectsDetection(bool &on) const { return readStoredBool(_members[8], on); }
+        bool getWorkingMode(std::uint8_t &mode) const { return readStoredUInt8(_members[9], mode); }
 
     private:
-        const nlohmann::json &_object;
+        const nlohmann::json *_members[std::size(kKeys)] = {};
     };
     // Copies the keys the other field holds when both have the same "id".
     bool update(const SensorFieldV0Param &other);
@@ -85,43 +81,53 @@ public:
 template <class Source>
 void SensorFieldV0Param::writeJson(const Source &source, nlohmann::json &object)
 {
-    std::uint8_t u8 = 0;
-    std::int16_t i16 = 0;
-    std::uint16_t u16 = 0;
-    bool flag = false;
-    if (source.getWorkingMode(u8)) {
-        object["working_mode"] = u8;
-    }
-    if (source.getFovLeft(i16)) {
-        object["fov_left"] = i16;
-    }
-    if (source.getFovRight(i16)) {
-        object["fov_right"] = i16;
-    }
-    if (source.getRestartTimeout(u16)) {
-        object["restart_timeout"] = u16;
-    }
-    if (source.getDistance(u16)) {
-        object["distance"] = u16;
-    }
-    if (source.getId(u8)) {
-        object["id"] = u8;
-    }
-    if (source.getStaticObjectsDetection(flag)) {
-        object["static_objects_detection"] = flag;
-    }
-    if (source.getRcsGain(u16)) {
-        object["rcs_gain"] = JsonNumber::rawToScaled(u16, kRcsGainScale, kRcsGainOffset);
-    }
+    using nlohmann::json;
+    // Read in the getters' order, so a wrong type raises the error it always raised.
+    std::uint8_t workingMode = 0;
+    std::int16_t fovLeft = 0;
+    std::int16_t fovRight = 0;
+    std::uint16_t restartTimeout = 0;
+    std::uint16_t distance = 0;
+    std::uint8_t id = 0;
+    bool staticObjects = false;
+    std::uint16_t gain = 0;
     std::int16_t left = 0;
     std::int16_t right = 0;
-    if (source.getCorridorLeft(left)) {
-        object["corridor_left"] = left;
+    const bool hasWorkingMode = source.getWorkingMode(workingMode);
+    const bool hasFovLeft = source.getFovLeft(fovLeft);
+    const bool hasFovRight = source.getFovRight(fovRight);
+    const bool hasRestartTimeout = source.getRestartTimeout(restartTimeout);
+    const bool hasDistance = source.getDistance(distance);
+    const bool hasId = source.getId(id);
+    const bool hasStaticObjects = source.getStaticObjectsDetection(staticObjects);
+    const bool hasGain = source.getRcsGain(gain);
+    const bool hasLeft = source.getCorridorLeft(left);
+    const bool hasRight = source.getCorridorRight(right);
+
+    // Members go in in the order of their names, each at the end of those before it.
+    if (object.is_null()) {
+        object = json::object();
     }
-    if (source.getCorridorRight(right)) {
-        object["corridor_right"] = right;
+    if (!object.is_object()) {
+        (void)object["shape_type"]; // the JSON library's error for a member of a non-object
     }
-    object["shape_type"] = (left != 0 || right != 0) ? "corridor" : "cone";
+    json::object_t &members = object.get_ref<json::object_t &>();
+    const auto put = [&members](bool present, const char *key, json value) {
+        if (present) {
+            members.insert_or_assign(members.end(), key, std::move(value));
+        }
+    };
+    put(hasLeft, "corridor_left", left);
+    put(hasRight, "corridor_right", right);
+    put(hasDistance, "distance", distance);
+    put(hasFovLeft, "fov_left", fovLeft);
+    put(hasFovRight, "fov_right", fovRight);
+    put(hasId, "id", id);
+    put(hasGain, "rcs_gain", JsonNumber::rawToScaled(gain, kRcsGainScale, kRcsGainOffset));
+    put(hasRestartTimeout, "restart_timeout", restartTimeout);
+    put(true, "shape_type", (left != 0 || right != 0) ? "corridor" : "cone");
+    put(hasStaticObjects, "static_objects_detection", staticObjects);
+    put(hasWorkingMode, "working_mode", workingMode);
 }
 
 } // namespace Corvane
