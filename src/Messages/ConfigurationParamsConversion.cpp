@@ -797,7 +797,8 @@ namespace {
 class RecordField {
 public:
     RecordField(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family)
-        : _record(record), _id(static_cast<std::uint8_t>(id)), _gainAndStatic(family == kFamilyWithCorridors && atLeast(26)),
+        : _record(record), _id(static_cast<std::uint8_t>(id)),
+          _gainAndStatic(family == kFamilyWithCorridors && atLeast(26)),
           _corridors(family == kFamilyWithCorridors && atLeast(29))
     {
     }
@@ -811,7 +812,10 @@ public:
     {
         return give(distance, static_cast<std::uint16_t>(_record.maxRangeCm - _record.minRangeCm));
     }
-    bool getStaticObjectsDetection(bool &on) const { return give(on, _gainAndStatic && _record.staticObjDetEnable != 0); }
+    bool getStaticObjectsDetection(bool &on) const
+    {
+        return give(on, _gainAndStatic && _record.staticObjDetEnable != 0);
+    }
     // The bag keeps the gain as its scaled number; reading that back gives the raw value the writer sees.
     bool getRcsGain(std::uint16_t &raw) const
     {
@@ -872,7 +876,6 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
 {
     const std::uint32_t sensors = boundedCount(sensorCount, kRawSensorSlots);
     const std::uint32_t configs = boundedCount(configCount, kRawDynamicConfigs);
-
 
     // Built in place, one level at a time, as the bags' writers would build it.
     const bool traced = tracing();
