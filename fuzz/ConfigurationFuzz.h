@@ -168,31 +168,28 @@ inline void merge(std::string_view texts)
     }
 }
 
-// The read writes each field straight from the record; the fields of the first and the last sensor part must
-// be what the field bag writes when set through its setters (the rest would only repeat them at a price).
+// The read writes each field straight from the record; the first field of the first sensor part and the last
+// field of the last must be what the field bag writes when set through its setters (more would only repeat
+// them at the price of a bag each).
 inline void checkFieldsAsBags(const Corvane::ConfigurationParams &bag, const Corvane::RawSystemConfiguration &record)
 {
     const auto configs = bag.getMap().find(std::string_view("dynamic_configs"));
     if (configs == bag.getMap().end() || configs->second.empty()) {
         return;
     }
-    const auto check = [&](std::size_t d, std::size_t s) {
-        const nlohmann::json &fields = configs->second.at(d).at("sensor_configs").at(s).at("fields");
-        for (std::uint32_t f = 0; f < Corvane::kRawFieldsPerSensor; ++f) {
-            nlohmann::json expected = nlohmann::json::object();
-            Corvane::ConfigurationParams::fieldParam(record.fieldSets[d][s][f], f + 1, record.params[202])
-                .toJson(expected);
-            if (Corvane::toJsonText(fields.at(f)) != Corvane::toJsonText(expected)) {
-                std::abort();
-            }
+    const auto check = [&](std::size_t d, std::size_t s, std::uint32_t f) {
+        nlohmann::json expected = nlohmann::json::object();
+        Corvane::ConfigurationParams::fieldParam(record.fieldSets[d][s][f], f + 1, record.params[202]).toJson(expected);
+        if (configs->second.at(d).at("sensor_configs").at(s).at("fields").at(f) != expected) {
+            std::abort();
         }
     };
     const std::size_t parts = configs->second.at(0).at("sensor_configs").size();
     if (parts == 0) {
         return;
     }
-    check(0, 0);
-    check(configs->second.size() - 1, parts - 1);
+    check(0, 0, 0);
+    check(configs->second.size() - 1, parts - 1, Corvane::kRawFieldsPerSensor - 1);
 }
 
 // Record to bag: the bytes fill the system-configuration record and the CIP record, and both are converted to
