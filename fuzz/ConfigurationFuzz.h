@@ -3,7 +3,8 @@
 //
 // Each run starts with byte 0, which picks the parameter revision (22 to 34) that the capability flags follow.
 // Library type errors are the documented refusal of a wrong-typed member; a crash, a sanitizer report, a CIP
-// name without its terminating zero, or written text that reads back as another bag is a finding.
+// name without its terminating zero, written text that reads back as another bag, or a field written from the
+// record other than its field bag writes it is a finding.
 #pragma once
 
 #include "CapabilityFlags.h"
@@ -167,6 +168,30 @@ inline void merge(std::string_view texts)
     }
 }
 
+// The read writes each field straight from the record; the first field of the first sensor part and the last
+// field of the last must be what the field bag writes when set through its setters (more would only repeat
+// them at the price of a bag each).
+inline void checkFieldsAsBags(const Corvane::ConfigurationParams &bag, const Corvane::RawSystemConfiguration &record)
+{
+    const auto configs = bag.getMap().find(std::string_view("dynamic_configs"));
+    if (configs == bag.getMap().end() || configs->second.empty()) {
+        return;
+    }
+    const auto check = [&](std::size_t d, std::size_t s, std::uint32_t f) {
+        nlohmann::json expected = nlohmann::json::object();
+        Corvane::ConfigurationParams::fieldParam(record.fieldSets[d][s][f], f + 1, record.params[202]).toJson(expected);
+        if (configs->second.at(d).at("sensor_configs").at(s).at("fields").at(f) != expected) {
+            std::abort();
+        }
+    };
+    const std::size_t parts = configs->second.at(0).at("sensor_configs").size();
+    if (parts == 0) {
+        return;
+    }
+    check(0, 0, 0);
+    check(configs->second.size() - 1, parts - 1, Corvane::kRawFieldsPerSensor - 1);
+}
+
 // Record to bag: the bytes fill the system-configuration record and the CIP record, and both are converted to
 // their bags; the CIP bag goes back to its record. Writing a bag as text is left to requestToBag, whose bags
 // hold anything a record can produce.
@@ -211,6 +236,7 @@ inline void recordToBag(std::string_view input)
 
     Corvane::ConfigurationParams bag;
     (void)bag.setFromSystemConfig(record);
+    checkFieldsAsBags(bag, record);
 
     const Corvane::CipFieldbusParams cip = Corvane::CipFieldbusParams::setFromDevice(cipRecord);
     nlohmann::json cipOut = nlohmann::json::object();

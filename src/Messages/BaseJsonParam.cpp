@@ -171,7 +171,11 @@ bool BaseJsonParam::readStoredBool(const json *stored, bool &value)
 
 bool BaseJsonParam::getUInt8(const char *key, std::uint8_t &value) const
 {
-    const json *stored = find(key);
+    return readStoredUInt8(find(key), value);
+}
+
+bool BaseJsonParam::readStoredUInt8(const json *stored, std::uint8_t &value)
+{
     if (stored == nullptr) {
         return false;
     }
@@ -181,7 +185,16 @@ bool BaseJsonParam::getUInt8(const char *key, std::uint8_t &value) const
 
 bool BaseJsonParam::getInt16(const char *key, std::uint16_t &value) const
 {
-    const json *stored = find(key);
+    return readStoredInt16(find(key), value);
+}
+
+bool BaseJsonParam::getInt16(const char *key, std::int16_t &value) const
+{
+    return readStoredInt16(find(key), value);
+}
+
+bool BaseJsonParam::readStoredInt16(const json *stored, std::uint16_t &value)
+{
     if (stored == nullptr) {
         return false;
     }
@@ -189,10 +202,10 @@ bool BaseJsonParam::getInt16(const char *key, std::uint16_t &value) const
     return true;
 }
 
-bool BaseJsonParam::getInt16(const char *key, std::int16_t &value) const
+bool BaseJsonParam::readStoredInt16(const json *stored, std::int16_t &value)
 {
     std::uint16_t bits = 0;
-    if (!getInt16(key, bits)) {
+    if (!readStoredInt16(stored, bits)) {
         return false;
     }
     value = static_cast<std::int16_t>(bits);
@@ -237,7 +250,12 @@ bool BaseJsonParam::readStoredUInt32(const json *stored, std::uint32_t &value)
 bool BaseJsonParam::getScaled(const char *key, std::uint16_t &value, std::uint16_t scale,
                               std::uint16_t offset) const
 {
-    const json *stored = find(key);
+    return readStoredScaled(find(key), value, scale, offset);
+}
+
+bool BaseJsonParam::readStoredScaled(const json *stored, std::uint16_t &value, std::uint16_t scale,
+                                     std::uint16_t offset)
+{
     if (stored == nullptr) {
         return false;
     }

@@ -78,8 +78,13 @@ protected:
     // The getters' conversions on one stored value (null: absent), for callers that read JSON the bag has not
     // copied.
     static bool readStoredBool(const nlohmann::json *stored, bool &value);
+    static bool readStoredUInt8(const nlohmann::json *stored, std::uint8_t &value);
+    static bool readStoredInt16(const nlohmann::json *stored, std::uint16_t &value);
+    static bool readStoredInt16(const nlohmann::json *stored, std::int16_t &value);
     static bool readStoredInt32(const nlohmann::json *stored, std::int32_t &value);
     static bool readStoredUInt32(const nlohmann::json *stored, std::uint32_t &value);
+    static bool readStoredScaled(const nlohmann::json *stored, std::uint16_t &value, std::uint16_t scale,
+                                 std::uint16_t offset);
 
     const nlohmann::json *find(const char *key) const;
     void setValue(const char *key, nlohmann::json value);

@@ -46,7 +46,7 @@ json dynamicConfigsToJson(const json &configs)
                     json fieldsOut = json::array();
                     for (const json &field : *fields) {
                         json fieldOut = json::object();
-                        bagOf<SensorFieldV0Param>(field).toJson(fieldOut);
+                        SensorFieldV0Param::writeJson(SensorFieldV0Param::JsonView(field), fieldOut);
                         fieldsOut.push_back(std::move(fieldOut));
                     }
                     partOut["fields"] = std::move(fieldsOut);

@@ -12,6 +12,7 @@
 #include "NetworkParams.h"
 #include "NicknamesParams.h"
 #include "RawSystemConfiguration.h"
+#include "SensorFieldV0Param.h"
 #include "SensorParam.h"
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,10 @@ public:
                                   std::uint32_t configCount, const std::uint32_t (&checksums)[kRawDynamicConfigs]);
     void setSensorParams(const RawSystemConfiguration &record);
     bool setAntiTamperingParams(const RawParams &params);
+    // One field of the record (`id` 1 to 4) as the read writes it, straight from the record; and the field bag
+    // the same field gives through the bag's setters, whose JSON is the same.
+    static void fieldToJson(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family, nlohmann::json &out);
+    static SensorFieldV0Param fieldParam(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family);
 
     // Flags and status record.
     void setSessionFlag(bool supportsSecureUpdate) { _secureUpdate = supportsSecureUpdate; }

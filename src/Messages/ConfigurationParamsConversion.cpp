@@ -501,8 +501,8 @@ namespace {
 
 // One field into its record; the running start is the near end of the next field. False, with the field's
 // lines, when a key is missing, a value does not fit its device field or the far end passes 16 bits.
-bool storeField(const SensorFieldV0Param &field, int fieldNumber, int sensorNumber, int cfg, std::uint32_t family,
-                std::uint32_t &start, RawFieldRecord &record)
+bool storeField(const SensorFieldV0Param::JsonView &field, int fieldNumber, int sensorNumber, int cfg,
+                std::uint32_t family, std::uint32_t &start, RawFieldRecord &record)
 {
     ZAN_LOG_DEBUG("Copying field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
     std::uint8_t workingMode = 0;
@@ -523,13 +523,14 @@ bool storeField(const SensorFieldV0Param &field, int fieldNumber, int sensorNumb
     const bool fits = present &&
                       std::all_of(std::begin(ValueRanges::kFieldKeys), std::end(ValueRanges::kFieldKeys),
                                   [&](const ValueRanges::ValueRange &range) {
-                                      return ValueRanges::fits(field, ValueRanges::kFieldKeys, range.key);
+                                      const json *value = field.member(range.key);
+                                      return value == nullptr || ValueRanges::fits(*value, range);
                                   }) &&
                       start + distance <= kU16Max;
     if (!fits) {
         ZAN_LOG_ERROR("Error in field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
         json text = json::object();
-        field.toJson(text);
+        SensorFieldV0Param::writeJson(field, text);
         ZAN_LOG_ERROR(toJsonText(text));
         return false;
     }
@@ -586,8 +587,8 @@ bool ConfigurationParams::getDynamicConfigurations(RawFieldSets &fieldSets, std:
             }
             std::uint32_t start = 0;
             for (std::size_t f = 0; f < fields->size(); ++f) {
-                if (!storeField(bagOf<SensorFieldV0Param>((*fields)[f]), static_cast<int>(f + 1), sensorNumber, cfg,
-                                family, start, fieldSets[d][s][f])) {
+                if (!storeField(SensorFieldV0Param::JsonView((*fields)[f]), static_cast<int>(f + 1), sensorNumber,
+                                cfg, family, start, fieldSets[d][s][f])) {
                     return false;
                 }
             }
@@ -789,30 +790,92 @@ void ConfigurationParams::setRevisions(const std::uint32_t (&revisions)[kRawRevi
     setFieldbusStackVariant(revisions[5] == 0 ? "n.a." : formatFieldbusStack(revisions[5]).c_str());
 }
 
+namespace {
+
+// One field of the record with the field bag's getters, giving what the bag's setters would have stored: the
+// gain and the static-object switch of the family with corridors from revision 26, its corridors from 29.
+class RecordField {
+public:
+    RecordField(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family)
+        : _record(record), _id(static_cast<std::uint8_t>(id)),
+          _gainAndStatic(family == kFamilyWithCorridors && atLeast(26)),
+          _corridors(family == kFamilyWithCorridors && atLeast(29))
+    {
+    }
+
+    bool getId(std::uint8_t &id) const { return give(id, _id); }
+    bool getWorkingMode(std::uint8_t &mode) const { return give(mode, _record.workingMode); }
+    bool getFovLeft(std::int16_t &fov) const { return give(fov, _record.leftStart); }
+    bool getFovRight(std::int16_t &fov) const { return give(fov, _record.rightEnd); }
+    bool getRestartTimeout(std::uint16_t &timeout) const { return give(timeout, _record.restartTimeout); }
+    bool getDistance(std::uint16_t &distance) const
+    {
+        return give(distance, static_cast<std::uint16_t>(_record.maxRangeCm - _record.minRangeCm));
+    }
+    bool getStaticObjectsDetection(bool &on) const
+    {
+        return give(on, _gainAndStatic && _record.staticObjDetEnable != 0);
+    }
+    // The bag keeps the gain as its scaled number; reading that back gives the raw value the writer sees.
+    bool getRcsGain(std::uint16_t &raw) const
+    {
+        const std::uint16_t stored = _gainAndStatic ? _record.RCSGain : 0;
+        return give(raw, JsonNumber::scaledToRaw(
+                             JsonNumber::rawToScaled(stored, SensorFieldV0Param::kRcsGainScale,
+                                                     SensorFieldV0Param::kRcsGainOffset),
+                             SensorFieldV0Param::kRcsGainScale, SensorFieldV0Param::kRcsGainOffset));
+    }
+    bool getCorridorLeft(std::int16_t &width) const { return give(width, _corridors ? _record.leftCorridor : 0); }
+    bool getCorridorRight(std::int16_t &width) const { return give(width, _corridors ? _record.rightCorridor : 0); }
+
+private:
+    template <class T, class V>
+    static bool give(T &out, V value)
+    {
+        out = static_cast<T>(value);
+        return true;
+    }
+
+    const RawFieldRecord &_record;
+    std::uint8_t _id;
+    bool _gainAndStatic;
+    bool _corridors;
+};
+
+} // namespace
+
+void ConfigurationParams::fieldToJson(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family,
+                                      json &out)
+{
+    SensorFieldV0Param::writeJson(RecordField(field, id, family), out);
+}
+
+SensorFieldV0Param ConfigurationParams::fieldParam(const RawFieldRecord &record, std::uint32_t id,
+                                                   std::uint32_t family)
+{
+    const bool corridors = family == kFamilyWithCorridors;
+    const bool gainAndStatic = corridors && atLeast(26);
+    const bool corridorValues = corridors && atLeast(29);
+    SensorFieldV0Param field;
+    field.setId(static_cast<std::uint8_t>(id));
+    field.setWorkingMode(record.workingMode);
+    field.setRestartTimeout(record.restartTimeout);
+    field.setDistance(static_cast<std::uint16_t>(record.maxRangeCm - record.minRangeCm));
+    field.setFovLeft(record.leftStart);
+    field.setFovRight(record.rightEnd);
+    field.setStaticObjectsDetection(gainAndStatic && record.staticObjDetEnable != 0);
+    field.setRcsGain(gainAndStatic ? record.RCSGain : 0);
+    field.setCorridorLeft(corridorValues ? record.leftCorridor : 0);
+    field.setCorridorRight(corridorValues ? record.rightCorridor : 0);
+    return field;
+}
+
 void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets, std::uint32_t family,
                                                    std::uint32_t sensorCount, std::uint32_t configCount,
                                                    const std::uint32_t (&checksums)[kRawDynamicConfigs])
 {
     const std::uint32_t sensors = boundedCount(sensorCount, kRawSensorSlots);
     const std::uint32_t configs = boundedCount(configCount, kRawDynamicConfigs);
-    const bool corridors = family == kFamilyWithCorridors;
-    const bool gainAndStatic = corridors && atLeast(26);
-    const bool corridorValues = corridors && atLeast(29);
-
-    const auto makeField = [&](const RawFieldRecord &record, std::uint32_t f) {
-        SensorFieldV0Param field;
-        field.setId(static_cast<std::uint8_t>(f + 1));
-        field.setWorkingMode(record.workingMode);
-        field.setRestartTimeout(record.restartTimeout);
-        field.setDistance(static_cast<std::uint16_t>(record.maxRangeCm - record.minRangeCm));
-        field.setFovLeft(record.leftStart);
-        field.setFovRight(record.rightEnd);
-        field.setStaticObjectsDetection(gainAndStatic && record.staticObjDetEnable != 0);
-        field.setRcsGain(gainAndStatic ? record.RCSGain : 0);
-        field.setCorridorLeft(corridorValues ? record.leftCorridor : 0);
-        field.setCorridorRight(corridorValues ? record.rightCorridor : 0);
-        return field;
-    };
 
     // Built in place, one level at a time, as the bags' writers would build it.
     const bool traced = tracing();
@@ -823,7 +886,7 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
             json fields = json::array();
             for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
                 json object = json::object();
-                makeField(fieldSets[d][s][f], f).toJson(object);
+                fieldToJson(fieldSets[d][s][f], f + 1, family, object);
                 if (traced) {
                     traceAddedField(object);
                 }

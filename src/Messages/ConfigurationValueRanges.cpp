@@ -1,6 +1,7 @@
 #include "ConfigurationValueRanges.h"
 
 #include "JsonText.h"
+#include "SensorFieldV0Param.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -28,8 +29,14 @@ const json *memberOf(const json &object, const char *key)
     return found == object.end() ? nullptr : &*found;
 }
 
-// The first member of `object` outside its row, as "prefix.key value".
-bool checkObject(const json &object, std::span<const ValueRange> table, const std::string &prefix, std::string &out)
+std::string indexed(const std::string &prefix, const char *key, std::size_t index)
+{
+    return prefix + key + "[" + std::to_string(index) + "].";
+}
+
+// The first member of `object` outside its row, as "prefix.key value"; the prefix is made only then.
+template <class Prefix>
+bool checkObject(const json &object, std::span<const ValueRange> table, const Prefix &prefix, std::string &out)
 {
     if (!object.is_object()) {
         return true;
@@ -37,16 +44,28 @@ bool checkObject(const json &object, std::span<const ValueRange> table, const st
     for (const ValueRange &range : table) {
         const json *value = memberOf(object, range.key);
         if (value != nullptr && !fits(*value, range)) {
-            out = prefix + range.key + " " + toJsonText(*value);
+            out = prefix() + range.key + " " + toJsonText(*value);
             return false;
         }
     }
     return true;
 }
 
-std::string indexed(const std::string &prefix, const char *key, std::size_t index)
+// A field's members, looked up in one walk over the object.
+bool checkField(const json &field, const std::string &partPath, std::size_t index, std::string &out)
 {
-    return prefix + key + "[" + std::to_string(index) + "].";
+    if (!field.is_object()) {
+        return true;
+    }
+    const SensorFieldV0Param::JsonView view(field);
+    for (const ValueRange &range : kFieldKeys) {
+        const json *value = view.member(range.key);
+        if (value != nullptr && !fits(*value, range)) {
+            out = indexed(partPath, "fields", index) + range.key + " " + toJsonText(*value);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -98,7 +117,7 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
     const auto sensors = configuration.find(std::string_view("sensors"));
     if (sensors != configuration.end() && sensors->second.is_array()) {
         for (std::size_t s = 0; s < sensors->second.size(); ++s) {
-            if (!checkObject(sensors->second[s], kSensorKeys, indexed("", "sensors", s), out)) {
+            if (!checkObject(sensors->second[s], kSensorKeys, [&] { return indexed("", "sensors", s); }, out)) {
                 return out;
             }
         }
@@ -110,7 +129,7 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
     for (std::size_t d = 0; d < configs->second.size(); ++d) {
         const json &config = configs->second[d];
         const std::string configPath = indexed("", "dynamic_configs", d);
-        if (!checkObject(config, kDynamicConfigKeys, configPath, out)) {
+        if (!checkObject(config, kDynamicConfigKeys, [&] { return configPath; }, out)) {
             return out;
         }
         const json *parts = memberOf(config, "sensor_configs");
@@ -120,7 +139,7 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
         for (std::size_t p = 0; p < parts->size(); ++p) {
             const json &part = (*parts)[p];
             const std::string partPath = indexed(configPath, "sensor_configs", p);
-            if (!checkObject(part, kSensorDynamicConfigKeys, partPath, out)) {
+            if (!checkObject(part, kSensorDynamicConfigKeys, [&] { return partPath; }, out)) {
                 return out;
             }
             const json *fields = memberOf(part, "fields");
@@ -128,7 +147,7 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
                 continue;
             }
             for (std::size_t f = 0; f < fields->size(); ++f) {
-                if (!checkObject((*fields)[f], kFieldKeys, indexed(partPath, "fields", f), out)) {
+                if (!checkField((*fields)[f], partPath, f, out)) {
                     return out;
                 }
             }

@@ -1,5 +1,7 @@
 #include "SensorFieldV0Param.h"
 
+#include <string_view>
+
 namespace Corvane {
 
 bool SensorFieldV0Param::parse(const nlohmann::json *value)
@@ -7,45 +9,39 @@ bool SensorFieldV0Param::parse(const nlohmann::json *value)
     return parseTraced(value, __FILE__, __LINE__);
 }
 
+SensorFieldV0Param::JsonView::JsonView(const nlohmann::json &object)
+{
+    if (!object.is_object()) {
+        return;
+    }
+    std::size_t next = 0;
+    for (const auto &[name, value] : object.get_ref<const nlohmann::json::object_t &>()) {
+        const std::string_view key(name);
+        while (next < std::size(kKeys) && key > kKeys[next]) {
+            ++next;
+        }
+        if (next == std::size(kKeys)) {
+            break;
+        }
+        if (key == kKeys[next]) {
+            _members[next++] = &value;
+        }
+    }
+}
+
+const nlohmann::json *SensorFieldV0Param::JsonView::member(std::string_view key) const
+{
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        if (key == kKeys[i]) {
+            return _members[i];
+        }
+    }
+    return nullptr;
+}
+
 void SensorFieldV0Param::toJson(nlohmann::json &object) const
 {
-    std::uint8_t u8 = 0;
-    std::int16_t i16 = 0;
-    std::uint16_t u16 = 0;
-    bool flag = false;
-    if (getWorkingMode(u8)) {
-        object["working_mode"] = u8;
-    }
-    if (getFovLeft(i16)) {
-        object["fov_left"] = i16;
-    }
-    if (getFovRight(i16)) {
-        object["fov_right"] = i16;
-    }
-    if (getRestartTimeout(u16)) {
-        object["restart_timeout"] = u16;
-    }
-    if (getDistance(u16)) {
-        object["distance"] = u16;
-    }
-    if (getId(u8)) {
-        object["id"] = u8;
-    }
-    if (getStaticObjectsDetection(flag)) {
-        object["static_objects_detection"] = flag;
-    }
-    if (getRcsGain(u16)) {
-        object["rcs_gain"] = JsonNumber::rawToScaled(u16, kRcsGainScale, kRcsGainOffset);
-    }
-    std::int16_t left = 0;
-    std::int16_t right = 0;
-    if (getCorridorLeft(left)) {
-        object["corridor_left"] = left;
-    }
-    if (getCorridorRight(right)) {
-        object["corridor_right"] = right;
-    }
-    object["shape_type"] = (left != 0 || right != 0) ? "corridor" : "cone";
+    writeJson(*this, object);
 }
 
 bool SensorFieldV0Param::update(const SensorFieldV0Param &other)

@@ -3,6 +3,9 @@
 
 #include "BaseJsonParam.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace Corvane {
 
 class SensorFieldV0Param : public BaseJsonParam {
@@ -14,6 +17,42 @@ public:
     bool parse(const nlohmann::json *value);
     // Adds the derived "shape_type".
     void toJson(nlohmann::json &object) const;
+    // What toJson writes, from anything with this bag's getters: the bag itself, a field object read in place
+    // (JsonView) or a field of the device record. The one writer of a field's JSON.
+    template <class Source>
+    static void writeJson(const Source &source, nlohmann::json &object);
+
+    // The members a field writes, in the order of their names (the order of a JSON object's members).
+    static constexpr std::string_view kKeys[] = {"corridor_left", "corridor_right", "distance", "fov_left",
+                                                 "fov_right", "id", "rcs_gain", "restart_timeout",
+                                                 "static_objects_detection", "working_mode"};
+
+    // A field object read in place, with the bag's getters and their conversions and errors, so a reader that
+    // only looks need not copy the members into a bag first. The object must outlive the view.
+    class JsonView {
+    public:
+        // One walk over the object's members, whose names come in order like kKeys.
+        explicit JsonView(const nlohmann::json &object);
+
+        // The member, or null when absent (or not one of kKeys).
+        const nlohmann::json *member(std::string_view key) const;
+        bool getCorridorLeft(std::int16_t &width) const { return readStoredInt16(_members[0], width); }
+        bool getCorridorRight(std::int16_t &width) const { return readStoredInt16(_members[1], width); }
+        bool getDistance(std::uint16_t &distance) const { return readStoredInt16(_members[2], distance); }
+        bool getFovLeft(std::int16_t &fov) const { return readStoredInt16(_members[3], fov); }
+        bool getFovRight(std::int16_t &fov) const { return readStoredInt16(_members[4], fov); }
+        bool getId(std::uint8_t &id) const { return readStoredUInt8(_members[5], id); }
+        bool getRcsGain(std::uint16_t &raw) const
+        {
+            return readStoredScaled(_members[6], raw, kRcsGainScale, kRcsGainOffset);
+        }
+        bool getRestartTimeout(std::uint16_t &timeout) const { return readStoredInt16(_members[7], timeout); }
+        bool getStaticObjectsDetection(bool &on) const { return readStoredBool(_members[8], on); }
+        bool getWorkingMode(std::uint8_t &mode) const { return readStoredUInt8(_members[9], mode); }
+
+    private:
+        const nlohmann::json *_members[std::size(kKeys)] = {};
+    };
     // Copies the keys the other field holds when both have the same "id".
     bool update(const SensorFieldV0Param &other);
 
@@ -38,5 +77,57 @@ public:
     bool getCorridorRight(std::int16_t &width) const { return getInt16("corridor_right", width); }
     void setCorridorRight(std::int16_t width) { setInt16("corridor_right", width); }
 };
+
+template <class Source>
+void SensorFieldV0Param::writeJson(const Source &source, nlohmann::json &object)
+{
+    using nlohmann::json;
+    // Read in the getters' order, so a wrong type raises the error it always raised.
+    std::uint8_t workingMode = 0;
+    std::int16_t fovLeft = 0;
+    std::int16_t fovRight = 0;
+    std::uint16_t restartTimeout = 0;
+    std::uint16_t distance = 0;
+    std::uint8_t id = 0;
+    bool staticObjects = false;
+    std::uint16_t gain = 0;
+    std::int16_t left = 0;
+    std::int16_t right = 0;
+    const bool hasWorkingMode = source.getWorkingMode(workingMode);
+    const bool hasFovLeft = source.getFovLeft(fovLeft);
+    const bool hasFovRight = source.getFovRight(fovRight);
+    const bool hasRestartTimeout = source.getRestartTimeout(restartTimeout);
+    const bool hasDistance = source.getDistance(distance);
+    const bool hasId = source.getId(id);
+    const bool hasStaticObjects = source.getStaticObjectsDetection(staticObjects);
+    const bool hasGain = source.getRcsGain(gain);
+    const bool hasLeft = source.getCorridorLeft(left);
+    const bool hasRight = source.getCorridorRight(right);
+
+    // Members go in in the order of their names, each at the end of those before it.
+    if (object.is_null()) {
+        object = json::object();
+    }
+    if (!object.is_object()) {
+        (void)object["shape_type"]; // the JSON library's error for a member of a non-object
+    }
+    json::object_t &members = object.get_ref<json::object_t &>();
+    const auto put = [&members](bool present, const char *key, json value) {
+        if (present) {
+            members.insert_or_assign(members.end(), key, std::move(value));
+        }
+    };
+    put(hasLeft, "corridor_left", left);
+    put(hasRight, "corridor_right", right);
+    put(hasDistance, "distance", distance);
+    put(hasFovLeft, "fov_left", fovLeft);
+    put(hasFovRight, "fov_right", fovRight);
+    put(hasId, "id", id);
+    put(hasGain, "rcs_gain", JsonNumber::rawToScaled(gain, kRcsGainScale, kRcsGainOffset));
+    put(hasRestartTimeout, "restart_timeout", restartTimeout);
+    put(true, "shape_type", (left != 0 || right != 0) ? "corridor" : "cone");
+    put(hasStaticObjects, "static_objects_detection", staticObjects);
+    put(hasWorkingMode, "working_mode", workingMode);
+}
 
 } // namespace Corvane

@@ -2,6 +2,7 @@
 // the controller cannot take is refused with (the error lines in order).
 #include "CapabilityFlags.h"
 #include "ConfigurationParams.h"
+#include "JsonText.h"
 #include "LogCapture.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
@@ -679,6 +680,58 @@ TEST(ConfigurationParamsFromRecordTest, DynamicConfigurationBuildTracesAsTheWrit
     EXPECT_EQ(throughBags.getMap().at("dynamic_configs"), tree);
     EXPECT_EQ(traced, writers);
     EXPECT_GT(writers.size(), 50u);
+}
+
+// A field's JSON is written straight from the record; it must be what the field bag writes when the same field
+// is set through its setters, for edge values of every member, both families and the revisions that change it.
+TEST(ConfigurationParamsFromRecordTest, FieldWrittenFromTheRecordIsTheFieldBagsJson)
+{
+    const RawFieldRecord fields[] = {
+        {},
+        {1, 255, 65535, 1, 65535, 0, 65535, 0, 32767, -32768, -32768, 32767, {}, 0},
+        {1, 1, 500, 2, 1999, 0, 0, 65535, -32768, 32767, 1, -1, {}, 0},
+        {1, 2, 1, 1, 2001, 0, 1200, 300, -45, 45, -300, 300, {}, 0},
+        {0, 0, 0, 0, 2000, 0, 100, 200, 0, 0, 0, 0, {}, 0},
+        {1, 3, 7, 1, 1, 0, 300, 300, -1, 1, 0, 1, {}, 0},
+        {1, 3, 7, 1, 2105, 0, 300, 300, -1, 1, 0, 1, {}, 0},
+        {1, 3, 7, 1, 4095, 0, 300, 300, -1, 1, 0, 1, {}, 0},
+    };
+    for (const std::uint32_t revision : {22u, 26u, 29u, 34u}) {
+        ScopedRevision scoped(revision, 1);
+        for (const std::uint32_t family : {SensorFamilyJup, SensorFamilyUlvarV1}) {
+            for (std::size_t i = 0; i < std::size(fields); ++i) {
+                for (std::uint32_t id = 1; id <= kRawFieldsPerSensor; id += 3) {
+                    SCOPED_TRACE(testing::Message() << "revision " << revision << " family " << family << " field "
+                                                    << i << " id " << id);
+                    json direct = json::object();
+                    ConfigurationParams::fieldToJson(fields[i], id, family, direct);
+                    json throughBag = json::object();
+                    ConfigurationParams::fieldParam(fields[i], id, family).toJson(throughBag);
+                    EXPECT_EQ(toJsonText(direct), toJsonText(throughBag));
+                }
+            }
+        }
+    }
+    // The bag keeps a gain as its scaled number, so the text is what that number reads back as: every raw gain
+    // up to twice the offset, and a sample beyond up to the largest.
+    ScopedRevision scoped(34, 1);
+    RawFieldRecord gain{};
+    std::vector<std::uint16_t> raws;
+    for (std::uint32_t raw = 0; raw < 4096; ++raw) {
+        raws.push_back(static_cast<std::uint16_t>(raw));
+    }
+    for (std::uint32_t raw = 4096; raw < 0xFFFFu; raw += 509) {
+        raws.push_back(static_cast<std::uint16_t>(raw));
+    }
+    raws.push_back(0xFFFFu);
+    for (const std::uint16_t raw : raws) {
+        gain.RCSGain = raw;
+        json direct = json::object();
+        ConfigurationParams::fieldToJson(gain, 1, SensorFamilyJup, direct);
+        json throughBag = json::object();
+        ConfigurationParams::fieldParam(gain, 1, SensorFamilyJup).toJson(throughBag);
+        ASSERT_EQ(toJsonText(direct), toJsonText(throughBag)) << raw;
+    }
 }
 
 } // namespace

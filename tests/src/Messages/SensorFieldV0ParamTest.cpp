@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 using namespace Corvane;
 using nlohmann::json;
 
@@ -106,4 +109,47 @@ TEST(GenericParamTest, ValueIsSixteenBitsWidenedWithoutSign)
     out = json::object();
     empty.toJson(out);
     EXPECT_EQ(out, (json{{"id", 7}, {"value", 12}}));
+}
+
+// A field read in place writes what the bag that copied the same members writes, and refuses a wrong type with
+// the bag's error, for numbers of every JSON kind at and beyond the device widths.
+TEST(SensorFieldV0ParamTest, FieldReadInPlaceWritesAsTheBag)
+{
+    const json stored[] = {
+        json::object(),
+        json({{"id", 4}, {"working_mode", 1}, {"restart_timeout", 500}, {"distance", 1200}, {"rcs_gain", 0.28},
+               {"static_objects_detection", true}, {"fov_left", 45}, {"fov_right", 40}, {"corridor_left", 300},
+               {"corridor_right", 300}}),
+        json({{"id", -1}, {"working_mode", 256.9}, {"restart_timeout", 65536}, {"distance", -70000},
+               {"rcs_gain", -20.5}, {"fov_left", 32768}, {"fov_right", -32769}, {"corridor_left", 1e300},
+               {"corridor_right", -1e300}}),
+        json({{"id", true}, {"rcs_gain", 18446744073709551615u}, {"fov_left", -9223372036854775807LL - 1},
+               {"distance", 0.999999}, {"corridor_left", 0}, {"corridor_right", 65536}, {"note", "kept out"}}),
+        json({{"rcs_gain", 635.35}, {"fov_right", false}, {"restart_timeout", std::nan("")}}),
+        json({{"distance", "1200"}}),
+        json({{"static_objects_detection", 1}}),
+        json({{"rcs_gain", nullptr}}),
+        json({{"corridor_right", json::array()}}),
+    };
+    for (const json &object : stored) {
+        SCOPED_TRACE(object.dump());
+        std::string bagText;
+        std::string bagError;
+        try {
+            bagText = written(object).dump();
+        } catch (const json::exception &e) {
+            bagError = e.what();
+        }
+        json inPlace = json::object();
+        std::string viewError;
+        try {
+            SensorFieldV0Param::writeJson(SensorFieldV0Param::JsonView(object), inPlace);
+        } catch (const json::exception &e) {
+            viewError = e.what();
+        }
+        EXPECT_EQ(viewError, bagError);
+        if (bagError.empty()) {
+            EXPECT_EQ(inPlace.dump(), bagText);
+        }
+    }
 }
