@@ -696,7 +696,13 @@ bool C_RcsFile::read()
         fail(Failure::CannotOpen, file.errorString());
         return false;
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // Read to the size the file had, and one byte more, which shows a file grown since: a read of the limit
+    // itself took a fresh 4 MB block each time, mapped and unmapped for some 80 KB of text.
+    const qint64 expected = std::min(info.size(), kMaxFileSize) + 1;
+    QByteArray bytes = file.read(expected);
+    if (file.error() == QFileDevice::NoError && bytes.size() == expected && expected <= kMaxFileSize) {
+        bytes.append(file.read(kMaxFileSize + 1 - expected));
+    }
     if (file.error() != QFileDevice::NoError) {
         fail(Failure::CannotOpen, file.errorString());
         return false;
