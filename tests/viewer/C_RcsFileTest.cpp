@@ -348,6 +348,21 @@ TEST_F(RcsFileTest, HostileFilesLeaveTheStoreAsItWas)
     EXPECT_EQ(file.image(), C_SampleImage{});
 }
 
+TEST_F(RcsFileTest, AFileOfTheLimitIsReadAndOneByteMoreIsTooLarge)
+{
+    // The record line at the end: a file cut short would read as no record.
+    const QByteArray line("SM;1;0002;7;-3;40;5;6\n");
+    for (const qint64 size : {C_RcsFile::kMaxFileSize, C_RcsFile::kMaxFileSize + 1}) {
+        const QString name = dir.filePath(QStringLiteral("limit-%1.rcs").arg(size));
+        writeBytes(name, QByteArray(size - line.size(), '\n').append(line));
+        C_RcsFile file(name);
+        const bool fits = size <= C_RcsFile::kMaxFileSize;
+        EXPECT_EQ(file.read(), fits) << size;
+        EXPECT_EQ(file.failure(), fits ? C_RcsFile::Failure::None : C_RcsFile::Failure::TooLarge) << size;
+        EXPECT_EQ(file.image().records[1][2], fits ? (C_SampleRecord{40, 5, -3, 7, 6}) : C_SampleRecord{}) << size;
+    }
+}
+
 TEST_F(RcsFileTest, FailedWritesAreReportedAndLeaveNoTemporaryFile)
 {
     C_SampleImage image;

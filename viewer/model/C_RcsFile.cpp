@@ -452,24 +452,29 @@ const char *applyWrittenRecordLine(const char *p, const char *begin, const char 
     const std::uint64_t blanks = kinds.blank & body;
     const std::uint64_t minuses = kinds.minus & body;
     const std::uint64_t blankOrSemicolon = kinds.blank | kinds.semicolon;
-    const int count = std::popcount(ends);
+    // The fields' ends; a line of six fields reads its last field twice, the second time for nothing. They are
+    // counted on the way: a population count is a library call on the baseline instruction set.
+    int fieldEnd[kMostRecordFields];
+    std::uint64_t rest = ends;
+    std::uint64_t restBefore[kMostRecordFields];
+    for (int i = 0; i < kMostRecordFields; ++i) {
+        restBefore[i] = rest;
+        fieldEnd[i] = std::countr_zero(rest) & 63;
+        rest &= rest - 1;
+    }
+    // Six or seven ends, no more.
+    const bool withRaw = restBefore[kMostRecordFields - 1] != 0;
+    const std::uint64_t wrongCount =
+        static_cast<std::uint64_t>(restBefore[kMostRecordFields - 2] == 0) | static_cast<std::uint64_t>(rest != 0);
     // Only digits, blanks, '-' and ';'; six or seven fields, each ending in a digit; blanks lead a field; a '-'
     // comes after them, right before a digit.
     const std::uint64_t malformed = (body & ~(kinds.digit | blanks | kinds.semicolon | minuses)) |
                                     ((ends >> 1) & ~kinds.digit) | ((blanks >> 1) & ~blankOrSemicolon) |
                                     ((minuses >> 1) & ~blankOrSemicolon) | ((minuses << 1) & ~kinds.digit) |
-                                    static_cast<std::uint64_t>(static_cast<unsigned>(count - (kMostRecordFields - 1)) > 1u);
+                                    wrongCount;
     if (malformed != 0) {
         return nullptr;
     }
-    // The fields' ends; a line of six fields reads its last field twice, the second time for nothing.
-    int fieldEnd[kMostRecordFields];
-    std::uint64_t rest = ends;
-    for (int &at : fieldEnd) {
-        at = std::countr_zero(rest) & 63;
-        rest &= rest - 1;
-    }
-    const bool withRaw = count == kMostRecordFields;
     fieldEnd[kMostRecordFields - 1] = withRaw ? fieldEnd[kMostRecordFields - 1] : fieldEnd[kMostRecordFields - 2];
     const WrittenField fields[kMostRecordFields] = {
         writtenField(p, fieldEnd[0], kinds.digit, minuses), writtenField(p, fieldEnd[1], kinds.digit, minuses),
@@ -696,7 +701,13 @@ bool C_RcsFile::read()
         fail(Failure::CannotOpen, file.errorString());
         return false;
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // Read to the size the file had, and one byte more, which shows a file grown since: a read of the limit
+    // itself took a fresh 4 MB block each time, mapped and unmapped for some 80 KB of text.
+    const qint64 expected = std::min(info.size(), kMaxFileSize) + 1;
+    QByteArray bytes = file.read(expected);
+    if (file.error() == QFileDevice::NoError && bytes.size() == expected && expected <= kMaxFileSize) {
+        bytes.append(file.read(kMaxFileSize + 1 - expected));
+    }
     if (file.error() != QFileDevice::NoError) {
         fail(Failure::CannotOpen, file.errorString());
         return false;
