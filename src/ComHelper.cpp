@@ -136,15 +136,19 @@ public:
 
     void add(ComHelper *helper)
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        helper->_keepAliveSent = false;
-        helper->_lastKeepAlive = 0;
-        _helpers.push_back(helper);
-        // A child process made by fork has none of its parent's threads.
-        if (_process != ::getpid()) {
-            _process = ::getpid();
-            std::thread(&KeepAliveTask::run, this).detach();
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            helper->_keepAliveSent = false;
+            helper->_lastKeepAlive = 0;
+            _helpers.push_back(helper);
+            // A child process made by fork has none of its parent's threads.
+            const pid_t process = ::getpid();
+            if (_process != process) {
+                _process = process;
+                std::thread(&KeepAliveTask::run, this).detach();
+            }
         }
+        // Woken after the mutex is free, the task does not block on it at once and need not be woken again.
         _wake.notify_all();
     }
 

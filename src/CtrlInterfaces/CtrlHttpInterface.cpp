@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <random>
 
@@ -50,12 +51,21 @@ bool discardBody(std::istream &body, std::streamsize limit)
     return true;
 }
 
+// A fresh number from the system's random source. The source is opened once: opening it probes the processor,
+// which costs more on a virtual machine than a whole loopback exchange, and every connect makes a link.
+u32 randomSeed()
+{
+    static std::mutex mutex;
+    static std::random_device device;
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<u32>(device());
+}
+
 } // namespace
 
 CtrlHttpInterface::CtrlHttpInterface()
 {
-    std::random_device device;
-    _randomState = static_cast<u32>(device() % kParkMillerModulus);
+    _randomState = randomSeed() % kParkMillerModulus;
     if (_randomState == 0) {
         _randomState = 1;
     }
