@@ -32,8 +32,9 @@ using Corvane::Testing::ControllerSimulator;
 using Corvane::Testing::ScopedFakeClock;
 using Corvane::Testing::SimulatedController;
 
-// What one connect, login and identity read sends at revision 33 over HTTP.
-constexpr int kExchangesPerSession = 9;
+// What one connect, login and identity read sends at revision 33 over HTTP: nine commands and the link's echo
+// when it connects.
+constexpr int kExchangesPerSession = 10;
 
 void BM_ConnectLoginIdentity(benchmark::State &state)
 {
@@ -50,6 +51,7 @@ void BM_ConnectLoginIdentity(benchmark::State &state)
     const auto waitedBefore = clock.clock().totalSlept();
     for (auto _ : state) {
         controller.clearRequests();
+        const std::size_t echoesBefore = sim.requestCount("/loopback");
         Corvane::ComManager manager;
         u8 seconds = 0;
         Corvane::ConfigurationParams info;
@@ -62,7 +64,7 @@ void BM_ConnectLoginIdentity(benchmark::State &state)
             state.SkipWithError("session failed");
             break;
         }
-        exchanges += controller.requests().size();
+        exchanges += controller.requests().size() + (sim.requestCount("/loopback") - echoesBefore);
     }
     sim.attach(nullptr);
     const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
