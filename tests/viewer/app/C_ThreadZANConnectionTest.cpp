@@ -271,8 +271,10 @@ TEST_F(DeviceThreadTest, RefusedLoginWaitsForTheNextStartAndSaysSoOnce)
     startThread();
     start();
     ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_VERIFY_SECURE_PASSWORD) == 1 && refusals == 1; }));
-    // Reconnected and waiting: however long this Start lasts, no second login.
-    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_BOOT) >= 2; }));
+    // Reconnected and waiting: however long this Start lasts, no second login. The days pass only once the
+    // reconnection has had its last exchange: a day passing inside it would end it by its time limit, and the
+    // connection failure, reported for the next Start, would hide that Start's refusal.
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_PARAM_REV) >= 2; }));
     letDaysPass();
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 1u);
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
@@ -325,10 +327,18 @@ TEST_P(BrokenSelectUserTest, IsTriedAgainAndNotReportedAsRefused)
     receive();
     startThread();
     start();
-    ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 1; }));
-    EXPECT_TRUE(log.contains("User NOT selected"));
-    EXPECT_EQ(refusals, 0);
-    EXPECT_GE(count(ZAN_CMD_SELECT_USER), static_cast<std::size_t>(GetParam().times) + 1);
+    // A failure here is rare and timing-bound: the device code's own lines tell which way the login went.
+    const auto lines = [&] {
+        std::string text;
+        for (const std::string &line : log.texts()) {
+            text += line + '\n';
+        }
+        return text;
+    };
+    ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 1; })) << lines();
+    EXPECT_TRUE(log.contains("User NOT selected")) << lines();
+    EXPECT_EQ(refusals, 0) << lines();
+    EXPECT_GE(count(ZAN_CMD_SELECT_USER), static_cast<std::size_t>(GetParam().times) + 1) << lines();
     // The thread keeps logging while it reads: end it before the capture goes.
     thread.reset();
 }
