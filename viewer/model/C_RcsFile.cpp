@@ -32,7 +32,6 @@ constexpr std::string_view kTargetHeaderTail =
     " : target#;sample#;timeStamp[ms];rcs compens;distance[cm];azimuth[\xC2\xB0]; rcs raw";
 
 // The decimal text of `value`, filled on the left to `width` characters; returns the end of what was written.
-// The decimal text of `value`, filled on the left to `width` characters; returns the end of what was written.
 template <typename T>
 char *putPaddedGeneral(char *out, T value, int width, char fill)
 {
