@@ -53,7 +53,7 @@ TEST(ZANUtilsCrc32, ExInvertSwitches)
     EXPECT_EQ(ZANUtils_crc32Ex(0, data, 9, 0, 0, 1, 0), ~0xCBF43926u);
 }
 
-TEST(ZANUtilsCrc32, AgreesWithBitwiseModelOnRandomData)
+TEST(ZANUtilsCrc32, AgreesWithBitwiseModelOnRandomDataAndWindows)
 {
     std::mt19937 rng(42);
     for (int round = 0; round < 200; ++round) {
@@ -65,6 +65,17 @@ TEST(ZANUtilsCrc32, AgreesWithBitwiseModelOnRandomData)
         const size_t cut = data.empty() ? 0 : rng() % data.size();
         const u32 first = ZANUtils_crc32(0, data.data(), cut);
         ASSERT_EQ(ZANUtils_crc32(first, data.data() + cut, data.size() - cut), referenceCrc32(data));
+        // A window anywhere, of any length (past the end too), leaves out just its bytes.
+        const u32 skipStart = static_cast<u32>(rng() % (data.size() + 9));
+        const u32 skipLength = round % 7 == 0 ? 0xFFFFFFFFu - round : static_cast<u32>(rng() % (data.size() + 9));
+        std::vector<u8> kept;
+        for (size_t i = 0; i < data.size(); ++i) {
+            if (i < skipStart || i - skipStart >= skipLength) {
+                kept.push_back(data[i]);
+            }
+        }
+        ASSERT_EQ(ZANUtils_crc32Window(0, data.data(), data.size(), skipStart, skipLength), referenceCrc32(kept))
+            << "window " << skipStart << "+" << skipLength << " of " << data.size();
     }
 }
 
