@@ -7,6 +7,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorModelDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -77,7 +78,8 @@ void appendDynamicConfigs(const json &configs, std::string &text)
 {
     using namespace CompactJson;
     // One buffer for the whole text, with room in front for the rest of a reply line: a field takes at most
-    // 300 characters, a level's own members fewer than 64.
+    // 300 characters, a level's own members fewer than 64. The room counts no more than a controller holds; a
+    // larger received configuration grows the buffer as it is written.
     std::size_t fieldCount = 0;
     std::size_t levelCount = configs.size();
     for (const json &config : configs) {
@@ -91,7 +93,10 @@ void appendDynamicConfigs(const json &configs, std::string &text)
             fieldCount += fields != nullptr && fields->is_array() ? fields->size() : 0;
         }
     }
-    text.reserve(text.size() + 300 * fieldCount + 64 * levelCount + kReplyRoom);
+    constexpr std::size_t kMostFields = kRawDynamicConfigs * kRawSensorSlots * kRawFieldsPerSensor;
+    constexpr std::size_t kMostLevels = kRawDynamicConfigs * (1 + kRawSensorSlots);
+    text.reserve(text.size() + 300 * std::min(fieldCount, kMostFields) + 64 * std::min(levelCount, kMostLevels) +
+                 kReplyRoom);
     const auto appendFields = [](const json &fieldList, std::string &out) {
         out += '[';
         bool first = true;
