@@ -1,8 +1,11 @@
 // The configuration read and write path without a device: record -> bag -> JSON text -> bag -> record, for
-// six sensors and 1, 8 or 32 dynamic configurations, beside a plain copy of the record.
+// six sensors and 1, 8 or 32 dynamic configurations, beside a plain copy of the record. The text goes the way
+// the program's own does: the bag is moved into its reply, which writes the line with the program's writer, and
+// the request's parsed tree hands its members over to the bag.
 #include "BenchRatio.h"
 #include "CapabilityFlags.h"
 #include "ConfigurationParams.h"
+#include "GetConfigurationReplyMessage.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
 #include "ScopedSessionRecord.h"
@@ -73,6 +76,24 @@ private:
     int _level;
 };
 
+// The reply line of a read configuration, as the program prints it.
+std::string replyText(Corvane::ConfigurationParams &&bag)
+{
+    Corvane::GetConfigurationReplyMessage reply;
+    reply.setSuccess(true);
+    reply.setParams(std::move(bag));
+    std::string text;
+    reply.toJson(text);
+    return text;
+}
+
+// The configuration of a request line, as the write request takes it over from the parsed line.
+void parseRequest(const std::string &text, Corvane::ConfigurationParams &request)
+{
+    nlohmann::json line = nlohmann::json::parse(text);
+    request.parse(std::move(line["params"]));
+}
+
 void BM_ConfigurationRoundTrip(benchmark::State &state)
 {
     Revision34 revision;
@@ -83,12 +104,9 @@ void BM_ConfigurationRoundTrip(benchmark::State &state)
         *read = *original;
         Corvane::ConfigurationParams bag;
         bag.setFromSystemConfig(*read);
-        nlohmann::json out = nlohmann::json::object();
-        bag.toJson(out);
-        const std::string text = out.dump();
-        const nlohmann::json parsed = nlohmann::json::parse(text);
+        const std::string text = replyText(std::move(bag));
         Corvane::ConfigurationParams request;
-        request.parse(&parsed);
+        parseRequest(text, request);
         *written = RawSystemConfiguration();
         benchmark::DoNotOptimize(request.getSystemConfig(*written));
         benchmark::ClobberMemory();
@@ -123,34 +141,36 @@ void BM_PhaseRead(benchmark::State &state)
 }
 BENCHMARK(BM_PhaseRead)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-void BM_PhaseToJson(benchmark::State &state)
+// The reply line: the bag written as the program prints it (the bag is copied first, outside the timing).
+void BM_PhaseReply(benchmark::State &state)
 {
     Revision34 revision;
     const auto original = makeRecord(static_cast<std::uint32_t>(state.range(0)));
     Corvane::ConfigurationParams bag;
     bag.setFromSystemConfig(*original);
     for (auto _ : state) {
-        nlohmann::json out = nlohmann::json::object();
-        bag.toJson(out);
+        state.PauseTiming();
+        Corvane::ConfigurationParams copy = bag;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(replyText(std::move(copy)));
     }
 }
-BENCHMARK(BM_PhaseToJson)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhaseReply)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-void BM_PhaseText(benchmark::State &state)
+// The request line parsed and its configuration taken into a bag.
+void BM_PhaseRequest(benchmark::State &state)
 {
     Revision34 revision;
     const auto original = makeRecord(static_cast<std::uint32_t>(state.range(0)));
     Corvane::ConfigurationParams bag;
     bag.setFromSystemConfig(*original);
-    nlohmann::json out = nlohmann::json::object();
-    bag.toJson(out);
+    const std::string text = replyText(std::move(bag));
     for (auto _ : state) {
-        const nlohmann::json parsed = nlohmann::json::parse(out.dump());
         Corvane::ConfigurationParams request;
-        request.parse(&parsed);
+        parseRequest(text, request);
     }
 }
-BENCHMARK(BM_PhaseText)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhaseRequest)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void BM_PhaseWrite(benchmark::State &state)
 {
@@ -158,10 +178,8 @@ void BM_PhaseWrite(benchmark::State &state)
     const auto original = makeRecord(static_cast<std::uint32_t>(state.range(0)));
     Corvane::ConfigurationParams bag;
     bag.setFromSystemConfig(*original);
-    nlohmann::json out = nlohmann::json::object();
-    bag.toJson(out);
     Corvane::ConfigurationParams request;
-    request.parse(&out);
+    parseRequest(replyText(std::move(bag)), request);
     auto written = std::make_unique<RawSystemConfiguration>();
     for (auto _ : state) {
         benchmark::DoNotOptimize(request.getSystemConfig(*written));

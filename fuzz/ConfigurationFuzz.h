@@ -3,8 +3,8 @@
 //
 // Each run starts with byte 0, which picks the parameter revision (22 to 34) that the capability flags follow.
 // Library type errors are the documented refusal of a wrong-typed member; a crash, a sanitizer report, a CIP
-// name without its terminating zero, written text that reads back as another bag, or a field written from the
-// record other than its field bag writes it is a finding.
+// name without its terminating zero, written text that reads back as another bag, a reply's text other than its
+// tree's, or a field written from the record other than its field bag writes it is a finding.
 #pragma once
 
 #include "CapabilityFlags.h"
@@ -14,6 +14,7 @@
 #include "CommandFactory.h"
 #include "ConfigurationParams.h"
 #include "JsonText.h"
+#include "OutputMessage.h"
 #include "RawSystemConfiguration.h"
 
 #include <nlohmann/json.hpp>
@@ -90,8 +91,31 @@ inline Corvane::RawSystemConfiguration &clearedRecord()
     return record;
 }
 
+// The text a reply writes without a tree of the dynamic configurations must be the compact text of the bag's
+// tree, or fail with the same error.
+inline void checkReplyText(const Corvane::ConfigurationParams &bag, const nlohmann::json &tree)
+{
+    std::string expected;
+    std::string expectedError;
+    try {
+        expected = Corvane::OutputMessage::writeCompact(tree);
+    } catch (const nlohmann::json::exception &e) {
+        expectedError = e.what();
+    }
+    std::string text;
+    std::string error;
+    try {
+        bag.toText().append(text);
+    } catch (const nlohmann::json::exception &e) {
+        error = e.what();
+    }
+    if (error != expectedError || (error.empty() && text != expected)) {
+        std::abort();
+    }
+}
+
 // Request text to bag: the "params" of a "controller_cfg_set" parsed into the bag and written back as JSON
-// text, which must read back as the same bag.
+// text, which must read back as the same bag; its reply text must be that of its tree.
 inline void requestToBag(std::string_view text)
 {
     nlohmann::json params;
@@ -104,6 +128,7 @@ inline void requestToBag(std::string_view text)
         nlohmann::json out = nlohmann::json::object();
         bag.toJson(out);
         const std::string written = Corvane::toJsonText(out);
+        checkReplyText(bag, out);
 
         nlohmann::json reread;
         if (!parse(written, reread)) {

@@ -1,5 +1,8 @@
 #include "CompactJson.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Corvane::CompactJson {
 
 using nlohmann::json;
@@ -30,6 +33,24 @@ void appendString(std::string &out, std::string_view text)
         // Escapes and the UTF-8 check (type error 316 with the index inside this text) are the library's.
         out += json(std::string(text)).dump();
     }
+}
+
+char *writeFloat(char *first, char *last, double number)
+{
+    if (!std::isfinite(number)) {
+        constexpr std::string_view null = "null";
+        return std::copy(null.begin(), null.end(), first);
+    }
+    // The library's own number writer, which its dump runs on a buffer of 64 characters; a dump per number
+    // would build a writer and a string each time.
+    return nlohmann::detail::to_chars(first, last, number);
+}
+
+void appendFloat(std::string &out, double number)
+{
+    char digits[64];
+    const char *end = writeFloat(digits, digits + sizeof digits, number);
+    out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void appendValue(std::string &out, const json &value)
@@ -77,6 +98,9 @@ void appendValue(std::string &out, const json &value)
         return;
     case json::value_t::number_unsigned:
         appendNumber(out, value.get<json::number_unsigned_t>());
+        return;
+    case json::value_t::number_float:
+        appendFloat(out, value.get<json::number_float_t>());
         return;
     default:
         out += value.dump();

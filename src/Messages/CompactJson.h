@@ -35,7 +35,52 @@ void appendNumber(std::string &out, Number number)
     out.append(digits, end);
 }
 
-// Any value; floats and binary values are written by the library.
+// A float as the library writes it: its shortest digits, "null" for NaN and the infinities. writeFloat puts
+// it at `first`, which has room for at least 64 characters up to `last`, and returns its end.
+char *writeFloat(char *first, char *last, double number);
+void appendFloat(std::string &out, double number);
+
+// Any value; binary values are written by the library.
 void appendValue(std::string &out, const nlohmann::json &value);
+
+// An object's members in order with one more member, `key`, whose value `writeMember(out)` appends as compact
+// text, put in at its place among the names (replacing a member of that name).
+template <class Writer>
+void appendObjectWith(std::string &out, const nlohmann::json &object, std::string_view key, Writer &&writeMember)
+{
+    out += '{';
+    bool first = true;
+    bool added = false;
+    const auto separate = [&] {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+    };
+    for (const auto &[name, value] : object.get_ref<const nlohmann::json::object_t &>()) {
+        const std::string_view view(name);
+        if (!added && view >= key) {
+            separate();
+            appendString(out, key);
+            out += ':';
+            writeMember(out);
+            added = true;
+        }
+        if (view == key) {
+            continue;
+        }
+        separate();
+        appendString(out, view);
+        out += ':';
+        appendValue(out, value);
+    }
+    if (!added) {
+        separate();
+        appendString(out, key);
+        out += ':';
+        writeMember(out);
+    }
+    out += '}';
+}
 
 } // namespace Corvane::CompactJson

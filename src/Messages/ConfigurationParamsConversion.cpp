@@ -520,13 +520,11 @@ bool storeField(const SensorFieldV0Param::JsonView &field, int fieldNumber, int 
                          field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) &&
                          field.getCorridorRight(corridorRight);
     // The left edge is negated on the way, so -32768 cannot be taken.
-    const bool fits = present &&
-                      std::all_of(std::begin(ValueRanges::kFieldKeys), std::end(ValueRanges::kFieldKeys),
-                                  [&](const ValueRanges::ValueRange &range) {
-                                      const json *value = field.member(range.key);
-                                      return value == nullptr || ValueRanges::fits(*value, range);
-                                  }) &&
-                      start + distance <= kU16Max;
+    bool fits = present && start + distance <= kU16Max;
+    for (std::size_t row = 0; fits && row < std::size(ValueRanges::kFieldKeys); ++row) {
+        const json *value = field.memberAt(ValueRanges::kFieldKeyIndexes[row]);
+        fits = value == nullptr || ValueRanges::fits(*value, ValueRanges::kFieldKeys[row]);
+    }
     if (!fits) {
         ZAN_LOG_ERROR("Error in field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
         json text = json::object();
@@ -755,11 +753,30 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     modbus.setPort(params[48]);
     setModbusParams(modbus);
 
-    FieldbusParams fieldbus;
-    std::vector<GenericParam> addresses;
     // Parameters 215 on, as far as the table goes.
     const std::uint32_t addressCount =
         std::min<std::uint32_t>(capabilityFlags.fieldbusParamCount, kRawParamCount - 215);
+    if (!tracing()) {
+        // What the fieldbus bag writes, without a bag per address and the bag's read-back of them.
+        json addresses = json::array();
+        addresses.get_ref<json::array_t &>().reserve(addressCount);
+        for (std::uint32_t k = 1; k <= addressCount; ++k) {
+            json address = json::object();
+            address["id"] = k;
+            address["value"] = std::uint32_t{static_cast<std::uint16_t>(params[214 + k])};
+            addresses.push_back(std::move(address));
+        }
+        json fieldbus = json::object();
+        if (atLeast(23)) {
+            fieldbus["endianness"] = params[235];
+        }
+        fieldbus["f_addresses"] = std::move(addresses);
+        setValue("fieldbus", std::move(fieldbus));
+        return;
+    }
+    // With trace output the bags write it, with their trace lines.
+    FieldbusParams fieldbus;
+    std::vector<GenericParam> addresses;
     for (std::uint32_t k = 1; k <= addressCount; ++k) {
         GenericParam address;
         address.setId(k);

@@ -52,16 +52,18 @@ bool checkObject(const json &object, std::span<const ValueRange> table, const Pr
 }
 
 // A field's members, looked up in one walk over the object.
-bool checkField(const json &field, const std::string &partPath, std::size_t index, std::string &out)
+template <class Prefix>
+bool checkField(const json &field, const Prefix &partPath, std::size_t index, std::string &out)
 {
     if (!field.is_object()) {
         return true;
     }
     const SensorFieldV0Param::JsonView view(field);
-    for (const ValueRange &range : kFieldKeys) {
-        const json *value = view.member(range.key);
+    for (std::size_t row = 0; row < std::size(kFieldKeys); ++row) {
+        const ValueRange &range = kFieldKeys[row];
+        const json *value = view.memberAt(kFieldKeyIndexes[row]);
         if (value != nullptr && !fits(*value, range)) {
-            out = indexed(partPath, "fields", index) + range.key + " " + toJsonText(*value);
+            out = indexed(partPath(), "fields", index) + range.key + " " + toJsonText(*value);
             return false;
         }
     }
@@ -128,8 +130,9 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
     }
     for (std::size_t d = 0; d < configs->second.size(); ++d) {
         const json &config = configs->second[d];
-        const std::string configPath = indexed("", "dynamic_configs", d);
-        if (!checkObject(config, kDynamicConfigKeys, [&] { return configPath; }, out)) {
+        // Paths are made only for the value that is out of range.
+        const auto configPath = [d] { return indexed("", "dynamic_configs", d); };
+        if (!checkObject(config, kDynamicConfigKeys, configPath, out)) {
             return out;
         }
         const json *parts = memberOf(config, "sensor_configs");
@@ -138,8 +141,8 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
         }
         for (std::size_t p = 0; p < parts->size(); ++p) {
             const json &part = (*parts)[p];
-            const std::string partPath = indexed(configPath, "sensor_configs", p);
-            if (!checkObject(part, kSensorDynamicConfigKeys, [&] { return partPath; }, out)) {
+            const auto partPath = [&configPath, p] { return indexed(configPath(), "sensor_configs", p); };
+            if (!checkObject(part, kSensorDynamicConfigKeys, partPath, out)) {
                 return out;
             }
             const json *fields = memberOf(part, "fields");

@@ -6,6 +6,7 @@
 
 #include "BaseJsonParam.h"
 #include "RawSystemConfiguration.h"
+#include "SensorFieldV0Param.h"
 
 #include <nlohmann/json.hpp>
 
@@ -161,6 +162,18 @@ inline constexpr ValueRange kFieldKeys[] = {
     i16Row("corridor_left"),
     i16Row("corridor_right"),
 };
+
+// Where each row of kFieldKeys is among a field view's members.
+inline constexpr auto kFieldKeyIndexes = [] {
+    std::array<std::size_t, std::size(kFieldKeys)> indexes{};
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        indexes[i] = SensorFieldV0Param::keyIndex(kFieldKeys[i].key);
+    }
+    return indexes;
+}();
+static_assert(std::all_of(kFieldKeyIndexes.begin(), kFieldKeyIndexes.end(),
+                          [](std::size_t index) { return index < std::size(SensorFieldV0Param::kKeys); }),
+              "every field row names a member of a field");
 
 // The row of `key`; every key that the conversions look up has one.
 const ValueRange &of(std::span<const ValueRange> table, std::string_view key);

@@ -38,4 +38,16 @@ bool GetConfigurationReplyMessage::fillParams(nlohmann::json &params)
     return true;
 }
 
+bool GetConfigurationReplyMessage::prepareParams()
+{
+    prepared = configuration.toText();
+    return true;
+}
+
+void GetConfigurationReplyMessage::appendParams(std::string &text)
+{
+    prepared.append(text);
+    prepared = {};
+}
+
 } // namespace Corvane

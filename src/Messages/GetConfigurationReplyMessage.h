@@ -25,9 +25,14 @@ public:
 
     bool addTopLevel(nlohmann::json &root) override;
     bool fillParams(nlohmann::json &params) override;
+    // A configuration's fields are written straight as text: a tree of them costs more than the text.
+    bool paramsAsText() const override { return true; }
+    bool prepareParams() override;
+    void appendParams(std::string &text) override;
 
 private:
     ConfigurationParams configuration;
+    ConfigurationParams::TextForm prepared; // between prepareParams and appendParams
     std::string configHash;
     std::int32_t numNewSensors = -1; // negative: no count is reported
 };

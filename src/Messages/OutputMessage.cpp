@@ -24,6 +24,21 @@ bool OutputMessage::fillParams(json &)
     return true;
 }
 
+bool OutputMessage::paramsAsText() const
+{
+    return false;
+}
+
+bool OutputMessage::prepareParams()
+{
+    return true;
+}
+
+void OutputMessage::appendParams(std::string &text)
+{
+    text += "{}";
+}
+
 bool OutputMessage::toJson(std::string &text)
 {
     json root = json::object();
@@ -33,6 +48,15 @@ bool OutputMessage::toJson(std::string &text)
     }
     if (hasClick) {
         root["click"] = click;
+    }
+    if (paramsAsText()) {
+        if (!addTopLevel(root) || !prepareParams()) {
+            return false;
+        }
+        std::string line;
+        CompactJson::appendObjectWith(line, root, "params", [this](std::string &out) { appendParams(out); });
+        text = std::move(line);
+        return true;
     }
     json params;
     if (!addTopLevel(root) || !fillParams(params)) {

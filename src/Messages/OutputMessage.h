@@ -21,6 +21,12 @@ public:
     // Reply-specific top-level members and parameters; the base adds none.
     virtual bool addTopLevel(nlohmann::json &root);
     virtual bool fillParams(nlohmann::json &params);
+    // A reply whose parameters are large writes them as compact text instead of filling a tree: true here
+    // means toJson takes prepareParams and appendParams, not fillParams, and always writes "params".
+    // prepareParams reads them and raises what fillParams would; appendParams then writes their value.
+    virtual bool paramsAsText() const;
+    virtual bool prepareParams();
+    virtual void appendParams(std::string &text);
 
     void setSuccess(bool value) { success = value; }
     bool getSuccess() const { return success; }

@@ -2,8 +2,12 @@
 #pragma once
 
 #include "BaseJsonParam.h"
+#include "CompactJson.h"
 
+#include <algorithm>
+#include <charconv>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace Corvane {
@@ -21,11 +25,24 @@ public:
     // (JsonView) or a field of the device record. The one writer of a field's JSON.
     template <class Source>
     static void writeJson(const Source &source, nlohmann::json &object);
+    // The same as compact text, appended.
+    template <class Source>
+    static void appendJson(const Source &source, std::string &text);
 
     // The members a field writes, in the order of their names (the order of a JSON object's members).
     static constexpr std::string_view kKeys[] = {"corridor_left", "corridor_right", "distance", "fov_left",
                                                  "fov_right", "id", "rcs_gain", "restart_timeout",
                                                  "static_objects_detection", "working_mode"};
+
+    // The index of `key` in kKeys, or the size of kKeys for another key.
+    static constexpr std::size_t keyIndex(std::string_view key)
+    {
+        std::size_t index = 0;
+        while (index < std::size(kKeys) && kKeys[index] != key) {
+            ++index;
+        }
+        return index;
+    }
 
     // A field object read in place, with the bag's getters and their conversions and errors, so a reader that
     // only looks need not copy the members into a bag first. The object must outlive the view.
@@ -36,6 +53,8 @@ public:
 
         // The member, or null when absent (or not one of kKeys).
         const nlohmann::json *member(std::string_view key) const;
+        // The member of kKeys[index] (see keyIndex), or null when absent.
+        const nlohmann::json *memberAt(std::size_t index) const { return _members[index]; }
         bool getCorridorLeft(std::int16_t &width) const { return readStoredInt16(_members[0], width); }
         bool getCorridorRight(std::int16_t &width) const { return readStoredInt16(_members[1], width); }
         bool getDistance(std::uint16_t &distance) const { return readStoredInt16(_members[2], distance); }
@@ -76,33 +95,60 @@ public:
     void setCorridorLeft(std::int16_t width) { setInt16("corridor_left", width); }
     bool getCorridorRight(std::int16_t &width) const { return getInt16("corridor_right", width); }
     void setCorridorRight(std::int16_t width) { setInt16("corridor_right", width); }
+
+private:
+    // What a source gives, read once for either writer.
+    struct Values {
+        std::uint8_t workingMode = 0;
+        std::int16_t fovLeft = 0;
+        std::int16_t fovRight = 0;
+        std::uint16_t restartTimeout = 0;
+        std::uint16_t distance = 0;
+        std::uint8_t id = 0;
+        bool staticObjects = false;
+        std::uint16_t gain = 0;
+        std::int16_t left = 0;
+        std::int16_t right = 0;
+        bool hasWorkingMode = false;
+        bool hasFovLeft = false;
+        bool hasFovRight = false;
+        bool hasRestartTimeout = false;
+        bool hasDistance = false;
+        bool hasId = false;
+        bool hasStaticObjects = false;
+        bool hasGain = false;
+        bool hasLeft = false;
+        bool hasRight = false;
+
+        const char *shapeType() const { return left != 0 || right != 0 ? "corridor" : "cone"; }
+    };
+    template <class Source>
+    static Values read(const Source &source);
 };
+
+template <class Source>
+SensorFieldV0Param::Values SensorFieldV0Param::read(const Source &source)
+{
+    // Read in the getters' order, so a wrong type raises the error it always raised.
+    Values v;
+    v.hasWorkingMode = source.getWorkingMode(v.workingMode);
+    v.hasFovLeft = source.getFovLeft(v.fovLeft);
+    v.hasFovRight = source.getFovRight(v.fovRight);
+    v.hasRestartTimeout = source.getRestartTimeout(v.restartTimeout);
+    v.hasDistance = source.getDistance(v.distance);
+    v.hasId = source.getId(v.id);
+    v.hasStaticObjects = source.getStaticObjectsDetection(v.staticObjects);
+    v.hasGain = source.getRcsGain(v.gain);
+    v.hasLeft = source.getCorridorLeft(v.left);
+    v.hasRight = source.getCorridorRight(v.right);
+    return v;
+}
 
 template <class Source>
 void SensorFieldV0Param::writeJson(const Source &source, nlohmann::json &object)
 {
     using nlohmann::json;
-    // Read in the getters' order, so a wrong type raises the error it always raised.
-    std::uint8_t workingMode = 0;
-    std::int16_t fovLeft = 0;
-    std::int16_t fovRight = 0;
-    std::uint16_t restartTimeout = 0;
-    std::uint16_t distance = 0;
-    std::uint8_t id = 0;
-    bool staticObjects = false;
-    std::uint16_t gain = 0;
-    std::int16_t left = 0;
-    std::int16_t right = 0;
-    const bool hasWorkingMode = source.getWorkingMode(workingMode);
-    const bool hasFovLeft = source.getFovLeft(fovLeft);
-    const bool hasFovRight = source.getFovRight(fovRight);
-    const bool hasRestartTimeout = source.getRestartTimeout(restartTimeout);
-    const bool hasDistance = source.getDistance(distance);
-    const bool hasId = source.getId(id);
-    const bool hasStaticObjects = source.getStaticObjectsDetection(staticObjects);
-    const bool hasGain = source.getRcsGain(gain);
-    const bool hasLeft = source.getCorridorLeft(left);
-    const bool hasRight = source.getCorridorRight(right);
+    const Values v = read(source);
 
     // Members go in in the order of their names, each at the end of those before it.
     if (object.is_null()) {
@@ -117,17 +163,66 @@ void SensorFieldV0Param::writeJson(const Source &source, nlohmann::json &object)
             members.insert_or_assign(members.end(), key, std::move(value));
         }
     };
-    put(hasLeft, "corridor_left", left);
-    put(hasRight, "corridor_right", right);
-    put(hasDistance, "distance", distance);
-    put(hasFovLeft, "fov_left", fovLeft);
-    put(hasFovRight, "fov_right", fovRight);
-    put(hasId, "id", id);
-    put(hasGain, "rcs_gain", JsonNumber::rawToScaled(gain, kRcsGainScale, kRcsGainOffset));
-    put(hasRestartTimeout, "restart_timeout", restartTimeout);
-    put(true, "shape_type", (left != 0 || right != 0) ? "corridor" : "cone");
-    put(hasStaticObjects, "static_objects_detection", staticObjects);
-    put(hasWorkingMode, "working_mode", workingMode);
+    put(v.hasLeft, "corridor_left", v.left);
+    put(v.hasRight, "corridor_right", v.right);
+    put(v.hasDistance, "distance", v.distance);
+    put(v.hasFovLeft, "fov_left", v.fovLeft);
+    put(v.hasFovRight, "fov_right", v.fovRight);
+    put(v.hasId, "id", v.id);
+    put(v.hasGain, "rcs_gain", JsonNumber::rawToScaled(v.gain, kRcsGainScale, kRcsGainOffset));
+    put(v.hasRestartTimeout, "restart_timeout", v.restartTimeout);
+    put(true, "shape_type", v.shapeType());
+    put(v.hasStaticObjects, "static_objects_detection", v.staticObjects);
+    put(v.hasWorkingMode, "working_mode", v.workingMode);
+}
+
+template <class Source>
+void SensorFieldV0Param::appendJson(const Source &source, std::string &text)
+{
+    const Values v = read(source);
+    // Built in a buffer and appended once: a field's text is a few hundred characters at most.
+    char buffer[512];
+    char *at = buffer;
+    char *const end = buffer + sizeof buffer;
+    bool first = true;
+    const auto key = [&](std::string_view name) {
+        *at++ = first ? '{' : ',';
+        first = false;
+        *at++ = '"';
+        at = std::copy(name.begin(), name.end(), at);
+        *at++ = '"';
+        *at++ = ':';
+    };
+    const auto number = [&](bool present, std::string_view name, auto value) {
+        if (present) {
+            key(name);
+            at = std::to_chars(at, end, value).ptr;
+        }
+    };
+    number(v.hasLeft, "corridor_left", v.left);
+    number(v.hasRight, "corridor_right", v.right);
+    number(v.hasDistance, "distance", v.distance);
+    number(v.hasFovLeft, "fov_left", v.fovLeft);
+    number(v.hasFovRight, "fov_right", v.fovRight);
+    number(v.hasId, "id", static_cast<unsigned>(v.id));
+    if (v.hasGain) {
+        key("rcs_gain");
+        at = CompactJson::writeFloat(at, end, JsonNumber::rawToScaled(v.gain, kRcsGainScale, kRcsGainOffset));
+    }
+    number(v.hasRestartTimeout, "restart_timeout", v.restartTimeout);
+    key("shape_type");
+    const std::string_view shape = v.shapeType();
+    *at++ = '"';
+    at = std::copy(shape.begin(), shape.end(), at);
+    *at++ = '"';
+    if (v.hasStaticObjects) {
+        key("static_objects_detection");
+        const std::string_view flag = v.staticObjects ? "true" : "false";
+        at = std::copy(flag.begin(), flag.end(), at);
+    }
+    number(v.hasWorkingMode, "working_mode", static_cast<unsigned>(v.workingMode));
+    *at++ = '}';
+    text.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 } // namespace Corvane

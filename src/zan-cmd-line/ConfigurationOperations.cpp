@@ -133,7 +133,7 @@ void readConfiguration(OperationContext &c)
         }
     }
     reply->setSuccess(c.ok);
-    reply->setParams(configuration);
+    reply->setParams(std::move(configuration));
     c.reply = std::move(reply);
 }
 
@@ -263,7 +263,7 @@ void commitConfiguration(OperationContext &c)
         return;
     }
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(configuration);
+    reply->setParams(std::move(configuration));
     reply->setConfigHash(hash.c_str());
     reply->setCfgPcName(c.args.text1);
     c.reply = std::move(reply);

@@ -152,7 +152,7 @@ void returnConfiguration(OperationContext &c)
         return;
     }
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(configuration);
+    reply->setParams(std::move(configuration));
     c.reply = std::move(reply);
 }
 

@@ -501,7 +501,7 @@ void addSensorsAutomatic(OperationContext &c)
         return;
     }
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(configuration);
+    reply->setParams(std::move(configuration));
     reply->setNumNewSensors(a.flag);
     c.reply = std::move(reply);
 }

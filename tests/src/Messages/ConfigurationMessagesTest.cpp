@@ -128,6 +128,80 @@ TEST(ConfigurationMessages, ReplyTopLevelMembers)
         << "an empty text is not written by the configuration";
 }
 
+// The reply writes its configuration as text without a tree: the line is the compact text of the tree the
+// reply's members make, with every top-level member around "params", and a configuration that cannot be
+// written fails the reply with the error of writing the tree.
+TEST(ConfigurationMessages, ReplyLineIsTheTreeAsText)
+{
+    const json fields = json::array({{{"id", 1}, {"distance", 1200}, {"rcs_gain", 0.35}},
+                                     {{"id", 2}, {"corridor_left", 30}, {"distance", 0}}});
+    const json configuration = {
+        {"model", "M-35"},
+        {"num_dynamic_configs", 2},
+        {"dynamic_configs",
+         json::array({{{"id", 1}, {"checksum", 7}, {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields}}})}},
+                      {{"id", 2}, {"sensor_configs", json::array()}}})},
+        {"sensors", json::array({{{"id", 1}, {"group", 2}}})},
+        {"net", {{"port", 502}}}};
+    ConfigurationParams bag;
+    bag.parse(&configuration);
+    json params = json::object();
+    bag.toJson(params);
+
+    GetConfigurationReplyMessage reply;
+    reply.setParams(bag);
+    json root = {{"params", params}, {"success", false}};
+    std::string text;
+    ASSERT_TRUE(reply.toJson(text));
+    EXPECT_EQ(text, root.dump());
+
+    reply.setSuccess(true);
+    reply.setClick(true);
+    reply.setErrorCode("SOME_ERROR");
+    reply.setConfigHash("HASH");
+    reply.setNumNewSensors(3);
+    params["config_hash"] = "HASH";
+    root = {{"click", true}, {"config_hash", "HASH"}, {"error_code", "SOME_ERROR"}, {"num_new_sensors", 3},
+            {"params", params}, {"success", true}};
+    ASSERT_TRUE(reply.toJson(text));
+    EXPECT_EQ(text, root.dump());
+    ASSERT_TRUE(reply.toJson(text)); // the reply can be written again
+    EXPECT_EQ(text, root.dump());
+
+    // Text that is not UTF-8 in the configuration and a wrong type in it: the tree's error comes first.
+    const auto errorOf = [](OutputMessage &message) {
+        std::string out = "kept";
+        try {
+            message.toJson(out);
+        } catch (const json::exception &e) {
+            EXPECT_EQ(out, "kept");
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const auto treeErrorOf = [](const ConfigurationParams &configuration) {
+        try {
+            json out = json::object();
+            configuration.toJson(out);
+            (void)OutputMessage::writeCompact(out);
+        } catch (const json::exception &e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    for (const json &broken : {json{{"cfg_pc_name", "\xFF"}, {"dynamic_configs", configuration["dynamic_configs"]}},
+                               json{{"cfg_pc_name", "\xFF"}, {"dynamic_configs", json::array({{{"id", "one"}}})}},
+                               json{{"dynamic_configs", json::array({{{"sensor_configs", json::array({3})}}})}}}) {
+        ConfigurationParams brokenBag;
+        brokenBag.parse(&broken);
+        GetConfigurationReplyMessage brokenReply;
+        brokenReply.setParams(brokenBag);
+        const std::string expected = treeErrorOf(brokenBag);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(errorOf(brokenReply), expected);
+    }
+}
+
 TEST(ConfigurationMessages, SetParamsReplacesWhatWasSetBefore)
 {
     ConfigurationParams source;

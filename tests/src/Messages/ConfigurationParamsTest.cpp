@@ -3,6 +3,7 @@
 #include "ConfigurationParams.h"
 
 #include "LogCapture.h"
+#include "OutputMessage.h"
 
 #include <Poco/Message.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,35 @@ json jsonOf(const ConfigurationParams &bag)
     json out = json::object();
     EXPECT_TRUE(bag.toJson(out));
     return out;
+}
+
+// The bag as a reply writes it: compact text, the dynamic configurations without a tree.
+std::string textOf(const ConfigurationParams &bag)
+{
+    std::string text;
+    bag.toText().append(text);
+    return text;
+}
+
+// What toJson and the compact writer give, or the error either raises first.
+std::string treeTextOrError(const ConfigurationParams &bag)
+{
+    try {
+        json out = json::object();
+        bag.toJson(out);
+        return OutputMessage::writeCompact(out);
+    } catch (const json::exception &e) {
+        return e.what();
+    }
+}
+
+std::string textOrError(const ConfigurationParams &bag)
+{
+    try {
+        return textOf(bag);
+    } catch (const json::exception &e) {
+        return e.what();
+    }
 }
 
 TEST(ConfigurationParamsTest, NewBagWritesOnlyTheSecureUpdateFlag)
@@ -346,6 +376,16 @@ TEST(ConfigurationParamsTest, DynamicConfigurationWalkTracesAsTheReaders)
     EXPECT_EQ(walk, readers);
     EXPECT_EQ(traced["dynamic_configs"], expected);
     EXPECT_GT(readers.size(), 20u);
+    {
+        // The reply's text walks the same way.
+        Testing::LogCapture treeCapture(Poco::Message::PRIO_TRACE);
+        json tree = json::object();
+        ASSERT_TRUE(bag.toJson(tree));
+        const std::vector<std::string> treeLines = treeCapture.texts();
+        Testing::LogCapture textCapture(Poco::Message::PRIO_TRACE);
+        EXPECT_EQ(textOf(bag), OutputMessage::writeCompact(traced));
+        EXPECT_EQ(textCapture.texts(), treeLines);
+    }
     json quiet = json::object();
     {
         Testing::LogCapture capture(Poco::Message::PRIO_ERROR);
@@ -360,7 +400,54 @@ TEST(ConfigurationParamsTest, DynamicConfigurationWalkTracesAsTheReaders)
         broken["dynamic_configs"][0]["sensor_configs"][0]["fields"][1] = 5;
         json out = json::object();
         EXPECT_THROW(bagOf(broken).toJson(out), json::type_error) << level;
+        EXPECT_EQ(textOrError(bagOf(broken)), treeTextOrError(bagOf(broken))) << level;
     }
+}
+
+// The reply's text of a configuration is the compact text of its tree, byte for byte, and fails with the same
+// error, whatever shape a received configuration has at each level of its dynamic configurations.
+TEST(ConfigurationParamsTest, TextFormIsTheTreeAsText)
+{
+    const json field = {{"id", 2},          {"distance", 1200},  {"rcs_gain", 0.35}, {"fov_left", 45},
+                        {"fov_right", 40},  {"working_mode", 1}, {"restart_timeout", 500},
+                        {"corridor_left", -300}, {"corridor_right", 70000}, {"static_objects_detection", true}};
+    const auto configsOf = [](const json &configs) {
+        return json{{"access_sensitivity", "low"}, {"digital_input_logic", 3}, {"dynamic_configs", configs},
+                    {"ext_backup", true}, {"sensors", json::array({{{"id", 1}, {"x", 100}}})},
+                    {"net", {{"port", 502}}}, {"cfg_pc_name", "Bureau \xC3\xA9t\xC3\xA9 \"A\""}};
+    };
+    const json cases[] = {
+        json::object(),
+        configsOf(json::array()),
+        configsOf(json::object()), // not an array: left out
+        configsOf(5),
+        configsOf(json::array({json::object()})),
+        configsOf(json::array({{{"id", 1}, {"checksum", 4294967295u}, {"note", "dropped"}}})),
+        configsOf(json::array({{{"id", 300}, {"sensor_configs", "none"}}})),
+        configsOf(json::array({{{"id", 1}, {"sensor_configs", json::array()}}})),
+        configsOf(json::array({{{"id", 1}, {"sensor_configs", json::array({json::object()})}}})),
+        configsOf(json::array({{{"id", 1},
+                                {"sensor_configs", json::array({{{"sensor_id", 7}, {"fields", json::array()}},
+                                                                {{"sensor_id", 2}, {"fields", 1}},
+                                                                {{"fields", json::array({field, json::object()})}}})}},
+                               {{"checksum", -1}, {"sensor_configs", json::array({{{"fields", json::array({field})}}})}}})),
+        // Errors: a wrong type at each level, an element that is not an object, text that is not UTF-8.
+        configsOf(json::array({{{"id", "one"}}})),
+        configsOf(json::array({{{"sensor_configs", json::array({{{"sensor_id", json::array()}}})}}})),
+        configsOf(json::array({{{"sensor_configs", json::array({{{"fields", json::array({{{"distance", "far"}}})}}})}}})),
+        configsOf(json::array({{{"sensor_configs", json::array({{{"fields", json::array({3})}}})}}})),
+        configsOf(json::array({7})),
+        json{{"cfg_pc_name", "\xFF"}, {"dynamic_configs", json::array({{{"id", 1}}})}},
+        json{{"cfg_pc_name", "\xFF"}, {"dynamic_configs", json::array({{{"id", "one"}}})}},
+    };
+    for (const json &content : cases) {
+        SCOPED_TRACE(content.dump(-1, ' ', false, json::error_handler_t::replace));
+        const ConfigurationParams bag = bagOf(content);
+        EXPECT_EQ(textOrError(bag), treeTextOrError(bag));
+    }
+    // The bag is left as it was, so it writes the same again.
+    const ConfigurationParams bag = bagOf(cases[9]);
+    EXPECT_EQ(textOf(bag), textOf(bag));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // ZAN_PRINT_RECORD_GOLDEN=1 prints the table for the current code instead of checking it.
 #include "ConfigurationParams.h"
 #include "JsonText.h"
+#include "OutputMessage.h"
 #include "RawSystemConfiguration.h"
 #include "ScopedSessionRecord.h"
 
@@ -108,6 +109,19 @@ std::string convert(std::uint32_t revision, std::uint32_t modelType, std::uint32
     EXPECT_TRUE(bag.setFromSystemConfig(*record));
     nlohmann::json out = nlohmann::json::object();
     bag.toJson(out);
+    // A reply writes the compact text of the tree without a tree of the dynamic configurations, strict about
+    // UTF-8 as the tree's writer is: the same bytes, or the same error for device texts that are not UTF-8.
+    const auto textOrError = [](const auto &write) {
+        std::string text;
+        try {
+            write(text);
+        } catch (const nlohmann::json::exception &e) {
+            return std::string("error: ") + e.what();
+        }
+        return text;
+    };
+    EXPECT_EQ(textOrError([&](std::string &text) { bag.toText().append(text); }),
+              textOrError([&](std::string &text) { text = OutputMessage::writeCompact(out); }));
     return toJsonText(out);
 }
 

@@ -1,5 +1,7 @@
 #include "OutputMessage.h"
 
+#include "BaseJsonParam.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +13,7 @@
 namespace {
 
 using Corvane::OutputMessage;
+namespace JsonNumber = Corvane::JsonNumber;
 using nlohmann::json;
 
 void expectCanonical(const std::string &text)
@@ -145,6 +148,10 @@ TEST(OutputMessage, CompactTextIsTheLibrarysDump)
         json{{"min", std::numeric_limits<std::int64_t>::min()}, {"max", std::numeric_limits<std::uint64_t>::max()},
              {"zero", 0}, {"negative", -7}, {"unsigned", 7u}},
         json{{"floats", {0.0, -0.0, 1.5, 1e300, 0.1, std::nan(""), std::numeric_limits<double>::infinity(), 3.0}}},
+        json{{"float edges", {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::denorm_min(), 1e-5, 1e-4, 1e15, 1e16, 1e17, 0.1 + 0.2,
+                              -123.456, 9007199254740993.0, 5e-324, 1.7976931348623157e308, -2.5e-7}}},
         json{{"escapes", "quote \" backslash \\ slash / tab \t newline \n return \r bell \a nul " +
                              std::string(1, '\0') + " del \x7F"}},
         json{{"non-ASCII \xC3\xA9", "\xE2\x82\xAC \xF0\x9F\x98\x80"}},
@@ -155,6 +162,11 @@ TEST(OutputMessage, CompactTextIsTheLibrarysDump)
     };
     for (const json &value : cases) {
         EXPECT_EQ(OutputMessage::writeCompact(value), value.dump()) << value.dump();
+    }
+    // Every gain a field can hold, which the configuration writes as a float of its own.
+    for (std::uint32_t raw = 0; raw <= 0xFFFFu; ++raw) {
+        const json gain = JsonNumber::rawToScaled(static_cast<std::uint16_t>(raw), 100, 2000);
+        ASSERT_EQ(OutputMessage::writeCompact(gain), gain.dump()) << raw;
     }
 
     const std::string bad = "ok \xFF";
