@@ -44,6 +44,14 @@ public:
     // The image that the file text describes; none when no line of the text belongs to the format.
     static std::optional<C_SampleImage> decode(QByteArrayView text);
 
+#ifdef ZAN_TEST_HOOKS
+    // The instruction sets written lines are read with, the best this processor has chosen once. Tests decode
+    // each text with each set there is and compare.
+    enum class InstructionSet { Baseline, Avx2 };
+    static bool hasInstructionSet(InstructionSet set);
+    static std::optional<C_SampleImage> decode(QByteArrayView text, InstructionSet set);
+#endif
+
 private:
     // Applies the text to an empty image; false when no line belongs to the format.
     static bool decodeInto(QByteArrayView text, C_SampleImage &image);
@@ -51,6 +59,7 @@ private:
 
     QString _fileName;
     C_SampleImage _image;
+    bool _imageUsed = false;  // a read has filled the image
     mutable Failure _failure = Failure::None;
     mutable QString _systemError;
 };
