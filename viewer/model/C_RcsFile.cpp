@@ -598,28 +598,8 @@ struct Baseline {
     }
 };
 
-#if ZAN_RCS_AVX2
-struct Avx2 {
-    static inline __attribute__((target("avx2"))) void classify(const char *p, Window &w)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i));
-            const __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
-            const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(9)), offset);
-            _mm256_store_si256(reinterpret_cast<__m256i *>(w.value + 32 * i), _mm256_and_si256(offset, digit));
-            // No lambda here: it would not take the function's instruction set.
-            const int shift = 32 * i;
-            w.digit |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(digit))} << shift;
-            w.semicolon |= std::uint64_t{static_cast<std::uint32_t>(
-                               _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(';'))))} << shift;
-            w.blank |= std::uint64_t{static_cast<std::uint32_t>(
-                           _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '))))} << shift;
-            w.minus |= std::uint64_t{static_cast<std::uint32_t>(
-                           _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))))} << shift;
-        }
-    }
-};
-#endif
+// The lines read with AVX2, by applyLineAvx2 below.
+struct Avx2 {};
 
 // The eight bytes of digit values at `p`, the first in the lowest.
 ZAN_RCS_INLINE std::uint64_t values(const unsigned char *p)
@@ -757,6 +737,119 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
     return p + lineEnd + 1 + (crLf ? 1 : 0);
 }
 
+#if ZAN_RCS_AVX2
+// The same lines with AVX2. The part after the time is loaded from the time's end, so that its four fields lie at
+// fixed places of one register: one shuffle puts each in its eight bytes, and all four are converted and signed
+// at once. A time of more than 21 characters is left to the readers above.
+__attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, C_SampleImage &image)
+{
+    std::uint32_t head;
+    std::memcpy(&head, p, sizeof(head));
+    constexpr std::uint32_t kStart = static_cast<std::uint32_t>('S') | static_cast<std::uint32_t>('M') << 8 |
+                                     static_cast<std::uint32_t>(';') << 16;
+    if ((head & 0xFFFFFF) != kStart) {
+        return nullptr;
+    }
+    const __m256i zeroChar = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i frontOffset = _mm256_sub_epi8(front, zeroChar);
+    const __m256i frontDigits = _mm256_cmpeq_epi8(_mm256_min_epu8(frontOffset, nine), frontOffset);
+    const auto frontSemicolon =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(front, _mm256_set1_epi8(';'))));
+    const std::uint32_t afterSlot = frontSemicolon & (~std::uint32_t{0} << kTimeStart);
+    if (afterSlot == 0) {
+        return nullptr;
+    }
+    const int timeEnd = std::countr_zero(afterSlot);
+    const auto frontDigit = static_cast<std::uint32_t>(_mm256_movemask_epi8(frontDigits));
+    const auto frontBlank =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(front, _mm256_set1_epi8(' '))));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + timeEnd));
+    const __m256i tailOffset = _mm256_sub_epi8(tail, zeroChar);
+    const __m256i tailDigits = _mm256_cmpeq_epi8(_mm256_min_epu8(tailOffset, nine), tailOffset);
+    const __m256i tailMinuses = _mm256_cmpeq_epi8(tail, _mm256_set1_epi8('-'));
+    const auto tailDigit = static_cast<std::uint32_t>(_mm256_movemask_epi8(tailDigits));
+    const auto tailMinus = static_cast<std::uint32_t>(_mm256_movemask_epi8(tailMinuses));
+    const auto tailBlank =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tail, _mm256_set1_epi8(' '))));
+    const auto tailSemicolon =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tail, _mm256_set1_epi8(';'))));
+    const bool lf = p[timeEnd + kTailLineEnd] == '\n';
+    const bool crLf = p[timeEnd + kTailLineEnd] == '\r' && p[timeEnd + kTailLineEnd + 1] == '\n';
+    // Before the time's end: the separators, the target and slot digits, a time of blanks then digits.
+    const std::uint32_t before = (std::uint32_t{1} << timeEnd) - 1;
+    const std::uint32_t time = before & (~std::uint32_t{0} << kTimeStart);
+    // From the time's end: as applyLine checks them, at fixed places.
+    constexpr auto kTailFields = static_cast<std::uint32_t>(kRcsChars | kDistanceChars | kAzimuthChars | kRawChars);
+    constexpr std::uint32_t kTailLine = (std::uint32_t{1} << (kTailLineEnd + 1)) - 1;
+    const std::uint32_t tailPadding = tailBlank | tailMinus;
+    const std::uint32_t malformed =
+        ((frontSemicolon & before) ^ static_cast<std::uint32_t>(kHeadSeparators)) |
+        (static_cast<std::uint32_t>(kHeadDigits) & ~frontDigit) | (time & ~(frontDigit | frontBlank)) |
+        ((frontDigit << 1) & frontBlank & time) | ((before ^ (before >> 1)) & ~frontDigit) |
+        ((tailSemicolon & kTailLine) ^ static_cast<std::uint32_t>(kTailSeparators)) |
+        (kTailFields & ~(tailDigit | tailPadding)) | (static_cast<std::uint32_t>(kTailLastDigits) & ~tailDigit) |
+        ((tailDigit << 1) & tailPadding & kTailFields) | (((tailMinus & kTailFields) << 1) & ~tailDigit) |
+        static_cast<std::uint32_t>(!(lf || crLf));
+    if (malformed != 0) {
+        return nullptr;
+    }
+    alignas(32) unsigned char frontValues[32];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(frontValues), _mm256_and_si256(frontOffset, frontDigits));
+    const unsigned target = frontValues[3];
+    std::uint32_t slot;
+    std::memcpy(&slot, frontValues + 5, sizeof(slot));
+    slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
+    slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
+    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) || slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+        return nullptr;
+    }
+    const int timeWidth = timeEnd - kTimeStart;
+    std::uint64_t timestamp = 0;
+    if (timeWidth <= 8) {
+        timestamp = valueBefore(frontValues + timeEnd, timeWidth);
+    } else {
+        // As applyLine reads a wider time.
+        if ((frontDigit & time) != time || timeWidth > 20 || (timeWidth == 20 && frontValues[kTimeStart] == 0)) {
+            return nullptr;
+        }
+        if (timeWidth < 20) {
+            const int headDigits = (timeWidth - 1) % 8 + 1;
+            timestamp = valueBefore(frontValues + kTimeStart + headDigits, headDigits);
+            for (int at = kTimeStart + headDigits; at < timeEnd; at += 8) {
+                timestamp = timestamp * 100000000 + wide::eightDigits(values(frontValues + at));
+            }
+            timestamp = timestamp >= (std::uint64_t{1} << 63) ? 0 : timestamp;
+        }
+    }
+    // Each field in the eight bytes of its own, ending in its last character: the RCS (characters 1 to 6 after
+    // the time's end) and the distance (8 to 10) from the low half, the azimuth (12 to 14) and the raw value (16
+    // to 23) from the high half, which first takes characters 8 to 23.
+    constexpr char kNone = static_cast<char>(0x80);
+    const __m256i place = _mm256_setr_epi8(kNone, kNone, 1, 2, 3, 4, 5, 6, kNone, kNone, kNone, kNone, kNone, 8, 9, 10,
+                                           kNone, kNone, kNone, kNone, kNone, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15);
+    constexpr int kHalves = 0 | (1 << 2) | (1 << 4) | (2 << 6);
+    const __m256i digits =
+        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(_mm256_and_si256(tailOffset, tailDigits), kHalves), place);
+    const __m256i minuses = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(tailMinuses, kHalves), place);
+    const __m256i pairs = _mm256_srli_epi16(_mm256_mullo_epi16(digits, _mm256_set1_epi16(0x0A01)), 8);
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i magnitudes =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(fours, 32));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i numbers = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes,
+                                               _mm256_cmpeq_epi64(minuses, zero));
+    C_SampleRecord &record = image.records[target][slot];
+    record.timestamp = timestamp;
+    record.rcsDb = _mm256_extract_epi32(numbers, 0);
+    record.distanceCm = _mm256_extract_epi32(numbers, 2);
+    record.azimuthDeg = _mm256_extract_epi32(numbers, 4);
+    record.rcsRaw = _mm256_extract_epi32(numbers, 6);
+    return p + timeEnd + kTailLineEnd + 1 + (crLf ? 1 : 0);
+}
+#endif
+
 } // namespace laid
 
 // Applies one line to the image; true when the line belongs to the format.
@@ -871,7 +964,16 @@ ZAN_RCS_INLINE bool decodeLines(QByteArrayView text, C_SampleImage &image)
     const char *const end = p + text.size();
     while (p != end) {
         if (end - p >= laid::kWindow) {
-            if (const char *next = laid::applyLine<Set>(p, image)) {
+            const char *next = nullptr;
+#if ZAN_RCS_AVX2
+            if constexpr (std::is_same_v<Set, laid::Avx2>) {
+                next = laid::applyLineAvx2(p, image);
+            } else
+#endif
+            {
+                next = laid::applyLine<Set>(p, image);
+            }
+            if (next != nullptr) {
                 formatSeen = true;
                 p = next;
                 continue;
