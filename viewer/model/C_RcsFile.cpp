@@ -775,8 +775,15 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tail, _mm256_set1_epi8(' '))));
     const auto tailSemicolon =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tail, _mm256_set1_epi8(';'))));
-    const bool lf = p[timeEnd + kTailLineEnd] == '\n';
-    const bool crLf = p[timeEnd + kTailLineEnd] == '\r' && p[timeEnd + kTailLineEnd + 1] == '\n';
+    // Branches rather than a computed length: predicted, they keep the next line's start from waiting for this
+    // line's end to be loaded.
+    int length = timeEnd + kTailLineEnd + 1;
+    if (p[timeEnd + kTailLineEnd] != '\n') {
+        if (p[timeEnd + kTailLineEnd] != '\r' || p[timeEnd + kTailLineEnd + 1] != '\n') {
+            return nullptr;
+        }
+        ++length;
+    }
     // Before the time's end: the separators, the target and slot digits, a time of blanks then digits.
     const std::uint32_t before = (std::uint32_t{1} << timeEnd) - 1;
     const std::uint32_t time = before & (~std::uint32_t{0} << kTimeStart);
@@ -790,8 +797,7 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
         ((frontDigit << 1) & frontBlank & time) | ((before ^ (before >> 1)) & ~frontDigit) |
         ((tailSemicolon & kTailLine) ^ static_cast<std::uint32_t>(kTailSeparators)) |
         (kTailFields & ~(tailDigit | tailPadding)) | (static_cast<std::uint32_t>(kTailLastDigits) & ~tailDigit) |
-        ((tailDigit << 1) & tailPadding & kTailFields) | (((tailMinus & kTailFields) << 1) & ~tailDigit) |
-        static_cast<std::uint32_t>(!(lf || crLf));
+        ((tailDigit << 1) & tailPadding & kTailFields) | (((tailMinus & kTailFields) << 1) & ~tailDigit);
     if (malformed != 0) {
         return nullptr;
     }
@@ -846,7 +852,7 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
     record.distanceCm = _mm256_extract_epi32(numbers, 2);
     record.azimuthDeg = _mm256_extract_epi32(numbers, 4);
     record.rcsRaw = _mm256_extract_epi32(numbers, 6);
-    return p + timeEnd + kTailLineEnd + 1 + (crLf ? 1 : 0);
+    return p + length;
 }
 #endif
 
