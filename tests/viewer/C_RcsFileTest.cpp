@@ -367,6 +367,9 @@ TEST_F(RcsFileTest, WrittenLayoutReadsAsTheGeneralReadingWithEachInstructionSet)
             SCOPED_TRACE(line.toPercentEncoding(" ;-+").toStdString());
             const auto general = C_RcsFile::decode(head + line);
             ASSERT_TRUE(general);
+            const auto lineByLine = C_RcsFile::decodeLineByLine(head + line + following);
+            ASSERT_TRUE(lineByLine);
+            EXPECT_EQ(*lineByLine, *general);
             for (const C_RcsFile::InstructionSet set : instructionSets()) {
                 const auto image = C_RcsFile::decode(head + line + following, set);
                 ASSERT_TRUE(image);
@@ -395,6 +398,11 @@ TEST_F(RcsFileTest, WrittenLayoutReadsAsTheGeneralReadingWithEachInstructionSet)
             record.timestamp -= reference;
             record.timestamp = record.timestamp >= (std::uint64_t{1} << 63) ? 0 : record.timestamp;
         }
+    }
+    for (const QByteArray &saved : {text, crLfText}) {
+        const auto lineByLine = C_RcsFile::decodeLineByLine(saved);
+        ASSERT_TRUE(lineByLine);
+        EXPECT_EQ(*lineByLine, expected);
     }
     for (const C_RcsFile::InstructionSet set : instructionSets()) {
         for (const QByteArray &saved : {text, crLfText}) {

@@ -600,6 +600,8 @@ struct Baseline {
 
 // The lines read with AVX2, by applyLineAvx2 below.
 struct Avx2 {};
+// Every line read by the general readers alone.
+struct General {};
 
 // The eight bytes of digit values at `p`, the first in the lowest.
 ZAN_RCS_INLINE std::uint64_t values(const unsigned char *p)
@@ -682,8 +684,15 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
         return nullptr;
     }
     const int lineEnd = timeEnd + kTailLineEnd;
-    const bool lf = p[lineEnd] == '\n';
-    const bool crLf = p[lineEnd] == '\r' && p[lineEnd + 1] == '\n';
+    // Branches rather than a computed length: predicted, they keep the next line's start from waiting for this
+    // line's end to be loaded.
+    int length = lineEnd + 1;
+    if (p[lineEnd] != '\n') {
+        if (p[lineEnd] != '\r' || p[lineEnd + 1] != '\n') {
+            return nullptr;
+        }
+        ++length;
+    }
     const std::uint64_t line = (std::uint64_t{1} << lineEnd) - 1;
     const std::uint64_t separators = kHeadSeparators | (kTailSeparators << timeEnd);
     const std::uint64_t lastDigits = kHeadDigits | (kTailLastDigits << timeEnd) | (std::uint64_t{1} << (timeEnd - 1));
@@ -695,8 +704,7 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
     // digits after a digit; a digit after a '-'; no '-' in the time.
     const std::uint64_t malformed = ((w.semicolon & line) ^ separators) | (fields & ~(w.digit | padding)) |
                                     (lastDigits & ~w.digit) | ((w.digit << 1) & padding & line) |
-                                    ((minus << 1) & ~w.digit) | (minus & time) |
-                                    static_cast<std::uint64_t>(!(lf || crLf));
+                                    ((minus << 1) & ~w.digit) | (minus & time);
     if (malformed != 0) {
         return nullptr;
     }
@@ -734,7 +742,7 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
     record.distanceCm = withSign(m.distance, (tailMinus & kDistanceChars) != 0);
     record.azimuthDeg = withSign(m.azimuth, (tailMinus & kAzimuthChars) != 0);
     record.rcsRaw = withSign(m.raw, (tailMinus & kRawChars) != 0);
-    return p + lineEnd + 1 + (crLf ? 1 : 0);
+    return p + length;
 }
 
 #if ZAN_RCS_AVX2
@@ -969,26 +977,29 @@ ZAN_RCS_INLINE bool decodeLines(QByteArrayView text, C_SampleImage &image)
     const char *p = text.data();
     const char *const end = p + text.size();
     while (p != end) {
-        if (end - p >= laid::kWindow) {
-            const char *next = nullptr;
+        // The general readers alone read the lines one by one, for tests to hold the others to.
+        if constexpr (!std::is_same_v<Set, laid::General>) {
+            if (end - p >= laid::kWindow) {
+                const char *next = nullptr;
 #if ZAN_RCS_AVX2
-            if constexpr (std::is_same_v<Set, laid::Avx2>) {
-                next = laid::applyLineAvx2(p, image);
-            } else
+                if constexpr (std::is_same_v<Set, laid::Avx2>) {
+                    next = laid::applyLineAvx2(p, image);
+                } else
 #endif
-            {
-                next = laid::applyLine<Set>(p, image);
+                {
+                    next = laid::applyLine<Set>(p, image);
+                }
+                if (next != nullptr) {
+                    formatSeen = true;
+                    p = next;
+                    continue;
+                }
             }
-            if (next != nullptr) {
+            if (const char *next = wide::applyWrittenRecordLine(p, text.data(), end, image)) {
                 formatSeen = true;
                 p = next;
                 continue;
             }
-        }
-        if (const char *next = wide::applyWrittenRecordLine(p, text.data(), end, image)) {
-            formatSeen = true;
-            p = next;
-            continue;
         }
         const auto *newline = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         std::string_view line(p, static_cast<std::size_t>((newline != nullptr ? newline : end) - p));
@@ -1039,6 +1050,15 @@ bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
 bool C_RcsFile::hasInstructionSet(InstructionSet set)
 {
     return set == InstructionSet::Baseline || hasAvx2();
+}
+
+std::optional<C_SampleImage> C_RcsFile::decodeLineByLine(QByteArrayView text)
+{
+    std::optional<C_SampleImage> image(std::in_place);
+    if (!decodeLines<laid::General>(text, *image)) {
+        return std::nullopt;
+    }
+    return image;
 }
 
 std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text, InstructionSet set)

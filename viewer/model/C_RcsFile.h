@@ -50,6 +50,8 @@ public:
     enum class InstructionSet { Baseline, Avx2 };
     static bool hasInstructionSet(InstructionSet set);
     static std::optional<C_SampleImage> decode(QByteArrayView text, InstructionSet set);
+    // As decode, with every line read by the general readers alone: what the faster readers must match.
+    static std::optional<C_SampleImage> decodeLineByLine(QByteArrayView text);
 #endif
 
 private:
