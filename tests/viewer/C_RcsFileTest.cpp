@@ -29,7 +29,8 @@ QByteArray lineEnd()
 std::vector<C_RcsFile::InstructionSet> instructionSets()
 {
     std::vector<C_RcsFile::InstructionSet> sets;
-    for (const C_RcsFile::InstructionSet set : {C_RcsFile::InstructionSet::Baseline, C_RcsFile::InstructionSet::Avx2}) {
+    using Set = C_RcsFile::InstructionSet;
+    for (const Set set : {Set::Baseline, Set::Avx2}) {
         if (C_RcsFile::hasInstructionSet(set)) {
             sets.push_back(set);
         }
@@ -384,8 +385,9 @@ TEST_F(RcsFileTest, WrittenLayoutReadsAsTheGeneralReadingWithEachInstructionSet)
         for (int s = 0; s < C_SampleImage::kSlots; ++s) {
             const int i = t * C_SampleImage::kSlots + s;
             const std::int32_t wide = (i % 3 == 0 ? -1 : 1) * (1 << (i % 31));
+            const std::uint64_t time = (std::uint64_t{1} << (i % 64)) + static_cast<std::uint64_t>(i);
             image.records[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)] =
-                C_SampleRecord{wide / 7, i % 200 - 100, -wide, (std::uint64_t{1} << (i % 64)) + static_cast<std::uint64_t>(i), wide};
+                C_SampleRecord{wide / 7, i % 200 - 100, -wide, time, wide};
         }
     }
     const QByteArray text = C_RcsFile::encode(image);

@@ -713,7 +713,8 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
     std::memcpy(&slot, w.value + 5, sizeof(slot));
     slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
     slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
-    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) || slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) ||
+        slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
         return nullptr;
     }
     const int timeWidth = timeEnd - kTimeStart;
@@ -748,7 +749,7 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
 #if ZAN_RCS_AVX2
 // The same lines with AVX2. The part after the time is loaded from the time's end, so that its four fields lie at
 // fixed places of one register: one shuffle puts each in its eight bytes, and all four are converted and signed
-// at once. A time of more than 21 characters is left to the readers above.
+// at once. A time of more than 21 characters is left to the readers above. `end - p` must be at least a window.
 __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, C_SampleImage &image)
 {
     std::uint32_t head;
@@ -816,7 +817,8 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
     std::memcpy(&slot, frontValues + 5, sizeof(slot));
     slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
     slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
-    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) || slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) ||
+        slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
         return nullptr;
     }
     const int timeWidth = timeEnd - kTimeStart;
