@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -496,6 +500,33 @@ TEST_F(RcsFileTest, HostileFilesLeaveTheStoreAsItWas)
     C_RcsFile file(path("binary.rcs"));
     EXPECT_FALSE(file.read());
     EXPECT_EQ(file.image(), C_SampleImage{});
+}
+
+TEST_F(RcsFileTest, OnlyPlainFilesAreOpenedAndFailuresAreInTheSystemsWords)
+{
+    C_RcsFile missing(path("missing.rcs"));
+    EXPECT_FALSE(missing.read());
+    EXPECT_EQ(missing.failure(), C_RcsFile::Failure::CannotOpen);
+    QFile qtMissing(path("missing.rcs"));
+    EXPECT_FALSE(qtMissing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(missing.systemError(), qtMissing.errorString());
+
+    C_RcsFile directory(dir.path());
+    EXPECT_FALSE(directory.read());
+    EXPECT_EQ(directory.failure(), C_RcsFile::Failure::NotAFile);
+#ifdef Q_OS_UNIX
+    // A pipe without a writer would block an open: it is refused before.
+    const QString pipe = path("pipe.rcs");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    C_RcsFile fifo(pipe);
+    EXPECT_FALSE(fifo.read());
+    EXPECT_EQ(fifo.failure(), C_RcsFile::Failure::NotAFile);
+#endif
+    // A name of Qt's resources is left to Qt.
+    C_RcsFile resource(QStringLiteral(":/no/such.rcs"));
+    EXPECT_FALSE(resource.read());
+    EXPECT_EQ(resource.failure(), C_RcsFile::Failure::CannotOpen);
+    EXPECT_FALSE(resource.systemError().isEmpty());
 }
 
 TEST_F(RcsFileTest, AFileOfTheLimitIsReadAndOneByteMoreIsTooLarge)

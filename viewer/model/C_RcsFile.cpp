@@ -5,6 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -796,7 +805,8 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
     // Before the time's end: the separators, the target and slot digits, a time of blanks then digits.
     const std::uint32_t before = (std::uint32_t{1} << timeEnd) - 1;
     const std::uint32_t time = before & (~std::uint32_t{0} << kTimeStart);
-    // From the time's end: as applyLine checks them, at fixed places.
+    // From the time's end: as applyLine checks them, at fixed places. Inside a field, which ends in a digit, only
+    // digits follow a digit or a '-'.
     constexpr auto kTailFields = static_cast<std::uint32_t>(kRcsChars | kDistanceChars | kAzimuthChars | kRawChars);
     constexpr std::uint32_t kTailLine = (std::uint32_t{1} << (kTailLineEnd + 1)) - 1;
     const std::uint32_t tailPadding = tailBlank | tailMinus;
@@ -806,7 +816,7 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
         ((frontDigit << 1) & frontBlank & time) | ((before ^ (before >> 1)) & ~frontDigit) |
         ((tailSemicolon & kTailLine) ^ static_cast<std::uint32_t>(kTailSeparators)) |
         (kTailFields & ~(tailDigit | tailPadding)) | (static_cast<std::uint32_t>(kTailLastDigits) & ~tailDigit) |
-        ((tailDigit << 1) & tailPadding & kTailFields) | (((tailMinus & kTailFields) << 1) & ~tailDigit);
+        (((tailDigit | tailMinus) << 1) & tailPadding & kTailFields);
     if (malformed != 0) {
         return nullptr;
     }
@@ -1118,14 +1128,8 @@ bool C_RcsFile::write(const C_SampleImage &image) const
     return true;
 }
 
-bool C_RcsFile::read()
+bool C_RcsFile::readQtFile(QByteArray &bytes) const
 {
-    // A fresh object's image is empty already: clearing its 57 KB again cost a twentieth of a load.
-    if (_imageUsed) {
-        _image = C_SampleImage{};
-    }
-    _imageUsed = true;
-    fail(Failure::None);
     // Only a plain file: a pipe or a device could block the window or never end. Whether the file exists is asked
     // only when it is none: the question costs a system call of its own.
     const QFileInfo info(_fileName);
@@ -1148,12 +1152,85 @@ bool C_RcsFile::read()
     // Read to the size the file had, and one byte more, which shows a file grown since: a read of the limit
     // itself took a fresh 4 MB block each time, mapped and unmapped for some 80 KB of text.
     const qint64 expected = std::min(info.size(), kMaxFileSize) + 1;
-    QByteArray bytes = file.read(expected);
+    bytes = file.read(expected);
     if (file.error() == QFileDevice::NoError && bytes.size() == expected && expected <= kMaxFileSize) {
         bytes.append(file.read(kMaxFileSize + 1 - expected));
     }
     if (file.error() != QFileDevice::NoError) {
         fail(Failure::CannotOpen, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+#ifdef Q_OS_UNIX
+bool C_RcsFile::readSystemFile(QByteArray &bytes) const
+{
+    // As readQtFile: only a plain file, in the system's words when there is none, read to the size it had and one
+    // byte more. It is opened without waiting, in case it became a pipe since it was asked about.
+    const QByteArray path = QFile::encodeName(_fileName);
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0) {
+        fail(Failure::CannotOpen, qt_error_string(errno));
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail(Failure::NotAFile);
+        return false;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail(Failure::CannotOpen, qt_error_string(errno));
+        return false;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    bytes.resize(std::min(static_cast<qint64>(status.st_size), kMaxFileSize) + 1);
+    qsizetype got = 0;
+    // Each pass reads at least one byte into a buffer of at most the limit and one byte more, or ends.
+    while (got < bytes.size()) {
+        const ssize_t count = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            fail(Failure::CannotOpen, qt_error_string(errno));
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        got += static_cast<qsizetype>(count);
+        if (got == bytes.size() && got <= kMaxFileSize) {
+            // Grown since: on to the limit and one byte more.
+            bytes.resize(kMaxFileSize + 1);
+        }
+    }
+    bytes.resize(got);
+    return true;
+}
+#endif
+
+bool C_RcsFile::read()
+{
+    // A fresh object's image is empty already: clearing its 57 KB again cost a twentieth of a load.
+    if (_imageUsed) {
+        _image = C_SampleImage{};
+    }
+    _imageUsed = true;
+    fail(Failure::None);
+    QByteArray bytes;
+#ifdef Q_OS_UNIX
+    // A name of the system's own files (not one of Qt's resources) is read with the system's calls: five where
+    // Qt's file classes took seven, two of which cost a twentieth of a load.
+    const bool systemFile = !_fileName.isEmpty() && !_fileName.startsWith(QLatin1Char(':'));
+    const bool readable = systemFile ? readSystemFile(bytes) : readQtFile(bytes);
+#else
+    const bool readable = readQtFile(bytes);
+#endif
+    if (!readable) {
         return false;
     }
     if (bytes.size() > kMaxFileSize) {

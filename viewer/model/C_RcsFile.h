@@ -58,6 +58,12 @@ private:
     // Applies the text to an empty image; false when no line belongs to the format.
     static bool decodeInto(QByteArrayView text, C_SampleImage &image);
     void fail(Failure failure, const QString &systemError = {}) const;
+    // The bytes of the file, up to the limit and one byte more; false, with the failure set, when it is not a
+    // plain file or cannot be read.
+    bool readQtFile(QByteArray &bytes) const;
+#ifdef Q_OS_UNIX
+    bool readSystemFile(QByteArray &bytes) const;
+#endif
 
     QString _fileName;
     C_SampleImage _image;
