@@ -529,6 +529,22 @@ TEST_F(RcsFileTest, OnlyPlainFilesAreOpenedAndFailuresAreInTheSystemsWords)
     EXPECT_FALSE(resource.systemError().isEmpty());
 }
 
+TEST_F(RcsFileTest, ASecondReadStartsFromAnEmptyImage)
+{
+    const QString name = path("again.rcs");
+    writeBytes(name, "WI;7\nSM;0;0001;5;6;7;8;9\nSM;2;0599;1;2;3;4;5\n");
+    C_RcsFile file(name);
+    ASSERT_TRUE(file.read());
+    EXPECT_EQ(file.image().records[2][599], (C_SampleRecord{3, 4, 2, 1, 5}));
+
+    writeBytes(name, "WI;9\nSM;0;0001;1;1;1;1;1\n");
+    ASSERT_TRUE(file.read());
+    C_SampleImage expected;
+    expected.writeIndex = 9;
+    expected.records[0][1] = C_SampleRecord{1, 1, 1, 1, 1};
+    EXPECT_EQ(file.image(), expected);
+}
+
 TEST_F(RcsFileTest, AFileOfTheLimitIsReadAndOneByteMoreIsTooLarge)
 {
     // The record line at the end: a file cut short would read as no record.
