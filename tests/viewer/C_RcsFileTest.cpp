@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +27,21 @@ QByteArray lineEnd()
     return QByteArrayLiteral("\n");
 #endif
 }
+
+#ifdef ZAN_TEST_HOOKS
+// The instruction sets this processor has; the baseline always.
+std::vector<C_RcsFile::InstructionSet> instructionSets()
+{
+    std::vector<C_RcsFile::InstructionSet> sets;
+    using Set = C_RcsFile::InstructionSet;
+    for (const Set set : {Set::Baseline, Set::Avx2}) {
+        if (C_RcsFile::hasInstructionSet(set)) {
+            sets.push_back(set);
+        }
+    }
+    return sets;
+}
+#endif
 
 QList<QByteArray> linesOf(const QByteArray &text)
 {
@@ -263,8 +282,143 @@ TEST_F(RcsFileTest, ReadsLineByLine)
             ASSERT_TRUE(image);
             EXPECT_EQ(*image, expected);
         }
+#ifdef ZAN_TEST_HOOKS
+        for (const C_RcsFile::InstructionSet set : instructionSets()) {
+            const auto image = C_RcsFile::decode(QByteArray("WI;250\n//;some words\n") + c.text + following, set);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(*image, expected) << "instruction set " << static_cast<int>(set);
+        }
+#endif
     }
 }
+
+#ifdef ZAN_TEST_HOOKS
+// Record lines in the layout of a written file and near it. Each is read alone at the end of the text, where only
+// the general reading takes it, and before a long line with each instruction set this processor has: the readings
+// must agree on every record, and on the lines that name none.
+TEST_F(RcsFileTest, WrittenLayoutReadsAsTheGeneralReadingWithEachInstructionSet)
+{
+    const char *lines[] = {
+        "SM;1;0007;  1234;    23;150; -5;  123456",
+        "SM;0;0000;     0;     0;  0;  0;       0",
+        "SM;2;0599;999999;-99999;999;-99;-9999999",
+        "SM;2;0599;999999; 99999;-99;999;99999999",
+        "SM;1;0002;    -0;    -0; -0; -0;      -0",
+        "SM;1;0002;1234567;  -1234;150; 33;12345678",
+        "SM;1;0002;12345678;     1;  2;  3;       4",
+        "SM;1;0002;123456789;     1;  2;  3;       4",
+        "SM;1;0002;1234567890123456;     1;  2;  3;       4",
+        "SM;1;0002;12345678901234567;     1;  2;  3;       4",
+        "SM;1;0002;9223372036854775807;     1;  2;  3;       4",
+        "SM;1;0002;9223372036854775808;     1;  2;  3;       4",
+        "SM;1;0002;9999999999999999999;     1;  2;  3;       4",
+        "SM;1;0002;18446744073709551615;     1;  2;  3;       4",
+        "SM;1;0002;18446744073709551616;     1;  2;  3;       4",
+        "SM;1;0002;99999999999999999999;     1;  2;  3;       4",
+        "SM;1;0002;00000000000000000042;     1;  2;  3;       4",
+        "SM;1;0002;000000000000000000042;     1;  2;  3;       4",
+        "SM;1;0002;123456789012345678901;     1;  2;  3;       4",
+        "SM;1;0002;        42;     1;  2;  3;       4",
+        "SM;1;0002;0000000042;     1;  2;  3;       4",
+        "SM;1;0002;    -5;     1;  2;  3;       4",
+        "SM;1;0002;   4 2;     1;  2;  3;       4",
+        "SM;1;0002;     1;   - 5;  2;  3;       4",
+        "SM;1;0002;     1;    5 ;  2;  3;       4",
+        "SM;1;0002;     1;   --5;  2;  3;       4",
+        "SM;1;0002;     1;   -5-;  2;  3;       4",
+        "SM;1;0002;     1;-    5;  2;  3;       4",
+        "SM;1;0002;     1;    +5;  2;  3;       4",
+        "SM;1;0002;     1;\t   5;  2;  3;       4",
+        "SM;1;0002;     1;   1e5;  2;  3;       4",
+        "SM;1;0002;     1;     1;   ;  3;       4",
+        "SM;1;0002;     1;     1;  2;  3;        ",
+        "SM;1;0002;     1;     1;  2;  3;-       ",
+        "SM;1;0002;     1;     1;  2;  3;       \xB0",
+        "SM;1;0002;     1;     1;  2;  3;    4\x01 5",
+        "SM;1;0002;     1;     1;  2;  3;       4;",
+        "SM;1;0002;     1;     1;  2;  3;       4;5",
+        "SM;1;0002;     1;     1;  2;  3;       4 ",
+        "SM;1;0002;     1;     1;  2;  3",
+        "SM;1;0002;     1;     1;  2;  3;      -4",
+        "SM;1;0002;     1;     1;  2;  3;12345678\r",
+        "SM;1;0002;     1;     1;  2;  3;12345678\r\r",
+        "SM;1;0002;     1;     1;  2;  3;1234567\r8",
+        "SM;1;0002;     1;     1;  2;;3;       4",
+        "SM;1;0002;     1;     1;;2;  3;       4",
+        "SM;1;0002;     1;     1;   2;  3;      4",
+        "SM;1;0002;     1;     1;  2;  3;123456789",
+        "SM;1;0002;     1;1234567;  2;  3;       4",
+        "SM;1;0002;     1;     1;1234;  3;       4",
+        "SM;3;0002;     1;     1;  2;  3;       4",
+        "SM;-;0002;     1;     1;  2;  3;       4",
+        "SM;1;0600;     1;     1;  2;  3;       4",
+        "SM;1;0 02;     1;     1;  2;  3;       4",
+        "SM;1;-002;     1;     1;  2;  3;       4",
+        "SM;1;002;     1;     1;  2;  3;       4",
+        "SM;1;00002;     1;     1;  2;  3;       4",
+        "SM;11;0002;     1;     1;  2;  3;       4",
+        "SM;1;0002;;     1;  2;  3;       4;       5",
+        "SM;1;0002;1;1;2;3;4",
+        "SM;1;0002;0000000000000000000042;     1;  2;  3;       4",
+        "SM;1;0002;1234567890123456789012345678;     1;  2;  3;       4",
+        "SM;1;0002;12345678901234567890123456789;     1;  2;  3;       4",
+        "Sm;1;0002;     1;     1;  2;  3;       4",
+    };
+    const QByteArray head = "WI;250\n//;some words\n";
+    const QByteArray following = "\n//" + QByteArray(80, '/') + "\n";
+    for (const char *text : lines) {
+        for (const QByteArray &end : {QByteArray("\n"), QByteArray("\r\n")}) {
+            const QByteArray line = QByteArray(text) + end;
+            SCOPED_TRACE(line.toPercentEncoding(" ;-+").toStdString());
+            const auto general = C_RcsFile::decode(head + line);
+            ASSERT_TRUE(general);
+            const auto lineByLine = C_RcsFile::decodeLineByLine(head + line + following);
+            ASSERT_TRUE(lineByLine);
+            EXPECT_EQ(*lineByLine, *general);
+            for (const C_RcsFile::InstructionSet set : instructionSets()) {
+                const auto image = C_RcsFile::decode(head + line + following, set);
+                ASSERT_TRUE(image);
+                EXPECT_EQ(*image, *general) << "instruction set " << static_cast<int>(set);
+            }
+        }
+    }
+    // A saved ring of numbers of every width, and the same text with CR LF line ends.
+    C_SampleImage image;
+    image.writeIndex = 77;
+    for (int t = 0; t < C_SampleImage::kTargets; ++t) {
+        for (int s = 0; s < C_SampleImage::kSlots; ++s) {
+            const int i = t * C_SampleImage::kSlots + s;
+            const std::int32_t wide = (i % 3 == 0 ? -1 : 1) * (1 << (i % 31));
+            const std::uint64_t time = (std::uint64_t{1} << (i % 64)) + static_cast<std::uint64_t>(i);
+            image.records[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)] =
+                C_SampleRecord{wide / 7, i % 200 - 100, -wide, time, wide};
+        }
+    }
+    const QByteArray text = C_RcsFile::encode(image);
+    const QByteArray crLfText = QByteArray(text).replace("\r\n", "\n").replace("\n", "\r\n");
+    // Times count from target 0's oldest sample; one older than it reads as 0.
+    C_SampleImage expected = image;
+    const std::uint64_t reference = image.atRing(0, 0).timestamp;
+    for (auto &target : expected.records) {
+        for (C_SampleRecord &record : target) {
+            record.timestamp -= reference;
+            record.timestamp = record.timestamp >= (std::uint64_t{1} << 63) ? 0 : record.timestamp;
+        }
+    }
+    for (const QByteArray &saved : {text, crLfText}) {
+        const auto lineByLine = C_RcsFile::decodeLineByLine(saved);
+        ASSERT_TRUE(lineByLine);
+        EXPECT_EQ(*lineByLine, expected);
+    }
+    for (const C_RcsFile::InstructionSet set : instructionSets()) {
+        for (const QByteArray &saved : {text, crLfText}) {
+            const auto read = C_RcsFile::decode(saved, set);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, expected) << "instruction set " << static_cast<int>(set);
+        }
+    }
+}
+#endif
 
 TEST_F(RcsFileTest, LinesThatNameNoRecordAreSkipped)
 {
@@ -346,6 +500,49 @@ TEST_F(RcsFileTest, HostileFilesLeaveTheStoreAsItWas)
     C_RcsFile file(path("binary.rcs"));
     EXPECT_FALSE(file.read());
     EXPECT_EQ(file.image(), C_SampleImage{});
+}
+
+TEST_F(RcsFileTest, OnlyPlainFilesAreOpenedAndFailuresAreInTheSystemsWords)
+{
+    C_RcsFile missing(path("missing.rcs"));
+    EXPECT_FALSE(missing.read());
+    EXPECT_EQ(missing.failure(), C_RcsFile::Failure::CannotOpen);
+    QFile qtMissing(path("missing.rcs"));
+    EXPECT_FALSE(qtMissing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(missing.systemError(), qtMissing.errorString());
+
+    C_RcsFile directory(dir.path());
+    EXPECT_FALSE(directory.read());
+    EXPECT_EQ(directory.failure(), C_RcsFile::Failure::NotAFile);
+#ifdef Q_OS_UNIX
+    // A pipe without a writer would block an open: it is refused before.
+    const QString pipe = path("pipe.rcs");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    C_RcsFile fifo(pipe);
+    EXPECT_FALSE(fifo.read());
+    EXPECT_EQ(fifo.failure(), C_RcsFile::Failure::NotAFile);
+#endif
+    // A name of Qt's resources is left to Qt.
+    C_RcsFile resource(QStringLiteral(":/no/such.rcs"));
+    EXPECT_FALSE(resource.read());
+    EXPECT_EQ(resource.failure(), C_RcsFile::Failure::CannotOpen);
+    EXPECT_FALSE(resource.systemError().isEmpty());
+}
+
+TEST_F(RcsFileTest, ASecondReadStartsFromAnEmptyImage)
+{
+    const QString name = path("again.rcs");
+    writeBytes(name, "WI;7\nSM;0;0001;5;6;7;8;9\nSM;2;0599;1;2;3;4;5\n");
+    C_RcsFile file(name);
+    ASSERT_TRUE(file.read());
+    EXPECT_EQ(file.image().records[2][599], (C_SampleRecord{3, 4, 2, 1, 5}));
+
+    writeBytes(name, "WI;9\nSM;0;0001;1;1;1;1;1\n");
+    ASSERT_TRUE(file.read());
+    C_SampleImage expected;
+    expected.writeIndex = 9;
+    expected.records[0][1] = C_SampleRecord{1, 1, 1, 1, 1};
+    EXPECT_EQ(file.image(), expected);
 }
 
 TEST_F(RcsFileTest, AFileOfTheLimitIsReadAndOneByteMoreIsTooLarge)

@@ -5,9 +5,32 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__GNUC__)
+#define ZAN_RCS_INLINE __attribute__((always_inline)) inline
+#else
+#define ZAN_RCS_INLINE inline
+#endif
+
+// Written lines are read with AVX2 where the processor has it; the build itself targets the baseline.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZAN_RCS_AVX2 1
+#include <immintrin.h>
+#else
+#define ZAN_RCS_AVX2 0
 #endif
 
 #include <algorithm>
@@ -518,6 +541,343 @@ const char *applyWrittenRecordLine(const char *p, const char *begin, const char 
 
 } // namespace wide
 
+// The record lines of a written file once more, for the layout they have when every number fits its field: "SM;",
+// the target's digit, the slot's four, the time of six or more characters, then 6, 3, 3 and 8 characters for the
+// compensated RCS, distance, azimuth and raw value, each field blanks, an optional '-' and digits, ended by LF or
+// CR LF. The line reader above found each field's end and width one after another, some 600 instructions a line;
+// here only the time's end is looked for, the rest of the line lies at fixed places after it, and its checks are
+// masks set once. Other lines are left to the readers above, which read alike whatever this one takes.
+namespace laid {
+
+constexpr std::ptrdiff_t kWindow = 64;
+constexpr int kTimeStart = 10;
+// ';' after "SM", the target and the slot; the target and slot digits.
+constexpr std::uint64_t kHeadSeparators = (1u << 2) | (1u << 4) | (1u << 9);
+constexpr std::uint64_t kHeadDigits = (1u << 3) | (0xFu << 5);
+// Counted from the ';' that ends the time: the ';' after it and the three following fields, each field's last
+// digit, each field's characters, and the line end.
+constexpr std::uint64_t kTailSeparators = (1u << 0) | (1u << 7) | (1u << 11) | (1u << 15);
+constexpr std::uint64_t kTailLastDigits = (1u << 6) | (1u << 10) | (1u << 14) | (1u << 23);
+constexpr std::uint64_t kRcsChars = 0x7Eu;
+constexpr std::uint64_t kDistanceChars = 0x700u;
+constexpr std::uint64_t kAzimuthChars = 0x7000u;
+constexpr std::uint64_t kRawChars = 0xFF0000u;
+constexpr int kTailLineEnd = 24;
+// The last time end with the line, and the LF after a CR, inside the window.
+constexpr int kLastTimeEnd = kWindow - kTailLineEnd - 2;
+
+// The kinds of the 64 characters of a window, bit i for character i, and the value of each digit, 0 for any other
+// character.
+struct Window {
+    std::uint64_t digit = 0;
+    std::uint64_t semicolon = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t minus = 0;
+    alignas(32) unsigned char value[kWindow];
+};
+
+struct Baseline {
+    static ZAN_RCS_INLINE void classify(const char *p, Window &w)
+    {
+#if defined(__SSE2__)
+        for (int i = 0; i < 4; ++i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+            const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+            const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+            _mm_store_si128(reinterpret_cast<__m128i *>(w.value + 16 * i), _mm_and_si128(offset, digit));
+            const auto bits = [&](__m128i found) {
+                return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(found))) << (16 * i);
+            };
+            w.digit |= bits(digit);
+            w.semicolon |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(';')));
+            w.blank |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+            w.minus |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+        }
+#else
+        for (int i = 0; i < kWindow; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            const bool digit = static_cast<unsigned>(c - '0') <= 9;
+            w.value[i] = digit ? static_cast<unsigned char>(c - '0') : 0;
+            w.digit |= static_cast<std::uint64_t>(digit) << i;
+            w.semicolon |= static_cast<std::uint64_t>(c == ';') << i;
+            w.blank |= static_cast<std::uint64_t>(c == ' ') << i;
+            w.minus |= static_cast<std::uint64_t>(c == '-') << i;
+        }
+#endif
+    }
+};
+
+// The lines read with AVX2, by applyLineAvx2 below.
+struct Avx2 {};
+// Every line read by the general readers alone.
+struct General {};
+
+// The eight bytes of digit values at `p`, the first in the lowest.
+ZAN_RCS_INLINE std::uint64_t values(const unsigned char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+// The number of the digit values of the `count` (1 to 8) bytes that end just before `end`.
+ZAN_RCS_INLINE std::uint64_t valueBefore(const unsigned char *end, int count)
+{
+    return wide::eightDigits(values(end - 8) & (~std::uint64_t{0} << (8 * (8 - count))));
+}
+
+// The magnitudes of a line's fields after the time, and the time's when it has at most eight characters.
+struct Magnitudes {
+    std::uint64_t time;
+    std::uint64_t rcs;
+    std::uint64_t distance;
+    std::uint64_t azimuth;
+    std::uint64_t raw;
+};
+
+ZAN_RCS_INLINE Magnitudes magnitudesOf(const Window &w, int timeEnd)
+{
+    const int timeWidth = timeEnd - kTimeStart;
+    // Only the time's own characters; a wider time is read apart.
+    const std::uint64_t timeMask = ~std::uint64_t{0} << ((8 * (8 - timeWidth)) & 63);
+#if defined(__SSE2__)
+    // Two fields at a time, each in eight bytes ending in its last digit: pairs of digits, then fours, then eights.
+    const auto load = [](const unsigned char *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)); };
+    const auto convert = [](__m128i digits) {
+        const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(0x0A01)), 8);
+        const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+        return _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+    };
+    const unsigned char *const time = w.value + timeEnd;
+    const __m128i timeAndRcs = _mm_and_si128(_mm_unpacklo_epi64(load(time - 8), load(time - 1)),
+                                             _mm_set_epi64x(static_cast<long long>(0xFFFFFFFFFFFF0000ull),
+                                                            static_cast<long long>(timeMask)));
+    const __m128i distanceAndAzimuth =
+        _mm_and_si128(_mm_unpacklo_epi64(load(time + 3), load(time + 7)),
+                      _mm_set1_epi64x(static_cast<long long>(0xFFFFFF0000000000ull)));
+    alignas(16) std::uint64_t numbers[6];
+    _mm_store_si128(reinterpret_cast<__m128i *>(numbers), convert(timeAndRcs));
+    _mm_store_si128(reinterpret_cast<__m128i *>(numbers + 2), convert(distanceAndAzimuth));
+    _mm_store_si128(reinterpret_cast<__m128i *>(numbers + 4), convert(load(time + 16)));
+    return {numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+#else
+    return {wide::eightDigits(values(w.value + timeEnd - 8) & timeMask), valueBefore(w.value + timeEnd + 7, 6),
+            valueBefore(w.value + timeEnd + 11, 3), valueBefore(w.value + timeEnd + 15, 3),
+            wide::eightDigits(values(w.value + timeEnd + 16))};
+#endif
+}
+
+ZAN_RCS_INLINE std::int32_t withSign(std::uint64_t magnitude, bool negative)
+{
+    const auto sign = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(negative));
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ sign) - sign);
+}
+
+// Stores the record of the line at `p` when it has the layout above and answers the start of the next line; null
+// for any other line. `end - p` must be at least a window.
+template <typename Set>
+ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
+{
+    std::uint32_t head;
+    std::memcpy(&head, p, sizeof(head));
+    constexpr std::uint32_t kStart = static_cast<std::uint32_t>('S') | static_cast<std::uint32_t>('M') << 8 |
+                                     static_cast<std::uint32_t>(';') << 16;
+    if (std::endian::native != std::endian::little || (head & 0xFFFFFF) != kStart) {
+        return nullptr;
+    }
+    Window w;
+    Set::classify(p, w);
+    const std::uint64_t afterSlot = w.semicolon & (~std::uint64_t{0} << kTimeStart);
+    const int timeEnd = std::countr_zero(afterSlot);
+    if (timeEnd > kLastTimeEnd) {
+        return nullptr;
+    }
+    const int lineEnd = timeEnd + kTailLineEnd;
+    // Branches rather than a computed length: predicted, they keep the next line's start from waiting for this
+    // line's end to be loaded.
+    int length = lineEnd + 1;
+    if (p[lineEnd] != '\n') {
+        if (p[lineEnd] != '\r' || p[lineEnd + 1] != '\n') {
+            return nullptr;
+        }
+        ++length;
+    }
+    const std::uint64_t line = (std::uint64_t{1} << lineEnd) - 1;
+    const std::uint64_t separators = kHeadSeparators | (kTailSeparators << timeEnd);
+    const std::uint64_t lastDigits = kHeadDigits | (kTailLastDigits << timeEnd) | (std::uint64_t{1} << (timeEnd - 1));
+    const std::uint64_t fields = line & ~separators & ~std::uint64_t{0x7};
+    const std::uint64_t time = (~std::uint64_t{0} << kTimeStart) & ((std::uint64_t{1} << timeEnd) - 1);
+    const std::uint64_t padding = w.blank | w.minus;
+    const std::uint64_t minus = w.minus & line;
+    // Exactly the separators; only digits, blanks and '-' in the fields, each ending in a digit; nothing but
+    // digits after a digit; a digit after a '-'; no '-' in the time.
+    const std::uint64_t malformed = ((w.semicolon & line) ^ separators) | (fields & ~(w.digit | padding)) |
+                                    (lastDigits & ~w.digit) | ((w.digit << 1) & padding & line) |
+                                    ((minus << 1) & ~w.digit) | (minus & time);
+    if (malformed != 0) {
+        return nullptr;
+    }
+    const unsigned target = w.value[3];
+    std::uint32_t slot;
+    std::memcpy(&slot, w.value + 5, sizeof(slot));
+    slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
+    slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
+    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) ||
+        slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+        return nullptr;
+    }
+    const int timeWidth = timeEnd - kTimeStart;
+    const Magnitudes m = magnitudesOf(w, timeEnd);
+    std::uint64_t timestamp = m.time;
+    if (timeWidth > 8) {
+        // A time wider than its field is written without blanks. Nineteen digits fit 64 bits; twenty without a
+        // leading zero make 10^19 or more, past 2^63, which reads as 0. Others take the readers above.
+        if ((w.digit & time) != time || timeWidth > 20 || (timeWidth == 20 && w.value[kTimeStart] == 0)) {
+            return nullptr;
+        }
+        timestamp = 0;
+        if (timeWidth < 20) {
+            const int headDigits = (timeWidth - 1) % 8 + 1;
+            timestamp = valueBefore(w.value + kTimeStart + headDigits, headDigits);
+            for (int at = kTimeStart + headDigits; at < timeEnd; at += 8) {
+                timestamp = timestamp * 100000000 + wide::eightDigits(values(w.value + at));
+            }
+            timestamp = timestamp >= (std::uint64_t{1} << 63) ? 0 : timestamp;
+        }
+    }
+    const std::uint64_t tailMinus = w.minus >> timeEnd;
+    C_SampleRecord &record = image.records[target][slot];
+    record.timestamp = timestamp;
+    record.rcsDb = withSign(m.rcs, (tailMinus & kRcsChars) != 0);
+    record.distanceCm = withSign(m.distance, (tailMinus & kDistanceChars) != 0);
+    record.azimuthDeg = withSign(m.azimuth, (tailMinus & kAzimuthChars) != 0);
+    record.rcsRaw = withSign(m.raw, (tailMinus & kRawChars) != 0);
+    return p + length;
+}
+
+#if ZAN_RCS_AVX2
+// The same lines with AVX2. The part after the time is loaded from the time's end, so that its four fields lie at
+// fixed places of one register: one shuffle puts each in its eight bytes, and all four are converted and signed
+// at once. A time of more than 21 characters is left to the readers above. `end - p` must be at least a window.
+__attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, C_SampleImage &image)
+{
+    std::uint32_t head;
+    std::memcpy(&head, p, sizeof(head));
+    constexpr std::uint32_t kStart = static_cast<std::uint32_t>('S') | static_cast<std::uint32_t>('M') << 8 |
+                                     static_cast<std::uint32_t>(';') << 16;
+    if ((head & 0xFFFFFF) != kStart) {
+        return nullptr;
+    }
+    const __m256i zeroChar = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i frontOffset = _mm256_sub_epi8(front, zeroChar);
+    const __m256i frontDigits = _mm256_cmpeq_epi8(_mm256_min_epu8(frontOffset, nine), frontOffset);
+    const auto frontSemicolon =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(front, _mm256_set1_epi8(';'))));
+    const std::uint32_t afterSlot = frontSemicolon & (~std::uint32_t{0} << kTimeStart);
+    if (afterSlot == 0) {
+        return nullptr;
+    }
+    const int timeEnd = std::countr_zero(afterSlot);
+    const auto frontDigit = static_cast<std::uint32_t>(_mm256_movemask_epi8(frontDigits));
+    const auto frontBlank =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(front, _mm256_set1_epi8(' '))));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + timeEnd));
+    const __m256i tailOffset = _mm256_sub_epi8(tail, zeroChar);
+    const __m256i tailDigits = _mm256_cmpeq_epi8(_mm256_min_epu8(tailOffset, nine), tailOffset);
+    const __m256i tailMinuses = _mm256_cmpeq_epi8(tail, _mm256_set1_epi8('-'));
+    const auto tailDigit = static_cast<std::uint32_t>(_mm256_movemask_epi8(tailDigits));
+    const auto tailMinus = static_cast<std::uint32_t>(_mm256_movemask_epi8(tailMinuses));
+    const auto tailBlank =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tail, _mm256_set1_epi8(' '))));
+    const auto tailSemicolon =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tail, _mm256_set1_epi8(';'))));
+    // Branches rather than a computed length: predicted, they keep the next line's start from waiting for this
+    // line's end to be loaded.
+    int length = timeEnd + kTailLineEnd + 1;
+    if (p[timeEnd + kTailLineEnd] != '\n') {
+        if (p[timeEnd + kTailLineEnd] != '\r' || p[timeEnd + kTailLineEnd + 1] != '\n') {
+            return nullptr;
+        }
+        ++length;
+    }
+    // Before the time's end: the separators, the target and slot digits, a time of blanks then digits.
+    const std::uint32_t before = (std::uint32_t{1} << timeEnd) - 1;
+    const std::uint32_t time = before & (~std::uint32_t{0} << kTimeStart);
+    // From the time's end: as applyLine checks them, at fixed places. Inside a field, which ends in a digit, only
+    // digits follow a digit or a '-'.
+    constexpr auto kTailFields = static_cast<std::uint32_t>(kRcsChars | kDistanceChars | kAzimuthChars | kRawChars);
+    constexpr std::uint32_t kTailLine = (std::uint32_t{1} << (kTailLineEnd + 1)) - 1;
+    const std::uint32_t tailPadding = tailBlank | tailMinus;
+    const std::uint32_t malformed =
+        ((frontSemicolon & before) ^ static_cast<std::uint32_t>(kHeadSeparators)) |
+        (static_cast<std::uint32_t>(kHeadDigits) & ~frontDigit) | (time & ~(frontDigit | frontBlank)) |
+        ((frontDigit << 1) & frontBlank & time) | ((before ^ (before >> 1)) & ~frontDigit) |
+        ((tailSemicolon & kTailLine) ^ static_cast<std::uint32_t>(kTailSeparators)) |
+        (kTailFields & ~(tailDigit | tailPadding)) | (static_cast<std::uint32_t>(kTailLastDigits) & ~tailDigit) |
+        (((tailDigit | tailMinus) << 1) & tailPadding & kTailFields);
+    if (malformed != 0) {
+        return nullptr;
+    }
+    alignas(32) unsigned char frontValues[32];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(frontValues), _mm256_and_si256(frontOffset, frontDigits));
+    const unsigned target = frontValues[3];
+    std::uint32_t slot;
+    std::memcpy(&slot, frontValues + 5, sizeof(slot));
+    slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
+    slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
+    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) ||
+        slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+        return nullptr;
+    }
+    const int timeWidth = timeEnd - kTimeStart;
+    std::uint64_t timestamp = 0;
+    if (timeWidth <= 8) {
+        timestamp = valueBefore(frontValues + timeEnd, timeWidth);
+    } else {
+        // As applyLine reads a wider time.
+        if ((frontDigit & time) != time || timeWidth > 20 || (timeWidth == 20 && frontValues[kTimeStart] == 0)) {
+            return nullptr;
+        }
+        if (timeWidth < 20) {
+            const int headDigits = (timeWidth - 1) % 8 + 1;
+            timestamp = valueBefore(frontValues + kTimeStart + headDigits, headDigits);
+            for (int at = kTimeStart + headDigits; at < timeEnd; at += 8) {
+                timestamp = timestamp * 100000000 + wide::eightDigits(values(frontValues + at));
+            }
+            timestamp = timestamp >= (std::uint64_t{1} << 63) ? 0 : timestamp;
+        }
+    }
+    // Each field in the eight bytes of its own, ending in its last character: the RCS (characters 1 to 6 after
+    // the time's end) and the distance (8 to 10) from the low half, the azimuth (12 to 14) and the raw value (16
+    // to 23) from the high half, which first takes characters 8 to 23.
+    constexpr char kNone = static_cast<char>(0x80);
+    const __m256i place = _mm256_setr_epi8(kNone, kNone, 1, 2, 3, 4, 5, 6, kNone, kNone, kNone, kNone, kNone, 8, 9, 10,
+                                           kNone, kNone, kNone, kNone, kNone, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15);
+    constexpr int kHalves = 0 | (1 << 2) | (1 << 4) | (2 << 6);
+    const __m256i digits =
+        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(_mm256_and_si256(tailOffset, tailDigits), kHalves), place);
+    const __m256i minuses = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(tailMinuses, kHalves), place);
+    const __m256i pairs = _mm256_srli_epi16(_mm256_mullo_epi16(digits, _mm256_set1_epi16(0x0A01)), 8);
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i magnitudes =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(fours, 32));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i numbers = _mm256_blendv_epi8(_mm256_sub_epi64(zero, magnitudes), magnitudes,
+                                               _mm256_cmpeq_epi64(minuses, zero));
+    C_SampleRecord &record = image.records[target][slot];
+    record.timestamp = timestamp;
+    record.rcsDb = _mm256_extract_epi32(numbers, 0);
+    record.distanceCm = _mm256_extract_epi32(numbers, 2);
+    record.azimuthDeg = _mm256_extract_epi32(numbers, 4);
+    record.rcsRaw = _mm256_extract_epi32(numbers, 6);
+    return p + length;
+}
+#endif
+
+} // namespace laid
+
 // Applies one line to the image; true when the line belongs to the format.
 bool applyLine(std::string_view line, C_SampleImage &image)
 {
@@ -620,16 +980,38 @@ void C_RcsFile::encode(const C_SampleImage &image, QByteArray &out)
     }
 }
 
-bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
+namespace {
+
+template <typename Set>
+ZAN_RCS_INLINE bool decodeLines(QByteArrayView text, C_SampleImage &image)
 {
     bool formatSeen = false;
     const char *p = text.data();
     const char *const end = p + text.size();
     while (p != end) {
-        if (const char *next = wide::applyWrittenRecordLine(p, text.data(), end, image)) {
-            formatSeen = true;
-            p = next;
-            continue;
+        // The general readers alone read the lines one by one, for tests to hold the others to.
+        if constexpr (!std::is_same_v<Set, laid::General>) {
+            if (end - p >= laid::kWindow) {
+                const char *next = nullptr;
+#if ZAN_RCS_AVX2
+                if constexpr (std::is_same_v<Set, laid::Avx2>) {
+                    next = laid::applyLineAvx2(p, image);
+                } else
+#endif
+                {
+                    next = laid::applyLine<Set>(p, image);
+                }
+                if (next != nullptr) {
+                    formatSeen = true;
+                    p = next;
+                    continue;
+                }
+            }
+            if (const char *next = wide::applyWrittenRecordLine(p, text.data(), end, image)) {
+                formatSeen = true;
+                p = next;
+                continue;
+            }
         }
         const auto *newline = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         std::string_view line(p, static_cast<std::size_t>((newline != nullptr ? newline : end) - p));
@@ -641,6 +1023,74 @@ bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
     }
     return formatSeen;
 }
+
+bool decodeBaseline(QByteArrayView text, C_SampleImage &image)
+{
+    return decodeLines<laid::Baseline>(text, image);
+}
+
+#if ZAN_RCS_AVX2
+__attribute__((target("avx2"), flatten)) bool decodeAvx2(QByteArrayView text, C_SampleImage &image)
+{
+    return decodeLines<laid::Avx2>(text, image);
+}
+#endif
+
+bool hasAvx2()
+{
+#if ZAN_RCS_AVX2
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+bool C_RcsFile::decodeInto(QByteArrayView text, C_SampleImage &image)
+{
+#if ZAN_RCS_AVX2
+    if (hasAvx2()) {
+        return decodeAvx2(text, image);
+    }
+#endif
+    return decodeBaseline(text, image);
+}
+
+#ifdef ZAN_TEST_HOOKS
+bool C_RcsFile::hasInstructionSet(InstructionSet set)
+{
+    return set == InstructionSet::Baseline || hasAvx2();
+}
+
+std::optional<C_SampleImage> C_RcsFile::decodeLineByLine(QByteArrayView text)
+{
+    std::optional<C_SampleImage> image(std::in_place);
+    if (!decodeLines<laid::General>(text, *image)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text, InstructionSet set)
+{
+    std::optional<C_SampleImage> image(std::in_place);
+    bool formatSeen = false;
+#if ZAN_RCS_AVX2
+    if (set == InstructionSet::Avx2 && hasAvx2()) {
+        formatSeen = decodeAvx2(text, *image);
+    } else
+#endif
+    {
+        formatSeen = decodeBaseline(text, *image);
+    }
+    if (!formatSeen) {
+        return std::nullopt;
+    }
+    return image;
+}
+#endif
 
 std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
 {
@@ -678,20 +1128,19 @@ bool C_RcsFile::write(const C_SampleImage &image) const
     return true;
 }
 
-bool C_RcsFile::read()
+bool C_RcsFile::readQtFile(QByteArray &bytes) const
 {
-    _image = C_SampleImage{};
-    fail(Failure::None);
+    // Only a plain file: a pipe or a device could block the window or never end. Whether the file exists is asked
+    // only when it is none: the question costs a system call of its own.
     const QFileInfo info(_fileName);
-    if (!info.exists()) {
-        // The system's own words for a missing file.
-        QFile missing(_fileName);
-        (void)missing.open(QIODevice::ReadOnly);
-        fail(Failure::CannotOpen, missing.errorString());
-        return false;
-    }
-    // Only a plain file: a pipe or a device could block the window or never end.
     if (!info.isFile()) {
+        if (!info.exists()) {
+            // The system's own words for a missing file.
+            QFile missing(_fileName);
+            (void)missing.open(QIODevice::ReadOnly);
+            fail(Failure::CannotOpen, missing.errorString());
+            return false;
+        }
         fail(Failure::NotAFile);
         return false;
     }
@@ -703,12 +1152,85 @@ bool C_RcsFile::read()
     // Read to the size the file had, and one byte more, which shows a file grown since: a read of the limit
     // itself took a fresh 4 MB block each time, mapped and unmapped for some 80 KB of text.
     const qint64 expected = std::min(info.size(), kMaxFileSize) + 1;
-    QByteArray bytes = file.read(expected);
+    bytes = file.read(expected);
     if (file.error() == QFileDevice::NoError && bytes.size() == expected && expected <= kMaxFileSize) {
         bytes.append(file.read(kMaxFileSize + 1 - expected));
     }
     if (file.error() != QFileDevice::NoError) {
         fail(Failure::CannotOpen, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+#ifdef Q_OS_UNIX
+bool C_RcsFile::readSystemFile(QByteArray &bytes) const
+{
+    // As readQtFile: only a plain file, in the system's words when there is none, read to the size it had and one
+    // byte more. It is opened without waiting, in case it became a pipe since it was asked about.
+    const QByteArray path = QFile::encodeName(_fileName);
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0) {
+        fail(Failure::CannotOpen, qt_error_string(errno));
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail(Failure::NotAFile);
+        return false;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail(Failure::CannotOpen, qt_error_string(errno));
+        return false;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    bytes.resize(std::min(static_cast<qint64>(status.st_size), kMaxFileSize) + 1);
+    qsizetype got = 0;
+    // Each pass reads at least one byte into a buffer of at most the limit and one byte more, or ends.
+    while (got < bytes.size()) {
+        const ssize_t count = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            fail(Failure::CannotOpen, qt_error_string(errno));
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        got += static_cast<qsizetype>(count);
+        if (got == bytes.size() && got <= kMaxFileSize) {
+            // Grown since: on to the limit and one byte more.
+            bytes.resize(kMaxFileSize + 1);
+        }
+    }
+    bytes.resize(got);
+    return true;
+}
+#endif
+
+bool C_RcsFile::read()
+{
+    // A fresh object's image is empty already: clearing its 57 KB again cost a twentieth of a load.
+    if (_imageUsed) {
+        _image = C_SampleImage{};
+    }
+    _imageUsed = true;
+    fail(Failure::None);
+    QByteArray bytes;
+#ifdef Q_OS_UNIX
+    // A name of the system's own files (not one of Qt's resources) is read with the system's calls: five where
+    // Qt's file classes took seven, two of which cost a twentieth of a load.
+    const bool systemFile = !_fileName.isEmpty() && !_fileName.startsWith(QLatin1Char(':'));
+    const bool readable = systemFile ? readSystemFile(bytes) : readQtFile(bytes);
+#else
+    const bool readable = readQtFile(bytes);
+#endif
+    if (!readable) {
         return false;
     }
     if (bytes.size() > kMaxFileSize) {
