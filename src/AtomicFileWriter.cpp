@@ -11,14 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <optional>
-#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -269,64 +265,6 @@ void syncFolder(const std::string &folder)
     }
 }
 
-// Replacing a file frees its blocks when the last reference to it goes, and on a file system that discards
-// freed blocks the rename waits for that on the spot (half a millisecond and more for a report). The writer
-// holds the old file open across the rename and lets it go on a short thread of its own, so a save is done
-// once its own file is in place. A held file is only ever closed: it is read, written or synced by nobody.
-class ReplacedFile {
-public:
-    ReplacedFile(const std::string &file, const struct stat &old)
-    {
-        _fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-        struct stat held {};
-        // Another file put there since the writer looked is not the one replaced: nothing to hold.
-        if (_fd >= 0 && (::fstat(_fd, &held) != 0 || held.st_dev != old.st_dev || held.st_ino != old.st_ino)) {
-            ::close(_fd);
-            _fd = -1;
-        }
-    }
-    ReplacedFile(const ReplacedFile &) = delete;
-    ReplacedFile &operator=(const ReplacedFile &) = delete;
-    ~ReplacedFile()
-    {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-
-    // Closes the file on a thread of its own; at once when too many are still closing or no thread starts.
-    void releaseInBackground()
-    {
-        if (_fd < 0) {
-            return;
-        }
-        if (releasesUnderWay.fetch_add(1) >= kMaxReleasesUnderWay) {
-            releasesUnderWay.fetch_sub(1);
-            return; // closed by the destructor
-        }
-        // Signals go to the program's own threads, never to this one.
-        sigset_t all;
-        sigset_t previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        try {
-            std::thread([fd = _fd] {
-                ::close(fd);
-                releasesUnderWay.fetch_sub(1);
-            }).detach();
-            _fd = -1;
-        } catch (const std::system_error &) {
-            releasesUnderWay.fetch_sub(1);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
-
-private:
-    static constexpr int kMaxReleasesUnderWay = 4;
-    static inline std::atomic<int> releasesUnderWay{0};
-    int _fd = -1;
-};
-
 } // namespace
 
 std::string AtomicWriteResult::reason() const
@@ -387,10 +325,6 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
         failed = AtomicWriteResult::Step::Close;
         error = errno;
     }
-    std::optional<ReplacedFile> replaced;
-    if (failed == AtomicWriteResult::Step::None && replacing) {
-        replaced.emplace(file, old);
-    }
     if (failed == AtomicWriteResult::Step::None && std::rename(temporary.c_str(), file.c_str()) != 0) {
         failed = AtomicWriteResult::Step::Rename;
         error = errno;
@@ -401,9 +335,6 @@ AtomicWriteResult writeFileAtomically(const std::string &target, std::initialize
     }
     lastSavedFolder().remember(folder, name);
     syncFolder(folder);
-    if (replaced) {
-        replaced->releaseInBackground();
-    }
     return result;
 }
 

@@ -27,8 +27,7 @@ struct AtomicWriteResult {
 // `mode` less the umask. Temporary files that this writer left beside the target in a process that no longer
 // exists (killed mid-write) are removed first; a folder whose entries have not changed since this process last
 // saved the same target is not searched again. A folder that refuses to be synced (some file systems do) does
-// not fail the write: the file is in place by then. The replaced file is let go on a short thread of its own, so
-// the caller does not wait while the system frees its space.
+// not fail the write: the file is in place by then.
 AtomicWriteResult writeFileAtomically(const std::string &target, std::initializer_list<std::string_view> pieces,
                                       mode_t mode = 0666);
 

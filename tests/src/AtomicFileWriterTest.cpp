@@ -9,12 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -248,37 +246,6 @@ TEST_F(AtomicFileWriterTest, TemporaryFilesLeftBetweenTwoSavesAreRemovedAtTheSec
     std::ofstream(left) << "x";
     ASSERT_TRUE(writeFileAtomically((dir / "a.txt").string(), {"a"}));
     EXPECT_FALSE(fs::exists(left));
-}
-
-// The descriptors of this process open on files of `folder` that are gone from it.
-std::size_t heldDeletedFiles(const fs::path &folder)
-{
-    std::size_t held = 0;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string link = fs::read_symlink(entry.path(), error).string();
-        if (!error && link.rfind(folder.string() + "/", 0) == 0 && link.find(" (deleted)") != std::string::npos) {
-            ++held;
-        }
-    }
-    return held;
-}
-
-// Saves in quick succession, more than are let go at once in the background: each replaced file is closed,
-// whether on its own thread or at once, and the target holds the last contents.
-TEST_F(AtomicFileWriterTest, ReplacedFilesAreAllLetGo)
-{
-    const fs::path target = dir / "report.txt";
-    for (int i = 0; i < 24; ++i) {
-        ASSERT_TRUE(writeFileAtomically(target.string(), {"save ", std::to_string(i)}));
-    }
-    EXPECT_EQ(read(target), "save 23");
-    EXPECT_EQ(entries(), 1u);
-    // The background closes end on their own; a bounded wait for them, not a measure of their speed.
-    for (int wait = 0; wait < 1000 && heldDeletedFiles(dir) > 0; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(heldDeletedFiles(dir), 0u);
 }
 
 } // namespace
