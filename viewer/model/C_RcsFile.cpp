@@ -667,6 +667,38 @@ ZAN_RCS_INLINE Magnitudes magnitudesOf(const Window &w, int timeEnd)
 #endif
 }
 
+// The target and slot of a line from its digit values; false when either lies outside the image.
+ZAN_RCS_INLINE bool targetAndSlot(const unsigned char *value, unsigned &target, std::uint32_t &slot)
+{
+    target = value[3];
+    std::memcpy(&slot, value + 5, sizeof(slot));
+    slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
+    slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
+    return target < static_cast<unsigned>(C_SampleImage::kTargets) &&
+           slot < static_cast<unsigned>(C_SampleImage::kSlots);
+}
+
+// A time wider than its field, ending at `timeEnd`: written without blanks, so `allDigits` must hold. Nineteen
+// digits fit 64 bits; twenty without a leading zero make 10^19 or more, past 2^63, which reads as 0. Others take
+// the general readers (false).
+ZAN_RCS_INLINE bool wideTime(const unsigned char *value, bool allDigits, int timeEnd, std::uint64_t &timestamp)
+{
+    const int timeWidth = timeEnd - kTimeStart;
+    if (!allDigits || timeWidth > 20 || (timeWidth == 20 && value[kTimeStart] == 0)) {
+        return false;
+    }
+    timestamp = 0;
+    if (timeWidth < 20) {
+        const int headDigits = (timeWidth - 1) % 8 + 1;
+        timestamp = valueBefore(value + kTimeStart + headDigits, headDigits);
+        for (int at = kTimeStart + headDigits; at < timeEnd; at += 8) {
+            timestamp = timestamp * 100000000 + wide::eightDigits(values(value + at));
+        }
+        timestamp = timestamp >= (std::uint64_t{1} << 63) ? 0 : timestamp;
+    }
+    return true;
+}
+
 ZAN_RCS_INLINE std::int32_t withSign(std::uint64_t magnitude, bool negative)
 {
     const auto sign = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(negative));
@@ -717,33 +749,16 @@ ZAN_RCS_INLINE const char *applyLine(const char *p, C_SampleImage &image)
     if (malformed != 0) {
         return nullptr;
     }
-    const unsigned target = w.value[3];
-    std::uint32_t slot;
-    std::memcpy(&slot, w.value + 5, sizeof(slot));
-    slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
-    slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
-    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) ||
-        slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+    unsigned target = 0;
+    std::uint32_t slot = 0;
+    if (!targetAndSlot(w.value, target, slot)) {
         return nullptr;
     }
     const int timeWidth = timeEnd - kTimeStart;
     const Magnitudes m = magnitudesOf(w, timeEnd);
     std::uint64_t timestamp = m.time;
-    if (timeWidth > 8) {
-        // A time wider than its field is written without blanks. Nineteen digits fit 64 bits; twenty without a
-        // leading zero make 10^19 or more, past 2^63, which reads as 0. Others take the readers above.
-        if ((w.digit & time) != time || timeWidth > 20 || (timeWidth == 20 && w.value[kTimeStart] == 0)) {
-            return nullptr;
-        }
-        timestamp = 0;
-        if (timeWidth < 20) {
-            const int headDigits = (timeWidth - 1) % 8 + 1;
-            timestamp = valueBefore(w.value + kTimeStart + headDigits, headDigits);
-            for (int at = kTimeStart + headDigits; at < timeEnd; at += 8) {
-                timestamp = timestamp * 100000000 + wide::eightDigits(values(w.value + at));
-            }
-            timestamp = timestamp >= (std::uint64_t{1} << 63) ? 0 : timestamp;
-        }
+    if (timeWidth > 8 && !wideTime(w.value, (w.digit & time) == time, timeEnd, timestamp)) {
+        return nullptr;
     }
     const std::uint64_t tailMinus = w.minus >> timeEnd;
     C_SampleRecord &record = image.records[target][slot];
@@ -822,32 +837,17 @@ __attribute__((target("avx2"))) inline const char *applyLineAvx2(const char *p, 
     }
     alignas(32) unsigned char frontValues[32];
     _mm256_store_si256(reinterpret_cast<__m256i *>(frontValues), _mm256_and_si256(frontOffset, frontDigits));
-    const unsigned target = frontValues[3];
-    std::uint32_t slot;
-    std::memcpy(&slot, frontValues + 5, sizeof(slot));
-    slot = (slot * 10 + (slot >> 8)) & 0x00FF00FF;
-    slot = (slot * 100 + (slot >> 16)) & 0xFFFF;
-    if (target >= static_cast<unsigned>(C_SampleImage::kTargets) ||
-        slot >= static_cast<unsigned>(C_SampleImage::kSlots)) {
+    unsigned target = 0;
+    std::uint32_t slot = 0;
+    if (!targetAndSlot(frontValues, target, slot)) {
         return nullptr;
     }
     const int timeWidth = timeEnd - kTimeStart;
     std::uint64_t timestamp = 0;
     if (timeWidth <= 8) {
         timestamp = valueBefore(frontValues + timeEnd, timeWidth);
-    } else {
-        // As applyLine reads a wider time.
-        if ((frontDigit & time) != time || timeWidth > 20 || (timeWidth == 20 && frontValues[kTimeStart] == 0)) {
-            return nullptr;
-        }
-        if (timeWidth < 20) {
-            const int headDigits = (timeWidth - 1) % 8 + 1;
-            timestamp = valueBefore(frontValues + kTimeStart + headDigits, headDigits);
-            for (int at = kTimeStart + headDigits; at < timeEnd; at += 8) {
-                timestamp = timestamp * 100000000 + wide::eightDigits(values(frontValues + at));
-            }
-            timestamp = timestamp >= (std::uint64_t{1} << 63) ? 0 : timestamp;
-        }
+    } else if (!wideTime(frontValues, (frontDigit & time) == time, timeEnd, timestamp)) {
+        return nullptr;
     }
     // Each field in the eight bytes of its own, ending in its last character: the RCS (characters 1 to 6 after
     // the time's end) and the distance (8 to 10) from the low half, the azimuth (12 to 14) and the raw value (16
