@@ -72,16 +72,7 @@ void appendValue(std::string &out, const json &value)
         return;
     }
     case json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const json &element : value) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            appendValue(out, element);
-        }
-        out += ']';
+        appendEach(out, value, [](std::string &text, const json &element) { appendValue(text, element); });
         return;
     }
     case json::value_t::string:

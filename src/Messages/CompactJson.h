@@ -43,6 +43,22 @@ void appendFloat(std::string &out, double number);
 // Any value; binary values are written by the library.
 void appendValue(std::string &out, const nlohmann::json &value);
 
+// An array's elements in order, each appended as compact text by `writeElement(out, element)`.
+template <class Writer>
+void appendEach(std::string &out, const nlohmann::json &list, Writer &&writeElement)
+{
+    out += '[';
+    bool first = true;
+    for (const nlohmann::json &element : list) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        writeElement(out, element);
+    }
+    out += ']';
+}
+
 // An object's members in order with one more member, `key`, whose value `writeMember(out)` appends as compact
 // text, put in at its place among the names (replacing a member of that name).
 template <class Writer>

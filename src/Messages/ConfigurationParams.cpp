@@ -97,51 +97,27 @@ void appendDynamicConfigs(const json &configs, std::string &text)
     constexpr std::size_t kMostLevels = kRawDynamicConfigs * (1 + kRawSensorSlots);
     text.reserve(text.size() + 300 * std::min(fieldCount, kMostFields) + 64 * std::min(levelCount, kMostLevels) +
                  kReplyRoom);
-    const auto appendFields = [](const json &fieldList, std::string &out) {
-        out += '[';
-        bool first = true;
-        for (const json &field : fieldList) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            SensorFieldV0Param::appendJson(SensorFieldV0Param::JsonView(field), out);
-        }
-        out += ']';
+    const auto appendField = [](std::string &out, const json &field) {
+        SensorFieldV0Param::appendJson(SensorFieldV0Param::JsonView(field), out);
     };
-    const auto appendParts = [&](const json &partList, std::string &out) {
-        out += '[';
-        bool first = true;
-        for (const json &part : partList) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            const json scalars = scalarsToJson<SensorDynamicConfigParam>(part, "fields");
-            if (const json *fieldList = readLevel(part, "fields", kFieldTexts)) {
-                appendObjectWith(out, scalars, "fields", [&](std::string &member) { appendFields(*fieldList, member); });
-            } else {
-                appendValue(out, scalars);
-            }
+    const auto appendPart = [&](std::string &out, const json &part) {
+        const json scalars = scalarsToJson<SensorDynamicConfigParam>(part, "fields");
+        if (const json *fieldList = readLevel(part, "fields", kFieldTexts)) {
+            appendObjectWith(out, scalars, "fields",
+                             [&](std::string &member) { appendEach(member, *fieldList, appendField); });
+        } else {
+            appendValue(out, scalars);
         }
-        out += ']';
     };
-    text += '[';
-    bool first = true;
-    for (const json &config : configs) {
-        if (!first) {
-            text += ',';
-        }
-        first = false;
+    appendEach(text, configs, [&](std::string &out, const json &config) {
         const json scalars = scalarsToJson<DynamicConfigParam>(config, "sensor_configs");
         if (const json *partList = readLevel(config, "sensor_configs", kPartTexts)) {
-            appendObjectWith(text, scalars, "sensor_configs",
-                             [&](std::string &member) { appendParts(*partList, member); });
+            appendObjectWith(out, scalars, "sensor_configs",
+                             [&](std::string &member) { appendEach(member, *partList, appendPart); });
         } else {
-            appendValue(text, scalars);
+            appendValue(out, scalars);
         }
-    }
-    text += ']';
+    });
 }
 
 } // namespace
