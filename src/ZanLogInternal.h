@@ -2,6 +2,7 @@
 // Not for use outside the ZanLog files.
 #pragma once
 
+#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,15 @@ inline std::string toHexLower(std::uint32_t value)
     return buffer;
 }
 
+// At least two digits, as "%02u" writes them; `out` has room for eleven characters.
+inline char *appendTwoDigits(char *out, std::uint32_t value)
+{
+    if (value < 10) {
+        *out++ = '0';
+    }
+    return std::to_chars(out, out + 10, value).ptr;
+}
+
 // Appends the local time as "%Y/%m/%d %H:%M:%S" (thread-safe), or "n.a." for a time the system cannot convert.
 // The digits are written by hand, the same as strftime writes them: a log with calendar times has one per line.
 inline void appendLocalTime(std::string &out, std::time_t seconds)
@@ -39,24 +49,20 @@ inline void appendLocalTime(std::string &out, std::time_t seconds)
         out.append(buffer, std::strftime(buffer, sizeof(buffer), "%Y/%m/%d %H:%M:%S", &parts));
         return;
     }
-    char text[19];
-    auto two = [](char *at, int value) {
-        at[0] = static_cast<char>('0' + value / 10);
-        at[1] = static_cast<char>('0' + value % 10);
-    };
-    two(text, static_cast<int>(year / 100));
-    two(text + 2, static_cast<int>(year % 100));
-    text[4] = '/';
-    two(text + 5, parts.tm_mon + 1);
-    text[7] = '/';
-    two(text + 8, parts.tm_mday);
-    text[10] = ' ';
-    two(text + 11, parts.tm_hour);
-    text[13] = ':';
-    two(text + 14, parts.tm_min);
-    text[16] = ':';
-    two(text + 17, parts.tm_sec);
-    out.append(text, sizeof(text));
+    char text[32];
+    char *t = appendTwoDigits(text, static_cast<std::uint32_t>(year / 100));
+    t = appendTwoDigits(t, static_cast<std::uint32_t>(year % 100));
+    *t++ = '/';
+    t = appendTwoDigits(t, static_cast<std::uint32_t>(parts.tm_mon + 1));
+    *t++ = '/';
+    t = appendTwoDigits(t, static_cast<std::uint32_t>(parts.tm_mday));
+    *t++ = ' ';
+    t = appendTwoDigits(t, static_cast<std::uint32_t>(parts.tm_hour));
+    *t++ = ':';
+    t = appendTwoDigits(t, static_cast<std::uint32_t>(parts.tm_min));
+    *t++ = ':';
+    t = appendTwoDigits(t, static_cast<std::uint32_t>(parts.tm_sec));
+    out.append(text, t);
 }
 
 inline std::string formatLocalTime(std::time_t seconds)

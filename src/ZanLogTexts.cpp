@@ -41,15 +41,6 @@ char *appendRightAligned(char *out, std::int32_t value, std::ptrdiff_t width)
     return std::copy(static_cast<const char *>(digits), end, out);
 }
 
-// At least two digits, as "%02u" writes them.
-char *appendTwoDigits(char *out, std::uint32_t value)
-{
-    if (value < 10) {
-        *out++ = '0';
-    }
-    return std::to_chars(out, out + 12, value).ptr;
-}
-
 } // namespace
 
 void ZanLog::clearReport()
