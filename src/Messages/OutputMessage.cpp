@@ -69,26 +69,6 @@ bool OutputMessage::toJson(std::string &text)
     return true;
 }
 
-void OutputMessage::appendMembersBeforeParams(std::string &text) const
-{
-    if (hasClick) {
-        CompactJson::appendKey(text, "click");
-        CompactJson::appendBool(text, click);
-        text += ',';
-    }
-    if (!errorCode.empty()) {
-        CompactJson::appendKey(text, "error_code");
-        CompactJson::appendString(text, errorCode);
-        text += ',';
-    }
-}
-
-void OutputMessage::appendSuccessMember(std::string &text) const
-{
-    CompactJson::appendKey(text, "success");
-    CompactJson::appendBool(text, success);
-}
-
 bool OutputMessage::toText(std::string &text)
 {
     text = success ? "Operation succedeed!\n" : "Operation failed!\n";

@@ -43,12 +43,6 @@ public:
     // Compact JSON with invalid UTF-8 replaced (progress and log lines, which must never fail).
     static std::string writeCompactReplacing(const nlohmann::json &value);
 
-protected:
-    // For a reply that writes its own text with no top-level members of its own: after "{", the base's members
-    // that sort before "params", each followed by a comma; then the "success" member, which sorts last.
-    void appendMembersBeforeParams(std::string &text) const;
-    void appendSuccessMember(std::string &text) const;
-
 private:
     bool success = false;
     bool click = false;

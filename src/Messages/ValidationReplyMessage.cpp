@@ -20,14 +20,11 @@ void ValidationReplyMessage::setSensorsStatus(std::vector<SensorStatus> &&list, 
     controller = std::move(status);
 }
 
-bool ValidationReplyMessage::toJson(std::string &text)
+void ValidationReplyMessage::appendParams(std::string &out)
 {
-    std::string out;
     // Six sensors' pictures and statuses with the controller's status come to about 3 KB.
-    out.reserve(4096);
-    out += '{';
-    appendMembersBeforeParams(out);
-    out += R"("params":{"controller":)";
+    out.reserve(out.size() + 4096);
+    out += R"({"controller":)";
     controller.appendJson(out);
     out += R"(,"sensors_status":[)";
     for (std::size_t i = 0; i < sensorsStatus.size(); ++i) {
@@ -43,11 +40,7 @@ bool ValidationReplyMessage::toJson(std::string &text)
         }
         sensorsValidation[i].appendJson(out);
     }
-    out += "]},";
-    appendSuccessMember(out);
-    out += '}';
-    text = std::move(out);
-    return true;
+    out += "]}";
 }
 
 bool ValidationReplyMessage::fillParams(nlohmann::json &params)

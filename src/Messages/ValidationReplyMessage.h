@@ -12,7 +12,6 @@
 
 namespace Corvane {
 
-// Final: it writes its own text, so it has no top-level members beside the base's.
 class ValidationReplyMessage final : public OutputMessage {
 public:
     ~ValidationReplyMessage() override;
@@ -22,10 +21,11 @@ public:
     void setSensorsStatus(const std::vector<SensorStatus> &list, ControllerStatus status);
     void setSensorsStatus(std::vector<SensorStatus> &&list, ControllerStatus status);
 
-    // A stream of pictures writes one reply per cycle: the text is written straight from the results, the
-    // same text as the base writes from fillParams' tree.
-    bool toJson(std::string &text) override;
+    // A stream of pictures writes one reply per cycle: the parameters are written straight from the results, the
+    // same text as the library writes of fillParams' tree.
     bool fillParams(nlohmann::json &params) override;
+    bool paramsAsText() const override { return true; }
+    void appendParams(std::string &text) override;
 
 private:
     ControllerStatus controller;
