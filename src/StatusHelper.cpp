@@ -4,7 +4,6 @@
 #include "Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 namespace Corvane {
@@ -177,6 +176,16 @@ std::string sensorDetail(SensorFamily family, std::uint32_t statusClass, std::ui
     return StatusHelper::formatJupDetail(statusClass, detail);
 }
 
+// "(Code: 0x%04x)\t" written by hand: a report has a status line of this kind for every status record.
+void appendStatusCode(std::string &text, std::uint16_t detail)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char code[] = {'(', 'C', 'o', 'd', 'e', ':', ' ', '0', 'x',
+                         kDigits[(detail >> 12) & 0xF], kDigits[(detail >> 8) & 0xF], kDigits[(detail >> 4) & 0xF],
+                         kDigits[detail & 0xF], ')', '\t'};
+    text.append(code, sizeof code);
+}
+
 // Steps shared by every detail text: empty, the detail-word-0 rule, the optional code text, the detail text.
 template <typename DetailText>
 void buildDetail(std::uint32_t statusClass, std::uint16_t detail, bool withCode, std::string &text,
@@ -190,7 +199,7 @@ void buildDetail(std::uint32_t statusClass, std::uint16_t detail, bool withCode,
         return;
     }
     if (withCode) {
-        text = StatusHelper::formatStatusCode(statusClass, detail);
+        appendStatusCode(text, detail);
         text += ' ';
     }
     text += detailText();
@@ -342,9 +351,9 @@ bool StatusHelper::formatStatusDetail(SensorFamily family, std::uint32_t rawCode
 
 std::string StatusHelper::formatStatusCode(std::uint32_t /*statusClass*/, std::uint16_t detail)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "(%s: 0x%04x)\t", "Code", static_cast<unsigned>(detail));
-    return buffer;
+    std::string text;
+    appendStatusCode(text, detail);
+    return text;
 }
 
 std::string StatusHelper::formatControllerStatusDetail(std::uint32_t statusClass, std::uint16_t detail)

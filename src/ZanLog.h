@@ -138,6 +138,7 @@ private:
     void rebuildClock();
     void writePositionPart(bool &pending, std::uint16_t extra);
     void writeFieldPart();
+    void buildLineTails();
     std::string buildBody(std::int32_t sensorCount, std::span<const std::uint32_t> sensorWords,
                           std::span<const std::uint32_t> statistics, std::uint8_t statisticsPages,
                           const SystemInfo &system, const std::string &configurationHash,
@@ -168,6 +169,12 @@ private:
     std::uint16_t _accessExtra = 0;
     bool _presenceExtraPending = false;
     std::uint16_t _presenceExtra = 0;
+    // What follows a line's time: the level and the unit or the sensor, each after a separator; by level (0 error,
+    // 1 information) and sensor number (0 the unit). Made again when the unit's name changes.
+    std::array<std::array<std::string, 8>, 2> _lineTails;
+    // A status line's texts, kept so that their room serves line after line.
+    std::string _classText;
+    std::string _detailText;
     // Boot-time CAN errors of JUP sensors 0 to 6 that the next "recovered" record cancels; one report's state.
     std::array<bool, kJupBootFlagCount> _jupBootCanFlags{};
 };

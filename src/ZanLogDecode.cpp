@@ -25,7 +25,10 @@ bool allBytes(const std::uint8_t *slot, std::uint8_t value)
 
 } // namespace
 
-ZanLog::ZanLog() : _unitKindName(getUnitKindName(_customerCode)), _separator("\t") {}
+ZanLog::ZanLog() : _unitKindName(getUnitKindName(_customerCode)), _separator("\t")
+{
+    buildLineTails();
+}
 
 void ZanLog::init(std::string nidText, std::uint32_t deviceSeconds, bool timeSyncEnabled, std::string customerCode)
 {
@@ -33,6 +36,7 @@ void ZanLog::init(std::string nidText, std::uint32_t deviceSeconds, bool timeSyn
     _timeSyncEnabled = timeSyncEnabled;
     _customerCode = std::move(customerCode);
     _unitKindName = getUnitKindName(_customerCode);
+    buildLineTails();
     _clockOffset = static_cast<std::uint32_t>(systemSecondsNow() - deviceSeconds - kUnixTo2000);
     _clockState = 0xFF;
     _recordCount = 0;

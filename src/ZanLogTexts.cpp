@@ -67,6 +67,27 @@ void ZanLog::selectRecord(const EventLogRecord &record)
     _jupFamily = record.source & 0x40;
 }
 
+void ZanLog::buildLineTails()
+{
+    for (std::size_t info = 0; info < _lineTails.size(); ++info) {
+        for (std::size_t sensor = 0; sensor < _lineTails[info].size(); ++sensor) {
+            std::string &tail = _lineTails[info][sensor];
+            tail = _separator;
+            tail += info != 0 ? "[INFO]" : "[ERROR]";
+            tail += _separator;
+            if (sensor == 0) {
+                tail += _unitKindName;
+                tail += _separator;
+            } else {
+                tail += "SENSOR #";
+                tail += static_cast<char>('0' + sensor);
+                tail += _separator;
+                tail += _separator;
+            }
+        }
+    }
+}
+
 void ZanLog::writeLinePrefix()
 {
     // Appended straight to the body: a report has thousands of these prefixes.
@@ -79,7 +100,8 @@ void ZanLog::writeLinePrefix()
         appendLocalTime(out, static_cast<std::time_t>(_current.absTime) + kUnixTo2000);
     } else {
         // "Rel." and "<days> d hh:mm:ss" right-aligned in 15 characters.
-        char *t = std::to_chars(buffer, buffer + 16, rel / 86400).ptr;
+        char time[24];
+        char *t = std::to_chars(time, time + 11, rel / 86400).ptr;
         *t++ = ' ';
         *t++ = 'd';
         *t++ = ' ';
@@ -88,25 +110,14 @@ void ZanLog::writeLinePrefix()
         t = appendTwoDigits(t, (rel % 3600) / 60);
         *t++ = ':';
         t = appendTwoDigits(t, rel % 60);
-        out += "Rel.";
-        const std::ptrdiff_t length = t - buffer;
-        if (length < 15) {
-            out.append(static_cast<std::size_t>(15 - length), ' ');
+        char *line = std::copy_n("Rel.", 4, buffer);
+        for (std::ptrdiff_t pad = 15 - (t - time); pad > 0; --pad) {
+            *line++ = ' ';
         }
-        out.append(buffer, t);
+        out.append(buffer, std::copy(time, t, line));
     }
-    out += _separator;
-    out += (_current.code >= 30 && _current.code <= 52) ? "[INFO]" : "[ERROR]";
-    out += _separator;
-    if (_sensorNumber == 0) {
-        out += _unitKindName;
-        out += _separator;
-    } else {
-        out += "SENSOR #";
-        out += static_cast<char>('0' + _sensorNumber); // 1 to 7
-        out += _separator;
-        out += _separator;
-    }
+    const bool info = _current.code >= 30 && _current.code <= 52;
+    out += _lineTails[info ? 1 : 0][_sensorNumber & 0x07];
 }
 
 void ZanLog::writeFieldPart()
@@ -340,19 +351,19 @@ void ZanLog::writeStatusLine()
         }
     }
     writeLinePrefix();
-    std::string classText;
-    std::string detailText;
+    _classText.clear();
+    _detailText.clear();
     if (_current.code >= 128) {
         const auto statusClass = static_cast<std::uint8_t>(_current.code - 128);
         _current.code = statusClass;
         const SensorFamily family = _jupFamily != 0 ? SensorFamilyJup : SensorFamilyUlvarV2;
-        StatusHelper::formatStatus(family, statusClass, classText);
-        StatusHelper::formatStatusDetail(family, statusClass, _current.param, true, detailText);
+        StatusHelper::formatStatus(family, statusClass, _classText);
+        StatusHelper::formatStatusDetail(family, statusClass, _current.param, true, _detailText);
     } else {
-        StatusHelper::formatStatus(_current.code, classText);
-        StatusHelper::formatStatusDetail(_current.code, _current.param, true, detailText);
+        StatusHelper::formatStatus(_current.code, _classText);
+        StatusHelper::formatStatusDetail(_current.code, _current.param, true, _detailText);
     }
-    _report << classText << _separator << detailText << _separator << "\n";
+    _report << _classText << _separator << _detailText << _separator << "\n";
 }
 
 void ZanLog::writeRecords(const std::vector<EventLogRecord> &records)
