@@ -1,6 +1,7 @@
 // The event-log download of 3500 events and 1000 diagnostic records over loopback HTTP, beside as many bare
 // exchanges of the same block size on one keep-alive session (the limit). The report written from the same
 // records is measured apart. Waits the download mandates run on a virtual clock.
+#include "AtomicFileWriter.h"
 #include "BareExchange.h"
 #include "BenchRatio.h"
 #include "CapabilityFlags.h"
@@ -25,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -171,28 +174,40 @@ void BM_BareBlockExchanges(benchmark::State &state)
 }
 BENCHMARK(BM_BareBlockExchanges)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
+// The download's records in the blocks the controller sends them in, each log in one run of blocks.
+struct LogBlocks {
+    std::vector<u8> events =
+        Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kEvents, 900000, 1));
+    std::vector<u8> diagnostics =
+        Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kDiagnostics, 900000, 2));
+};
+
+// The download's last step: the records decoded, then signed and written to `path`.
+bool writeReportOf(const LogBlocks &blocks, const std::string &path)
+{
+    Corvane::ZanLog log;
+    log.init("ZC123", 900100, false, "WW000");
+    for (std::size_t offset = 0; offset < blocks.events.size(); offset += 1008) {
+        const std::size_t size = std::min<std::size_t>(1008, blocks.events.size() - offset);
+        log.parseEventBlock(blocks.events.data() + offset, static_cast<u16>(size), kEvents);
+    }
+    log.resetRecordCount();
+    for (std::size_t offset = 0; offset < blocks.diagnostics.size(); offset += 1008) {
+        const std::size_t size = std::min<std::size_t>(1008, blocks.diagnostics.size() - offset);
+        log.parseDiagnosticBlock(blocks.diagnostics.data() + offset, static_cast<u16>(size), kDiagnostics);
+    }
+    log.fillAbsoluteTimes();
+    return log.writeReport(path, 0, {}, {}, 0, Corvane::ZanLog::SystemInfo{}, "", 0, {}, {}) == 0;
+}
+
 // Report writing alone: the same records decoded, then signed and written.
 void BM_ReportWriting(benchmark::State &state)
 {
     Poco::Logger::root().setLevel(Poco::Message::PRIO_ERROR);
-    const auto events = Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kEvents, 900000, 1));
-    const auto diagnostics =
-        Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kDiagnostics, 900000, 2));
+    const LogBlocks blocks;
     const std::string path = reportPath();
     for (auto _ : state) {
-        Corvane::ZanLog log;
-        log.init("ZC123", 900100, false, "WW000");
-        for (std::size_t offset = 0; offset < events.size(); offset += 1008) {
-            const std::size_t size = std::min<std::size_t>(1008, events.size() - offset);
-            log.parseEventBlock(events.data() + offset, static_cast<u16>(size), kEvents);
-        }
-        log.resetRecordCount();
-        for (std::size_t offset = 0; offset < diagnostics.size(); offset += 1008) {
-            const std::size_t size = std::min<std::size_t>(1008, diagnostics.size() - offset);
-            log.parseDiagnosticBlock(diagnostics.data() + offset, static_cast<u16>(size), kDiagnostics);
-        }
-        log.fillAbsoluteTimes();
-        if (log.writeReport(path, 0, {}, {}, 0, Corvane::ZanLog::SystemInfo{}, "", 0, {}, {}) != 0) {
+        if (!writeReportOf(blocks, path)) {
             state.SkipWithError("report not written");
             break;
         }
@@ -201,6 +216,32 @@ void BM_ReportWriting(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kEvents + kDiagnostics)));
 }
 BENCHMARK(BM_ReportWriting)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+// The report's bytes alone written in place of the last report, as the report writer does it (a temporary file
+// synced, renamed over the old one, the folder synced): what this disk adds to any download whatever its CPU.
+void BM_ReportFileWrite(benchmark::State &state)
+{
+    Poco::Logger::root().setLevel(Poco::Message::PRIO_ERROR);
+    const std::string path = reportPath();
+    std::string bytes;
+    if (writeReportOf(LogBlocks{}, path)) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.empty()) {
+        state.SkipWithError("report not written");
+        return;
+    }
+    for (auto _ : state) {
+        if (!Corvane::writeFileAtomically(path, {bytes})) {
+            state.SkipWithError("file not written");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReportFileWrite)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
