@@ -50,8 +50,10 @@ void BM_ConnectLoginIdentity(benchmark::State &state)
     std::size_t exchanges = 0;
     const auto waitedBefore = clock.clock().totalSlept();
     for (auto _ : state) {
+        // Both logs start empty: a log kept since the first iteration made each count dearer than the last, and
+        // the count was charged to the session.
         controller.clearRequests();
-        const std::size_t echoesBefore = sim.requestCount("/loopback");
+        sim.clearRecords();
         Corvane::ComManager manager;
         u8 seconds = 0;
         Corvane::ConfigurationParams info;
@@ -64,7 +66,7 @@ void BM_ConnectLoginIdentity(benchmark::State &state)
             state.SkipWithError("session failed");
             break;
         }
-        exchanges += controller.requests().size() + (sim.requestCount("/loopback") - echoesBefore);
+        exchanges += controller.requests().size() + sim.requestCount("/loopback");
     }
     sim.attach(nullptr);
     const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
