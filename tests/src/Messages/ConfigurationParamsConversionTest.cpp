@@ -554,6 +554,32 @@ TEST(ConfigurationParamsFromRecordTest, FieldbusAddressesFollowTheInterface)
     }
 }
 
+// Without trace output the fieldbus member is written straight from the record; with it the bags write it,
+// with their trace lines. Both give the same member, address values beyond 16 bits included.
+TEST(ConfigurationParamsFromRecordTest, FieldbusMemberIsTheSameWithAndWithoutTraceOutput)
+{
+    auto record = twoSensorRecord();
+    for (std::size_t k = 215; k < 235; ++k) {
+        record->params[k] = 0x10000u + static_cast<std::uint32_t>(k);
+    }
+    record->params[235] = 0x01020304u;
+    for (const std::uint32_t revision : {22u, 34u}) {
+        for (const std::uint32_t modelType : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "revision " << revision << ", model type " << modelType);
+            const auto fieldbusAt = [&](int level) {
+                ScopedRevision scoped(revision, modelType);
+                Testing::LogCapture capture(level);
+                ConfigurationParams bag;
+                EXPECT_TRUE(bag.setFromSystemConfig(*record));
+                return bag.getMap().at("fieldbus");
+            };
+            const json quiet = fieldbusAt(Poco::Message::PRIO_ERROR);
+            EXPECT_EQ(fieldbusAt(Poco::Message::PRIO_TRACE), quiet);
+            EXPECT_EQ(quiet.contains("endianness"), revision >= 23);
+        }
+    }
+}
+
 TEST(ConfigurationParamsFromRecordTest, DeviceCountsBeyondTheRecordAreBounded)
 {
     auto record = twoSensorRecord();
