@@ -32,12 +32,6 @@ bool GetConfigurationReplyMessage::addTopLevel(nlohmann::json &root)
     return true;
 }
 
-bool GetConfigurationReplyMessage::fillParams(nlohmann::json &params)
-{
-    configuration.toJson(params);
-    return true;
-}
-
 bool GetConfigurationReplyMessage::prepareParams()
 {
     prepared = configuration.toText();

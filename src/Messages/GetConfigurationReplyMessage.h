@@ -24,7 +24,6 @@ public:
     void setCfgPcName(const char *text);
 
     bool addTopLevel(nlohmann::json &root) override;
-    bool fillParams(nlohmann::json &params) override;
     // A configuration's fields are written straight as text: a tree of them costs more than the text.
     bool paramsAsText() const override { return true; }
     bool prepareParams() override;
