@@ -72,6 +72,22 @@ const json *findMember(const json &object, const char *key)
     return found == object.end() ? nullptr : &*found;
 }
 
+// One level of the dynamic configurations as compact text: the members its bag keeps, with its list of children
+// under `childKey` (when the level has one) written by `appendChild`.
+template <class Bag, class ChildWriter>
+void appendLevel(std::string &out, const json &level, const char *childKey, const BaseJsonParam::ChildTexts &texts,
+                 const ChildWriter &appendChild)
+{
+    using namespace CompactJson;
+    const json scalars = scalarsToJson<Bag>(level, childKey);
+    if (const json *children = readLevel(level, childKey, texts)) {
+        appendObjectWith(out, scalars, childKey,
+                         [&](std::string &member) { appendEach(member, *children, appendChild); });
+    } else {
+        appendValue(out, scalars);
+    }
+}
+
 // The same as compact text, walked and read in the same order, so the trace lines and a wrong type's error are
 // the same too. Nothing written here can fail: the levels' own members are numbers.
 void appendDynamicConfigs(const json &configs, std::string &text)
@@ -101,22 +117,10 @@ void appendDynamicConfigs(const json &configs, std::string &text)
         SensorFieldV0Param::appendJson(SensorFieldV0Param::JsonView(field), out);
     };
     const auto appendPart = [&](std::string &out, const json &part) {
-        const json scalars = scalarsToJson<SensorDynamicConfigParam>(part, "fields");
-        if (const json *fieldList = readLevel(part, "fields", kFieldTexts)) {
-            appendObjectWith(out, scalars, "fields",
-                             [&](std::string &member) { appendEach(member, *fieldList, appendField); });
-        } else {
-            appendValue(out, scalars);
-        }
+        appendLevel<SensorDynamicConfigParam>(out, part, "fields", kFieldTexts, appendField);
     };
     appendEach(text, configs, [&](std::string &out, const json &config) {
-        const json scalars = scalarsToJson<DynamicConfigParam>(config, "sensor_configs");
-        if (const json *partList = readLevel(config, "sensor_configs", kPartTexts)) {
-            appendObjectWith(out, scalars, "sensor_configs",
-                             [&](std::string &member) { appendEach(member, *partList, appendPart); });
-        } else {
-            appendValue(out, scalars);
-        }
+        appendLevel<DynamicConfigParam>(out, config, "sensor_configs", kPartTexts, appendPart);
     });
 }
 
