@@ -63,22 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (checkedBefore(digestOf(*image))) {
         return 0;
     }
-#ifdef ZAN_TEST_HOOKS
-    // The general readers, line by line, read the text alike, and so does the baseline's line reader where the
-    // reading above took AVX2. Asked only for an image not seen before: each reading costs about as much as the
-    // round trip below.
-    const QByteArrayView text(data, static_cast<qsizetype>(size));
-    const auto lineByLine = C_RcsFile::decodeLineByLine(text);
-    if (!lineByLine || *lineByLine != *image) {
-        std::abort();
-    }
-    if (C_RcsFile::hasInstructionSet(C_RcsFile::InstructionSet::Avx2)) {
-        const auto baseline = C_RcsFile::decode(text, C_RcsFile::InstructionSet::Baseline);
-        if (!baseline || *baseline != *image) {
-            std::abort();
-        }
-    }
-#endif
     // The texts are saved into buffers kept from input to input: under the sanitizers each fresh block of a
     // text's size costs more in page faults than forming the text.
     static QByteArray saved;

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,21 +26,6 @@ QByteArray lineEnd()
     return QByteArrayLiteral("\n");
 #endif
 }
-
-#ifdef ZAN_TEST_HOOKS
-// The instruction sets this processor has; the baseline always.
-std::vector<C_RcsFile::InstructionSet> instructionSets()
-{
-    std::vector<C_RcsFile::InstructionSet> sets;
-    using Set = C_RcsFile::InstructionSet;
-    for (const Set set : {Set::Baseline, Set::Avx2}) {
-        if (C_RcsFile::hasInstructionSet(set)) {
-            sets.push_back(set);
-        }
-    }
-    return sets;
-}
-#endif
 
 QList<QByteArray> linesOf(const QByteArray &text)
 {
@@ -269,8 +253,7 @@ TEST_F(RcsFileTest, ReadsLineByLine)
         {"blank between sign and digits", "SM;0;0014;1;- 2;3;4;5", 0, 14, {3, 4, 0, 1, 5}, 0},
         {"two CRs", "SM;0;0015;1;2;3;4;5\r\r", 0, 15, {3, 4, 2, 1, 0}, 0},
     };
-    // Each line is read alone at the end of the text, and again followed by a long line: a written file's record
-    // lines are read a line at a time, others a character at a time, and both readings must agree.
+    // Each line is read alone at the end of the text, and again followed by a long line.
     const QByteArray following = "\n//" + QByteArray(80, '/') + "\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,107 +265,12 @@ TEST_F(RcsFileTest, ReadsLineByLine)
             ASSERT_TRUE(image);
             EXPECT_EQ(*image, expected);
         }
-#ifdef ZAN_TEST_HOOKS
-        for (const C_RcsFile::InstructionSet set : instructionSets()) {
-            const auto image = C_RcsFile::decode(QByteArray("WI;250\n//;some words\n") + c.text + following, set);
-            ASSERT_TRUE(image);
-            EXPECT_EQ(*image, expected) << "instruction set " << static_cast<int>(set);
-        }
-#endif
     }
 }
 
-#ifdef ZAN_TEST_HOOKS
-// Record lines in the layout of a written file and near it. Each is read alone at the end of the text, where only
-// the general reading takes it, and before a long line with each instruction set this processor has: the readings
-// must agree on every record, and on the lines that name none.
-TEST_F(RcsFileTest, WrittenLayoutReadsAsTheGeneralReadingWithEachInstructionSet)
+// A saved ring of numbers of every width reads back as its records, with LF and with CR LF line ends.
+TEST_F(RcsFileTest, ARingOfEveryWidthReadsBack)
 {
-    const char *lines[] = {
-        "SM;1;0007;  1234;    23;150; -5;  123456",
-        "SM;0;0000;     0;     0;  0;  0;       0",
-        "SM;2;0599;999999;-99999;999;-99;-9999999",
-        "SM;2;0599;999999; 99999;-99;999;99999999",
-        "SM;1;0002;    -0;    -0; -0; -0;      -0",
-        "SM;1;0002;1234567;  -1234;150; 33;12345678",
-        "SM;1;0002;12345678;     1;  2;  3;       4",
-        "SM;1;0002;123456789;     1;  2;  3;       4",
-        "SM;1;0002;1234567890123456;     1;  2;  3;       4",
-        "SM;1;0002;12345678901234567;     1;  2;  3;       4",
-        "SM;1;0002;9223372036854775807;     1;  2;  3;       4",
-        "SM;1;0002;9223372036854775808;     1;  2;  3;       4",
-        "SM;1;0002;9999999999999999999;     1;  2;  3;       4",
-        "SM;1;0002;18446744073709551615;     1;  2;  3;       4",
-        "SM;1;0002;18446744073709551616;     1;  2;  3;       4",
-        "SM;1;0002;99999999999999999999;     1;  2;  3;       4",
-        "SM;1;0002;00000000000000000042;     1;  2;  3;       4",
-        "SM;1;0002;000000000000000000042;     1;  2;  3;       4",
-        "SM;1;0002;123456789012345678901;     1;  2;  3;       4",
-        "SM;1;0002;        42;     1;  2;  3;       4",
-        "SM;1;0002;0000000042;     1;  2;  3;       4",
-        "SM;1;0002;    -5;     1;  2;  3;       4",
-        "SM;1;0002;   4 2;     1;  2;  3;       4",
-        "SM;1;0002;     1;   - 5;  2;  3;       4",
-        "SM;1;0002;     1;    5 ;  2;  3;       4",
-        "SM;1;0002;     1;   --5;  2;  3;       4",
-        "SM;1;0002;     1;   -5-;  2;  3;       4",
-        "SM;1;0002;     1;-    5;  2;  3;       4",
-        "SM;1;0002;     1;    +5;  2;  3;       4",
-        "SM;1;0002;     1;\t   5;  2;  3;       4",
-        "SM;1;0002;     1;   1e5;  2;  3;       4",
-        "SM;1;0002;     1;     1;   ;  3;       4",
-        "SM;1;0002;     1;     1;  2;  3;        ",
-        "SM;1;0002;     1;     1;  2;  3;-       ",
-        "SM;1;0002;     1;     1;  2;  3;       \xB0",
-        "SM;1;0002;     1;     1;  2;  3;    4\x01 5",
-        "SM;1;0002;     1;     1;  2;  3;       4;",
-        "SM;1;0002;     1;     1;  2;  3;       4;5",
-        "SM;1;0002;     1;     1;  2;  3;       4 ",
-        "SM;1;0002;     1;     1;  2;  3",
-        "SM;1;0002;     1;     1;  2;  3;      -4",
-        "SM;1;0002;     1;     1;  2;  3;12345678\r",
-        "SM;1;0002;     1;     1;  2;  3;12345678\r\r",
-        "SM;1;0002;     1;     1;  2;  3;1234567\r8",
-        "SM;1;0002;     1;     1;  2;;3;       4",
-        "SM;1;0002;     1;     1;;2;  3;       4",
-        "SM;1;0002;     1;     1;   2;  3;      4",
-        "SM;1;0002;     1;     1;  2;  3;123456789",
-        "SM;1;0002;     1;1234567;  2;  3;       4",
-        "SM;1;0002;     1;     1;1234;  3;       4",
-        "SM;3;0002;     1;     1;  2;  3;       4",
-        "SM;-;0002;     1;     1;  2;  3;       4",
-        "SM;1;0600;     1;     1;  2;  3;       4",
-        "SM;1;0 02;     1;     1;  2;  3;       4",
-        "SM;1;-002;     1;     1;  2;  3;       4",
-        "SM;1;002;     1;     1;  2;  3;       4",
-        "SM;1;00002;     1;     1;  2;  3;       4",
-        "SM;11;0002;     1;     1;  2;  3;       4",
-        "SM;1;0002;;     1;  2;  3;       4;       5",
-        "SM;1;0002;1;1;2;3;4",
-        "SM;1;0002;0000000000000000000042;     1;  2;  3;       4",
-        "SM;1;0002;1234567890123456789012345678;     1;  2;  3;       4",
-        "SM;1;0002;12345678901234567890123456789;     1;  2;  3;       4",
-        "Sm;1;0002;     1;     1;  2;  3;       4",
-    };
-    const QByteArray head = "WI;250\n//;some words\n";
-    const QByteArray following = "\n//" + QByteArray(80, '/') + "\n";
-    for (const char *text : lines) {
-        for (const QByteArray &end : {QByteArray("\n"), QByteArray("\r\n")}) {
-            const QByteArray line = QByteArray(text) + end;
-            SCOPED_TRACE(line.toPercentEncoding(" ;-+").toStdString());
-            const auto general = C_RcsFile::decode(head + line);
-            ASSERT_TRUE(general);
-            const auto lineByLine = C_RcsFile::decodeLineByLine(head + line + following);
-            ASSERT_TRUE(lineByLine);
-            EXPECT_EQ(*lineByLine, *general);
-            for (const C_RcsFile::InstructionSet set : instructionSets()) {
-                const auto image = C_RcsFile::decode(head + line + following, set);
-                ASSERT_TRUE(image);
-                EXPECT_EQ(*image, *general) << "instruction set " << static_cast<int>(set);
-            }
-        }
-    }
-    // A saved ring of numbers of every width, and the same text with CR LF line ends.
     C_SampleImage image;
     image.writeIndex = 77;
     for (int t = 0; t < C_SampleImage::kTargets; ++t) {
@@ -406,19 +294,11 @@ TEST_F(RcsFileTest, WrittenLayoutReadsAsTheGeneralReadingWithEachInstructionSet)
         }
     }
     for (const QByteArray &saved : {text, crLfText}) {
-        const auto lineByLine = C_RcsFile::decodeLineByLine(saved);
-        ASSERT_TRUE(lineByLine);
-        EXPECT_EQ(*lineByLine, expected);
-    }
-    for (const C_RcsFile::InstructionSet set : instructionSets()) {
-        for (const QByteArray &saved : {text, crLfText}) {
-            const auto read = C_RcsFile::decode(saved, set);
-            ASSERT_TRUE(read);
-            EXPECT_EQ(*read, expected) << "instruction set " << static_cast<int>(set);
-        }
+        const auto read = C_RcsFile::decode(saved);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, expected);
     }
 }
-#endif
 
 TEST_F(RcsFileTest, LinesThatNameNoRecordAreSkipped)
 {

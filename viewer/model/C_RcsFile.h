@@ -44,30 +44,16 @@ public:
     // The image that the file text describes; none when no line of the text belongs to the format.
     static std::optional<C_SampleImage> decode(QByteArrayView text);
 
-#ifdef ZAN_TEST_HOOKS
-    // The instruction sets written lines are read with, the best this processor has chosen once. Tests decode
-    // each text with each set there is and compare.
-    enum class InstructionSet { Baseline, Avx2 };
-    static bool hasInstructionSet(InstructionSet set);
-    static std::optional<C_SampleImage> decode(QByteArrayView text, InstructionSet set);
-    // As decode, with every line read by the general readers alone: what the faster readers must match.
-    static std::optional<C_SampleImage> decodeLineByLine(QByteArrayView text);
-#endif
-
 private:
     // Applies the text to an empty image; false when no line belongs to the format.
     static bool decodeInto(QByteArrayView text, C_SampleImage &image);
     void fail(Failure failure, const QString &systemError = {}) const;
     // The bytes of the file, up to the limit and one byte more; false, with the failure set, when it is not a
     // plain file or cannot be read.
-    bool readQtFile(QByteArray &bytes) const;
-#ifdef Q_OS_UNIX
-    bool readSystemFile(QByteArray &bytes) const;
-#endif
+    bool readBytes(QByteArray &bytes) const;
 
     QString _fileName;
     C_SampleImage _image;
-    bool _imageUsed = false;  // a read has filled the image
     mutable Failure _failure = Failure::None;
     mutable QString _systemError;
 };
