@@ -1,15 +1,18 @@
 // Paint time of each chart at the main window's size (1416 x 1025) with a full ring, beside its goal of 2 ms per
 // paint, beside the 15 ms repaint tick (the counter tick_share is the paint time as a share of it) and beside a bare
-// fill of an image of the same size.
+// fill of an image of the same size; and the load of a full ring's .rcs file beside the bubble chart's paint: a
+// click on "Open" should cost the user no more than one repaint does.
 #include "BenchRatio.h"
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererComparisonChart.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
+#include "C_RcsFile.h"
 #include "C_SampleStore.h"
 #include "C_Settings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -122,6 +125,29 @@ void BM_ReferenceImageFill(benchmark::State &state)
 }
 BENCHMARK(BM_ReferenceImageFill)->Unit(benchmark::kMillisecond);
 
+void BM_RcsLoad(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ring.rcs"));
+    // All three targets filled, as a file saved after a long acquisition holds them.
+    C_SampleImage image = fullRing();
+    image.records[1] = image.records[0];
+    image.records[2] = image.records[0];
+    if (!C_RcsFile(path).write(image)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    C_SampleStore store;
+    for (auto _ : state) {
+        if (!store.loadFromFile(path)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(path).size());
+}
+BENCHMARK(BM_RcsLoad)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,5 +162,6 @@ int main(int argc, char **argv)
                                          {{"BM_PaintBubbles", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
                                           {"BM_PaintInstantRCS", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
                                           {"BM_PaintFilteredChart", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
-                                          {"BM_PaintComparisonChart", nullptr, Ratio::Kind::TimeLimitMs, 2.0}});
+                                          {"BM_PaintComparisonChart", nullptr, Ratio::Kind::TimeLimitMs, 2.0},
+                                          {"BM_RcsLoad", "BM_PaintBubbles", Ratio::Kind::Cost, 1.0}});
 }

@@ -1,5 +1,6 @@
-// The viewer's model: normalisation of one value beside a bare look-up of its two factors, and the save and load
-// of a full ring as an .rcs file beside a plain write and read of the same bytes.
+// The viewer's model: normalisation of one value beside a bare look-up of its two factors, and the save of a full
+// ring as an .rcs file beside a plain write of the same bytes (its load is measured beside a chart's paint, in
+// bench_viewer_charts).
 #include "BenchRatio.h"
 #include "C_RCSNormalization.h"
 #include "C_RcsFile.h"
@@ -116,45 +117,11 @@ void BM_RcsSaveReferencePlainWrite(benchmark::State &state)
 }
 BENCHMARK(BM_RcsSaveReferencePlainWrite)->Unit(benchmark::kMicrosecond);
 
-void BM_RcsLoad(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ring.rcs"));
-    C_RcsFile(path).write(fullRing());
-    C_SampleStore store;
-    for (auto _ : state) {
-        if (!store.loadFromFile(path)) {
-            state.SkipWithError("load failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(path).size());
-}
-BENCHMARK(BM_RcsLoad)->Unit(benchmark::kMicrosecond);
-
-void BM_RcsLoadReferencePlainRead(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ring.rcs"));
-    C_RcsFile(path).write(fullRing());
-    for (auto _ : state) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(in.readAll());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFile(path).size());
-}
-BENCHMARK(BM_RcsLoadReferencePlainRead)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_RcsLoad", "BM_RcsLoadReferencePlainRead", Corvane::Bench::Ratio::Kind::Cost, 3.0},
         {"BM_RcsSave", "BM_RcsSaveReferencePlainWrite", Corvane::Bench::Ratio::Kind::Cost, 3.0},
     });
 }
