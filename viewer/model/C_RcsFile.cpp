@@ -28,8 +28,8 @@ void append(QByteArray &out, std::string_view text)
     out.append(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The decimal text of `value`, filled on the left to `width` characters and wider when the number is; returns the
-// end of what was written, at most 20 characters or `width`.
+// The decimal text of `value` (up to 20 characters), filled on the left to `width` characters; returns the end of
+// what was written.
 template <typename T>
 char *putPadded(char *out, T value, int width, char fill)
 {
