@@ -261,14 +261,25 @@ bool TricklingHttpServer::waitForAbandoned(std::size_t count, std::chrono::milli
     return _changed.wait_for(lock, limit, [&] { return _abandoned >= count; });
 }
 
-SilentPort::SilentPort()
+SilentPort::SilentPort(std::chrono::milliseconds dribble) : _dribble(dribble)
 {
     _listenFd = listenOnLoopback(_port);
     _acceptThread = std::thread([this] { acceptLoop(); });
+    if (_dribble.count() > 0) {
+        _dribbleThread = std::thread([this] { dribbleLoop(); });
+    }
 }
 
 SilentPort::~SilentPort()
 {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _stop.notify_all();
+    if (_dribbleThread.joinable()) {
+        _dribbleThread.join();
+    }
     ::shutdown(_listenFd, SHUT_RDWR);
     _acceptThread.join();
     ::close(_listenFd);
@@ -291,6 +302,21 @@ void SilentPort::acceptLoop()
         }
         std::lock_guard<std::mutex> lock(_mutex);
         _connections.push_back(fd);
+    }
+}
+
+void SilentPort::dribbleLoop()
+{
+    // A handshake record of 16 KiB announced and never sent whole: each byte keeps a waiting receive going.
+    static const unsigned char kRecord[] = {0x16, 0x03, 0x03, 0x40, 0x00, 0x02, 0x00, 0x3F, 0xFC};
+    std::size_t sent = 0;
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (!_stop.wait_for(lock, _dribble, [this] { return _stopping; })) {
+        const unsigned char byte = sent < sizeof kRecord ? kRecord[sent] : 0;
+        for (const int fd : _connections) {
+            ::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ++sent;
     }
 }
 

@@ -75,11 +75,12 @@ private:
     std::size_t _abandoned = 0;
 };
 
-// A port that takes TCP connections and then says nothing, as a controller whose TLS never starts: connections
-// are accepted and held open until the object goes.
+// A port that takes TCP connections and never starts TLS: connections are accepted and held open until the object
+// goes. Silent, or with `dribble` the start of a TLS record one byte at a time, each after that pause, never
+// complete.
 class SilentPort {
 public:
-    SilentPort();
+    explicit SilentPort(std::chrono::milliseconds dribble = std::chrono::milliseconds(0));
     ~SilentPort();
     SilentPort(const SilentPort &) = delete;
     SilentPort &operator=(const SilentPort &) = delete;
@@ -92,11 +93,16 @@ public:
 
 private:
     void acceptLoop();
+    void dribbleLoop();
 
+    std::chrono::milliseconds _dribble;
     int _listenFd = -1;
     u16 _port = 0;
     std::thread _acceptThread;
+    std::thread _dribbleThread;
     mutable std::mutex _mutex;
+    std::condition_variable _stop;
+    bool _stopping = false;
     std::vector<int> _connections;
 };
 

@@ -10,6 +10,8 @@
 #include <Poco/Message.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,17 +33,6 @@ const std::vector<u8> kPacket = {0x1B, 0x02, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00,
 const Poco::Timespan kShortLimit(0, 400'000);
 constexpr auto kTrickle = 40ms;
 
-std::vector<std::string> errors(const LogCapture &log)
-{
-    std::vector<std::string> result;
-    for (const auto &[priority, text] : log.entries()) {
-        if (priority == Poco::Message::PRIO_ERROR) {
-            result.push_back(text);
-        }
-    }
-    return result;
-}
-
 TEST(HttpExchangeEnd, ATrickledReplyEndsAtTheRequestTimeOut)
 {
     for (const auto part : {TricklingHttpServer::Part::Header, TricklingHttpServer::Part::Body}) {
@@ -51,11 +42,11 @@ TEST(HttpExchangeEnd, ATrickledReplyEndsAtTheRequestTimeOut)
         CtrlHttpInterface link;
         link.setRequestTimeoutForTests(kShortLimit);
         ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
-        LogCapture log;
+        LogCapture log(Poco::Message::PRIO_ERROR);
         u8 buffer[1024] = {};
         ASSERT_EQ(link.write(kPacket.data(), static_cast<u32>(kPacket.size())), 15);
         EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
-        EXPECT_EQ(errors(log), std::vector<std::string>{"HTTP Exception 1: Timeout"});
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
         EXPECT_FALSE(link.hasSession());
         EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
         EXPECT_EQ(peer.finishedReplies(), 1u) << "only the connect echo came to its end";
@@ -73,9 +64,9 @@ TEST(HttpExchangeEnd, ATrickledKeepAliveEchoEndsAtTheRequestTimeOut)
     CtrlHttpInterface link;
     link.setRequestTimeoutForTests(kShortLimit);
     ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
-    LogCapture log;
+    LogCapture log(Poco::Message::PRIO_ERROR);
     EXPECT_EQ(link.keepAlive(), -2);
-    EXPECT_EQ(errors(log), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
     EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
     EXPECT_EQ(peer.finishedReplies(), 1u);
 }
@@ -85,9 +76,9 @@ TEST(HttpExchangeEnd, TheConnectTestOfATricklingPeerFails)
     TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Body, 0, {}, {}});
     CtrlHttpInterface link;
     link.setRequestTimeoutForTests(kShortLimit);
-    LogCapture log;
+    LogCapture log(Poco::Message::PRIO_ERROR);
     EXPECT_FALSE(link.connect("127.0.0.1", peer.port()));
-    EXPECT_EQ(errors(log), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
     EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
 }
 
@@ -101,11 +92,11 @@ TEST(HttpExchangeEnd, TheReadTimeOutAndTheCallersDeadlineShortenTheWait)
     u8 buffer[1024] = {};
     const auto put = [&] { return link.write(kPacket.data(), static_cast<u32>(kPacket.size())); };
 
-    LogCapture log;
+    LogCapture log(Poco::Message::PRIO_ERROR);
     sim.script(SimStep::normal().after(2s));
     ASSERT_EQ(put(), 15);
     EXPECT_EQ(link.read(buffer, sizeof buffer, 200), -1);
-    EXPECT_EQ(errors(log), std::vector<std::string>{"HTTP Exception 1: Timeout"});
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
 
     sim.script(SimStep::normal().after(2s));
     link.setDeadline(Corvane::processClock().now() + 200ms);
@@ -122,22 +113,30 @@ TEST(HttpExchangeEnd, TheReadTimeOutAndTheCallersDeadlineShortenTheWait)
     EXPECT_EQ(link.read(buffer, sizeof buffer, 5000), 15);
 }
 
-// A port that takes the TCP connection and never answers the TLS handshake: the handshake is part of connecting
-// and ends with its time-out; the request never goes and its 10 s reply time is not waited for.
+// A port that takes the TCP connection and never completes the TLS handshake, silent or sending the start of a
+// record a byte at a time: the handshake is part of connecting and ends with its time; the request never goes.
 TEST(HttpExchangeEnd, TheTlsHandshakeEndsWithTheConnectionTime)
 {
-    SilentPort port;
-    CtrlHttpsInterface link;
-    link.setSessionTimeoutForTests(kShortLimit);
-    LogCapture log;
-    EXPECT_FALSE(link.connect("127.0.0.1", port.port()));
-    const auto all = errors(log);
-    ASSERT_EQ(all.size(), 2u) << testing::PrintToString(all);
-    EXPECT_EQ(all[0], "HTTP Exception 3: Timeout");
-    EXPECT_EQ(all[1], "Cannot connect to device (1)");
-    EXPECT_FALSE(link.hasSession());
-    EXPECT_EQ(port.connectionCount(), 1u);
-    EXPECT_TRUE(port.waitForClosed(1, 10s));
+    for (const auto dribble : {0ms, 50ms}) {
+        SCOPED_TRACE(dribble.count());
+        auto port = std::make_unique<SilentPort>(dribble);
+        CtrlHttpsInterface link;
+        link.setSessionTimeoutForTests(kShortLimit);
+        LogCapture log(Poco::Message::PRIO_ERROR);
+        auto connected = std::async(std::launch::async, [&] { return link.connect("127.0.0.1", port->port()); });
+        // Only a handshake that never ends comes near this bound; the port's end then ends it.
+        if (connected.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << "the handshake did not end";
+            port.reset();
+        }
+        EXPECT_FALSE(connected.get());
+        EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 3: Timeout", "Cannot connect to device (1)"}));
+        EXPECT_FALSE(link.hasSession());
+        if (port) {
+            EXPECT_EQ(port->connectionCount(), 1u);
+            EXPECT_TRUE(port->waitForClosed(1, 10s));
+        }
+    }
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose
     TricklingHttpServer peer({2s, TricklingHttpServer::Part::Header, 1, "timeout=1", "/loopback",
                               controller.encodedResponder()});
     TestFolder folder("trickled-keep-alive");
-    ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "0", "-device", "http://" + peer.address()},
+    ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "60000", "-device", "http://" + peer.address()},
                          folder.cmdLineSetup());
     const std::string request = R"({"cmd":"users_get","password":"Admin-1234"})" "\n";
     program.write(request);
@@ -54,7 +54,8 @@ TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose
     std::this_thread::sleep_for(1500ms);
     ASSERT_GT(peer.requestCount(), before);
     program.write(request);
-    EXPECT_EQ(program.readReply(kNeverEnds).value("success", false), true);
+    const json second = program.readReply(kNeverEnds);
+    EXPECT_EQ(second.value("success", false), true) << second.dump();
     std::this_thread::sleep_for(1500ms);
     program.write(R"({"cmd":"close"})" "\n");
     EXPECT_EQ(program.readReply(kNeverEnds).value("success", false), true);
