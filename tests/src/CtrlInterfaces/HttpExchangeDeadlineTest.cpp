@@ -117,7 +117,7 @@ TEST(HttpExchangeEnd, TheReadTimeOutAndTheCallersDeadlineShortenTheWait)
 // record a byte at a time: the handshake is part of connecting and ends with its time; the request never goes.
 TEST(HttpExchangeEnd, TheTlsHandshakeEndsWithTheConnectionTime)
 {
-    for (const auto dribble : {0ms, 50ms}) {
+    for (const auto dribble : {0ms, 200ms}) {
         SCOPED_TRACE(dribble.count());
         auto port = std::make_unique<SilentPort>(dribble);
         CtrlHttpsInterface link;
