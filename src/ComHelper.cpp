@@ -109,6 +109,26 @@ PollTiming pollTimingFor(u8 msgId)
     }
 }
 
+// Hands the engine's deadline to the transport for one exchange, under the transport mutex; the keep-alive echo
+// and the callers that use the transport directly then find it without one.
+class TransportDeadline {
+public:
+    TransportDeadline(ICtrlInterface &transport, const ComHelper::TimePoint *deadline)
+        : _transport(transport), _previous(transport.deadline())
+    {
+        if (deadline != nullptr && (!_previous || *deadline < *_previous)) {
+            _transport.setDeadline(*deadline);
+        }
+    }
+    ~TransportDeadline() { _transport.setDeadline(_previous); }
+    TransportDeadline(const TransportDeadline &) = delete;
+    TransportDeadline &operator=(const TransportDeadline &) = delete;
+
+private:
+    ICtrlInterface &_transport;
+    std::optional<ComHelper::TimePoint> _previous;
+};
+
 // Clears a flag when the scope ends, also when the callback throws.
 class FlagScope {
 public:
@@ -335,6 +355,16 @@ bool ComHelper::readResponse(u32 timeoutMs, ZANPacket *response, u8 channel)
 
 bool ComHelper::readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel, const TimePoint *deadline)
 {
+    if (!_transport->supportsReadPolling()) {
+        // One read per try, whose reply has the link's own limit (an HTTP answer its request time-out; the
+        // caller's read time-out is the poll window of the links that poll), cut to the time the deadline leaves.
+        u32 left = 0;
+        if (deadline != nullptr) {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - processClock().now()).count();
+            left = static_cast<u32>(std::clamp<long long>(ms, 1, std::numeric_limits<u32>::max()));
+        }
+        return readResponse(left, response, channel);
+    }
     TimePoint end = processClock().now() + std::chrono::milliseconds(timeoutMs);
     if (deadline != nullptr && *deadline < end) {
         end = *deadline;
@@ -356,6 +386,7 @@ bool ComHelper::sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &att
                                const TimePoint *deadline)
 {
     std::lock_guard<std::recursive_mutex> guard(_transport->mutex());
+    TransportDeadline bounded(*_transport, deadline);
     // Every try of this exchange resends the same number.
     request->seq = _sequence++;
     do {
@@ -565,6 +596,7 @@ int ComHelper::sendCommandOnce(ZANPacket *request, ZANPacket *response)
         return -1;
     }
     std::lock_guard<std::recursive_mutex> guard(_transport->mutex());
+    TransportDeadline bounded(*_transport, _deadline ? &*_deadline : nullptr);
     request->seq = _sequence++;
     sleepMs(capabilityFlags.fastPreSendDelayMs);
     if (!sendRequest(request, kDefaultChannel)) {

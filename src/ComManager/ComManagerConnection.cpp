@@ -573,11 +573,25 @@ bool ComManager::keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest
 
 bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult)
 {
-    // Each attempt gets only the time left, so a controller that never comes back ends the wait at its timeout
-    // plus one try, not plus a whole attempt of 255 boot-status reads.
-    const auto deadline = boundWaits(now() + std::chrono::seconds(timeoutSeconds));
+    // One try of the first round when the timeout leaves less: the delays before the send and the read and a
+    // 500 ms wait for the reply.
+    constexpr std::chrono::milliseconds kShortTry{620};
+    const auto start = now();
+    const auto end = start + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = boundWaits(end);
+    bool firstRound = true;
     while (true) {
-        if (tryGetBootVariable()) {
+        bool answered = false;
+        if (connection) {
+            // The engine ends its tries at the deadline too and hands the time left down to the link, so a reply
+            // that the link would wait for (an HTTP answer up to 10 s) cannot carry the wait past it. The first
+            // round always gets one short try, so a timeout of 0 still asks once.
+            ComHelper::DeadlineScope bounded(*connection, firstRound ? std::max(end, start + kShortTry) : end);
+            answered = tryGetBootVariable();
+        }
+        firstRound = false;
+        if (answered) {
+            // A controller that answered is logged in with the login's own tries.
             const std::string user = comSessionState.sessionUser;
             const std::string password = comSessionState.sessionPassword;
             u8 seconds = 0;

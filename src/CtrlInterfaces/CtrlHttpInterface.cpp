@@ -2,6 +2,8 @@
 
 #include "Log.h"
 
+#include "Clock.h"
+
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -36,19 +38,45 @@ void throwIfBroken(const std::ios &stream, Poco::Net::HTTPClientSession &session
     throw Poco::IOException(what);
 }
 
-// Reads and drops at most `limit` bytes; false when the body goes on beyond it.
-bool discardBody(std::istream &body, std::streamsize limit)
+// Reads and drops at most `limit` bytes, adding them to `count`; false when the body goes on beyond it.
+bool discardBody(std::istream &body, std::streamsize limit, std::streamsize &count)
 {
     char scratch[4096];
     std::streamsize total = 0;
     while (body.good()) {
         body.read(scratch, sizeof scratch);
         total += body.gcount();
+        count += body.gcount();
         if (total > limit) {
             return false;
         }
     }
     return true;
+}
+
+bool discardBody(std::istream &body, std::streamsize limit)
+{
+    std::streamsize count = 0;
+    return discardBody(body, limit, count);
+}
+
+// A wait that the caller's deadline leaves at least: a reply that is already there is still taken.
+constexpr std::chrono::milliseconds kLeastWait{1};
+
+std::chrono::steady_clock::time_point atLeastFromNow(std::chrono::steady_clock::time_point end)
+{
+    return std::max(end, std::chrono::steady_clock::now() + kLeastWait);
+}
+
+Poco::Timespan spanUntil(std::chrono::steady_clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
+    return Poco::Timespan(std::max<Poco::Timespan::TimeDiff>(left.count(), kLeastWait.count() * 1000));
+}
+
+std::chrono::microseconds toDuration(const Poco::Timespan &span)
+{
+    return std::chrono::microseconds(span.totalMicroseconds());
 }
 
 // A fresh number from the system's random source. The source is opened once: opening it probes the processor,
@@ -62,6 +90,27 @@ u32 randomSeed()
 }
 
 } // namespace
+
+class CtrlHttpInterface::BoundedSession : public Poco::Net::HTTPClientSession {
+public:
+    BoundedSession(const std::string &host, u16 port, CtrlHttpInterface &owner)
+        : HTTPClientSession(host, port), _owner(owner)
+    {
+    }
+
+protected:
+    void connect(const Poco::Net::SocketAddress &address) override
+    {
+        HTTPClientSession::connect(address);
+        // A PUT header and its body must not wait for the peer's delayed ACK.
+        socket().setNoDelay(true);
+        _owner.connectionMade(socket().impl()->sockfd());
+        _owner.connectionReady();
+    }
+
+private:
+    CtrlHttpInterface &_owner;
+};
 
 CtrlHttpInterface::CtrlHttpInterface()
 {
@@ -94,6 +143,10 @@ bool CtrlHttpInterface::connect(const std::string &host, u16 port)
     _keepAliveTimeout = Poco::Timespan(10, 0);
     _sessionTimeout = Poco::Timespan(5, 0);
     _requestTimeout = Poco::Timespan(10, 0);
+#ifdef ZAN_TEST_HOOKS
+    _requestTimeout = _testRequestTimeout.value_or(_requestTimeout);
+    _sessionTimeout = _testSessionTimeout.value_or(_sessionTimeout);
+#endif
 
     std::string number;
     if (!putLoopback(number)) {
@@ -147,7 +200,7 @@ int CtrlHttpInterface::keepAlive()
 
 bool CtrlHttpInterface::open()
 {
-    return attachSession(std::make_unique<NoDelaySession<Poco::Net::HTTPClientSession>>(_host, _port));
+    return attachSession(std::make_unique<BoundedSession>(_host, _port, *this));
 }
 
 bool CtrlHttpInterface::attachSession(std::unique_ptr<Poco::Net::HTTPClientSession> session)
@@ -171,6 +224,8 @@ bool CtrlHttpInterface::attachSession(std::unique_ptr<Poco::Net::HTTPClientSessi
 
 void CtrlHttpInterface::dropSession()
 {
+    _cutter.release();
+    _connectionFd = -1;
     if (_session) {
         try {
             _session->reset();
@@ -216,6 +271,17 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         return -1;
     }
     try {
+        _limit = callerEnd();
+        _exchangeStart = std::chrono::steady_clock::now();
+        _exchangeTimeout = timeout;
+        _connectEnd = atLeastFromNow(std::min(_limit, _exchangeStart + toDuration(_sessionTimeout)));
+        _exchangeEnd = atLeastFromNow(std::min(_limit, _exchangeStart + toDuration(timeout)));
+        // A connection made for this request reports itself (connectionMade, connectionReady) and is watched from
+        // then on; a kept one is watched from here. Connecting gives up after the session time-out or the time
+        // that the caller leaves, whichever is shorter.
+        _cutter.setEnd(_exchangeEnd);
+        _session->setTimeout(std::min(_sessionTimeout, spanUntil(_connectEnd)), timeout, timeout);
+
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_PUT, path, Poco::Net::HTTPMessage::HTTP_1_1);
         request.setContentLength(length);
         if (length != 0) {
@@ -231,32 +297,74 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         body.flush();
         throwIfBroken(body, *_session, "Cannot write request body");
         // Two system calls per exchange when repeated: only a changed time-out is applied. A reconnect inside
-        // the session applies the stored one itself and still gives up after the session time-out.
+        // the session applies the stored one itself.
         if (!_appliedTimeout || *_appliedTimeout != timeout) {
             _session->socket().setSendTimeout(timeout);
             _session->socket().setReceiveTimeout(timeout);
-            _session->setTimeout(_sessionTimeout, timeout, timeout);
             _appliedTimeout = timeout;
         }
     } catch (const Poco::Exception &e) {
-        ZAN_LOG_ERROR("HTTP Exception 3: %s", e.displayText());
-        dropSession();
+        failExchange(ExchangeHalf::Request, e);
         return -1;
     }
     return static_cast<int>(length);
 }
 
+void CtrlHttpInterface::connectionMade(int fd)
+{
+    _connectionFd = fd;
+    _cutter.watch(fd, _connectEnd);
+}
+
+void CtrlHttpInterface::connectionReady()
+{
+    // A connection made again inside the exchange (the session reconnects a kept one the peer has closed) gets
+    // the request's time-out once more, but the exchange never outlasts one connection and one request time.
+    const auto now = std::chrono::steady_clock::now();
+    _exchangeEnd = atLeastFromNow(std::min({_limit, now + toDuration(_exchangeTimeout),
+                                            _exchangeStart + toDuration(_sessionTimeout) +
+                                                toDuration(_exchangeTimeout)}));
+    _cutter.setEnd(_exchangeEnd);
+}
+
+CtrlHttpInterface::SteadyTime CtrlHttpInterface::callerEnd() const
+{
+    const auto limit = deadline();
+    if (!limit) {
+        return SteadyTime::max();
+    }
+    const auto left = *limit - Corvane::processClock().now();
+    const auto now = std::chrono::steady_clock::now();
+    // Far deadlines stay far: the sum must not overflow.
+    if (left > std::chrono::hours(24 * 365)) {
+        return SteadyTime::max();
+    }
+    return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(left);
+}
+
+void CtrlHttpInterface::failExchange(ExchangeHalf half, const Poco::Exception &e)
+{
+    // A cut connection fails with whatever the library makes of a closed socket; what happened is the time-out.
+    const std::string text = _cutter.cut() ? Poco::TimeoutException().displayText() : e.displayText();
+    if (half == ExchangeHalf::Request) {
+        ZAN_LOG_ERROR("HTTP Exception 3: %s", text);
+    } else {
+        ZAN_LOG_ERROR("HTTP Exception 1: %s", text);
+    }
+    dropSession();
+}
+
 int CtrlHttpInterface::read(u8 *buffer, u32 capacity, u32 timeoutMs)
 {
-    return readResponse(buffer, capacity, false);
+    return readResponse(buffer, capacity, false, timeoutMs);
 }
 
 int CtrlHttpInterface::readFrom(const void *source, u8 *buffer, u32 capacity, u32 timeoutMs)
 {
-    return readResponse(buffer, capacity, false);
+    return readResponse(buffer, capacity, false, timeoutMs);
 }
 
-int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErrors)
+int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErrors, u32 timeoutMs)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex());
     if (!_session) {
@@ -266,7 +374,22 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
     if (buffer == nullptr && capacity != 0) {
         return -1;
     }
+    // However the reply ends, a connection that is kept waits for the next exchange without an end.
+    struct IdleAfterwards {
+        ConnectionCutter &cutter;
+        ~IdleAfterwards() { cutter.idle(); }
+    } idleAfterwards{_cutter};
     try {
+        // The reply gets what is left of its exchange, less when the caller's deadline or time-out is nearer.
+        auto end = std::min(_exchangeEnd, callerEnd());
+        if (timeoutMs != 0) {
+            end = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+        }
+        end = atLeastFromNow(end);
+        if (end < _exchangeEnd) {
+            _exchangeEnd = end;
+            _cutter.setEnd(end);
+        }
         Poco::Net::HTTPResponse response;
         std::istream &body = _session->receiveResponse(response);
         const int status = static_cast<int>(response.getStatus());
@@ -302,8 +425,14 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
             placed += body.gcount();
         }
         throwIfBroken(body, *_session, "Cannot read response body");
-        const bool wholeBody = discardBody(body, kMaxDiscardLength);
+        std::streamsize received = placed;
+        const bool wholeBody = discardBody(body, kMaxDiscardLength, received);
         throwIfBroken(body, *_session, "Cannot read response body");
+        // A body that ends before its announced length was cut (by its end or by the peer): part of a reply is
+        // no reply.
+        if (wholeBody && response.hasContentLength() && received < response.getContentLength64()) {
+            throw Poco::IOException("Incomplete response body");
+        }
 
         if (response.has("Keep-Alive")) {
             applyKeepAliveHeader(response.get("Keep-Alive"));
@@ -314,8 +443,7 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
         }
         return static_cast<int>(placed);
     } catch (const Poco::Exception &e) {
-        ZAN_LOG_ERROR("HTTP Exception 1: %s", e.displayText());
-        dropSession();
+        failExchange(ExchangeHalf::Response, e);
         return -1;
     }
 }

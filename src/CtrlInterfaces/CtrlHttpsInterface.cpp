@@ -9,6 +9,9 @@
 #include <Poco/Net/KeyConsoleHandler.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/Session.h>
+#include <Poco/Net/StreamSocket.h>
 
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
@@ -85,12 +88,44 @@ Poco::Net::Context::Ptr CtrlHttpsInterface::createClientContext()
     return context;
 }
 
+// Connects as the library's HTTPS session does (the same handshake, host name and resumed TLS session), but in two
+// steps: the TCP connection first, reported to the transport, then the handshake over it, so that a port that
+// takes the connection and never speaks TLS is cut at the connection's end.
+class CtrlHttpsInterface::BoundedSecureSession : public Poco::Net::HTTPSClientSession {
+public:
+    BoundedSecureSession(const std::string &host, u16 port, Poco::Net::Context::Ptr context, CtrlHttpsInterface &owner)
+        : HTTPSClientSession(host, port, context), _context(std::move(context)), _owner(owner)
+    {
+    }
+
+protected:
+    void connect(const Poco::Net::SocketAddress &address) override
+    {
+        attachSocket(Poco::Net::StreamSocket());
+        HTTPSession::connect(address);
+        socket().setNoDelay(true);
+        _owner.connectionMade(socket().impl()->sockfd());
+        Poco::Net::SecureStreamSocket secure = Poco::Net::SecureStreamSocket::attach(
+            socket(), getHost(), _context, _context->sessionCacheEnabled() ? _tlsSession : Poco::Net::Session::Ptr());
+        if (_context->sessionCacheEnabled()) {
+            _tlsSession = secure.currentSession();
+        }
+        attachSocket(secure);
+        _owner.connectionReady();
+    }
+
+private:
+    Poco::Net::Context::Ptr _context;
+    Poco::Net::Session::Ptr _tlsSession;
+    CtrlHttpsInterface &_owner;
+};
+
 bool CtrlHttpsInterface::open()
 {
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
     try {
         Poco::Net::Context::Ptr context = createClientContext();
-        session = std::make_unique<NoDelaySession<Poco::Net::HTTPSClientSession>>(_host, _port, context);
+        session = std::make_unique<BoundedSecureSession>(_host, _port, context, *this);
     } catch (const Poco::Exception &e) {
         ZAN_LOG_ERROR("SSL Initialization Exception: %s", e.displayText());
         return false;

@@ -17,6 +17,9 @@ public:
     // A new client context: strict verification, TLS 1.2 or later, no host-name check, the two trust anchors.
     static Poco::Net::Context::Ptr createClientContext();
 
+    // The HTTPS session of this transport: the TLS handshake belongs to the connection's time.
+    class BoundedSecureSession;
+
 #ifdef ZAN_TEST_HOOKS
     // Extra certificate authorities (PEM) that tests trust beside the two of the program; empty removes them.
     static void setTestCertificateAuthorities(std::vector<std::string> pemTexts);

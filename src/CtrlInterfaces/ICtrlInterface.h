@@ -2,10 +2,12 @@
 // every exchange on the link holds.
 #pragma once
 
+#include "Clock.h"
 #include "ZANTypes.h"
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 class ICtrlInterface {
 public:
@@ -50,7 +52,14 @@ public:
     // Lets std::lock_guard and std::unique_lock hold the transport.
     std::recursive_mutex &mutex() { return _mutex; }
 
+    // The end (process clock) of the wait that the caller of the next exchanges gives them; none: the transport's
+    // own limits alone. A transport whose waits are long (connecting, an HTTP reply) ends them by it; set and read
+    // with the mutex held.
+    void setDeadline(std::optional<Corvane::IClock::TimePoint> deadline) { _deadline = deadline; }
+    std::optional<Corvane::IClock::TimePoint> deadline() const { return _deadline; }
+
 private:
+    std::optional<Corvane::IClock::TimePoint> _deadline;
     std::int64_t _lastActivity = kNever;
     std::int64_t _idlePeriod = kDefaultIdlePeriod;
     std::recursive_mutex _mutex;

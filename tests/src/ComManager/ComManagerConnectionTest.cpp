@@ -623,6 +623,50 @@ TEST_P(SessionTest, ReconnectionEndsAtItsTimeout)
 
 INSTANTIATE_TEST_SUITE_P(Links, SessionTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
 
+// Over HTTP a reply may take the link's whole 10 s; the reconnection's deadline still holds, in the tries it makes
+// and in the time each try waits.
+class HttpReconnectionTest : public ::testing::Test, public ComManagerFixture {};
+
+// A controller whose every reply comes 3 s late: a wait of 1 s does not take one, and fails.
+TEST_F(HttpReconnectionTest, NoReplyIsAwaitedPastTheTimeout)
+{
+    ASSERT_TRUE(connectAndLogin(Link::Http));
+    for (int i = 0; i < 8; ++i) {
+        http.script(SimStep::normal().after(3s));
+    }
+    http.clearRecords();
+    EXPECT_FALSE(manager.checkReconnection(1, true));
+    // Each try asked for the mode and got no answer in time; nothing else went out (no login).
+    const auto asked = http.packets();
+    EXPECT_FALSE(asked.empty());
+    for (const ZANPacket &packet : asked) {
+        EXPECT_EQ(packet.msgId, ZAN_CMD_GET_BOOT);
+    }
+    EXPECT_TRUE(log.contains("HTTP Exception 1: Timeout"));
+}
+
+// A controller whose every try costs the link's whole reply time (10 s, in virtual time here) before it fails:
+// no try starts once the timeout has passed, where the tries that the estimate allowed took 20 s for a wait of
+// 3 s and over 4 minutes for one of 30 s.
+TEST_F(HttpReconnectionTest, TriesThatTakeTheWholeReplyTimeEndAtTheTimeout)
+{
+    ASSERT_TRUE(connectAndLogin(Link::Http));
+    http.setHandler(ZAN_CMD_GET_BOOT, [this](const ZANPacket &request, ZANPacket &reply) {
+        clock.clock().advance(10s);
+        ControllerSimulator::makeNack(request, reply, 4);
+    });
+    for (const u32 timeout : {3u, 30u}) {
+        SCOPED_TRACE(timeout);
+        forget();
+        const auto start = clock.clock().now();
+        EXPECT_FALSE(manager.checkReconnection(timeout, true));
+        const auto spent = clock.clock().now() - start;
+        // The last try started before the timeout and took its 10 s.
+        EXPECT_LE(spent, std::chrono::seconds(timeout) + 11s);
+        EXPECT_LE(count(controller.requestIds(), ZAN_CMD_GET_BOOT), static_cast<int>(timeout / 10 + 1));
+    }
+}
+
 // ---- Password change -------------------------------------------------------------------------------------------
 
 class PasswordChangeTest : public ::testing::TestWithParam<Link>, public ComManagerFixture {

@@ -1,0 +1,142 @@
+// One end for each HTTP exchange: connecting (TCP and TLS), the request, the reply's header and body all end by
+// it, however slowly the peer trickles; the caller's deadline and the read's time-out shorten it. Against peers on
+// 127.0.0.1 with the limits shortened; what is checked is how the exchange ended, never how long it took.
+#include "ControllerSimulator.h"
+#include "CtrlHttpInterface.h"
+#include "CtrlHttpsInterface.h"
+#include "LogCapture.h"
+#include "TricklingHttpServer.h"
+
+#include <Poco/Message.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Corvane::Testing::ControllerSimulator;
+using Corvane::Testing::LogCapture;
+using Corvane::Testing::SilentPort;
+using Corvane::Testing::SimStep;
+using Corvane::Testing::TricklingHttpServer;
+using namespace std::chrono_literals;
+
+// GET_PARAM_REV, variable length, sequence 1.
+const std::vector<u8> kPacket = {0x1B, 0x02, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0xA7, 0xE6, 0x19, 0xBA};
+
+// A limit a healthy exchange on 127.0.0.1 never reaches, and a trickle whose every byte comes well within it:
+// no receive on its own ever waits long.
+const Poco::Timespan kShortLimit(0, 400'000);
+constexpr auto kTrickle = 40ms;
+
+TEST(HttpExchangeEnd, ATrickledReplyEndsAtTheRequestTimeOut)
+{
+    for (const auto part : {TricklingHttpServer::Part::Header, TricklingHttpServer::Part::Body}) {
+        SCOPED_TRACE(part == TricklingHttpServer::Part::Header ? "header" : "body");
+        // The connect echo comes whole; every later reply a byte at a time.
+        TricklingHttpServer peer({kTrickle, part, 1, {}, {}});
+        CtrlHttpInterface link;
+        link.setRequestTimeoutForTests(kShortLimit);
+        ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
+        LogCapture log(Poco::Message::PRIO_ERROR);
+        u8 buffer[1024] = {};
+        ASSERT_EQ(link.write(kPacket.data(), static_cast<u32>(kPacket.size())), 15);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
+        EXPECT_FALSE(link.hasSession());
+        EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+        EXPECT_EQ(peer.finishedReplies(), 1u) << "only the connect echo came to its end";
+
+        // The next exchange opens a new connection and ends by its own time again.
+        ASSERT_EQ(link.write(kPacket.data(), static_cast<u32>(kPacket.size())), 15);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
+        EXPECT_TRUE(peer.waitForAbandoned(2, 10s));
+    }
+}
+
+TEST(HttpExchangeEnd, ATrickledKeepAliveEchoEndsAtTheRequestTimeOut)
+{
+    TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Header, 1, {}, {}});
+    CtrlHttpInterface link;
+    link.setRequestTimeoutForTests(kShortLimit);
+    ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
+    LogCapture log(Poco::Message::PRIO_ERROR);
+    EXPECT_EQ(link.keepAlive(), -2);
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
+    EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+    EXPECT_EQ(peer.finishedReplies(), 1u);
+}
+
+TEST(HttpExchangeEnd, TheConnectTestOfATricklingPeerFails)
+{
+    TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Body, 0, {}, {}});
+    CtrlHttpInterface link;
+    link.setRequestTimeoutForTests(kShortLimit);
+    LogCapture log(Poco::Message::PRIO_ERROR);
+    EXPECT_FALSE(link.connect("127.0.0.1", peer.port()));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
+    EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+}
+
+// The reply comes 2 s late, within the 10 s of its request: a read with a shorter time-out, or under a caller's
+// deadline that leaves less, does not wait for it; a read without either still takes it.
+TEST(HttpExchangeEnd, TheReadTimeOutAndTheCallersDeadlineShortenTheWait)
+{
+    ControllerSimulator sim;
+    CtrlHttpInterface link;
+    ASSERT_TRUE(link.connect("127.0.0.1", sim.port()));
+    u8 buffer[1024] = {};
+    const auto put = [&] { return link.write(kPacket.data(), static_cast<u32>(kPacket.size())); };
+
+    LogCapture log(Poco::Message::PRIO_ERROR);
+    sim.script(SimStep::normal().after(2s));
+    ASSERT_EQ(put(), 15);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 200), -1);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
+
+    sim.script(SimStep::normal().after(2s));
+    link.setDeadline(Corvane::processClock().now() + 200ms);
+    ASSERT_EQ(put(), 15);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
+    link.setDeadline(std::nullopt);
+
+    sim.script(SimStep::normal().after(300ms));
+    ASSERT_EQ(put(), 15);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 0), 15);
+    // A time-out longer than the wait changes nothing either.
+    sim.script(SimStep::normal().after(300ms));
+    ASSERT_EQ(put(), 15);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 5000), 15);
+}
+
+// A port that takes the TCP connection and never completes the TLS handshake, silent or sending the start of a
+// record a byte at a time: the handshake is part of connecting and ends with its time; the request never goes.
+TEST(HttpExchangeEnd, TheTlsHandshakeEndsWithTheConnectionTime)
+{
+    for (const auto dribble : {0ms, 200ms}) {
+        SCOPED_TRACE(dribble.count());
+        auto port = std::make_unique<SilentPort>(dribble);
+        CtrlHttpsInterface link;
+        link.setSessionTimeoutForTests(kShortLimit);
+        LogCapture log(Poco::Message::PRIO_ERROR);
+        auto connected = std::async(std::launch::async, [&] { return link.connect("127.0.0.1", port->port()); });
+        // Only a handshake that never ends comes near this bound; the port's end then ends it.
+        if (connected.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << "the handshake did not end";
+            port.reset();
+        }
+        EXPECT_FALSE(connected.get());
+        EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 3: Timeout", "Cannot connect to device (1)"}));
+        EXPECT_FALSE(link.hasSession());
+        if (port) {
+            EXPECT_EQ(port->connectionCount(), 1u);
+            EXPECT_TRUE(port->waitForClosed(1, 10s));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// zan-cmd-line against a controller that answers one byte at a time, each within the link's 10 s: every HTTP
+// exchange still ends by its own limit, so the connection fails with "connection-error" after its three attempts,
+// and in a session a trickled keep-alive echo neither keeps the next request unanswered nor the program from
+// ending after "close".
+#include "ChildProcess.h"
+#include "SimulatedController.h"
+#include "TricklingHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+namespace {
+
+using namespace Corvane::Testing;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// A generous bound, far beyond what the three attempts take (about 31 s): only a run that never ends reaches it.
+constexpr auto kNeverEnds = 180s;
+
+TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
+{
+    // A byte a second: every receive is answered long before the 10 s of its request, the whole echo never is.
+    TricklingHttpServer peer({1s, TricklingHttpServer::Part::Header, 0, {}, {}, {}});
+    TestFolder folder("trickled-connect");
+    ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "0", "-device", "http://" + peer.address()},
+                         folder.cmdLineSetup({{"ZAN_TEST_SKIP_WAITS", "1"}}));
+    program.write(R"({"cmd":"users_get","password":"Admin-1234"})" "\n" R"({"cmd":"close"})" "\n");
+    program.closeStdin();
+    const json reply = program.readReply(kNeverEnds);
+    EXPECT_EQ(reply, json::parse(R"({"error_code":"connection-error","success":false})"));
+    EXPECT_EQ(program.waitExit(20s), 255);
+    EXPECT_EQ(peer.requestCount(), 3u) << "one echo per connection attempt";
+    EXPECT_EQ(peer.finishedReplies(), 0u);
+}
+
+TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose)
+{
+    SimulatedController controller(33);
+    // The connect echo comes whole; each later echo a byte every 2 s (the whole answer would take minutes). The
+    // controller's answers come at once; its idle period is half a second.
+    TricklingHttpServer peer({2s, TricklingHttpServer::Part::Header, 1, "timeout=1", "/loopback",
+                              controller.encodedResponder()});
+    TestFolder folder("trickled-keep-alive");
+    ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "60000", "-device", "http://" + peer.address()},
+                         folder.cmdLineSetup());
+    const std::string request = R"({"cmd":"users_get","password":"Admin-1234"})" "\n";
+    program.write(request);
+    ASSERT_EQ(program.readReply(30s).value("success", false), true);
+    const std::size_t before = peer.requestCount();
+    // Idle: the keep-alive task sends its echo, which trickles.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_GT(peer.requestCount(), before);
+    program.write(request);
+    const json second = program.readReply(kNeverEnds);
+    EXPECT_EQ(second.value("success", false), true) << second.dump();
+    std::this_thread::sleep_for(1500ms);
+    program.write(R"({"cmd":"close"})" "\n");
+    EXPECT_EQ(program.readReply(kNeverEnds).value("success", false), true);
+    EXPECT_EQ(program.waitExit(kNeverEnds), 0);
+    EXPECT_TRUE(peer.waitForAbandoned(2, 30s));
+}
+
+} // namespace

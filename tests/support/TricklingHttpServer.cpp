@@ -1,0 +1,350 @@
+#include "TricklingHttpServer.h"
+
+#include "ControllerSimulator.h"
+#include "ZANCommandCodes.h"
+#include "ZANPacket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Corvane::Testing {
+
+namespace {
+
+// A listening socket on 127.0.0.1 and a free port; its port in `port`.
+int listenOnLoopback(u16 &port)
+{
+    // A client that goes away mid-answer must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        throw std::runtime_error("listening socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// One request's header and body; false when the client closed the connection first.
+bool readRequest(int fd, std::string &path, std::string &body)
+{
+    std::string head;
+    char c = 0;
+    while (head.size() < 64 * 1024 && head.find("\r\n\r\n") == std::string::npos) {
+        if (::recv(fd, &c, 1, 0) != 1) {
+            return false;
+        }
+        head.push_back(c);
+    }
+    const std::size_t firstBlank = head.find(' ');
+    const std::size_t secondBlank = head.find(' ', firstBlank + 1);
+    path = firstBlank == std::string::npos ? std::string() : head.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+    std::string lower = head;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char x) { return std::tolower(x); });
+    std::size_t length = 0;
+    const std::size_t at = lower.find("content-length:");
+    if (at != std::string::npos) {
+        length = std::strtoul(head.c_str() + at + 15, nullptr, 10);
+    }
+    body.assign(std::min<std::size_t>(length, 64 * 1024), '\0');
+    std::size_t got = 0;
+    while (got < body.size()) {
+        const ssize_t n = ::recv(fd, body.data() + got, body.size() - got, 0);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string answerTo(const std::string &path, const std::string &body,
+                     const std::function<std::vector<u8>(const std::vector<u8> &)> &responder)
+{
+    if (path == "/loopback") {
+        return "Ricevuto: " + body;
+    }
+    if (responder) {
+        const std::vector<u8> answer = responder(std::vector<u8>(body.begin(), body.end()));
+        return std::string(answer.begin(), answer.end());
+    }
+    ZANPacket request{};
+    if (ZANPacket_decode(reinterpret_cast<const u8 *>(body.data()), static_cast<u16>(body.size()), &request) !=
+        ZAN_PACKET_OK) {
+        return {};
+    }
+    ZANPacket reply{};
+    ControllerSimulator::prepareReply(request, reply, ZAN_CMD_ACK);
+    u8 encoded[ZAN_PACKET_MAX_ENCODED];
+    u16 length = 0;
+    if (ZANPacket_encode(&reply, encoded, sizeof encoded, &length) != ZAN_PACKET_OK) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char *>(encoded), length);
+}
+
+// True when the client has closed its side (or reset the connection); data it sent is dropped.
+bool clientGone(int fd)
+{
+    char scratch[256];
+    while (true) {
+        const ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n > 0) {
+            continue;
+        }
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
+
+} // namespace
+
+TricklingHttpServer::TricklingHttpServer(Options options) : _options(std::move(options))
+{
+    _listenFd = listenOnLoopback(_port);
+    _acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+TricklingHttpServer::~TricklingHttpServer()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+        for (const int fd : _connections) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    _changed.notify_all();
+    ::shutdown(_listenFd, SHUT_RDWR);
+    _acceptThread.join();
+    ::close(_listenFd);
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        threads.swap(_threads);
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    for (const int fd : _connections) {
+        ::close(fd);
+    }
+}
+
+std::string TricklingHttpServer::address() const
+{
+    return "127.0.0.1:" + std::to_string(_port);
+}
+
+void TricklingHttpServer::acceptLoop()
+{
+    while (true) {
+        const int fd = ::accept(_listenFd, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (fd < 0 || _stopping) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return;
+        }
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        _connections.push_back(fd);
+        _threads.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void TricklingHttpServer::serve(int fd)
+{
+    std::string path;
+    std::string body;
+    while (readRequest(fd, path, body)) {
+        bool trickle = false;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            trickle = _requests >= _options.wholeReplies && (_options.onlyPath.empty() || _options.onlyPath == path);
+            ++_requests;
+        }
+        _changed.notify_all();
+        const std::string answer = answerTo(path, body, _options.responder);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                           std::to_string(answer.size()) + "\r\n";
+        if (!_options.keepAlive.empty()) {
+            head += "Keep-Alive: " + _options.keepAlive + "\r\n";
+        }
+        head += "\r\n";
+        const bool sent = _options.part == Part::Body ? send(fd, head, false) && send(fd, answer, trickle)
+                                                      : send(fd, head + answer, trickle);
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!sent) {
+            if (trickle && !_stopping) {
+                ++_abandoned;
+                _changed.notify_all();
+            }
+            return;
+        }
+        ++_finished;
+        _changed.notify_all();
+    }
+}
+
+bool TricklingHttpServer::send(int fd, const std::string &reply, bool trickle)
+{
+    if (!trickle) {
+        return ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
+    }
+    for (const char c : reply) {
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            if (_changed.wait_for(lock, _options.interval, [this] { return _stopping; })) {
+                return false;
+            }
+        }
+        if (clientGone(fd) || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t TricklingHttpServer::requestCount() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _requests;
+}
+
+std::size_t TricklingHttpServer::finishedReplies() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _finished;
+}
+
+std::size_t TricklingHttpServer::abandonedReplies() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _abandoned;
+}
+
+bool TricklingHttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _changed.wait_for(lock, limit, [&] { return _requests >= count; });
+}
+
+bool TricklingHttpServer::waitForFinished(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _changed.wait_for(lock, limit, [&] { return _finished >= count; });
+}
+
+bool TricklingHttpServer::waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _changed.wait_for(lock, limit, [&] { return _abandoned >= count; });
+}
+
+SilentPort::SilentPort(std::chrono::milliseconds dribble) : _dribble(dribble)
+{
+    _listenFd = listenOnLoopback(_port);
+    _acceptThread = std::thread([this] { acceptLoop(); });
+    if (_dribble.count() > 0) {
+        _dribbleThread = std::thread([this] { dribbleLoop(); });
+    }
+}
+
+SilentPort::~SilentPort()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _stop.notify_all();
+    if (_dribbleThread.joinable()) {
+        _dribbleThread.join();
+    }
+    ::shutdown(_listenFd, SHUT_RDWR);
+    _acceptThread.join();
+    ::close(_listenFd);
+    for (const int fd : _connections) {
+        ::close(fd);
+    }
+}
+
+std::string SilentPort::address() const
+{
+    return "127.0.0.1:" + std::to_string(_port);
+}
+
+void SilentPort::acceptLoop()
+{
+    while (true) {
+        const int fd = ::accept(_listenFd, nullptr, nullptr);
+        if (fd < 0) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        _connections.push_back(fd);
+    }
+}
+
+void SilentPort::dribbleLoop()
+{
+    // A handshake record of 16 KiB announced and never sent whole: each byte keeps a waiting receive going.
+    static const unsigned char kRecord[] = {0x16, 0x03, 0x03, 0x40, 0x00, 0x02, 0x00, 0x3F, 0xFC};
+    std::size_t sent = 0;
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (!_stop.wait_for(lock, _dribble, [this] { return _stopping; })) {
+        const unsigned char byte = sent < sizeof kRecord ? kRecord[sent] : 0;
+        for (const int fd : _connections) {
+            ::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ++sent;
+    }
+}
+
+std::size_t SilentPort::connectionCount() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _connections.size();
+}
+
+bool SilentPort::waitForClosed(std::size_t count, std::chrono::milliseconds limit) const
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        std::size_t closed = 0;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            for (const int fd : _connections) {
+                closed += clientGone(fd) ? 1 : 0;
+            }
+        }
+        if (closed >= count) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace Corvane::Testing
