@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,37 @@ TEST(MockDeviceFileTwoProcessesTest, NoAcknowledgedWriteIsLost)
     b.write("{\"cmd\":\"close\"}\n");
     EXPECT_EQ(a.waitExit(), 0);
     EXPECT_EQ(b.waitExit(), 0);
+}
+
+// A device whose file cannot be written (the disk full) answers the write as failed, without a hash: nothing
+// was committed.
+TEST(MockDeviceFileTwoProcessesTest, WriteThatFailedAnswersWithoutAHash)
+{
+    TestFolder folder("zan-mock-full-disk");
+    const std::filesystem::path file = folder.path() / "device.json";
+    const std::vector<std::string> options = {"-json-mode", "-device", folder.mockDevice()};
+    {
+        ChildProcess create(ZAN_CMD_LINE_BINARY, options, folder.cmdLineSetup());
+        create.write(std::string(R"({"cmd":"controller_cfg_get",)") + kPassword + "}");
+        ASSERT_EQ(create.readReply()["success"], true);
+        ASSERT_EQ(create.waitExit(), 0);
+    }
+    const std::string before = readFile(file.string());
+
+    std::optional<ChildProcess> run;
+    {
+        // The program inherits the limit: its device file can no longer be written whole.
+        Corvane::Testing::ScopedFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        run.emplace(ZAN_CMD_LINE_BINARY, options, folder.cmdLineSetup());
+    }
+    run->write(setRequest("area_size_x", 4321));
+    const json reply = run->readReply();
+    EXPECT_EQ(reply["success"], false);
+    EXPECT_EQ(reply["error_code"], "set-configuration-error");
+    EXPECT_FALSE(reply.contains("config_hash")) << reply.dump();
+    EXPECT_EQ(run->waitExit(), 255);
+    EXPECT_EQ(readFile(file.string()), before);
 }
 
 #endif
