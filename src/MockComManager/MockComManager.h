@@ -189,6 +189,9 @@ private:
     bool writeDeviceFile(const nlohmann::json &contents) const;
     // Moves an unreadable device file aside as "<name>.corrupt" so that the defaults do not destroy it.
     void keepCorruptDeviceFile() const;
+    // Lays `ours` (this process's change since storedContents) over the file as it is now, under the device
+    // file's lock, and brings the in-memory configuration up to what the file then holds.
+    bool writeOverStoredFile(const nlohmann::json &ours, bool plain);
     bool parseSensorsModel(std::int32_t &family) const;
     bool configuredSensors(std::vector<SensorParam> &sensors) const;
     bool hasSensorWithId(u8 node) const;
@@ -196,6 +199,9 @@ private:
 
     std::unique_ptr<ConfigurationParams> configuration;
     Poco::Path deviceFilePath;
+    // The device file as this process last read or wrote it: another process's changes since then are told
+    // apart from this one's by it, so that a save never writes back what the other has changed meanwhile.
+    nlohmann::json storedContents;
 };
 
 } // namespace Corvane

@@ -239,10 +239,12 @@ bool MockComManager::commit(const char *pcName, u8 flag, std::string *hash)
     }
     const auto &history = mockConfigurationHistory();
     const MockHistoryEntry &entry = history[static_cast<std::size_t>(std::rand()) % history.size()];
+    // A configuration that did not reach the file was never committed: it has no hash.
+    const bool saved = saveDeviceFile(*configuration, false, false);
     if (hash != nullptr) {
-        *hash = formatBase64(entry.hash.data(), entry.hash.size());
+        *hash = saved ? formatBase64(entry.hash.data(), entry.hash.size()) : std::string();
     }
-    return saveDeviceFile(*configuration, false, false);
+    return saved;
 }
 
 bool MockComManager::setConfigSession(u8 value)

@@ -21,15 +21,25 @@
 #include <Poco/File.h>
 #include <Poco/Format.h>
 
+#include "Clock.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Corvane {
 
@@ -38,6 +48,145 @@ using namespace MockDetail;
 namespace {
 
 constexpr int kMaxCorruptCopies = 9;
+// Another process holds the device file only while it reads, merges and replaces it: well under a second even
+// for the largest file. Waiting longer means it hangs; the request then fails rather than waits on.
+constexpr std::chrono::milliseconds kLockWait{10000};
+constexpr std::chrono::milliseconds kLockPause{20};
+
+// An exclusive advisory lock of the system on the device file (or, while the file does not exist, on its
+// folder). It goes with the process: one that dies never leaves the file locked, and no lock file is left.
+class DeviceFileLock {
+public:
+    DeviceFileLock() = default;
+    explicit DeviceFileLock(int fd) : _fd(fd) {}
+    ~DeviceFileLock()
+    {
+        if (_fd >= 0) {
+            ::close(_fd); // releases the lock
+        }
+    }
+    DeviceFileLock(DeviceFileLock &&other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+    DeviceFileLock &operator=(DeviceFileLock &&) = delete;
+    DeviceFileLock(const DeviceFileLock &) = delete;
+    DeviceFileLock &operator=(const DeviceFileLock &) = delete;
+
+    explicit operator bool() const { return _fd >= 0; }
+
+private:
+    int _fd = -1;
+};
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether `fd`, just locked, is still what `path` names: a file replaced meanwhile by another process's rename
+// is no longer the device file, and a missing file (locked through its folder) may have been created.
+bool lockStillHolds(int fd, const std::string &path, bool throughFolder)
+{
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return throughFolder && errno == ENOENT;
+    }
+    struct stat locked {};
+    return !throughFolder && ::fstat(fd, &locked) == 0 && locked.st_dev == named.st_dev &&
+           locked.st_ino == named.st_ino;
+}
+
+DeviceFileLock lockDeviceFile(const std::string &path)
+{
+    IClock &clock = processClock();
+    const IClock::TimePoint deadline = clock.now() + kLockWait;
+    while (true) {
+        // Non-blocking: a FIFO named by mistake must not hold the open.
+        bool throughFolder = false;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // The file is created under its folder's lock, so that two processes never both write the defaults.
+            throughFolder = true;
+            fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            ZAN_LOG_ERROR("Cannot lock the mock device file %s: %s", path, std::string(std::strerror(errno)));
+            return DeviceFileLock();
+        }
+        DeviceFileLock candidate(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (lockStillHolds(fd, path, throughFolder)) {
+                return candidate;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            ZAN_LOG_ERROR("Cannot lock the mock device file %s: %s", path, std::string(std::strerror(errno)));
+            return DeviceFileLock();
+        }
+        if (clock.now() >= deadline) {
+            ZAN_LOG_ERROR("The mock device file %s is in use by another process", path);
+            return DeviceFileLock();
+        }
+        clock.sleepFor(kLockPause);
+    }
+}
+
+bool sameMember(const nlohmann::json *a, const nlohmann::json *b)
+{
+    return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+}
+
+const nlohmann::json *memberOf(const nlohmann::json *object, const std::string &key)
+{
+    if (object == nullptr) {
+        return nullptr;
+    }
+    const auto found = object->find(key);
+    return found == object->end() ? nullptr : &*found;
+}
+
+// A member is null when absent. Objects are merged member by member, arrays of one length element by element;
+// everything else is taken whole.
+std::optional<nlohmann::json> mergedMember(const nlohmann::json *base, const nlohmann::json *ours,
+                                           const nlohmann::json *theirs)
+{
+    if (sameMember(ours, base)) {
+        return theirs == nullptr ? std::nullopt : std::optional<nlohmann::json>(*theirs);
+    }
+    if (sameMember(theirs, base) || sameMember(theirs, ours)) {
+        return ours == nullptr ? std::nullopt : std::optional<nlohmann::json>(*ours);
+    }
+    if (base != nullptr && ours != nullptr && theirs != nullptr) {
+        if (base->is_object() && ours->is_object() && theirs->is_object()) {
+            std::set<std::string> keys;
+            for (const nlohmann::json *side : {base, ours, theirs}) {
+                for (auto it = side->begin(); it != side->end(); ++it) {
+                    keys.insert(it.key());
+                }
+            }
+            nlohmann::json result = nlohmann::json::object();
+            for (const std::string &key : keys) {
+                if (std::optional<nlohmann::json> member =
+                        mergedMember(memberOf(base, key), memberOf(ours, key), memberOf(theirs, key))) {
+                    result[key] = std::move(*member);
+                }
+            }
+            return result;
+        }
+        if (base->is_array() && ours->is_array() && theirs->is_array() && base->size() == ours->size() &&
+            base->size() == theirs->size()) {
+            nlohmann::json result = nlohmann::json::array();
+            for (std::size_t i = 0; i < base->size(); ++i) {
+                // Present on all three sides, so never absent.
+                result.push_back(*mergedMember(&(*base)[i], &(*ours)[i], &(*theirs)[i]));
+            }
+            return result;
+        }
+    }
+    // Both changed the same member: the later write, this one, holds.
+    return ours == nullptr ? std::nullopt : std::optional<nlohmann::json>(*ours);
+}
 
 // A connection the mock cannot make: the error line, and the same text to the caller.
 [[noreturn]] void refuse(const std::string &message)
@@ -151,11 +300,12 @@ void MockComManager::keepCorruptDeviceFile() const
 bool MockComManager::loadDeviceFile()
 {
     try {
-        const nlohmann::json contents = readDeviceFile();
+        nlohmann::json contents = readDeviceFile();
         configuration = std::make_unique<ConfigurationParams>();
         if (!configuration->parse(&contents)) {
             return false;
         }
+        storedContents = std::move(contents);
         return true;
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Exception loading Mock save: %s", std::string(e.what()));
@@ -185,12 +335,15 @@ bool MockComManager::saveDeviceFile(ConfigurationParams &config, bool withTopolo
                           std::string(e.what()));
             return false;
         }
-        return writeDeviceFile(contents);
+        return writeOverStoredFile(contents, true);
     }
+    nlohmann::json contents = nlohmann::json::object();
     try {
-        const nlohmann::json stored = readDeviceFile();
+        // The parts are laid over the file as this process read it; what changed in the file since then is
+        // kept by writeOverStoredFile.
+        const nlohmann::json base = storedContents.is_object() ? storedContents : readDeviceFile();
         ConfigurationParams merged;
-        if (!merged.parse(&stored)) {
+        if (!merged.parse(&base)) {
             throw std::runtime_error("the stored configuration is refused");
         }
         if (withTopology) {
@@ -230,13 +383,53 @@ bool MockComManager::saveDeviceFile(ConfigurationParams &config, bool withTopolo
             merged.setCipFieldbusParams(cip);
             merged.setNicknamesParams(nicknames);
         }
-        nlohmann::json contents = nlohmann::json::object();
         merged.toJson(contents);
-        return writeDeviceFile(contents);
     } catch (const std::exception &e) {
         ZAN_LOG_ERROR("Exception loading Mock save: %s", std::string(e.what()));
         return false;
     }
+    return writeOverStoredFile(contents, false);
+}
+
+bool MockComManager::writeOverStoredFile(const nlohmann::json &ours, bool plain)
+{
+    const DeviceFileLock held = lockDeviceFile(deviceFilePath.toString());
+    if (!held) {
+        return false;
+    }
+    nlohmann::json stored;
+    try {
+        stored = readDeviceFile();
+        ConfigurationParams check;
+        if (!check.parse(&stored)) {
+            throw std::runtime_error("the stored configuration is refused");
+        }
+    } catch (const std::exception &e) {
+        if (!plain) {
+            ZAN_LOG_ERROR("Exception loading Mock save: %s", std::string(e.what()));
+            return false;
+        }
+        // A plain save writes the whole device: a file that cannot be read is replaced, as it always was.
+        stored = storedContents;
+    }
+    std::optional<nlohmann::json> result = mergedMember(&storedContents, &ours, &stored);
+    if (!result || !writeDeviceFile(*result)) {
+        return false;
+    }
+    if (configuration) {
+        // What the other process changed reaches this one's memory too; changes kept in memory only stay.
+        try {
+            nlohmann::json memory = nlohmann::json::object();
+            configuration->toJson(memory);
+            if (std::optional<nlohmann::json> rebased = mergedMember(&storedContents, &memory, &*result)) {
+                configuration->parse(std::move(*rebased));
+            }
+        } catch (const nlohmann::json::exception &e) {
+            ZAN_LOG_ERROR("The mock device holds a member of the wrong type: %s", std::string(e.what()));
+        }
+    }
+    storedContents = std::move(*result);
+    return true;
 }
 
 void MockComManager::normaliseConfiguration(ConfigurationParams &config)
@@ -369,18 +562,25 @@ bool MockComManager::connect(std::string deviceType, std::string address, std::s
     }
 
     const Poco::File deviceFile(deviceFilePath);
-    if (!deviceFile.exists()) {
-        if (!createDefaultDeviceFile()) {
-            throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be created");
-        }
-    } else if (!deviceFile.isFile()) {
+    if (deviceFile.exists() && !deviceFile.isFile()) {
         // A folder or a device named by mistake must not be moved aside and replaced by the defaults.
         refuse("The mock device file " + deviceFilePath.toString() + " is not a regular file");
     }
-    if (!loadDeviceFile()) {
-        keepCorruptDeviceFile();
-        if (!createDefaultDeviceFile() || !loadDeviceFile()) {
-            throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be replaced by the defaults");
+    {
+        // Another process may be creating, replacing or writing the same file.
+        const DeviceFileLock held = lockDeviceFile(deviceFilePath.toString());
+        if (!held) {
+            throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be locked");
+        }
+        if (!Poco::File(deviceFilePath).exists() && !createDefaultDeviceFile()) {
+            throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be created");
+        }
+        if (!loadDeviceFile()) {
+            keepCorruptDeviceFile();
+            if (!createDefaultDeviceFile() || !loadDeviceFile()) {
+                throw std::runtime_error("The mock device file " + deviceFilePath.toString() +
+                                         " cannot be replaced by the defaults");
+            }
         }
     }
     normaliseConfiguration(*configuration);

@@ -8,8 +8,10 @@
 #include <Poco/Zip/ZipLocalFileHeader.h>
 #include <Poco/Zip/ZipStream.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -17,42 +19,182 @@ namespace Corvane {
 
 namespace {
 
-u32 le(std::string_view bytes, std::size_t at, int width)
+u64 le(std::string_view bytes, std::size_t at, int width)
 {
-    u32 value = 0;
+    u64 value = 0;
     for (int i = width - 1; i >= 0; --i) {
         value = value << 8 | static_cast<u8>(bytes[at + static_cast<std::size_t>(i)]);
     }
     return value;
 }
 
-// The end record of the archive (found backwards over a comment of at most 65,535 bytes) must count `entries`
-// and close a central directory that ends right before it.
-bool hasWholeDirectory(std::string_view bytes, std::size_t entries)
+constexpr u64 kEndRecordSignature = 0x06054b50;
+constexpr u64 kEnd64RecordSignature = 0x06064b50;
+constexpr u64 kEnd64LocatorSignature = 0x07064b50;
+constexpr u64 kCentralHeaderSignature = 0x02014b50;
+constexpr u64 kLocalHeaderSignature = 0x04034b50;
+constexpr u64 kDataDescriptorSignature = 0x08074b50;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kEnd64RecordSize = 56;
+constexpr std::size_t kEnd64LocatorSize = 20;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kDataDescriptorSize = 16;
+constexpr u64 kSaturated32 = 0xFFFFFFFF;
+constexpr u64 kSaturated16 = 0xFFFF;
+
+// The end record: the last one whose comment reaches the end of the archive (a comment holds at most 65,535
+// bytes); npos when there is none.
+std::size_t endRecordAt(std::string_view bytes)
 {
-    constexpr std::size_t kEndRecordSize = 22;
     if (bytes.size() < kEndRecordSize) {
-        return false;
+        return std::string_view::npos;
     }
     const std::size_t lowest = bytes.size() > kEndRecordSize + 0xFFFF ? bytes.size() - kEndRecordSize - 0xFFFF : 0;
     for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
-        if (le(bytes, at, 4) != 0x06054b50 || at + kEndRecordSize + le(bytes, at + 20, 2) != bytes.size()) {
-            continue;
+        if (le(bytes, at, 4) == kEndRecordSignature && at + kEndRecordSize + le(bytes, at + 20, 2) == bytes.size()) {
+            return at;
         }
-        const u32 count = le(bytes, at + 10, 2);
-        const u64 directoryEnd = static_cast<u64>(le(bytes, at + 16, 4)) + le(bytes, at + 12, 4);
-        return count == entries && directoryEnd == at;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the extra field at `at` (`length` bytes) holds a ZIP64 block, whose sizes the library would take in
+// place of the header's own.
+bool hasZip64Block(std::string_view bytes, u64 at, u64 length)
+{
+    constexpr u64 kZip64BlockId = 0x0001;
+    const u64 end = at + length;
+    while (end - at >= 4) {
+        if (le(bytes, at, 2) == kZip64BlockId) {
+            return true;
+        }
+        at += 4 + le(bytes, at + 2, 2);
     }
     return false;
 }
 
-// Every name of the archive's directory must be one that could never leave a folder, and the archive must
-// end with a central directory that lists every entry: a cut archive may otherwise read as a shorter one.
-void checkEntryNames(const Poco::Zip::ZipArchive &archive, std::string_view bytes, const std::string &where)
+struct DirectoryEntry {
+    u64 localOffset;
+    u64 compressedSize;
+};
+
+// The zip library reads an archive from its first byte to its last, record after record, and believes every
+// size a record claims (a ZIP64 end record's size is allocated whole). So before it reads anything, the archive
+// must be laid out exactly as its end records and central directory say: local entries one after the other from
+// the first byte, the central directory right after them, then the ZIP64 end record and its locator when there
+// are any, then the end record; every size and offset within the archive. The library then never meets a record
+// that is not where the directory puts it. The number of entries; none for an archive laid out otherwise.
+std::optional<u64> soundEntryCount(std::string_view bytes)
+{
+    const std::size_t end = endRecordAt(bytes);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    u64 entries = le(bytes, end + 10, 2);
+    u64 directorySize = le(bytes, end + 12, 4);
+    u64 directoryOffset = le(bytes, end + 16, 4);
+    u64 directoryEnd = end;
+
+    if (end >= kEnd64LocatorSize && le(bytes, end - kEnd64LocatorSize, 4) == kEnd64LocatorSignature) {
+        const u64 locator = end - kEnd64LocatorSize;
+        const u64 record = le(bytes, locator + 8, 8);
+        // The record must fill the bytes between its own start and the locator exactly.
+        if (record > locator || locator - record < kEnd64RecordSize ||
+            le(bytes, static_cast<std::size_t>(record), 4) != kEnd64RecordSignature ||
+            le(bytes, static_cast<std::size_t>(record) + 4, 8) != locator - record - 12) {
+            return std::nullopt;
+        }
+        const auto at = static_cast<std::size_t>(record);
+        const u64 entries64 = le(bytes, at + 32, 8);
+        const u64 size64 = le(bytes, at + 40, 8);
+        const u64 offset64 = le(bytes, at + 48, 8);
+        if ((entries != kSaturated16 && entries != entries64) || (directorySize != kSaturated32 && directorySize != size64) ||
+            (directoryOffset != kSaturated32 && directoryOffset != offset64)) {
+            return std::nullopt;
+        }
+        entries = entries64;
+        directorySize = size64;
+        directoryOffset = offset64;
+        directoryEnd = record;
+    }
+    if (directoryOffset > directoryEnd || directorySize != directoryEnd - directoryOffset) {
+        return std::nullopt;
+    }
+
+    // The central directory: `entries` headers filling it exactly.
+    std::vector<DirectoryEntry> found;
+    u64 at = directoryOffset;
+    while (at < directoryEnd) {
+        if (directoryEnd - at < kCentralHeaderSize || le(bytes, at, 4) != kCentralHeaderSignature) {
+            return std::nullopt;
+        }
+        const u64 headerSize = kCentralHeaderSize + le(bytes, at + 28, 2) + le(bytes, at + 30, 2) +
+                               le(bytes, at + 32, 2);
+        const DirectoryEntry entry{le(bytes, at + 42, 4), le(bytes, at + 20, 4)};
+        // Sizes and offsets moved to ZIP64 fields never fit a package this reader takes.
+        if (directoryEnd - at < headerSize || entry.localOffset == kSaturated32 ||
+            entry.compressedSize == kSaturated32 ||
+            hasZip64Block(bytes, at + kCentralHeaderSize + le(bytes, at + 28, 2), le(bytes, at + 30, 2))) {
+            return std::nullopt;
+        }
+        found.push_back(entry);
+        at += headerSize;
+    }
+    if (found.size() != entries) {
+        return std::nullopt;
+    }
+
+    // The local entries, in the order they lie, from the first byte to the central directory.
+    std::sort(found.begin(), found.end(),
+              [](const DirectoryEntry &a, const DirectoryEntry &b) { return a.localOffset < b.localOffset; });
+    at = 0;
+    for (const DirectoryEntry &entry : found) {
+        if (entry.localOffset != at || directoryOffset - at < kLocalHeaderSize ||
+            le(bytes, at, 4) != kLocalHeaderSignature) {
+            return std::nullopt;
+        }
+        const u64 extraStart = at + kLocalHeaderSize + le(bytes, at + 26, 2);
+        const u64 dataStart = extraStart + le(bytes, at + 28, 2);
+        const bool trailingDescriptor = (le(bytes, at + 6, 2) & 0x08) != 0;
+        const u64 localSize = le(bytes, at + 18, 4);
+        if (dataStart > directoryOffset || directoryOffset - dataStart < entry.compressedSize ||
+            localSize == kSaturated32 || le(bytes, at + 22, 4) == kSaturated32 ||
+            hasZip64Block(bytes, extraStart, dataStart - extraStart)) {
+            return std::nullopt;
+        }
+        const u64 dataEnd = dataStart + entry.compressedSize;
+        if (!trailingDescriptor) {
+            // The library skips the data by the local header's own size.
+            if (localSize != entry.compressedSize) {
+                return std::nullopt;
+            }
+            at = dataEnd;
+            continue;
+        }
+        // The library finds the end of such data by searching for the descriptor's signature: the first one after
+        // the data's start must be the descriptor's own.
+        const std::string_view signature("PK\x07\x08", 4);
+        if (bytes.substr(static_cast<std::size_t>(dataStart)).find(signature) != dataEnd - dataStart ||
+            directoryOffset - dataEnd < kDataDescriptorSize || le(bytes, dataEnd, 4) != kDataDescriptorSignature ||
+            le(bytes, dataEnd + 8, 4) != entry.compressedSize) {
+            return std::nullopt;
+        }
+        at = dataEnd + kDataDescriptorSize;
+    }
+    if (at != directoryOffset) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
+// Every name of the archive's directory must be one that could never leave a folder, and the library must have
+// read every entry its central directory lists: a cut archive may otherwise read as a shorter one.
+void checkEntryNames(const Poco::Zip::ZipArchive &archive, u64 listed, const std::string &where)
 {
     const auto entries = static_cast<std::size_t>(std::distance(archive.headerBegin(), archive.headerEnd()));
     if (static_cast<std::size_t>(std::distance(archive.fileInfoBegin(), archive.fileInfoEnd())) != entries ||
-        !hasWholeDirectory(bytes, entries)) {
+        entries != listed) {
         throw PackageError("Damaged archive " + where);
     }
     for (auto it = archive.headerBegin(); it != archive.headerEnd(); ++it) {
@@ -114,9 +256,13 @@ bool FirmwarePackage::readZipEntry(const Poco::Zip::ZipArchive &archive, std::is
 
 std::unique_ptr<UpdateComponent> FirmwarePackage::readComponent(const std::string &bytes, const std::string &entry)
 {
+    const std::optional<u64> listed = soundEntryCount(bytes);
+    if (!listed) {
+        throw PackageError("Damaged archive " + entry);
+    }
     std::istringstream in(bytes);
     const Poco::Zip::ZipArchive archive(in);
-    checkEntryNames(archive, bytes, entry);
+    checkEntryNames(archive, *listed, entry);
     return componentOf(archive, in, entry);
 }
 
@@ -166,10 +312,14 @@ std::vector<std::unique_ptr<UpdateComponent>> FirmwarePackage::scanPackage(std::
     if (more) {
         throw PackageError("Package file too large");
     }
+    const std::optional<u64> listed = soundEntryCount(package);
+    if (!listed) {
+        throw PackageError("Damaged archive package");
+    }
     // The stream owns the only copy of the package: it can be a few hundred megabytes.
     std::istringstream in(std::move(package));
     const Poco::Zip::ZipArchive archive(in);
-    checkEntryNames(archive, in.view(), "package");
+    checkEntryNames(archive, *listed, "package");
 
     // Every component is read and checked before the first one is selected: a damaged or hostile package is
     // refused before anything reaches the device.

@@ -183,6 +183,30 @@ TEST_F(MockComManagerTest, ConfigurationThatCannotBeSavedChangesNothing)
     EXPECT_TRUE(current(*mock) == stored());
 }
 
+// A configuration that never reached the file was not committed: no hash goes back for it, nor stays from an
+// earlier one.
+TEST_F(MockComManagerTest, WriteThatFailedReturnsNoHash)
+{
+    auto mock = connected();
+    Corvane::ConfigurationParams received;
+    const json changesArea = {{"area_size_x", 4321}};
+    ASSERT_TRUE(received.parse(&changesArea));
+    {
+        Corvane::Testing::ScopedFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        std::string hash = "from an earlier commit";
+        EXPECT_FALSE(mock->commit("pc", 0, &hash));
+        EXPECT_EQ(hash, "");
+        hash = "from an earlier commit";
+        EXPECT_EQ(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).errorCode,
+                  "set-configuration-error");
+        EXPECT_EQ(hash, "");
+    }
+    std::string hash;
+    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+    EXPECT_EQ(hash.size(), 24u);
+}
+
 TEST_F(MockComManagerTest, CipSettingsStayInMemory)
 {
     auto mock = connected();

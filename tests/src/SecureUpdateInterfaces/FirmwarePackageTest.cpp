@@ -180,6 +180,105 @@ TEST(FirmwarePackageTest, InnerZipBombIsRefusedBeforeItIsInflated)
     EXPECT_EQ(scan(ZipBuilder().add("ok.cfw", inner).bytes()).error, "");
 }
 
+u64 readLe(const std::string &bytes, std::size_t at, int width)
+{
+    u64 value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<u8>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+void writeLe(std::string &bytes, std::size_t at, u64 value, int width)
+{
+    for (int i = 0; i < width; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+std::string le(u64 value, int width)
+{
+    std::string out(static_cast<std::size_t>(width), '\0');
+    writeLe(out, 0, value, width);
+    return out;
+}
+
+// Offsets into an archive made by ZipBuilder (no comment): its end record, central directory and first entry.
+struct Layout {
+    std::size_t end;
+    std::size_t directory;
+    u64 entries;
+    u64 directorySize;
+};
+
+Layout layoutOf(const std::string &archive)
+{
+    const std::size_t end = archive.size() - 22;
+    return {end, static_cast<std::size_t>(readLe(archive, end + 16, 4)), readLe(archive, end + 10, 2),
+            readLe(archive, end + 12, 4)};
+}
+
+// The archive with a ZIP64 end record and its locator between its central directory and its end record, as
+// writers of large archives lay them out; the record claims `recordSize` bytes after its first twelve (44 when
+// honest) and the end record leaves its counts to it.
+std::string withZip64EndRecord(const std::string &archive, u64 recordSize = 44)
+{
+    const Layout at = layoutOf(archive);
+    const std::string record = le(0x06064b50, 4) + le(recordSize, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+                               le(at.entries, 8) + le(at.entries, 8) + le(at.directorySize, 8) + le(at.directory, 8);
+    const std::string locator = le(0x07064b50, 4) + le(0, 4) + le(at.end, 8) + le(1, 4);
+    std::string end = archive.substr(at.end);
+    writeLe(end, 8, 0xFFFF, 2);
+    writeLe(end, 10, 0xFFFF, 2);
+    writeLe(end, 12, 0xFFFFFFFF, 4);
+    writeLe(end, 16, 0xFFFFFFFF, 4);
+    return archive.substr(0, at.end) + record + locator + end;
+}
+
+// The zip library reads an archive from its first byte on and believes each size a record claims: the end
+// records, the directory and the entries must agree with the package's own length before it reads any of it.
+TEST(FirmwarePackageTest, ArchivesWhoseRecordsClaimMoreThanThePackageHoldsAreRefused)
+{
+    const std::string good = componentArchive("a.bin", binaryOf(3000), secureManifest()).bytes();
+    const Layout at = layoutOf(good);
+    const auto edited = [&](std::size_t where, u64 value, int width) {
+        std::string out = good;
+        writeLe(out, where, value, width);
+        return out;
+    };
+    std::string zip64AsDirectory = good;
+    writeLe(zip64AsDirectory, at.directory, 0x06064b50, 4);
+    std::string locatorPastTheEnd = withZip64EndRecord(good);
+    writeLe(locatorPastTheEnd, locatorPastTheEnd.size() - 22 - 20 + 8, locatorPastTheEnd.size() + 100, 8);
+
+    const std::vector<std::pair<const char *, std::string>> cases = {
+        {"ZIP64 end record claiming a huge size", withZip64EndRecord(good, 0x0606060606060606)},
+        {"ZIP64 end record claiming one byte more than it holds", withZip64EndRecord(good, 45)},
+        {"ZIP64 locator pointing past the package", locatorPastTheEnd},
+        {"ZIP64 end record where the directory should be", zip64AsDirectory},
+        {"directory offset past the package", edited(at.end + 16, good.size() + 1, 4)},
+        {"directory size beyond its end record", edited(at.end + 12, at.directorySize + 1, 4)},
+        {"one entry more than the directory holds", edited(at.end + 10, at.entries + 1, 2)},
+        {"entry whose local header lies past the directory", edited(at.directory + 42, at.directory + 4, 4)},
+        {"entry whose data claims more than the package", edited(18, 0x7FFFFFF0, 4)},
+        {"entry whose directory size differs from its header's", edited(at.directory + 20, readLe(good, 18, 4) + 1, 4)},
+    };
+    for (const auto &[what, package] : cases) {
+        LogCapture log;
+        const auto result = scan(package);
+        EXPECT_EQ(result.error, "Damaged archive package") << what;
+        EXPECT_TRUE(log.contains("Update fatal error: Damaged archive package")) << what;
+    }
+    const std::string hostileInner = withZip64EndRecord(good, 0x0606060606060606);
+    EXPECT_EQ(scan(ZipBuilder().add("in.cfw", hostileInner).bytes()).error, "Damaged archive in.cfw");
+
+    // An honest ZIP64 end record is read as the archive's own.
+    const auto honest = scan(withZip64EndRecord(good));
+    EXPECT_EQ(honest.error, "");
+    EXPECT_EQ(honest.visited, std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(scan(ZipBuilder().add("in.cfw", withZip64EndRecord(good)).bytes()).error, "");
+}
+
 TEST(FirmwarePackageTest, EntryNamesThatCouldLeaveAFolder)
 {
     for (const char *name : {"../a", "a/../b", "..", "/etc/x", "c:\\x", "a\\..\\b", ""}) {
