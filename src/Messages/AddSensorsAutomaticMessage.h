@@ -7,6 +7,7 @@ namespace Corvane {
 
 class AddSensorsAutomaticMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensors_add_automatic";
     ~AddSensorsAutomaticMessage() override;
     // "params" must be an object; its members are ignored.
     bool parseParams(const nlohmann::json &params) override;

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class AlarmInfoMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "alarminfo";
     ~AlarmInfoMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

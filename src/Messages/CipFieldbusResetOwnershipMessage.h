@@ -7,6 +7,7 @@ namespace Corvane {
 
 class CipFieldbusResetOwnershipMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "cip_fieldbus_reset_ownership";
     ~CipFieldbusResetOwnershipMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class CloseMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "close";
     ~CloseMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -75,72 +75,78 @@ std::unique_ptr<InputMessage> make()
     return std::make_unique<T>();
 }
 
-// Commands whose class is not in this build have no creator and yield no object.
-constexpr std::array<CommandEntry, kCommandCount> kCommands = {{
-    {"controller_rev_get", &make<GetRevMessage>},
-    {"sensor_rev_get", &make<GetSensorRevMessage>},
-    {"controller_cfg_get", &make<GetConfigurationMessage>},
-    {"statistics_get", &make<GetStatisticsMessage>},
-    {"controller_cfg_set", &make<SetConfigurationMessage>},
-    {"sensor_id_assign", &make<SetSensorIdMessage>},
-    {"sensors_id_reset", &make<ResetSensorsIdMessage>},
-    {"sensors_id_assign_automatic", &make<SetSensorsIdAutomaticMessage>},
-    {"sensors_add_automatic", &make<AddSensorsAutomaticMessage>},
-    {"password_check", &make<PasswordCheckMessage>},
-    {"password_change", &make<PasswordSetMessage>},
-    {"log_download", &make<DownloadLogMessage>},
-    {"log_verify", &make<VerifyLogMessage>},
-    {"sensors_debug_info_download", &make<DownloadSensorsDebugInfoMessage>},
-    {"configurations_log_get", &make<GetConfigurationsLogMessage>},
-    {"log_format", &make<FormatLogMessage>},
-    {"factory_reset", &make<FactoryResetMessage>},
-    {"sensor_factory_reset", &make<SensorFactoryResetMessage>},
-    {"status_get", &make<GetStatusMessage>},
-    {"firmware_update", &make<FirmwareUpdateMessage>},
-    {"blink_sensor", &make<BlinkSensorMessage>},
-    {"sensor_test", &make<SensorTestMessage>},
-    {"system_validation", &make<ValidationMessage>},
-    {"alarminfo", &make<AlarmInfoMessage>},
-    {"network_params_set", &make<SetNetworkParamsMessage>},
-    {"network_params_get", &make<GetNetworkParamsMessage>},
-    {"cip_fieldbus_params_set", &make<SetCipFieldbusParamsMessage>},
-    {"cip_fieldbus_params_get", &make<GetCipFieldbusParamsMessage>},
-    {"cip_fieldbus_params_reset", &make<ResetCipFieldbusParamsMessage>},
-    {"cip_fieldbus_reset_ownership", &make<CipFieldbusResetOwnershipMessage>},
-    {"modbus_params_set", &make<SetModbusParamsMessage>},
-    {"modbus_params_get", &make<GetModbusParamsMessage>},
-    {"fieldbus_params_set", &make<SetFieldbusParamsMessage>},
-    {"fieldbus_params_get", &make<GetFieldbusParamsMessage>},
-    {"nicknames_params_set", &make<SetNicknamesParamsMessage>},
-    {"nicknames_params_get", &make<GetNicknamesParamsMessage>},
-    {"mac_address_set", &make<MacAddressSetMessage>},
-    {"mac_address_get", &make<MacAddressGetMessage>},
-    {"sensors_model_set", &make<SetSensorsModelMessage>},
-    {"var_get", &make<GetVariableMessage>},
-    {"sensor_var_get", &make<GetSensorVariableMessage>},
-    {"var_set", &make<SetVariableMessage>},
-    {"output_control", &make<OutputControlMessage>},
-    {"multiple_sensor_var_set", &make<SetMultipleSensorVariableMessage>},
-    {"multiple_sensor_var_get", &make<GetMultipleSensorVariableMessage>},
-    {"users_get", &make<GetUsersMessage>},
-    {"user_create", &make<CreateUserMessage>},
-    {"user_delete", &make<DeleteUserMessage>},
-    {"user_set", &make<SetUserMessage>},
-    {"user_reset", &make<ResetUserMessage>},
-    {"customer_code_get", &make<GetCustomerCodeMessage>},
-    {"customer_code_set", &make<SetCustomerCodeMessage>},
-    {"config_session_set", &make<SetConfigSessionMessage>},
-    {"sensors_discovery", &make<SensorsDiscoveryMessage>},
-    {"device_discovery", &make<DeviceDiscoveryMessage>},
-    {"commit", &make<CommitMessage>},
-    {"close", &make<CloseMessage>},
-    {"init_cli", &make<InitCliMessage>},
-    {"r620a_cfg_set", &make<SetR620ASensorConfigurationMessage>},
-}};
+// Each command's "cmd" is the one its class declares.
+template <typename T>
+constexpr CommandEntry entry()
+{
+    return {T::kCommand, &make<T>};
+}
+
+constexpr CommandEntry kCommands[] = {
+    entry<GetRevMessage>(),
+    entry<GetSensorRevMessage>(),
+    entry<GetConfigurationMessage>(),
+    entry<GetStatisticsMessage>(),
+    entry<SetConfigurationMessage>(),
+    entry<SetSensorIdMessage>(),
+    entry<ResetSensorsIdMessage>(),
+    entry<SetSensorsIdAutomaticMessage>(),
+    entry<AddSensorsAutomaticMessage>(),
+    entry<PasswordCheckMessage>(),
+    entry<PasswordSetMessage>(),
+    entry<DownloadLogMessage>(),
+    entry<VerifyLogMessage>(),
+    entry<DownloadSensorsDebugInfoMessage>(),
+    entry<GetConfigurationsLogMessage>(),
+    entry<FormatLogMessage>(),
+    entry<FactoryResetMessage>(),
+    entry<SensorFactoryResetMessage>(),
+    entry<GetStatusMessage>(),
+    entry<FirmwareUpdateMessage>(),
+    entry<BlinkSensorMessage>(),
+    entry<SensorTestMessage>(),
+    entry<ValidationMessage>(),
+    entry<AlarmInfoMessage>(),
+    entry<SetNetworkParamsMessage>(),
+    entry<GetNetworkParamsMessage>(),
+    entry<SetCipFieldbusParamsMessage>(),
+    entry<GetCipFieldbusParamsMessage>(),
+    entry<ResetCipFieldbusParamsMessage>(),
+    entry<CipFieldbusResetOwnershipMessage>(),
+    entry<SetModbusParamsMessage>(),
+    entry<GetModbusParamsMessage>(),
+    entry<SetFieldbusParamsMessage>(),
+    entry<GetFieldbusParamsMessage>(),
+    entry<SetNicknamesParamsMessage>(),
+    entry<GetNicknamesParamsMessage>(),
+    entry<MacAddressSetMessage>(),
+    entry<MacAddressGetMessage>(),
+    entry<SetSensorsModelMessage>(),
+    entry<GetVariableMessage>(),
+    entry<GetSensorVariableMessage>(),
+    entry<SetVariableMessage>(),
+    entry<OutputControlMessage>(),
+    entry<SetMultipleSensorVariableMessage>(),
+    entry<GetMultipleSensorVariableMessage>(),
+    entry<GetUsersMessage>(),
+    entry<CreateUserMessage>(),
+    entry<DeleteUserMessage>(),
+    entry<SetUserMessage>(),
+    entry<ResetUserMessage>(),
+    entry<GetCustomerCodeMessage>(),
+    entry<SetCustomerCodeMessage>(),
+    entry<SetConfigSessionMessage>(),
+    entry<SensorsDiscoveryMessage>(),
+    entry<DeviceDiscoveryMessage>(),
+    entry<CommitMessage>(),
+    entry<CloseMessage>(),
+    entry<InitCliMessage>(),
+    entry<SetR620ASensorConfigurationMessage>(),
+};
 
 } // namespace
 
-const std::array<CommandEntry, kCommandCount> &commandTable()
+std::span<const CommandEntry> commandTable()
 {
     return kCommands;
 }
@@ -170,9 +176,6 @@ std::unique_ptr<InputMessage> createMessage(json request)
     for (const CommandEntry &entry : kCommands) {
         if (name != entry.name) {
             continue;
-        }
-        if (entry.create == nullptr) {
-            return nullptr;
         }
         std::unique_ptr<InputMessage> message = entry.create();
         if (!message->parse(std::move(request))) {

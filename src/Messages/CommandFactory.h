@@ -5,9 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstddef>
 #include <memory>
+#include <span>
 
 namespace Corvane {
 
@@ -22,18 +21,16 @@ enum ParseJsonStatus : int {
 int parseJsonText(const char *text, nlohmann::json &out);
 
 // The command object for the request's "cmd" with its members read, or none for a request without "cmd", an
-// unknown command, a command not available in this build, or parameters that its reader refuses. A "cmd"
-// that is not a string, or a parameter of the wrong JSON type, raises the JSON library's type error.
+// unknown command, or parameters that its reader refuses. A "cmd" that is not a string, or a parameter of the
+// wrong JSON type, raises the JSON library's type error.
 std::unique_ptr<InputMessage> createMessage(nlohmann::json request);
 
 struct CommandEntry {
-    const char *name;
-    std::unique_ptr<InputMessage> (*create)(); // null while the command's class is not part of the build
+    const char *name; // the class's kCommand
+    std::unique_ptr<InputMessage> (*create)();
 };
 
-inline constexpr std::size_t kCommandCount = 59;
-
-// The command names in the order in which they are compared.
-const std::array<CommandEntry, kCommandCount> &commandTable();
+// Every command, in the order in which the names are compared: the one list of the console program's commands.
+std::span<const CommandEntry> commandTable();
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 
 class CommitMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "commit";
     ~CommitMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class CreateUserMessage : public SetUserMessage {
 public:
+    static constexpr const char kCommand[] = "user_create";
     ~CreateUserMessage() override;
 };
 

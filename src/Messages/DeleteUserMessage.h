@@ -9,6 +9,7 @@ namespace Corvane {
 
 class DeleteUserMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "user_delete";
     ~DeleteUserMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class DeviceDiscoveryMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "device_discovery";
     ~DeviceDiscoveryMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -10,6 +10,7 @@ namespace Corvane {
 
 class DownloadLogMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "log_download";
     ~DownloadLogMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

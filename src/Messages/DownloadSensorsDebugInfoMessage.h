@@ -7,6 +7,7 @@ namespace Corvane {
 
 class DownloadSensorsDebugInfoMessage : public DownloadLogMessage {
 public:
+    static constexpr const char kCommand[] = "sensors_debug_info_download";
     ~DownloadSensorsDebugInfoMessage() override;
 };
 

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class FactoryResetMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "factory_reset";
     ~FactoryResetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -12,6 +12,7 @@ namespace Corvane {
 
 class FirmwareUpdateMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "firmware_update";
     ~FirmwareUpdateMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class FormatLogMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "log_format";
     ~FormatLogMessage() override;
     bool parseParams(const nlohmann::json &params) override { return acceptNoParams(params); }
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetCipFieldbusParamsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "cip_fieldbus_params_get";
     ~GetCipFieldbusParamsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

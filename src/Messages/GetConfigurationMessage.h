@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetConfigurationMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "controller_cfg_get";
     ~GetConfigurationMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetConfigurationsLogMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "configurations_log_get";
     ~GetConfigurationsLogMessage() override;
     bool parseParams(const nlohmann::json &params) override { return acceptNoParams(params); }
 };

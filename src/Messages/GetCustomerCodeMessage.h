@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetCustomerCodeMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "customer_code_get";
     ~GetCustomerCodeMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetFieldbusParamsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "fieldbus_params_get";
     ~GetFieldbusParamsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

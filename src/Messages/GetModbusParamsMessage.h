@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetModbusParamsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "modbus_params_get";
     ~GetModbusParamsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetNetworkParamsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "network_params_get";
     ~GetNetworkParamsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetNicknamesParamsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "nicknames_params_get";
     ~GetNicknamesParamsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

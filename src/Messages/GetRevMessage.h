@@ -8,6 +8,7 @@ namespace Corvane {
 
 class GetRevMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "controller_rev_get";
     ~GetRevMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class GetSensorRevMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensor_rev_get";
     ~GetSensorRevMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class GetStatisticsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "statistics_get";
     ~GetStatisticsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

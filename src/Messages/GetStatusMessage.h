@@ -8,6 +8,7 @@ namespace Corvane {
 
 class GetStatusMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "status_get";
     ~GetStatusMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class GetUsersMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "users_get";
     ~GetUsersMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

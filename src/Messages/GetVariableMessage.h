@@ -9,6 +9,7 @@ namespace Corvane {
 
 class GetVariableMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "var_get";
     ~GetVariableMessage() override;
     // An id beyond a byte is refused rather than wrapped onto another variable.
     bool parseParams(const nlohmann::json &params) override;

@@ -9,6 +9,7 @@ namespace Corvane {
 
 class InitCliMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "init_cli";
     ~InitCliMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -10,6 +10,7 @@ namespace Corvane {
 
 class MacAddressGetMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "mac_address_get";
     ~MacAddressGetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -11,6 +11,7 @@ namespace Corvane {
 
 class MacAddressSetMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "mac_address_set";
     ~MacAddressSetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

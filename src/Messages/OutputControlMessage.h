@@ -9,6 +9,7 @@ namespace Corvane {
 
 class OutputControlMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "output_control";
     static constexpr std::uint8_t kOutputs = 5;
 
     ~OutputControlMessage() override;

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class PasswordCheckMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "password_check";
     ~PasswordCheckMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -10,6 +10,7 @@ namespace Corvane {
 
 class PasswordSetMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "password_change";
     ~PasswordSetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

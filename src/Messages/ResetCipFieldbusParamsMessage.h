@@ -7,6 +7,7 @@ namespace Corvane {
 
 class ResetCipFieldbusParamsMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "cip_fieldbus_params_reset";
     ~ResetCipFieldbusParamsMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

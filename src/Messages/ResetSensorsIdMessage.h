@@ -9,6 +9,7 @@ namespace Corvane {
 
 class ResetSensorsIdMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensors_id_reset";
     ~ResetSensorsIdMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

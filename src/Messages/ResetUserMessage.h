@@ -7,6 +7,7 @@ namespace Corvane {
 
 class ResetUserMessage : public SetUserMessage {
 public:
+    static constexpr const char kCommand[] = "user_reset";
     ~ResetUserMessage() override;
 };
 

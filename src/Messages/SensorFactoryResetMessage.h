@@ -10,6 +10,7 @@ namespace Corvane {
 
 class SensorFactoryResetMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensor_factory_reset";
     ~SensorFactoryResetMessage() override;
     // A sensor or parameter id that does not fit its byte refuses the request: it would name another one.
     bool parseParams(const nlohmann::json &params) override;

@@ -9,6 +9,7 @@ namespace Corvane {
 
 class SensorsDiscoveryMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensors_discovery";
     ~SensorsDiscoveryMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class SetCipFieldbusParamsMessage : public BagInputMessage<CipFieldbusParams> {
 public:
+    static constexpr const char kCommand[] = "cip_fieldbus_params_set";
     ~SetCipFieldbusParamsMessage() override;
 };
 

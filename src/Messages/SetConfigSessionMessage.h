@@ -9,6 +9,7 @@ namespace Corvane {
 
 class SetConfigSessionMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "config_session_set";
     ~SetConfigSessionMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -11,6 +11,7 @@ namespace Corvane {
 
 class SetConfigurationMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "controller_cfg_set";
     ~SetConfigurationMessage() override;
 
     bool parse(const nlohmann::json &request) override;

@@ -9,6 +9,7 @@ namespace Corvane {
 
 class SetCustomerCodeMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "customer_code_set";
     ~SetCustomerCodeMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

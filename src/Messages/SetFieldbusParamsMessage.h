@@ -8,6 +8,7 @@ namespace Corvane {
 
 class SetFieldbusParamsMessage : public BagInputMessage<FieldbusParams> {
 public:
+    static constexpr const char kCommand[] = "fieldbus_params_set";
     ~SetFieldbusParamsMessage() override;
 };
 

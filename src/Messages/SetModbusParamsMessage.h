@@ -8,6 +8,7 @@ namespace Corvane {
 
 class SetModbusParamsMessage : public BagInputMessage<ModbusParams> {
 public:
+    static constexpr const char kCommand[] = "modbus_params_set";
     ~SetModbusParamsMessage() override;
 };
 

@@ -12,6 +12,7 @@ namespace Corvane {
 
 class SetMultipleSensorVariableMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "multiple_sensor_var_set";
     ~SetMultipleSensorVariableMessage() override;
     // The variable is a byte on the sensor bus: a larger id is refused rather than wrapped onto another. An
     // item that is not an object raises type error 302.

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class SetNetworkParamsMessage : public BagInputMessage<NetworkParams> {
 public:
+    static constexpr const char kCommand[] = "network_params_set";
     ~SetNetworkParamsMessage() override;
 };
 

@@ -8,6 +8,7 @@ namespace Corvane {
 
 class SetNicknamesParamsMessage : public BagInputMessage<NicknamesParams> {
 public:
+    static constexpr const char kCommand[] = "nicknames_params_set";
     ~SetNicknamesParamsMessage() override;
 };
 

@@ -11,6 +11,7 @@ namespace Corvane {
 
 class SetR620ASensorConfigurationMessage : public InputMessage, public BaseJsonParam {
 public:
+    static constexpr const char kCommand[] = "r620a_cfg_set";
     ~SetR620ASensorConfigurationMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

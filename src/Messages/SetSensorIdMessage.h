@@ -10,6 +10,7 @@ namespace Corvane {
 
 class SetSensorIdMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensor_id_assign";
     ~SetSensorIdMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

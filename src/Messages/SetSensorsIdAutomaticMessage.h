@@ -9,6 +9,7 @@ namespace Corvane {
 
 class SetSensorsIdAutomaticMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensors_id_assign_automatic";
     ~SetSensorsIdAutomaticMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

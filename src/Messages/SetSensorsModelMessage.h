@@ -10,6 +10,7 @@ namespace Corvane {
 
 class SetSensorsModelMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "sensors_model_set";
     ~SetSensorsModelMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -10,6 +10,7 @@ namespace Corvane {
 
 class SetUserMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "user_set";
     ~SetUserMessage() override;
     // "params" must be an object; the bag takes its members as they are.
     bool parseParams(const nlohmann::json &params) override;

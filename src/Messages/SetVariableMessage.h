@@ -9,6 +9,7 @@ namespace Corvane {
 
 class SetVariableMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "var_set";
     ~SetVariableMessage() override;
     // An id beyond a byte is refused rather than wrapped onto another variable; the value keeps its low 32 bits.
     bool parseParams(const nlohmann::json &params) override;

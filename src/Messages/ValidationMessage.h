@@ -7,6 +7,7 @@ namespace Corvane {
 
 class ValidationMessage : public InputMessage {
 public:
+    static constexpr const char kCommand[] = "system_validation";
     ~ValidationMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 };

@@ -7,6 +7,7 @@ namespace Corvane {
 
 class VerifyLogMessage : public DownloadLogMessage {
 public:
+    static constexpr const char kCommand[] = "log_verify";
     ~VerifyLogMessage() override;
 };
 

@@ -66,18 +66,7 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
 
 } // namespace
 
-int fillConfigurationGet(GetConfigurationMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Configuration been asked");
-    return kIntakeReady;
-}
-
 // The command object itself carries the configuration to write; the record keeps it for the operation.
-int fillConfigurationSet(SetConfigurationMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Configuration been set");
-    return kIntakeReady;
-}
 
 int fillCommit(CommitMessage &commit, CommandLineArgs &args)
 {

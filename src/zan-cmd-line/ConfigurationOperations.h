@@ -1,5 +1,4 @@
-// Configuration operations: read, write and commit the configuration, and the factory resets (codes 7, 17,
-// 18, 25, 26, 43, 51).
+// Configuration operations: read, write and commit the configuration, and the factory resets.
 #pragma once
 
 #include "CommandLineArgs.h"
@@ -12,20 +11,17 @@
 
 namespace Corvane {
 
-// Fills of the record from the command objects.
-int fillConfigurationGet(GetConfigurationMessage &message, CommandLineArgs &args);
-int fillConfigurationSet(SetConfigurationMessage &message, CommandLineArgs &args);
 int fillCommit(CommitMessage &message, CommandLineArgs &args);
-// 51 when "no_check" is set, else 17.
+// Op::FactoryResetNoCheck when "no_check" is set, else Op::FactoryReset.
 int fillFactoryReset(FactoryResetMessage &message, CommandLineArgs &args);
 int fillSensorFactoryReset(SensorFactoryResetMessage &message, CommandLineArgs &args);
 
-void readConfiguration(OperationContext &context);        // 25
-void writeConfiguration(OperationContext &context);       // 26
-void commitConfiguration(OperationContext &context);      // 7
-void factoryReset(OperationContext &context);             // 17
-void factoryResetWithoutCheck(OperationContext &context); // 51
-void resetDynamicDefaults(OperationContext &context);     // 18
-void sensorFactoryReset(OperationContext &context);       // 43
+void readConfiguration(OperationContext &context);
+void writeConfiguration(OperationContext &context);
+void commitConfiguration(OperationContext &context);
+void factoryReset(OperationContext &context);
+void factoryResetWithoutCheck(OperationContext &context);
+void resetDynamicDefaults(OperationContext &context);
+void sensorFactoryReset(OperationContext &context);
 
 } // namespace Corvane

@@ -1,4 +1,4 @@
-// Device discovery: lists the controllers on USB and on the network (code 88), served without a device.
+// Device discovery: lists the controllers on USB and on the network, served without a device.
 #pragma once
 
 #include "CommandLineArgs.h"
@@ -13,7 +13,7 @@ namespace Corvane {
 
 int fillDeviceDiscovery(DeviceDiscoveryMessage &message, CommandLineArgs &args);
 
-void discoverDevices(OperationContext &context); // 88
+void discoverDevices(OperationContext &context);
 
 // The discovery loop over standard input `input` and a DNS-SD responder (null: the system's). It prints a
 // "device_discovery_reply" line whenever either list changes and at every USB enumeration, and ends on a byte

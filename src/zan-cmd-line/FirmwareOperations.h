@@ -1,5 +1,4 @@
-// Firmware updates and the sensor upgrade procedure (codes 81, 82, 120; code 83, the secure package, is not
-// part of this build).
+// Firmware updates and the sensor upgrade procedure.
 #pragma once
 
 #include "CommandLineArgs.h"

@@ -42,18 +42,6 @@ int fillLogVerify(VerifyLogMessage &message, CommandLineArgs &args)
     return kIntakeReady;
 }
 
-int fillConfigurationsLogGet(GetConfigurationsLogMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Getting configurations log");
-    return kIntakeReady;
-}
-
-int fillLogFormat(FormatLogMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Format log in progress");
-    return kIntakeReady;
-}
-
 int fillSensorsDebugInfoDownload(DownloadSensorsDebugInfoMessage &message, CommandLineArgs &args)
 {
     args.number1 = 0;

@@ -154,12 +154,6 @@ int fillNetworkParamsSet(SetNetworkParamsMessage &message, CommandLineArgs &args
     return kIntakeReady;
 }
 
-int fillNetworkParamsGet(GetNetworkParamsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get network params message");
-    return kIntakeReady;
-}
-
 int fillModbusParamsSet(SetModbusParamsMessage &message, CommandLineArgs &args)
 {
     const ModbusParams &bag = *message.getParams();
@@ -174,12 +168,6 @@ int fillModbusParamsSet(SetModbusParamsMessage &message, CommandLineArgs &args)
         return kIntakeMalformed;
     }
     ZAN_LOG_INFO("Set modbus params message");
-    return kIntakeReady;
-}
-
-int fillModbusParamsGet(GetModbusParamsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get modbus params message");
     return kIntakeReady;
 }
 
@@ -226,12 +214,6 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
     return kIntakeReady;
 }
 
-int fillFieldbusParamsGet(GetFieldbusParamsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get fieldbus params message");
-    return kIntakeReady;
-}
-
 int fillMacAddressSet(MacAddressSetMessage &message, CommandLineArgs &args)
 {
     const std::int32_t id = message.getInterfaceId();
@@ -265,12 +247,6 @@ int fillMacAddressGet(MacAddressGetMessage &message, CommandLineArgs &args)
     return kIntakeReady;
 }
 
-int fillCipFieldbusParamsGet(GetCipFieldbusParamsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get cip fieldbus params message");
-    return kIntakeReady;
-}
-
 int fillCipFieldbusParamsSet(SetCipFieldbusParamsMessage &message, CommandLineArgs &)
 {
     CipFieldbusRecord record;
@@ -280,18 +256,6 @@ int fillCipFieldbusParamsSet(SetCipFieldbusParamsMessage &message, CommandLineAr
     }
     pendingCipFieldbusParams = record;
     ZAN_LOG_INFO("Set cip fieldbus params message");
-    return kIntakeReady;
-}
-
-int fillCipFieldbusParamsReset(ResetCipFieldbusParamsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Reset cip fieldbus params message");
-    return kIntakeReady;
-}
-
-int fillCipFieldbusResetOwnership(CipFieldbusResetOwnershipMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("CIP Fieldbus reset ownership asked");
     return kIntakeReady;
 }
 
@@ -305,12 +269,6 @@ int fillNicknamesParamsSet(SetNicknamesParamsMessage &message, CommandLineArgs &
         putNickname(args.text1 + (s + 1) * kNicknameSlotSize, sensors[s]);
     }
     ZAN_LOG_INFO("Set nicknames params message");
-    return kIntakeReady;
-}
-
-int fillNicknamesParamsGet(GetNicknamesParamsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get nicknames params message");
     return kIntakeReady;
 }
 

@@ -1,6 +1,5 @@
 // Communication settings of the controller: the Ethernet configuration interface, the Modbus server, the
-// fieldbus address table, the two MAC addresses, the CIP fieldbus module and the nicknames (codes 53 to 58 and
-// 62 to 71).
+// fieldbus address table, the two MAC addresses, the CIP fieldbus module and the nicknames.
 #pragma once
 
 #include "CipFieldbusRecord.h"
@@ -32,34 +31,27 @@ inline constexpr std::size_t kNicknameSlotSize = 18;
 inline constexpr std::size_t kNicknameSlots = 7;
 
 int fillNetworkParamsSet(SetNetworkParamsMessage &message, CommandLineArgs &args);
-int fillNetworkParamsGet(GetNetworkParamsMessage &message, CommandLineArgs &args);
 int fillModbusParamsSet(SetModbusParamsMessage &message, CommandLineArgs &args);
-int fillModbusParamsGet(GetModbusParamsMessage &message, CommandLineArgs &args);
 int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &args);
-int fillFieldbusParamsGet(GetFieldbusParamsMessage &message, CommandLineArgs &args);
-// 68 for interface 1, 70 for interface 2; 69 and 71 for the reads.
+// The network interface's codes for interface 1, the fieldbus module's for interface 2.
 int fillMacAddressSet(MacAddressSetMessage &message, CommandLineArgs &args);
 int fillMacAddressGet(MacAddressGetMessage &message, CommandLineArgs &args);
-int fillCipFieldbusParamsGet(GetCipFieldbusParamsMessage &message, CommandLineArgs &args);
 int fillCipFieldbusParamsSet(SetCipFieldbusParamsMessage &message, CommandLineArgs &args);
-int fillCipFieldbusParamsReset(ResetCipFieldbusParamsMessage &message, CommandLineArgs &args);
-int fillCipFieldbusResetOwnership(CipFieldbusResetOwnershipMessage &message, CommandLineArgs &args);
 int fillNicknamesParamsSet(SetNicknamesParamsMessage &message, CommandLineArgs &args);
-int fillNicknamesParamsGet(GetNicknamesParamsMessage &message, CommandLineArgs &args);
 
-void setNetworkParams(OperationContext &context);        // 53
-void getNetworkParams(OperationContext &context);        // 54
-void setModbusParams(OperationContext &context);         // 55
-void getModbusParams(OperationContext &context);         // 56
-void setFieldbusParams(OperationContext &context);       // 57
-void getFieldbusParams(OperationContext &context);       // 58
-void getCipFieldbusParams(OperationContext &context);    // 62
-void setCipFieldbusParams(OperationContext &context);    // 63
-void resetCipFieldbusParams(OperationContext &context);  // 64
-void resetCipOwnership(OperationContext &context);       // 65
-void setNicknames(OperationContext &context);            // 66
-void getNicknames(OperationContext &context);            // 67
-void setMacAddress(OperationContext &context);           // 68, 70
-void getMacAddress(OperationContext &context);           // 69, 71
+void setNetworkParams(OperationContext &context);
+void getNetworkParams(OperationContext &context);
+void setModbusParams(OperationContext &context);
+void getModbusParams(OperationContext &context);
+void setFieldbusParams(OperationContext &context);
+void getFieldbusParams(OperationContext &context);
+void getCipFieldbusParams(OperationContext &context);
+void setCipFieldbusParams(OperationContext &context);
+void resetCipFieldbusParams(OperationContext &context);
+void resetCipOwnership(OperationContext &context);
+void setNicknames(OperationContext &context);
+void getNicknames(OperationContext &context);
+void setMacAddress(OperationContext &context);
+void getMacAddress(OperationContext &context);
 
 } // namespace Corvane

@@ -2,8 +2,10 @@
 // JSON command produces. The request mapping finds a command's row by its "cmd", the request loop asks a row
 // whether it needs a device, and runOperation runs the row's handler.
 //
-// Adding an operation: a row in OperationTable.cpp, and its handler (and, for a JSON command, its fill) in the
-// file of its family (ConfigurationOperations, SessionOperations, ...).
+// Adding an operation: its code in OperationCode.h, a row in OperationTable.cpp, and its handler (and, for a JSON
+// command whose parameters the record carries, its fill) in the file of its family (ConfigurationOperations,
+// SessionOperations, ...). A new JSON command also needs its message class in src/Messages, which names its
+// "cmd", and that class's entry in the command list of CommandFactory.cpp.
 #pragma once
 
 #include "CommandLineArgs.h"
@@ -31,7 +33,8 @@ struct OperationRow {
     const char *options;              // the options that yield it, blank-separated; null for none
     bool needsDevice;                 // false: served without a device (the pass counts as connected)
     bool runsOnUnsupportedController; // accepted from a controller whose protocol is not supported
-    FillFunction fill;                // null while the command's class is not part of the build
+    FillFunction fill;                // null for a command whose parameters the record does not carry
+    const char *intakeLog;            // the line logged when such a command is taken; null for none
     OperationHandler run;
 };
 

@@ -1,5 +1,5 @@
-// Operations that install firmware packages: the secure firmware update (code 83) and the sensor model and
-// parameter conversion procedures (codes 121, 122, 123).
+// Operations that install firmware packages: the secure firmware update and the sensor model and
+// parameter conversion procedures.
 #pragma once
 
 #include "OperationContext.h"

@@ -28,12 +28,17 @@ int mapJsonRequest(nlohmann::json request, CommandLineArgs &args, const Settings
     args.user = message->getUser();
 
     const OperationRow *row = findCommand(message->getCmd());
-    if (row == nullptr || row->fill == nullptr) {
+    if (row == nullptr) {
         ZAN_LOG_ERROR("No operation for the command %s", message->getCmd());
         return kIntakeUnknownCommand;
     }
     args.operation = row->code;
-    const int status = row->fill(*message, args);
+    int status = kIntakeReady;
+    if (row->fill != nullptr) {
+        status = row->fill(*message, args);
+    } else if (row->intakeLog != nullptr) {
+        ZAN_LOG_INFO(row->intakeLog);
+    }
     args.message = std::move(message);
     return status;
 }

@@ -109,12 +109,6 @@ int fillSensorsIdAssignAutomatic(SetSensorsIdAutomaticMessage &message, CommandL
     return kIntakeReady;
 }
 
-int fillSensorsAddAutomatic(AddSensorsAutomaticMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Adding sensors automatic");
-    return kIntakeReady;
-}
-
 int fillSensorsDiscovery(SensorsDiscoveryMessage &message, CommandLineArgs &args)
 {
     args.number2 = static_cast<std::uint32_t>(message.getSensorsNum());

@@ -132,12 +132,6 @@ std::uint32_t longSerialNumberOf(std::uint32_t code24, std::uint32_t hwid)
     return ((hwid & 0x3FFF000u) << 5) | (n & 0x1FFFFu);
 }
 
-int fillSensorRev(GetSensorRevMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Sensor revision been asked");
-    return kIntakeReady;
-}
-
 void readSensorRevisions(OperationContext &c)
 {
     std::vector<SensorInfo> list;

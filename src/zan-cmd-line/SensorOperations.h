@@ -1,5 +1,4 @@
-// Sensor operations: node ids, discovery, model, revisions, serial numbers and field sets (codes 8, 9, 77, 78,
-// 79, 98, 118, 125, 132).
+// Sensor operations: node ids, discovery, model, revisions, serial numbers and field sets.
 #pragma once
 
 #include "CommandLineArgs.h"
@@ -10,10 +9,9 @@
 
 namespace Corvane {
 
-int fillSensorRev(GetSensorRevMessage &message, CommandLineArgs &args);
 
-void readSensorRevisions(OperationContext &context); // 98
-void convertSensorSerials(OperationContext &context); // 118
+void readSensorRevisions(OperationContext &context);
+void convertSensorSerials(OperationContext &context);
 
 // The 32-bit serial number of a sensor whose serial number is still in the 24-bit form: the hardware revision
 // and index of its hardware id above the number of its five-digit serial text. None (0) when the code is not

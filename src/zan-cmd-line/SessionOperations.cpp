@@ -47,12 +47,6 @@ void outputControl(OperationContext &context)
                                            static_cast<u8>(context.args.number2 & 0xFFu));
 }
 
-int fillClose(CloseMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Close cmd line been asked");
-    return kIntakeReady;
-}
-
 int fillInitCli(InitCliMessage &init, CommandLineArgs &args)
 {
     if (!copyRequestText(args.text1, init.getCustomerCode(), "customer_code")) {

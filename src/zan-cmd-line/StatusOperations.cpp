@@ -127,12 +127,6 @@ bool sensorIdFits(std::int32_t id)
 
 } // namespace
 
-int fillStatusGet(GetStatusMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get status message");
-    return kIntakeReady;
-}
-
 int fillBlinkSensor(BlinkSensorMessage &blink, CommandLineArgs &args)
 {
     if (!sensorIdFits(blink.getSensorId())) {
@@ -150,24 +144,6 @@ int fillSensorTest(SensorTestMessage &test, CommandLineArgs &args)
     }
     args.number1 = static_cast<std::uint32_t>(test.getSensorId());
     ZAN_LOG_INFO("Sensor test");
-    return kIntakeReady;
-}
-
-int fillValidation(ValidationMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Validation message");
-    return kIntakeReady;
-}
-
-int fillAlarmInfo(AlarmInfoMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Alarm info message");
-    return kIntakeReady;
-}
-
-int fillControllerRev(GetRevMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Revision been asked");
     return kIntakeReady;
 }
 
@@ -254,12 +230,6 @@ void readControllerRevisions(OperationContext &c)
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
     reply->setParams(std::move(bag));
     c.reply = std::move(reply);
-}
-
-int fillStatistics(GetStatisticsMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Statistics been asked");
-    return kIntakeReady;
 }
 
 void statistics(OperationContext &context)

@@ -1,5 +1,5 @@
 // Status operations: controller and sensor status, blink, sensor test, alarm information, the validation
-// stream, revisions and statistics (codes 37, 40, 44, 45, 50, 97, 103).
+// stream, revisions and statistics.
 #pragma once
 
 #include "AlarmInfoMessage.h"
@@ -18,25 +18,20 @@ namespace Corvane {
 
 class IByteSource;
 
-int fillStatusGet(GetStatusMessage &message, CommandLineArgs &args);
 int fillBlinkSensor(BlinkSensorMessage &message, CommandLineArgs &args);
 int fillSensorTest(SensorTestMessage &message, CommandLineArgs &args);
-int fillValidation(ValidationMessage &message, CommandLineArgs &args);
-int fillAlarmInfo(AlarmInfoMessage &message, CommandLineArgs &args);
-int fillControllerRev(GetRevMessage &message, CommandLineArgs &args);
 
 // The controller fills some revision texts only a while after it starts: the read is repeated, a second
 // apart, until the texts of its type are there or this long has passed.
 inline constexpr std::chrono::seconds kRevisionWaitLimit{15};
 
-void readControllerRevisions(OperationContext &context); // 97
+void readControllerRevisions(OperationContext &context);
 
 // "system_validation": one validation line per cycle until input, end of input or SIGINT, then the bare
 // reply of the last cycle.
 void validationStream(OperationContext &context);
 // The stream reading its stop from `input`; `cycles`, when given, counts the cycles made.
 void validationStream(OperationContext &context, IByteSource &input, unsigned long *cycles = nullptr);
-int fillStatistics(GetStatisticsMessage &message, CommandLineArgs &args);
 // "statistics_get": the sensor-bus statistics as named numbers.
 void statistics(OperationContext &context);
 // "status_get": the controller's status, each sensor's status and each sensor's identity.

@@ -108,12 +108,6 @@ int fillPasswordChange(PasswordSetMessage &change, CommandLineArgs &args)
     return kIntakeReady;
 }
 
-int fillUsersGet(GetUsersMessage &, CommandLineArgs &)
-{
-    ZAN_LOG_INFO("Get users message");
-    return kIntakeReady;
-}
-
 int fillUserSet(SetUserMessage &request, CommandLineArgs &args)
 {
     const UserParam &user = request.getUser();

@@ -1,5 +1,5 @@
 // Variable operations: one controller variable read or written, one sensor variable read, one variable of
-// every sensor read or written (codes 4, 3, 30, 32, 31).
+// every sensor read or written.
 #pragma once
 
 #include "CommandLineArgs.h"
@@ -18,12 +18,12 @@ int fillSensorVarGet(GetSensorVariableMessage &message, CommandLineArgs &args);
 int fillMultipleSensorVarSet(SetMultipleSensorVariableMessage &message, CommandLineArgs &args);
 int fillMultipleSensorVarGet(GetMultipleSensorVariableMessage &message, CommandLineArgs &args);
 
-void readVariable(OperationContext &context);            // 4
-void writeVariable(OperationContext &context);           // 3
-void readSensorVariable(OperationContext &context);      // 30
+void readVariable(OperationContext &context);
+void writeVariable(OperationContext &context);
+void readSensorVariable(OperationContext &context);
 // Writes only when the request gives exactly one value for each sensor the controller reports (at most six),
 // so no sensor receives a value that the request did not give it.
-void writeVariableOfEverySensor(OperationContext &context); // 31
-void readVariableOfEverySensor(OperationContext &context);  // 32
+void writeVariableOfEverySensor(OperationContext &context);
+void readVariableOfEverySensor(OperationContext &context);
 
 } // namespace Corvane

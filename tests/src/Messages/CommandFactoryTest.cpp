@@ -1,70 +1,11 @@
-#include "AddSensorsAutomaticMessage.h"
-#include "CipFieldbusResetOwnershipMessage.h"
-#include "GetCipFieldbusParamsMessage.h"
-#include "GetFieldbusParamsMessage.h"
-#include "GetModbusParamsMessage.h"
-#include "GetNetworkParamsMessage.h"
-#include "GetNicknamesParamsMessage.h"
-#include "MacAddressGetMessage.h"
-#include "MacAddressSetMessage.h"
-#include "ResetCipFieldbusParamsMessage.h"
-#include "SetCipFieldbusParamsMessage.h"
-#include "SetFieldbusParamsMessage.h"
-#include "SetModbusParamsMessage.h"
-#include "SetNetworkParamsMessage.h"
-#include "SetNicknamesParamsMessage.h"
-#include "AlarmInfoMessage.h"
-#include "BlinkSensorMessage.h"
-#include "ResetSensorsIdMessage.h"
-#include "SensorsDiscoveryMessage.h"
-#include "SetR620ASensorConfigurationMessage.h"
-#include "SetSensorIdMessage.h"
-#include "SetSensorsIdAutomaticMessage.h"
-#include "SetSensorsModelMessage.h"
-#include "CloseMessage.h"
 #include "CommandFactory.h"
-#include "DownloadLogMessage.h"
-#include "DownloadSensorsDebugInfoMessage.h"
-#include "FormatLogMessage.h"
-#include "GetConfigurationsLogMessage.h"
-#include "VerifyLogMessage.h"
-#include "GetMultipleSensorVariableMessage.h"
-#include "GetSensorVariableMessage.h"
-#include "GetVariableMessage.h"
-#include "SetMultipleSensorVariableMessage.h"
-#include "SetVariableMessage.h"
-#include "CommitMessage.h"
-#include "CreateUserMessage.h"
-#include "DeleteUserMessage.h"
-#include "DeviceDiscoveryMessage.h"
-#include "FactoryResetMessage.h"
-#include "FirmwareUpdateMessage.h"
-#include "GetConfigurationMessage.h"
-#include "GetCustomerCodeMessage.h"
-#include "GetRevMessage.h"
-#include "GetSensorRevMessage.h"
-#include "GetStatisticsMessage.h"
-#include "GetStatusMessage.h"
-#include "GetUsersMessage.h"
-#include "InitCliMessage.h"
-#include "OutputControlMessage.h"
-#include "PasswordCheckMessage.h"
-#include "PasswordSetMessage.h"
-#include "ResetUserMessage.h"
-#include "SensorFactoryResetMessage.h"
-#include "SensorTestMessage.h"
-#include "SetConfigSessionMessage.h"
-#include "SetConfigurationMessage.h"
-#include "SetCustomerCodeMessage.h"
-#include "SetUserMessage.h"
-#include "ValidationMessage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
 namespace {
@@ -131,115 +72,24 @@ TEST(CommandFactory, NonStringCmdRaisesTypeError)
     }
 }
 
-TEST(CommandFactory, TableHoldsTheFiftyNineNamesOnce)
+// Each name once; each yields its own class (the user requests share their reader by derivation, so a class
+// made for two names would hide one of them), which reports the name it was made for.
+TEST(CommandFactory, EveryNameYieldsAClassOfItsOwn)
 {
     std::set<std::string> names;
+    std::set<std::type_index> classes;
     for (const CommandEntry &entry : commandTable()) {
-        names.insert(entry.name);
+        const std::string name = entry.name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        // Without "params" a reader is never called, so this request suits every command.
+        const auto message = createMessage(json{{"cmd", name}});
+        ASSERT_NE(message, nullptr) << name;
+        EXPECT_EQ(message->getCmd(), name);
+        EXPECT_TRUE(classes.insert(typeid(*message)).second) << name;
     }
-    EXPECT_EQ(names.size(), kCommandCount);
     EXPECT_STREQ(commandTable().front().name, "controller_rev_get");
     EXPECT_STREQ(commandTable()[4].name, "controller_cfg_set");
     EXPECT_STREQ(commandTable().back().name, "r620a_cfg_set");
-}
-
-// Every command either yields its class from a minimal request or is listed here as not built yet.
-const std::set<std::string> kPending = {
-};
-
-template <typename T>
-bool isA(const InputMessage *message)
-{
-    return dynamic_cast<const T *>(message) != nullptr;
-}
-
-// The class itself, not one derived from it (the user requests share their reader by derivation).
-template <typename T>
-bool isExactly(const InputMessage *message)
-{
-    return message != nullptr && typeid(*message) == typeid(T);
-}
-
-const std::map<std::string, std::function<bool(const InputMessage *)>> kBuilt = {
-    {"network_params_set", isA<SetNetworkParamsMessage>},
-    {"network_params_get", isA<GetNetworkParamsMessage>},
-    {"cip_fieldbus_params_set", isA<SetCipFieldbusParamsMessage>},
-    {"cip_fieldbus_params_get", isA<GetCipFieldbusParamsMessage>},
-    {"cip_fieldbus_params_reset", isA<ResetCipFieldbusParamsMessage>},
-    {"cip_fieldbus_reset_ownership", isA<CipFieldbusResetOwnershipMessage>},
-    {"modbus_params_set", isA<SetModbusParamsMessage>},
-    {"modbus_params_get", isA<GetModbusParamsMessage>},
-    {"fieldbus_params_set", isA<SetFieldbusParamsMessage>},
-    {"fieldbus_params_get", isA<GetFieldbusParamsMessage>},
-    {"nicknames_params_set", isA<SetNicknamesParamsMessage>},
-    {"nicknames_params_get", isA<GetNicknamesParamsMessage>},
-    {"mac_address_set", isA<MacAddressSetMessage>},
-    {"mac_address_get", isA<MacAddressGetMessage>},
-    {"controller_rev_get", isA<GetRevMessage>},
-    {"sensor_rev_get", isA<GetSensorRevMessage>},
-    {"password_check", isA<PasswordCheckMessage>},
-    {"password_change", isA<PasswordSetMessage>},
-    {"factory_reset", isA<FactoryResetMessage>},
-    {"sensor_factory_reset", isA<SensorFactoryResetMessage>},
-    {"status_get", isA<GetStatusMessage>},
-    {"firmware_update", isA<FirmwareUpdateMessage>},
-    {"blink_sensor", isA<BlinkSensorMessage>},
-    {"sensor_test", isA<SensorTestMessage>},
-    {"users_get", isA<GetUsersMessage>},
-    {"user_create", isExactly<CreateUserMessage>},
-    {"user_delete", isA<DeleteUserMessage>},
-    {"user_set", isExactly<SetUserMessage>},
-    {"user_reset", isExactly<ResetUserMessage>},
-    {"controller_cfg_get", isA<GetConfigurationMessage>},
-    {"controller_cfg_set", isA<SetConfigurationMessage>},
-    {"system_validation", isA<ValidationMessage>},
-    {"alarminfo", isA<AlarmInfoMessage>},
-    {"customer_code_get", isA<GetCustomerCodeMessage>},
-    {"customer_code_set", isA<SetCustomerCodeMessage>},
-    {"config_session_set", isA<SetConfigSessionMessage>},
-    {"device_discovery", isA<DeviceDiscoveryMessage>},
-    {"commit", isA<CommitMessage>},
-    {"close", isA<CloseMessage>},
-    {"init_cli", isA<InitCliMessage>},
-    {"statistics_get", isA<GetStatisticsMessage>},
-    {"output_control", isA<OutputControlMessage>},
-    {"sensor_id_assign", isA<SetSensorIdMessage>},
-    {"sensors_id_reset", isA<ResetSensorsIdMessage>},
-    {"sensors_id_assign_automatic", isA<SetSensorsIdAutomaticMessage>},
-    {"sensors_add_automatic", isA<AddSensorsAutomaticMessage>},
-    {"sensors_model_set", isA<SetSensorsModelMessage>},
-    {"sensors_discovery", isA<SensorsDiscoveryMessage>},
-    {"r620a_cfg_set", isA<SetR620ASensorConfigurationMessage>},
-    {"log_download", isA<DownloadLogMessage>},
-    {"log_verify", isA<VerifyLogMessage>},
-    {"sensors_debug_info_download", isA<DownloadSensorsDebugInfoMessage>},
-    {"configurations_log_get", isA<GetConfigurationsLogMessage>},
-    {"log_format", isA<FormatLogMessage>},
-    {"var_get", isA<GetVariableMessage>},
-    {"var_set", isA<SetVariableMessage>},
-    {"sensor_var_get", isA<GetSensorVariableMessage>},
-    {"multiple_sensor_var_get", isA<GetMultipleSensorVariableMessage>},
-    {"multiple_sensor_var_set", isA<SetMultipleSensorVariableMessage>},
-};
-
-TEST(CommandFactory, EveryNameIsBuiltOrPending)
-{
-    for (const CommandEntry &entry : commandTable()) {
-        const std::string name = entry.name;
-        const bool pending = kPending.count(name) != 0;
-        const auto built = kBuilt.find(name);
-        ASSERT_NE(pending, built != kBuilt.end()) << name << " must be either built or pending";
-        // Without "params" a reader is never called, so this request suits every command.
-        const auto message = createMessage(json{{"cmd", name}});
-        if (pending) {
-            EXPECT_EQ(entry.create, nullptr) << name;
-            EXPECT_EQ(message, nullptr) << name;
-        } else {
-            ASSERT_NE(message, nullptr) << name;
-            EXPECT_TRUE(built->second(message.get())) << name;
-            EXPECT_EQ(message->getCmd(), name);
-        }
-    }
 }
 
 TEST(CommandFactory, ReaderRefusalGivesNone)

@@ -181,7 +181,8 @@ TEST(OperationTableTest, EveryCommandOfTheFactoryHasARow)
         factoryCommands.insert(entry.name);
         const OperationRow *row = Corvane::findCommand(entry.name);
         ASSERT_NE(row, nullptr) << entry.name;
-        EXPECT_EQ(row->fill != nullptr, entry.create != nullptr) << entry.name;
+        // A command either copies its parameters or logs that it was taken.
+        EXPECT_TRUE(row->fill != nullptr || row->intakeLog != nullptr) << entry.name;
     }
     EXPECT_EQ(rowCommands, factoryCommands);
 }
