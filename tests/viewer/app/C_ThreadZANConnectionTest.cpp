@@ -191,6 +191,18 @@ protected:
         }));
     }
 
+    // A window on this test's parameters and statistics, with its own device thread.
+    FormMain::Wiring windowWiring()
+    {
+        FormMain::Wiring wiring;
+        wiring.parameters = &parameters;
+        wiring.statistics = &statistics;
+        wiring.readStandardInput = false;
+        wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+        wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
+        return wiring;
+    }
+
     std::size_t count(u8 msgId) const
     {
         const std::vector<u8> ids = controller.requestIds();
@@ -392,13 +404,8 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
         output.emplace_back(line);
     });
     receive();
-    FormMain::Wiring wiring;
-    wiring.parameters = &parameters;
-    wiring.statistics = &statistics;
-    wiring.readStandardInput = false;
-    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+    FormMain::Wiring wiring = windowWiring();
     wiring.deviceStopWait = 20ms;
-    wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
     auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
     window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
     ASSERT_TRUE(gate.waitEntered());
@@ -435,13 +442,7 @@ TEST_F(DeviceThreadTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAnd
         controller.answer(request, reply);
     });
     receive();
-    FormMain::Wiring wiring;
-    wiring.parameters = &parameters;
-    wiring.statistics = &statistics;
-    wiring.readStandardInput = false;
-    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
-    wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
-    auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
+    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
     window->show();
     auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
     window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
