@@ -10,6 +10,7 @@ PACKAGES=(
   libusb-1.0-0-dev
   libssl-dev openssl
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-serialport-dev libqt6serialport6 qt6-l10n-tools
+  qt6-translations-l10n
   libgl-dev
   libavahi-compat-libdnssd-dev avahi-daemon dbus-daemon iproute2 util-linux
   googletest libgtest-dev libgmock-dev

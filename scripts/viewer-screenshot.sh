@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Makes the README's picture of the viewer: the main window at its default size during a live acquisition from
-# the controller simulator over HTTPS, on a virtual display. Needs the debug build (its test hooks drive the
-# window and trust the simulator's certificate authority) and Xvfb.
-#   scripts/viewer-screenshot.sh [output.png]      (default: docs/vistrel-main-window.png)
+# Makes the README's pictures of the viewer: the main window during a live acquisition from the controller
+# simulator over HTTPS, on a virtual display: at its default size (1200 x 1000) in English, and as it first opens on
+# screens of 1024 x 768 and 1366 x 768 in English, German and Japanese. Needs the debug build (its test hooks drive
+# the window and trust the simulator's certificate authority) and Xvfb; the Japanese pictures need a font with
+# Japanese glyphs (fc-list :lang=ja), without one they show boxes.
+#   scripts/viewer-screenshot.sh [folder]      (default: docs/)
+# writes vistrel-main-window.png and vistrel-<width>x<height>-<language>.png there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAN_BUILD_DIR:-$root/build/debug}"
-output="${1:-$root/docs/vistrel-main-window.png}"
-mkdir -p "$(dirname "$output")"
-output="$(cd "$(dirname "$output")" && pwd)/$(basename "$output")"
+folder="${1:-$root/docs}"
+mkdir -p "$folder"
+folder="$(cd "$folder" && pwd)"
 
 work="$(mktemp -d)"
 xvfb=""
@@ -20,12 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: the first without a lock file.
-number=90
-while [ -e "/tmp/.X${number}-lock" ] && [ "$number" -lt 190 ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+if ! fc-list :lang=ja | grep -q .; then
+  echo "no font with Japanese glyphs: the Japanese pictures show boxes" >&2
+fi
 
 # Four people in front of the sensor (a read answers at most four): each read of the simulator answers these
 # detections (sequence:distance cm:azimuth byte:raw RCS).
@@ -41,7 +41,18 @@ exec 3>"$work/simulator.in"  # the simulator runs while this stays open
 for _ in $(seq 100); do [ -s "$work/simulator.out" ] && break; sleep 0.1; done
 port="$(head -n 1 "$work/simulator.out")"
 
-cat >"$work/script.txt" <<STEPS
+# One picture: a virtual screen of the given size, the viewer in the given language at its first start there (the
+# settings file at its defaults), the window saved once the ring is nearly full.
+shoot() {
+  local screen="$1" language="$2" output="$3"
+  rm -f "$output"
+  local number=90
+  while [ -e "/tmp/.X${number}-lock" ] && [ "$number" -lt 190 ]; do number=$((number + 1)); done
+  Xvfb ":$number" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+  rm -rf "$work/run" && mkdir "$work/run"
+  cat >"$work/run/script.txt" <<STEPS
 wait 500
 click buttonStartAcquiring
 waitsamples 580
@@ -49,17 +60,29 @@ wait 600
 grab $output
 click buttonOk
 STEPS
-(
-  cd "$work"  # the settings file, at its defaults: the window at its default size
-  printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password:Admin-1234 sensorId:1 rcs:12 \
-    sensorModel:R610A-WL powerMode:1 field1_Distance:1800 field2_Distance:1200 field1_FOVLeft:40 \
-    field1_FOVRight:40 field2_FOVLeft:30 field2_FOVRight:30 |
-    DISPLAY=":$number" QT_QPA_PLATFORM=xcb ZAN_TEST_CA_FILE="$work/ca.pem" ZAN_TEST_VIEWER_SCRIPT="$work/script.txt" \
-      ZAN_TEST_VIEWER_REPORT="$work/report.txt" ASAN_OPTIONS=detect_leaks=0 "$build/bin/Vistrel" en >/dev/null 2>"$work/viewer.log"
-)
+  (
+    cd "$work/run"
+    printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password:Admin-1234 sensorId:1 rcs:12 \
+      sensorModel:R610A-WL powerMode:1 field1_Distance:1800 field2_Distance:1200 field1_FOVLeft:40 \
+      field1_FOVRight:40 field2_FOVLeft:30 field2_FOVRight:30 |
+      DISPLAY=":$number" QT_QPA_PLATFORM=xcb ZAN_TEST_CA_FILE="$work/ca.pem" \
+        ZAN_TEST_VIEWER_SCRIPT="$work/run/script.txt" ZAN_TEST_VIEWER_REPORT="$work/run/report.txt" \
+        ASAN_OPTIONS=detect_leaks=0 "$build/bin/Vistrel" "$language" >/dev/null 2>"$work/run/viewer.log"
+  )
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
+  if [ -s "$work/run/report.txt" ]; then
+    cat "$work/run/report.txt" >&2
+  fi
+  [ -s "$output" ] || { echo "no picture made: $output" >&2; exit 1; }
+  echo "$output"
+}
+
+shoot 1920x1080 en "$folder/vistrel-main-window.png"
+for screen in 1024x768 1366x768; do
+  for language in en de ja; do
+    shoot "$screen" "$language" "$folder/vistrel-$screen-$language.png"
+  done
+done
 exec 3>&-
-if [ -s "$work/report.txt" ]; then
-  cat "$work/report.txt" >&2
-fi
-[ -s "$output" ] || { echo "no picture made" >&2; exit 1; }
-echo "$output"

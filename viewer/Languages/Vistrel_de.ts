@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>Normierter RCS</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>Gefiltertes Diagramm</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -395,6 +409,30 @@ Werte</translation>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>Die Datei enthält keine RCS-Daten.</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>RCS-Diagramm</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>Angezeigte Entfernung vergrößern</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>Angezeigte Entfernung verkleinern</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>RCS-Schwelle erhöhen</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>RCS-Schwelle senken</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>Die Steuerung antwortet nicht: Warten auf Antwort (STOPPEN beendet die Erfassung)</translation>
     </message>
 </context>
 </TS>

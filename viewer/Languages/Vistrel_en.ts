@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>normalized RCS</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>Filtered chart</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -395,6 +409,30 @@ oldest samples</translation>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>The file holds no RCS data.</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>RCS chart</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>Increase the distance shown</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>Decrease the distance shown</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>Raise the RCS threshold</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>Lower the RCS threshold</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>The controller does not answer: waiting for it (STOP ends the acquisition)</translation>
     </message>
 </context>
 </TS>

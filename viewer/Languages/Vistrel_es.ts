@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>RCS normalizado</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>Gráfico filtrado</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -395,6 +409,30 @@ antiguas</translation>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>El archivo no contiene datos RCS.</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>Gráfico RCS</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>Aumentar la distancia mostrada</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>Reducir la distancia mostrada</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>Subir el umbral RCS</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>Bajar el umbral RCS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>El controlador no responde: esperando su respuesta (DETENER termina la adquisición)</translation>
     </message>
 </context>
 </TS>

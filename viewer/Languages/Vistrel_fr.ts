@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>RCS normalisé</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>Graphique filtré</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -395,6 +409,30 @@ anciens</translation>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>Le fichier ne contient aucune donnée RCS.</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>Graphique RCS</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>Augmenter la distance affichée</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>Diminuer la distance affichée</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>Relever le seuil RCS</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>Abaisser le seuil RCS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>Le contrôleur ne répond pas : attente de sa réponse (ARRÊTER termine l&apos;acquisition)</translation>
     </message>
 </context>
 </TS>

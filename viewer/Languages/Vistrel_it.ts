@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>RCS normalizzato</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>Grafico filtrato</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -395,6 +409,30 @@ più vecchi</translation>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>Il file non contiene dati RCS.</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>Grafico RCS</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>Aumentare la distanza mostrata</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>Ridurre la distanza mostrata</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>Alzare la soglia RCS</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>Abbassare la soglia RCS</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>Il controller non risponde: in attesa di risposta (FERMA termina l&apos;acquisizione)</translation>
     </message>
 </context>
 </TS>

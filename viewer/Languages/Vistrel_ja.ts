@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>正規化 RCS</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>フィルタ済みグラフ</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -110,7 +124,8 @@
     </message>
     <message>
         <source>Distance accepted</source>
-        <translation>許容距離</translation>
+        <translation>許容
+距離</translation>
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
@@ -118,7 +133,8 @@
     </message>
     <message>
         <source>Distance shown</source>
-        <translation>表示距離</translation>
+        <translation>表示
+距離</translation>
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
@@ -395,6 +411,30 @@ oldest samples</source>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>ファイルに RCS データがありません。</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>RCS グラフ</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>表示距離を増やす</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>表示距離を減らす</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>RCS しきい値を上げる</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>RCS しきい値を下げる</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>コントローラーが応答しません。応答を待っています（停止で取得を終了します）</translation>
     </message>
 </context>
 </TS>

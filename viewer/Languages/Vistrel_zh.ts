@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh">
 <context>
+    <name>C_DataRendererComparisonChart</name>
+    <message>
+        <source>normalized RCS</source>
+        <translation>归一化 RCS</translation>
+    </message>
+</context>
+<context>
+    <name>C_DataRendererFilteredChart</name>
+    <message>
+        <source>Filtered chart</source>
+        <translation>滤波图表</translation>
+    </message>
+</context>
+<context>
     <name>FormFileComparison</name>
     <message>
         <source>Files comparison</source>
@@ -110,7 +124,8 @@
     </message>
     <message>
         <source>Distance accepted</source>
-        <translation>接受距离</translation>
+        <translation>接受
+距离</translation>
     </message>
     <message>
         <source>Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions</source>
@@ -118,7 +133,8 @@
     </message>
     <message>
         <source>Distance shown</source>
-        <translation>显示距离</translation>
+        <translation>显示
+距离</translation>
     </message>
     <message>
         <source>Max distance shown in the bubble chart</source>
@@ -395,6 +411,30 @@ oldest samples</source>
     <message>
         <source>The file holds no RCS data.</source>
         <translation>文件不含 RCS 数据。</translation>
+    </message>
+    <message>
+        <source>RCS chart</source>
+        <translation>RCS 图表</translation>
+    </message>
+    <message>
+        <source>Increase the distance shown</source>
+        <translation>增大显示距离</translation>
+    </message>
+    <message>
+        <source>Decrease the distance shown</source>
+        <translation>减小显示距离</translation>
+    </message>
+    <message>
+        <source>Raise the RCS threshold</source>
+        <translation>提高 RCS 阈值</translation>
+    </message>
+    <message>
+        <source>Lower the RCS threshold</source>
+        <translation>降低 RCS 阈值</translation>
+    </message>
+    <message>
+        <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
+        <translation>控制器无响应：正在等待（按“停止”结束采集）</translation>
     </message>
 </context>
 </TS>

@@ -9,7 +9,9 @@
 #include "RcsValueEntry.h"
 #include "ZANPayload.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +53,56 @@ C_ThreadZANConnection::C_ThreadZANConnection(ns_XUNConnection::C_XUNParameters &
                                              C_RangesStatistics &statistics, QObject *parent)
     : QThread(parent), _parameters(parameters), _statistics(statistics)
 {
+    // The thread itself is held in the exchange it waits for: the check runs where the object was made.
+    _silenceTimer = new QTimer(this);
+    connect(_silenceTimer, &QTimer::timeout, this, &C_ThreadZANConnection::checkSilence);
+    if (QCoreApplication::instance() != nullptr) {
+        _silenceTimer->start(static_cast<int>(kSilenceCheck.count()));
+    }
+}
+
+namespace {
+
+std::int64_t clockStamp()
+{
+    // Never 0, which stands for "not waiting".
+    return std::max<std::int64_t>(Corvane::processClock().now().time_since_epoch().count(), 1);
+}
+
+} // namespace
+
+void C_ThreadZANConnection::beginWaitingForAnswer()
+{
+    std::int64_t none = 0;
+    (void)_waitingSince.compare_exchange_strong(none, clockStamp(), std::memory_order_acq_rel);
+}
+
+void C_ThreadZANConnection::answered()
+{
+    _waitingSince.store(0, std::memory_order_release);
+    if (_silenceReported.exchange(false, std::memory_order_acq_rel)) {
+        emit controllerAnswering(_starts.load(std::memory_order_acquire));
+    }
+}
+
+void C_ThreadZANConnection::stopWaitingForAnswer()
+{
+    _waitingSince.store(0, std::memory_order_release);
+    _silenceReported.store(false, std::memory_order_release);
+}
+
+void C_ThreadZANConnection::checkSilence()
+{
+    const std::int64_t since = _waitingSince.load(std::memory_order_acquire);
+    if (since == 0 || _silenceReported.load(std::memory_order_acquire) ||
+        !_statistics.acquiring.load(std::memory_order_acquire)) {
+        return;
+    }
+    const auto waited = Corvane::IClock::Duration(clockStamp() - since);
+    if (waited >= kSilenceReport) {
+        _silenceReported.store(true, std::memory_order_release);
+        emit controllerSilent(_starts.load(std::memory_order_acquire));
+    }
 }
 
 C_ThreadZANConnection::~C_ThreadZANConnection()
@@ -78,6 +130,8 @@ void C_ThreadZANConnection::acquisitionStarted()
     {
         const std::lock_guard lock(_wakeMutex);
         _starts.fetch_add(1, std::memory_order_acq_rel);
+        // A new Start is told again of a controller that still has not answered.
+        _silenceReported.store(false, std::memory_order_release);
     }
     _wake.notify_all();
 }
@@ -144,6 +198,8 @@ void C_ThreadZANConnection::reportFailure(Failure failure)
     if (!_statistics.acquiring.load(std::memory_order_acquire)) {
         return;
     }
+    // The acquisition ends here: nothing waits for the controller any more.
+    stopWaitingForAnswer();
     const std::uint32_t start = _starts.load(std::memory_order_acquire);
     if (_reported && _reportedStart == start) {
         return;
@@ -185,6 +241,9 @@ void C_ThreadZANConnection::run()
                 if (!readRcs() && https) {
                     break;
                 }
+            }
+            if (!_statistics.acquiring.load(std::memory_order_acquire)) {
+                stopWaitingForAnswer();
             }
             dropConnection();
         }
@@ -266,9 +325,12 @@ bool C_ThreadZANConnection::readRcs()
     // Cleared before each read: a read fills only the entries the controller reports, and an entry left from
     // an earlier read must not be stored twice.
     Corvane::RcsValueEntry entries[kEntriesPerRead] = {};
+    // A failed read leaves the wait running: the reconnection that follows waits for the same controller.
+    beginWaitingForAnswer();
     if (!_manager->getTargetRcsValues(static_cast<std::uint8_t>(_parameters.getSensorId()), entries)) {
         return false;
     }
+    answered();
     processEntries(entries, kEntriesPerRead, _statistics);
     return true;
 }

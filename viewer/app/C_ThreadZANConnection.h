@@ -5,7 +5,8 @@
 // It ends at its next wait or after its current exchange once asked to (requestStop), and disconnects on the
 // way out. A login that the controller refuses is not repeated until the next Start, so a wrong password does
 // not count toward the controller's lock-out. What keeps a started acquisition from its values is reported to
-// the window once per Start (deviceFailed).
+// the window once per Start (deviceFailed). A controller that stops answering during an acquisition is reported
+// within seconds (controllerSilent), while the thread still waits for it and tries again.
 #pragma once
 
 #include <QString>
@@ -20,6 +21,7 @@
 #include <mutex>
 
 class C_RangesStatistics;
+class QTimer;
 
 namespace Corvane {
 class ComManager;
@@ -49,6 +51,10 @@ public:
     static constexpr std::chrono::milliseconds kConnectRetryDelay{100};
     static constexpr std::chrono::milliseconds kLoginRetryDelay{1000};
     static constexpr std::chrono::milliseconds kAcquisitionPoll{100};
+    // How long an acquisition waits for the controller's answer before the window is told that it does not answer;
+    // a read answers within a few hundred milliseconds.
+    static constexpr std::chrono::milliseconds kSilenceReport{3000};
+    static constexpr std::chrono::milliseconds kSilenceCheck{250};
 
     C_ThreadZANConnection(ns_XUNConnection::C_XUNParameters &parameters, C_RangesStatistics &statistics,
                           QObject *parent = nullptr);
@@ -72,7 +78,16 @@ public:
     // Processes the entries of one read: those with a positive raw value are normalised, counted and stored.
     static void processEntries(const Corvane::RcsValueEntry *entries, int count, C_RangesStatistics &statistics);
 
+    // Tells the window when the acquisition has waited kSilenceReport for the controller; run by the object's
+    // own timer on the thread that made it.
+    void checkSilence();
+
 signals:
+    // The acquisition of Start `start` has waited kSilenceReport for an answer of the controller; the thread goes
+    // on waiting and trying. Sent once until the controller answers again (controllerAnswering).
+    void controllerSilent(quint32 start);
+    void controllerAnswering(quint32 start);
+
     // A started acquisition gets no values, and why; sent once per Start. A broken login exchange is no
     // failure of this kind: it is tried again.
     void deviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure failure, quint32 start);
@@ -112,6 +127,15 @@ private:
     bool _failing = false;
     QStringList _attemptLines;
     QStringList _failedAttemptLines;
+
+    // Since when the acquisition waits for the controller without an answer (process clock, 0: it does not),
+    // and whether the window has been told.
+    void beginWaitingForAnswer();
+    void answered();
+    void stopWaitingForAnswer();
+    std::atomic<std::int64_t> _waitingSince{0};
+    std::atomic<bool> _silenceReported{false};
+    QTimer *_silenceTimer = nullptr;
 
     std::mutex _wakeMutex;
     std::condition_variable _wake;

@@ -10,6 +10,10 @@
 
 namespace {
 
+// Air between the text and the button's border, which the brand styles give no padding: a text as wide as a
+// button's minimum ("キャンセル" in a Cancel button) would otherwise touch both sides.
+constexpr int kTextMargin = 6;
+
 // The text on two lines at the break that makes the wider line narrowest; the text unchanged when it has no
 // break opportunity or holds its own line breaks.
 QString balancedTwoLines(const QString &text, const QFontMetrics &metrics)
@@ -50,7 +54,7 @@ int C_WrappingButton::padding() const
     QStyleOptionButton option;
     initStyleOption(&option);
     const QSize around = style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(kWide, 10), this);
-    return std::max(around.width() - kWide, 0);
+    return std::max(around.width() - kWide, 0) + 2 * kTextMargin;
 }
 
 int C_WrappingButton::textRoom() const
@@ -72,7 +76,7 @@ QSize C_WrappingButton::sizeForText(const QString &shown) const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QSize contents = fontMetrics().size(Qt::TextShowMnemonic, shown);
+    const QSize contents = fontMetrics().size(Qt::TextShowMnemonic, shown) + QSize(2 * kTextMargin, 0);
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this);
 }
 
@@ -84,7 +88,9 @@ QSize C_WrappingButton::minimumSizeHint() const
 QSize C_WrappingButton::sizeHint() const
 {
     // Tall enough for two lines, which the button shows whenever the layout gives it less than the hint's width.
-    return QPushButton::sizeHint().expandedTo(QSize(0, minimumSizeHint().height())).expandedTo(_styleMinimum);
+    QSize hint = QPushButton::sizeHint();
+    hint.setWidth(std::max(hint.width(), sizeForText(text()).width()));
+    return hint.expandedTo(QSize(0, minimumSizeHint().height())).expandedTo(_styleMinimum);
 }
 
 bool C_WrappingButton::event(QEvent *event)

@@ -12,7 +12,7 @@ public:
 
     // The text as painted at the current width: on one line when it fits, otherwise on two.
     QString shownText() const;
-    // The width the text may take inside the button's border and padding.
+    // The width the text may take inside the button's border, padding and a margin that keeps it off the border.
     int textRoom() const;
 
     // Wide enough for the text on two balanced lines, and at least the style sheet's minimum.

@@ -28,7 +28,9 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,6 +55,9 @@ constexpr std::chrono::milliseconds kParameterWait{1000};
 constexpr std::chrono::milliseconds kStopPause{500};
 // No chart is squeezed below this width, whatever the language of the texts beside it.
 constexpr int kChartMinimumWidth = 200;
+// The window's frame around the place it is given, before the window manager has told its size: the title bar
+// above the window stays on the screen.
+constexpr QMargins kFrameAllowance(4, 32, 4, 4);
 // The threshold column stays narrow: its captions wrap instead of taking the charts' room.
 constexpr int kThresholdColumnMaximumWidth = 130;
 
@@ -112,6 +117,34 @@ void showPicture(QLabel *label, const QString &path)
     label->setPixmap(QPixmap(path));
 }
 
+// The save dialog gives the chosen name its ".rcs" before it accepts it, so that it asks before replacing the
+// file that gets written, not the one typed.
+class RcsSaveDialog : public QFileDialog {
+public:
+    RcsSaveDialog(QWidget *parent, const QString &title, const QString &filter)
+        : QFileDialog(parent, title, QStringLiteral("."), filter)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
+            const QString named = FormMain::withRcsExtension(chosen.constFirst());
+            if (named != chosen.constFirst()) {
+                selectFile(named);
+                // selectFile leaves alone a name field that has the focus, as it has while the user types.
+                if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); name != nullptr) {
+                    name->setText(named);
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 QList<QRect> screenGeometries()
 {
     QList<QRect> screens;
@@ -146,6 +179,10 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
         _deviceThread = new ns_ZANConnection::C_ThreadZANConnection(_parameters, _statistics);
         connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::deviceFailed, this,
                 &FormMain::onDeviceFailed, Qt::QueuedConnection);
+        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::controllerSilent, this,
+                &FormMain::onControllerSilent, Qt::QueuedConnection);
+        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::controllerAnswering, this,
+                &FormMain::onControllerAnswering, Qt::QueuedConnection);
         _deviceThread->start();
     }
 
@@ -191,7 +228,7 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     // 7. Charts, settings and the sample store.
     _bubbles = new C_DataRendererBubbles(framePlaceHolderLeft, false);
     _bubbles->setFieldSource([parameters = &_parameters] { return parameters->fieldSet(); });
-    _rcsChart = new C_DataRendererInstantRCS(framePlaceHolderRightTop, QStringLiteral("RCS chart"));
+    _rcsChart = new C_DataRendererInstantRCS(framePlaceHolderRightTop, tr("RCS chart"));
     _filteredChart = new C_DataRendererFilteredChart(framePlaceHolderRightBottom);
     _settings = new C_Settings(_wiring.settingsPath.isEmpty() ? QString::fromLatin1(C_Settings::kFileName)
                                                               : _wiring.settingsPath,
@@ -242,7 +279,7 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
         applyParameters();
     }
 
-    // 16, 17.
+    // 16, 17. The stored place; the first show fits it into the screen.
     setGeometry(_settings->formMainLeft, _settings->formMainTop, _settings->formMainWidth, _settings->formMainHeight);
     labelMinRCSNormalized->hide();
     labelMaxRCSNormalized->hide();
@@ -260,6 +297,8 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
         sliderMaxDistanceAccepted->setValue(farthest);
         sliderMaxDistanceVisualized->setValue(farthest >= 890 ? 900 : farthest + 10);
     }
+    // The focus starts on what the user comes to set, not on a tool bar button that a stray key would press.
+    sliderThresholdLow->setFocus(Qt::OtherFocusReason);
 }
 
 FormMain::~FormMain()
@@ -299,6 +338,30 @@ FormMain::~FormMain()
     }
 }
 
+QRect FormMain::fittedGeometry(const QRect &wanted, const QRect &area, const QMargins &frame, const QSize &minimum)
+{
+    const QRect room = area.marginsRemoved(frame);
+    const QSize size = wanted.size().boundedTo(room.size()).expandedTo(minimum);
+    const int x = std::clamp(wanted.x(), room.left(), std::max(room.left() + room.width() - size.width(), room.left()));
+    const int y = std::clamp(wanted.y(), room.top(), std::max(room.top() + room.height() - size.height(), room.top()));
+    return QRect(QPoint(x, y), size);
+}
+
+QRect FormMain::screenArea(const QRect &wanted) const
+{
+    if (_wiring.screenArea) {
+        return *_wiring.screenArea;
+    }
+    const QScreen *screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (screen == nullptr) {
+        screen = QGuiApplication::screenAt(wanted.center());
+    }
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr ? screen->availableGeometry() : wanted;
+}
+
 bool FormMain::deviceThreadLeftRunning()
 {
     return g_deviceThreadLeftRunning.load();
@@ -324,7 +387,7 @@ void FormMain::setupUi()
     buttonOpenFile = makeButton(frameToolbar, "buttonOpenFile");
     auto *fileFrame = makeFrame(frameToolbar, "frameFileName");
     auto *fileColumn = new QVBoxLayout(fileFrame);
-    labelFileNameCaption = makeLabel(fileFrame, "labelFileNameCaption");
+    labelFileNameCaption = makeWrappingLabel(fileFrame, "labelFileNameCaption");
     labelFileName = new C_ElidingLabel(fileFrame);
     labelFileName->setObjectName(QStringLiteral("labelFileName"));
     fileColumn->addWidget(labelFileNameCaption);
@@ -517,6 +580,15 @@ void FormMain::setupUi()
     rows->addWidget(frameDialogButtons, 0);
 
     setCentralWidget(central);
+    // Made hidden here: made on the way, a status bar takes the window's width at that moment as its minimum, and
+    // the window could never be narrowed again. A long message does not widen the window either.
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("statusBar"));
+    status->setSizeGripEnabled(false);
+    status->setMinimumWidth(0);
+    status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
+    setStatusBar(status);
+    status->hide();
     retranslateUi();
     QMetaObject::connectSlotsByName(this);
 }
@@ -576,11 +648,16 @@ void FormMain::retranslateUi()
 
 void FormMain::retranslateAccessibleNames()
 {
-    // A screen reader names each slider as the caption above it does.
-    sliderMaxDistanceAccepted->setAccessibleName(tr("Distance accepted"));
-    sliderMaxDistanceVisualized->setAccessibleName(tr("Distance shown"));
+    // A screen reader names each slider as the caption above it does, without the caption's line break.
+    sliderMaxDistanceAccepted->setAccessibleName(tr("Distance accepted").remove(QLatin1Char('\n')));
+    sliderMaxDistanceVisualized->setAccessibleName(tr("Distance shown").remove(QLatin1Char('\n')));
     sliderThresholdLow->setAccessibleName(tr("RCS Value for Xun App"));
     sliderPersistence->setAccessibleName(tr("Data persistence"));
+    // The step buttons show only "+" or "-": their names say what they step.
+    buttonIncrementDistanceVisualized->setAccessibleName(tr("Increase the distance shown"));
+    buttonDecrementDistanceVisualized->setAccessibleName(tr("Decrease the distance shown"));
+    buttonIncrementThreshold->setAccessibleName(tr("Raise the RCS threshold"));
+    buttonDecrementThreshold->setAccessibleName(tr("Lower the RCS threshold"));
 }
 
 void FormMain::applyBrandTheme()
@@ -736,15 +813,42 @@ void FormMain::onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure f
     statusBar()->showMessage(text);
 }
 
+QString FormMain::silenceText()
+{
+    return tr("The controller does not answer: waiting for it (STOP ends the acquisition)");
+}
+
+void FormMain::onControllerSilent(quint32 start)
+{
+    // The acquisition goes on (the thread still waits and tries again): only the user learns why nothing comes.
+    if (!_statistics.acquiring.load(std::memory_order_acquire) || _deviceThread == nullptr ||
+        start != _deviceThread->startCount()) {
+        return;
+    }
+    appendLog(silenceText());
+    statusBar()->show();
+    statusBar()->showMessage(silenceText());
+}
+
+void FormMain::onControllerAnswering(quint32)
+{
+    if (statusBar()->currentMessage() == silenceText()) {
+        statusBar()->clearMessage();
+        statusBar()->hide();
+    }
+}
+
 void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
 {
+    // The one goes before the other comes: for a moment both would widen the tool bar, and a window at its
+    // minimum width would grow by a button for good. A hidden button with the focus hands it to the next one in
+    // the chain, which may be Cancel: its counterpart takes it instead.
+    const bool focused = hidden->hasFocus();
+    hidden->hide();
     shown->show();
-    // A hidden button with the focus hands it to the next one in the chain, which may be Cancel: its
-    // counterpart takes it instead.
-    if (hidden->hasFocus()) {
+    if (focused) {
         shown->setFocus(Qt::OtherFocusReason);
     }
-    hidden->hide();
 }
 
 void FormMain::showPersistence(int value)
@@ -758,8 +862,9 @@ void FormMain::keyPressEvent(QKeyEvent *event)
         appendLog(QStringLiteral("Key 1 pressed"));
         return;
     }
-    // The keys of a dialog, while the window is one (parameter mode): Escape cancels; Enter presses the button
-    // that has the focus, or else OK.
+    // The keys of a dialog, while the window is one (parameter mode): Escape cancels and Enter confirms, wherever
+    // the focus is (a focused button takes Space, never Enter: Enter on STOP or Save must not stop or open
+    // anything). A dialog of the window that is open takes its keys itself.
     if (!_parameterMode || (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)) {
         return;
     }
@@ -769,16 +874,27 @@ void FormMain::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
-            focused != nullptr && focused->window() == this && focused->isVisible() && focused->isEnabled()) {
-            focused->click();
-        } else {
-            on_buttonOk_clicked();
-        }
+        on_buttonOk_clicked();
         break;
     default:
         break;
     }
+}
+
+void FormMain::showEvent(QShowEvent *event)
+{
+    if (!_fitted) {
+        // The stored place may come from a larger screen or another scaling: the window is moved and shrunk into
+        // the screen it opens on, with room for its title bar, once its styled minimum size is known.
+        _fitted = true;
+        ensurePolished();
+        const QRect wanted = geometry();
+        const QRect fitted = fittedGeometry(wanted, screenArea(wanted), kFrameAllowance, minimumSizeHint());
+        if (fitted != wanted) {
+            setGeometry(fitted);
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void FormMain::moveEvent(QMoveEvent *event)
@@ -814,6 +930,14 @@ void FormMain::resetCharts()
     _store->reset();
     repaintCharts();
     labelFileName->clear();
+    resetSuggestedRange();
+}
+
+void FormMain::resetSuggestedRange()
+{
+    // The statistics update leaves the range alone while the charts hold no value: it is cleared with them.
+    labelSuggestedRangeMin->setText(tr("Min"));
+    labelSuggestedRangeMax->setText(tr("Max"));
 }
 
 void FormMain::resetRanges()
@@ -840,7 +964,7 @@ QString FormMain::fileNameOnly(const QString &path) const
 QString FormMain::withRcsExtension(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.suffix().isEmpty() || info.fileName().isEmpty()) {
+    if (info.fileName().isEmpty() || info.fileName().endsWith(QLatin1String(".rcs"), Qt::CaseInsensitive)) {
         return path;
     }
     return path + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("rcs") : QStringLiteral(".rcs"));
@@ -848,10 +972,7 @@ QString FormMain::withRcsExtension(const QString &path)
 
 QString FormMain::askSaveFile(const QString &title, const QString &filter)
 {
-    // The dialog adds the extension itself, so that it asks before replacing the file that gets written.
-    QFileDialog dialog(this, title, QStringLiteral("."), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("rcs"));
+    RcsSaveDialog dialog(this, title, filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -899,6 +1020,7 @@ void FormMain::on_buttonOpenFile_clicked()
     _statistics.reset();
     labelFileName->setText(fileNameOnly(path));
     _store->assign(file.image());
+    resetSuggestedRange();
     repaintCharts();
     _statistics.widenOver(_store->snapshot());
     onStatisticsTimer();
@@ -1109,7 +1231,10 @@ void FormMain::on_buttonShowAdvancedInfo_clicked()
     labelMinRCSNormalized->setVisible(_advancedCharts);
     labelMaxRCSNormalized->setVisible(_advancedCharts);
     if (_advancedCharts) {
-        framePlaceHolderRightTop->setMinimumWidth(std::max(width() / 3, kChartMinimumWidth));
+        // A third of the window, as far as the other columns leave room: the window never outgrows its screen.
+        const int spare = std::max(width() - minimumSizeHint().width(), 0);
+        framePlaceHolderRightTop->setMinimumWidth(
+            std::max(std::min(width() / 3, framePlaceHolderRightTop->minimumWidth() + spare), kChartMinimumWidth));
         buttonShowAdvancedInfo->setText(tr("Hide advanced charts"));
     } else {
         framePlaceHolderRightTop->setMinimumWidth(kChartMinimumWidth);

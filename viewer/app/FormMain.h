@@ -7,7 +7,9 @@
 #include "C_ThreadZANConnection.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QMessageBox>
+#include <QRect>
 #include <QSerialPort>
 #include <QString>
 
@@ -53,12 +55,16 @@ public:
         bool startDeviceThread = true;
         // How long closing waits for the device thread before the result lines go out regardless; the thread
         // is still waited for, it ends after its current exchange.
-        std::chrono::milliseconds deviceStopWait{3000};
+        // Short: an answering controller ends an exchange in milliseconds, and OK or Cancel has already paused
+        // half a second for it; closing stays under a second.
+        std::chrono::milliseconds deviceStopWait{250};
         // How long closing then still waits before it leaves the thread to the end of the process (a
         // controller that takes connections and never answers holds a connection attempt for many seconds);
         // none: until it ends, for a thread whose parameters and statistics the window does not outlive.
-        std::optional<std::chrono::milliseconds> deviceExitWait{std::chrono::milliseconds{1000}};
+        std::optional<std::chrono::milliseconds> deviceExitWait{std::chrono::milliseconds{100}};
         QString settingsPath;  // the settings file of the working folder when empty
+        // The area of the screen the window may take; the available area of the screen it opens on when none.
+        std::optional<QRect> screenArea;
         // A chosen file name, or empty when the user chose none.
         std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askSaveFile;
         std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askOpenFile;
@@ -76,6 +82,10 @@ public:
     void initSerialPort();
 
     bool parameterMode() const { return _parameterMode; }
+    // `wanted` moved and shrunk into `area` with room for the window's `frame` around it, never below `minimum`.
+    static QRect fittedGeometry(const QRect &wanted, const QRect &area, const QMargins &frame, const QSize &minimum);
+    // The name a saved file gets: ".rcs" added unless it ends in ".rcs" (in any case), so that Open lists it.
+    static QString withRcsExtension(const QString &path);
     // A window closed while its device thread was still in an exchange has left the thread running, with the
     // sample store and the settings it uses; the process must then end without waiting for it.
     static bool deviceThreadLeftRunning();
@@ -117,9 +127,12 @@ public slots:
     void on_buttonHideLog_clicked();
 
     void onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure failure, quint32 start);
+    void onControllerSilent(quint32 start);
+    void onControllerAnswering(quint32 start);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -132,14 +145,15 @@ private:
     void repaintCharts();
     void resetCharts();
     void resetRanges();
+    void resetSuggestedRange();
     void message(QMessageBox::Icon icon, const QString &title, const QString &text);
     QString fileNameOnly(const QString &path) const;
-    // The name with ".rcs" added when it has no extension.
-    static QString withRcsExtension(const QString &path);
     QString askSaveFile(const QString &title, const QString &filter);
     // "Reading error" or "Writing error", the file and the reason, one a line.
     static QString fileErrorText(const QString &what, const C_RcsFile &file);
     static QString failureText(ns_ZANConnection::C_ThreadZANConnection::Failure failure);
+    static QString silenceText();
+    QRect screenArea(const QRect &wanted) const;
     // Shows one of a pair of buttons in place of the other, passing the focus on.
     void swapButtons(QPushButton *shown, QPushButton *hidden);
     void showPersistence(int value);
@@ -151,6 +165,7 @@ private:
     C_RangesStatistics &_statistics;
     bool _parameterMode = false;
     bool _advancedCharts = false;
+    bool _fitted = false;  // the first show has fitted the window into its screen
     int _repaintCounter = 0;
     QSerialPort _serialPort;
 

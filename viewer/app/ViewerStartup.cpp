@@ -1,5 +1,6 @@
 #include "ViewerStartup.h"
 
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace ns_Startup {
@@ -65,5 +66,19 @@ QString selectTranslationFromLocale(QTranslator &translator, const QLocale &loca
     (void)translator.load(translationPath(code));
     return code;
 }
+
+bool loadQtTranslation(QTranslator &translator, const QString &code)
+{
+    if (code.isEmpty() || code == QLatin1String("en")) {
+        return false;
+    }
+    // The locale finds the file of a language with a country too ("zh" is qtbase_zh_CN).
+    return translator.load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+const char *const kNoDisplayMessage =
+    "Vistrel: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?); run it on a desktop, under "
+    "xvfb-run, or with QT_QPA_PLATFORM=offscreen\n";
 
 } // namespace ns_Startup

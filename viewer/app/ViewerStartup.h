@@ -23,4 +23,11 @@ QString translationPath(const QString &code);
 QString selectTranslationFromArgument(QTranslator &translator, int argc, const char *const *argv);
 QString selectTranslationFromLocale(QTranslator &translator, const QLocale &locale = QLocale::system());
 
+// Load `translator` with Qt's own texts (file dialogs, message boxes) in the language `code` from the system's Qt
+// translations; false for English and when they are not installed.
+bool loadQtTranslation(QTranslator &translator, const QString &code);
+
+// What the viewer says on standard error when no display can be opened.
+extern const char *const kNoDisplayMessage;
+
 } // namespace ns_Startup

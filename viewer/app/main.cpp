@@ -17,8 +17,31 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// While the application object is being made, a fatal message means that the platform, the display, could not be
+// opened: the viewer says so and ends with 1 rather than abort.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(ns_Startup::kNoDisplayMessage, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -37,11 +60,18 @@ int main(int argc, char **argv)
 
     int exitCode = 0;
     {
+        g_previousHandler = qInstallMessageHandler(startupMessageHandler);
         QApplication application(argc, argv);
+        qInstallMessageHandler(g_previousHandler);
         application.setStyleSheet(C_BrandTheme::applicationStyleSheet());
         QTranslator translator;
-        ns_Startup::selectTranslationFromArgument(translator, argc, argv);
+        const QString language = ns_Startup::selectTranslationFromArgument(translator, argc, argv);
         QApplication::installTranslator(&translator);
+        // Qt's own dialogs (the file dialog, its replace prompt) in the same language.
+        QTranslator qtTranslator;
+        if (ns_Startup::loadQtTranslation(qtTranslator, language)) {
+            QApplication::installTranslator(&qtTranslator);
+        }
 
         FormMain::Wiring wiring;
 #ifdef ZAN_TEST_HOOKS

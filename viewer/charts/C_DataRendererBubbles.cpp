@@ -4,6 +4,7 @@
 #include "C_RangesStatistics.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -189,33 +190,79 @@ void C_DataRendererBubbles::drawSectors(QPainter &painter, int inner, int outer,
     painter.setOpacity(opacity);
 }
 
+std::vector<C_DataRendererBubbles::GridLabel> C_DataRendererBubbles::gridLabels(int w, int h,
+                                                                             int maxDistanceDisplayed)
+{
+    const QFontMetrics metrics(labelFont());
+    const float step = static_cast<float>(h) / 10.0f;
+    const float stepCm = static_cast<float>(maxDistanceDisplayed) / 10.0f;
+    // One pixel inside the frame.
+    const QRect inside(1, 1, std::max(w - 2, 0), std::max(h - 2, 0));
+    std::vector<GridLabel> labels;
+    const auto place = [&](GridLabel label) {
+        if (!inside.contains(label.letters)) {
+            return;
+        }
+        for (const GridLabel &placed : labels) {
+            if (placed.letters.intersects(label.letters)) {
+                return;
+            }
+        }
+        labels.push_back(std::move(label));
+    };
+    // Across the chart, at its middle.
+    for (int i = 1; i <= 9; ++i) {
+        const int y = toPixel(static_cast<float>(h) - static_cast<float>(i) * step);
+        QString text = distanceLabel(static_cast<float>(i) * stepCm);
+        const QPoint baseline(w / 2, y - 2);
+        const QRect letters(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+                            metrics.ascent() + metrics.descent());
+        place(GridLabel{std::move(text), baseline, false, letters});
+    }
+    // Upwards along the bottom edge, for the lines inside the chart; the letters lie left of the baseline.
+    for (int i = -10; i <= 9; ++i) {
+        const int line = toPixel(static_cast<float>(i) * step + static_cast<float>(w / 2));
+        if (line < 0 || line >= w) {
+            continue;
+        }
+        const int x = std::clamp(line, inside.left() + metrics.ascent(), std::max(inside.right() - metrics.descent(),
+                                                                                 inside.left() + metrics.ascent()));
+        QString text = distanceLabel(static_cast<float>(i) * stepCm);
+        const int length = metrics.horizontalAdvance(text);
+        const QPoint baseline(x, h - 4);
+        const QRect letters(x - metrics.ascent(), baseline.y() - length, metrics.ascent() + metrics.descent(), length);
+        place(GridLabel{std::move(text), baseline, true, letters});
+    }
+    return labels;
+}
+
 void C_DataRendererBubbles::drawGrid(QPainter &painter, const Geometry &g, int maxDistanceDisplayed)
 {
     painter.setPen(axisPen());
     painter.drawLine(0, g.h - 2, g.w, g.h - 2);
     painter.setFont(labelFont());
     const float step = static_cast<float>(g.h) / 10.0f;
-    const float stepCm = static_cast<float>(maxDistanceDisplayed) / 10.0f;
     for (int i = 1; i <= 9; ++i) {
         const int y = toPixel(static_cast<float>(g.h) - static_cast<float>(i) * step);
         painter.setPen(gridPen());
         painter.drawLine(0, y, g.w, y);
-        painter.setPen(labelPen());
-        painter.drawText(QPoint(g.w / 2, y - 2), distanceLabel(static_cast<float>(i) * stepCm));
     }
     for (int i = -10; i <= 9; ++i) {
         const int x = toPixel(static_cast<float>(i) * step + static_cast<float>(g.w / 2));
         painter.setPen(gridPen());
         painter.drawLine(x, 0, x, g.h);
     }
-    // Distance labels run upwards along the bottom edge.
-    for (int i = -10; i <= 9; ++i) {
-        painter.save();
-        painter.translate(toPixel(static_cast<float>(i) * step + static_cast<float>(g.w / 2)), g.h - 4);
-        painter.rotate(-90);
-        painter.setPen(labelPen());
-        painter.drawText(QPoint(0, 0), distanceLabel(static_cast<float>(i) * stepCm));
-        painter.restore();
+    painter.setPen(labelPen());
+    for (const GridLabel &label : gridLabels(g.w, g.h, maxDistanceDisplayed)) {
+        if (label.upwards) {
+            painter.save();
+            painter.translate(label.baseline);
+            painter.rotate(-90);
+            painter.drawText(QPoint(0, 0), label.text);
+            painter.restore();
+        } else {
+            painter.drawText(label.baseline, label.text);
+        }
     }
 }
 

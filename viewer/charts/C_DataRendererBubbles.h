@@ -30,6 +30,18 @@ public:
     void setSamples(const C_SampleImage &image);
     void setFieldSource(FieldSource source);
 
+    // A distance label of the grid: its text, the start of its baseline (running upwards when `upwards`) and the box
+    // its letters fill.
+    struct GridLabel {
+        QString text;
+        QPoint baseline;
+        bool upwards;
+        QRect letters;
+    };
+    // The labels a w x h chart draws: those of the distance lines across it, then those of the lines along it, each
+    // moved inside the chart where its letters would cross the edge, and left out where they would cover another.
+    static std::vector<GridLabel> gridLabels(int w, int h, int maxDistanceDisplayed);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,7 +7,7 @@
 using namespace ns_Charts;
 
 C_DataRendererComparisonChart::C_DataRendererComparisonChart(QWidget *parent)
-    : C_DataRendererInstantRCS(parent, QStringLiteral("normalized RCS"))
+    : C_DataRendererInstantRCS(parent, tr("normalized RCS"))
 {
 }
 

@@ -9,7 +9,7 @@
 using namespace ns_Charts;
 
 C_DataRendererFilteredChart::C_DataRendererFilteredChart(QWidget *parent)
-    : C_DataRendererInstantRCS(parent, QStringLiteral("Filtered chart"))
+    : C_DataRendererInstantRCS(parent, tr("Filtered chart"))
 {
 }
 
@@ -170,18 +170,28 @@ void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
     painter.setPen(pen);
     if (r != _confidenceRadius) {
         _confidenceFont = confidenceFont(r);
+        _confidenceMetrics = QFontMetrics(_confidenceFont);
         _confidenceRadius = r;
     }
     painter.setFont(_confidenceFont);
     const QImage &circle = confidenceCircle(r);
+    const QRect chart(0, 0, w, h);
     for (int j = 0; j < kWindows; ++j) {
         const int x = barW / 2 - r + j * barW;
         const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
         if (confidence != 0) {
             const QRect box(x, yC - r, 2 * r, 2 * r);
             painter.drawImage(QPoint(x - 2, yC - r - 2), circle);
-            painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip,
-                             QString::number(confidence) + QStringLiteral("%"));
+            // A percentage too wide for its window, or cut by the chart's edge, is left out rather than drawn
+            // over its neighbour's or in part: the circle still shows the window agrees.
+            const QString text = QString::number(confidence) + QStringLiteral("%");
+            const int textWidth = _confidenceMetrics.horizontalAdvance(text);
+            const QRect textBox(box.center().x() + 1 - (textWidth + 1) / 2,
+                                box.center().y() + 1 - (_confidenceMetrics.height() + 1) / 2, textWidth,
+                                _confidenceMetrics.height());
+            if (confidenceTextFits(textWidth, barW) && chart.contains(textBox)) {
+                painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+            }
         }
     }
 

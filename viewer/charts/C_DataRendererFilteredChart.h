@@ -6,6 +6,7 @@
 #include "C_DataRendererInstantRCS.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <array>
@@ -33,9 +34,12 @@ public:
     static double barAlpha(std::int32_t confidence);
 
     // The font of the percentages in circles of radius r: the label font, made smaller where "100%" would not fit
-    // across a circle, but never below a legible size (the text then runs over the circle's edge, still whole).
+    // across a circle, but never below a legible size.
     static QFont confidenceFont(int r);
-    static constexpr int kSmallestConfidencePixels = 7;
+    static constexpr int kSmallestConfidencePixels = 9;
+    // Whether a percentage of `textWidth` pixels is drawn over its circle in windows barW wide: only whole, clear
+    // of the neighbouring windows' texts (it may run over its circle's edge).
+    static bool confidenceTextFits(int textWidth, int barW) { return textWidth <= barW - 2; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +54,7 @@ private:
 
     int _confidenceRadius = -1;  // the radius _confidenceFont was chosen for
     QFont _confidenceFont;
+    QFontMetrics _confidenceMetrics{QFont()};
     QImage _circle;
     int _circleRadius = -1;
 

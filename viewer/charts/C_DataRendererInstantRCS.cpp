@@ -4,6 +4,7 @@
 #include "C_RangesStatistics.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void C_DataRendererInstantRCS::beginPaint(QPainter &painter, int &w, int &h, boo
         layer.setBrush(_backgroundBrush);
         layer.drawRect(0, 0, w, h);
         if (titleUnderData) {
-            drawTitle(layer, w);
+            drawTitle(layer, w, h);
         }
     }
     _overlay.begin(w, h, kTargetColours[0]);
@@ -93,7 +94,7 @@ void C_DataRendererInstantRCS::prepareOverData(int w, int h, std::int32_t timeSp
         QPainter layer(&_overData.image());
         layer.setRenderHint(QPainter::Antialiasing);
         if (titleOverData) {
-            drawTitle(layer, w);
+            drawTitle(layer, w, h);
         }
         drawThresholds(layer, w, h);
         drawAxes(layer, w, h, timeSpan);
@@ -119,16 +120,30 @@ void C_DataRendererInstantRCS::paintEvent(QPaintEvent *)
     drawLayers(painter, true);
 }
 
-void C_DataRendererInstantRCS::drawTitle(QPainter &painter, int w)
+void C_DataRendererInstantRCS::drawTitle(QPainter &painter, int w, int h)
 {
-    // The title runs downwards along the right edge.
+    // The title runs downwards along the right edge, its letters to the right of its baseline: on a narrow chart
+    // the baseline moves in so that they stay inside, and a title longer than the chart is high is elided.
+    const TitlePlace place = titlePlace(w, h, _title);
     painter.save();
     painter.setPen(labelPen());
     painter.setFont(labelFont());
-    painter.translate((98 * w) / 100, 12);
+    painter.translate(place.baseline);
     painter.rotate(90);
-    painter.drawText(QPoint(0, 0), _title);
+    painter.drawText(QPoint(0, 0), place.text);
     painter.restore();
+}
+
+C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::titlePlace(int w, int h, const QString &title)
+{
+    const QFontMetrics metrics(labelFont());
+    constexpr int kTop = 12;
+    // One pixel inside the frame on either side.
+    const int x = std::max(std::min((98 * w) / 100, w - 2 - metrics.ascent()), metrics.descent() + 1);
+    const QString text = metrics.elidedText(title, Qt::ElideRight, std::max(h - kTop - 2, 0));
+    const QRect letters(x - metrics.descent(), kTop, metrics.ascent() + metrics.descent(),
+                        metrics.horizontalAdvance(text));
+    return TitlePlace{QPoint(x, kTop), text, letters};
 }
 
 void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0)

@@ -29,6 +29,16 @@ public:
     // 0 dB on the bottom edge, 40 dB on the top edge.
     virtual int valueToY(int h, std::int32_t value) const;
 
+    // Where the title of a w x h chart is drawn: the start of its baseline, running downwards, the text (elided
+    // when the chart is not high enough for it) and the box its letters fill.
+    struct TitlePlace {
+        QPoint baseline;
+        QString text;
+        QRect letters;
+    };
+    static TitlePlace titlePlace(int w, int h, const QString &title);
+    const QString &title() const { return _title; }
+
 protected:
     // Time origin and span of target 0's ring: the low 32 bits of the device times, as the device counts them.
     struct TimeAxis {
@@ -56,7 +66,7 @@ protected:
     // over them.
     void drawLayers(QPainter &painter, bool withOverData);
     void drawOverData(QPainter &painter) const { _overData.draw(painter); }
-    void drawTitle(QPainter &painter, int w);
+    void drawTitle(QPainter &painter, int w, int h);
     TimeAxis timeAxis() const;
 
     const QString _title;

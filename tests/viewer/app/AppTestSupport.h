@@ -60,7 +60,10 @@ public:
         wiring.readStandardInput = false;
         wiring.startDeviceThread = false;
         wiring.settingsPath = dir.filePath(QStringLiteral("Corvane Vistrel"));
-        wiring.askSaveFile = [this](QWidget *, const QString &, const QString &) { return take(saveNames); };
+        wiring.screenArea = screenArea;
+        if (!realSaveDialog) {
+            wiring.askSaveFile = [this](QWidget *, const QString &, const QString &) { return take(saveNames); };
+        }
         wiring.askOpenFile = [this](QWidget *, const QString &, const QString &) { return take(openNames); };
         wiring.showMessage = [this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
             boxes.push_back({icon, title, text});
@@ -89,6 +92,9 @@ public:
     QTemporaryDir dir;
     ns_XUNConnection::C_XUNParameters parameters;
     C_RangesStatistics statistics;
+    // The screen the window opens on: large enough for every place the tests give, unless a test says otherwise.
+    QRect screenArea{0, 0, 2540, 1400};
+    bool realSaveDialog = false;  // the window's own save dialog instead of the queue of names
     std::deque<QString> saveNames;
     std::deque<QString> openNames;
     std::vector<Box> boxes;

@@ -106,6 +106,15 @@ private:
 
 constexpr const char *kPassword = "Sec:ret-77";
 
+std::size_t countOf(const std::string &text, const std::string &part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 class DeviceThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -180,6 +189,18 @@ protected:
             clock.clock().advance(24h);
             return https.waitForRequests("/loopback", echoes + 1, 200ms);
         }));
+    }
+
+    // A window on this test's parameters and statistics, with its own device thread.
+    FormMain::Wiring windowWiring()
+    {
+        FormMain::Wiring wiring;
+        wiring.parameters = &parameters;
+        wiring.statistics = &statistics;
+        wiring.readStandardInput = false;
+        wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+        wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
+        return wiring;
     }
 
     std::size_t count(u8 msgId) const
@@ -383,13 +404,8 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
         output.emplace_back(line);
     });
     receive();
-    FormMain::Wiring wiring;
-    wiring.parameters = &parameters;
-    wiring.statistics = &statistics;
-    wiring.readStandardInput = false;
-    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
+    FormMain::Wiring wiring = windowWiring();
     wiring.deviceStopWait = 20ms;
-    wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
     auto window = std::make_unique<FormMain>(nullptr, std::move(wiring));
     window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
     ASSERT_TRUE(gate.waitEntered());
@@ -410,6 +426,49 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
     EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
     parameters.setLineSink({});
+}
+
+// A controller that stops answering during an acquisition: within a few seconds of the clock the status bar and the
+// log say so while the acquisition goes on waiting; the message goes when values come again.
+TEST_F(DeviceThreadTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAndAgainWhenItAnswers)
+{
+    AppTest::ensureApplication();
+    Gate gate;
+    std::atomic<int> reads{0};
+    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
+        if (++reads == 3) {
+            gate.enter();
+        }
+        controller.answer(request, reply);
+    });
+    receive();
+    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
+    window->show();
+    auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
+    ASSERT_TRUE(gate.waitEntered());
+    const QString message = QStringLiteral("The controller does not answer: waiting for it (STOP ends the acquisition)");
+    const auto reported = [&] { return window->statusBar()->currentMessage() == message; };
+
+    // Under the limit nothing is said, however often the window looks.
+    clock.clock().advance(C_ThreadZANConnection::kSilenceReport - 500ms);
+    QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
+    EXPECT_FALSE(reported());
+    clock.clock().advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor(reported, 5000));
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    const QString log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))->toPlainText();
+    EXPECT_EQ(countOf(log.toStdString(), message.toStdString()), 1u) << log.toStdString();
+    // Still acquiring: the thread goes on waiting, STOP ends it.
+    EXPECT_TRUE(statistics.acquiring);
+    EXPECT_TRUE(stopButton->isVisible());
+
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported(); }, 20000));
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    EXPECT_TRUE(statistics.acquiring);
+    stopButton->click();
+    window.reset();
 }
 
 TEST_F(DeviceThreadTest, StopWhileIdleEndsAtOnce)

@@ -312,6 +312,44 @@ TEST(FormMainTest, FailedSaveOrOpenIsReportedAndKeepsTheStore)
     EXPECT_EQ(h.boxes.size(), 1u);
 }
 
+// The suggested range belongs to the values on the charts: a file without any, or a new acquisition, clears it.
+TEST(FormMainTest, SuggestedRangeIsResetWithTheCharts)
+{
+    WindowHarness h;
+    FormMain &w = h.open(kParameters);
+    const QString values = h.dir.filePath(QStringLiteral("values.rcs"));
+    ASSERT_TRUE(C_RcsFile(values).write(fileImage()));
+    const QString headerOnly = h.dir.filePath(QStringLiteral("header-only.rcs"));
+    {
+        QFile file(headerOnly);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("//;Vistrel Tool;01.09.00\n//;Target 0 : target#;sample#\n");
+    }
+    auto *min = h.find<QLabel>("labelSuggestedRangeMin");
+    auto *max = h.find<QLabel>("labelSuggestedRangeMax");
+    const auto openFile = [&](const QString &path) {
+        h.openNames.push_back(path);
+        h.find<QPushButton>("buttonOpenFile")->click();
+        EXPECT_TRUE(h.boxes.empty());
+    };
+    for (const std::string reset : {"open", "start"}) {
+        SCOPED_TRACE(reset);
+        openFile(values);
+        ASSERT_TRUE(min->text().startsWith(QStringLiteral("Min: "))) << min->text().toStdString();
+        ASSERT_TRUE(max->text().startsWith(QStringLiteral("Max: "))) << max->text().toStdString();
+        if (reset == "open") {
+            openFile(headerOnly);
+            EXPECT_EQ(C_SampleStore::current()->snapshot().records, C_SampleImage().records);
+        } else {
+            h.find<QPushButton>("buttonStartAcquiring")->click();
+            w.onStatisticsTimer();
+            h.find<QPushButton>("buttonStopAcquiring")->click();
+        }
+        EXPECT_EQ(min->text(), QStringLiteral("Min"));
+        EXPECT_EQ(max->text(), QStringLiteral("Max"));
+    }
+}
+
 TEST(FormMainTest, SmallButtonsAndKeys)
 {
     WindowHarness h;

@@ -1,15 +1,21 @@
 // The main window as a user drives it offscreen: the name a saved file gets, the keys of the dialog and where the
-// focus goes, what a screen reader learns of the sliders, and the place the window keeps from one start to the
+// focus goes, what a screen reader learns of the sliders and step buttons, and the place the window keeps from one start to the
 // next.
 #include "AppTestSupport.h"
 
 #include "C_SampleStore.h"
 #include "C_Settings.h"
 
+#include "ViewerStartup.h"
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -25,7 +31,7 @@ using AppTest::WindowHarness;
 
 const std::string kParameters = "protocol:usb\nsensorId:5\nrcs:12\n";
 
-TEST(FormMainUseTest, SaveGivesANameWithoutExtensionTheRcsOne)
+TEST(FormMainUseTest, SaveGivesEveryNameNotEndingInRcsTheRcsExtension)
 {
     const struct {
         const char *chosen;
@@ -35,7 +41,11 @@ TEST(FormMainUseTest, SaveGivesANameWithoutExtensionTheRcsOne)
         {"walk.", "walk.rcs"},
         {"walk.rcs", "walk.rcs"},
         {"walk.RCS", "walk.RCS"},
-        {"walk.dat", "walk.dat"},
+        {"walk.Rcs", "walk.Rcs"},
+        {"walk.dat", "walk.dat.rcs"},
+        {"run 2024.05.01", "run 2024.05.01.rcs"},
+        {"run4.txt", "run4.txt.rcs"},
+        {"walk.rcs.bak", "walk.rcs.bak.rcs"},
         {"sub.dir/walk", "sub.dir/walk.rcs"},
     };
     WindowHarness h;
@@ -51,9 +61,57 @@ TEST(FormMainUseTest, SaveGivesANameWithoutExtensionTheRcsOne)
         EXPECT_EQ(h.find<QLabel>("labelFileName")->text(), QFileInfo(written).fileName());
         EXPECT_TRUE(h.log().endsWith(QStringLiteral("Data saved to file: ") + QFileInfo(written).absoluteFilePath()));
     }
-    // Nothing was written under a name that Open's "*.rcs" filter would not list by mistake.
-    EXPECT_FALSE(QFileInfo::exists(h.dir.filePath(QStringLiteral("walk"))));
-    EXPECT_FALSE(QFileInfo::exists(h.dir.filePath(QStringLiteral("walk."))));
+    // Nothing was written under a name that Open's "*.rcs" filter would not list.
+    QStringList unlisted;
+    for (const QString &file : QDir(h.dir.path()).entryList(QDir::Files)) {
+        if (!file.endsWith(QLatin1String(".rcs"), Qt::CaseInsensitive)) {
+            unlisted.append(file);
+        }
+    }
+    EXPECT_TRUE(unlisted.isEmpty()) << unlisted.join(QLatin1Char(' ')).toStdString();
+}
+
+// The save dialog itself: the name gets its ".rcs" before the dialog accepts it, so that the replace prompt is about
+// the file that would be replaced.
+TEST(FormMainUseTest, SaveDialogAsksBeforeReplacingTheFileThatGetsWritten)
+{
+    WindowHarness h;
+    h.realSaveDialog = true;
+    h.open(kParameters);
+    const QString kept = h.dir.filePath(QStringLiteral("run4.txt.rcs"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    bool prompted = false;
+    int rounds = 0;
+    // Types the name into the dialog, refuses the replace prompt, then leaves the dialog.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        ++rounds;
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            prompted = box->text().contains(QStringLiteral("run4.txt.rcs"));
+            box->button(QMessageBox::No)->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            if (!prompted && rounds < 50) {
+                dialog->selectFile(h.dir.filePath(QStringLiteral("run4.txt")));
+                // Queued: the prompt runs its own event loop, in which this timer must tick again.
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else {
+                dialog->reject();
+            }
+        }
+    });
+    driver.start(20);
+    h.find<QPushButton>("buttonSaveToFile")->click();
+    driver.stop();
+    EXPECT_TRUE(prompted);
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(h.dir.filePath(QStringLiteral("run4.txt"))));
+    EXPECT_TRUE(h.boxes.empty());
 }
 
 // The window shown and active, so that keys and focus behave as on a desktop.
@@ -126,20 +184,40 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EscapeOnOkStillCancels", Qt::Key_Escape, "buttonOk", "dialogResult:cancel", "rcs:12"},
                       KeyCase{"EnterConfirms", Qt::Key_Return, "sliderThresholdLow", "dialogResult:ok", "rcs:25"},
                       KeyCase{"KeypadEnterConfirms", Qt::Key_Enter, "sliderPersistence", "dialogResult:ok", "rcs:25"},
-                      KeyCase{"EnterOnCancelPressesCancel", Qt::Key_Return, "buttonCancel", "dialogResult:cancel",
-                              "rcs:12"}),
+                      // Enter on a focused button confirms too: it never presses that button.
+                      KeyCase{"EnterOnSaveConfirms", Qt::Key_Return, "buttonSaveToFile", "dialogResult:ok", "rcs:25"},
+                      KeyCase{"EnterOnShowLogConfirms", Qt::Key_Return, "buttonShowLog", "dialogResult:ok", "rcs:25"},
+                      KeyCase{"EnterOnCancelConfirms", Qt::Key_Return, "buttonCancel", "dialogResult:ok", "rcs:25"}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
-TEST(FormMainUseTest, EnterOnAnotherButtonPressesThatButtonOnly)
+// The customer's path: the window opens and Enter is pressed where the focus is; then during an acquisition, whose
+// STOP button has the focus.
+TEST(FormMainUseTest, EnterAtStartAndDuringAnAcquisitionConfirms)
 {
-    WindowHarness h;
-    FormMain &w = showActive(h, kParameters);
-    auto *showLog = h.find<QPushButton>("buttonShowLog");
-    showLog->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(showLog, Qt::Key_Return);
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(h.find<QWidget>("frameLogArea")->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), h.find<QPushButton>("buttonHideLog"));
+    for (const bool acquiring : {false, true}) {
+        SCOPED_TRACE(acquiring ? "acquiring" : "at start");
+        WindowHarness h;
+        FormMain &w = showActive(h, kParameters);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, h.find<QSlider>("sliderThresholdLow"));
+        EXPECT_FALSE(h.find<QWidget>("frameToolbar")->isAncestorOf(focused));
+        if (acquiring) {
+            auto *start = h.find<QPushButton>("buttonStartAcquiring");
+            start->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(start, Qt::Key_Space);  // Space still presses the focused button
+            ASSERT_TRUE(h.statistics.acquiring);
+            focused = QApplication::focusWidget();
+            ASSERT_EQ(focused, h.find<QPushButton>("buttonStopAcquiring"));
+        }
+        h.saveNames.push_back(h.dir.filePath(QStringLiteral("never.rcs")));
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(h.saveNames.size(), 1u);  // no Save dialog was asked for
+        EXPECT_FALSE(h.statistics.acquiring);
+        EXPECT_EQ(h.closeAndResult(),
+                  (std::vector<std::string>{"dialogResult:ok", "errorCode:0", "rcs:12", "sensorId:5"}));
+    }
 }
 
 TEST(FormMainUseTest, WithoutParametersEscapeAndEnterCloseNothing)
@@ -183,6 +261,40 @@ TEST(FormMainUseTest, SlidersTellAScreenReaderTheirNameAndPersistenceShowsItsVal
     EXPECT_EQ(value->text(), QStringLiteral("500 samples"));
     h.find<QSlider>("sliderPersistence")->setValue(600);
     EXPECT_EQ(value->text(), QStringLiteral("0 samples"));
+}
+
+TEST(FormMainUseTest, StepButtonsTellAScreenReaderWhatTheyStep)
+{
+    const struct {
+        const char *button;
+        const char *english;
+        const char *german;
+    } buttons[] = {
+        {"buttonIncrementDistanceVisualized", "Increase the distance shown", "Angezeigte Entfernung vergrößern"},
+        {"buttonDecrementDistanceVisualized", "Decrease the distance shown", "Angezeigte Entfernung verkleinern"},
+        {"buttonIncrementThreshold", "Raise the RCS threshold", "RCS-Schwelle erhöhen"},
+        {"buttonDecrementThreshold", "Lower the RCS threshold", "RCS-Schwelle senken"},
+    };
+    for (const char *code : {"en", "de"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(code))));
+        QApplication::installTranslator(&translator);
+        {
+            WindowHarness h;
+            h.open(kParameters);
+            for (const auto &button : buttons) {
+                SCOPED_TRACE(std::string(code) + " " + button.button);
+                auto *widget = h.find<QPushButton>(button.button);
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+                ASSERT_NE(accessible, nullptr);
+                EXPECT_EQ(accessible->text(QAccessible::Name),
+                          QString::fromUtf8(std::string(code) == "en" ? button.english : button.german));
+                // The face keeps its sign.
+                EXPECT_TRUE(widget->text() == QLatin1String("+") || widget->text() == QLatin1String("-"));
+            }
+        }
+        QApplication::removeTranslator(&translator);
+    }
 }
 
 TEST(FormMainUseTest, PersistenceValueFollowsTheStoredSetting)

@@ -3,8 +3,11 @@
 #include "AppTestSupport.h"
 
 #include "C_BrandTheme.h"
+#include "C_DataRendererFilteredChart.h"
+#include "C_DataRendererInstantRCS.h"
 #include "ViewerStartup.h"
 
+#include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -114,6 +117,65 @@ TEST(Translations, EveryLanguageLoadsAndTranslatesTheWindow)
             h.find<QPushButton>("buttonStartAcquiring")->click();
             if (std::string(code) == "de") {
                 EXPECT_TRUE(h.log().contains(QStringLiteral("Erfassung gestartet")));
+                // The charts' titles too.
+                EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->findChild<C_DataRendererInstantRCS *>()->title(),
+                          QStringLiteral("RCS-Diagramm"));
+                EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightBottom")
+                              ->findChild<C_DataRendererFilteredChart *>()
+                              ->title(),
+                          QStringLiteral("Gefiltertes Diagramm"));
+            }
+        }
+        QApplication::removeTranslator(&translator);
+    }
+}
+
+// Qt's own dialogs (the save dialog, its replace prompt) in the chosen language, from the system's Qt translations.
+TEST(Translations, QtsOwnDialogsSpeakTheChosenLanguage)
+{
+    AppTest::ensureApplication();
+    const std::pair<const char *, const char *> lookIn[] = {
+        {"de", "Suchen in:"}, {"fr", "Voir dans :"}, {"ja", "アドレス:"}, {"zh", "查找范围："}};
+    for (const auto &[code, text] : lookIn) {
+        SCOPED_TRACE(code);
+        QTranslator translator;
+        ASSERT_TRUE(ns_Startup::loadQtTranslation(translator, QLatin1String(code)));
+        QApplication::installTranslator(&translator);
+        {
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            const auto *label = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString::fromUtf8(text));
+        }
+        QApplication::removeTranslator(&translator);
+    }
+    QTranslator english;
+    EXPECT_FALSE(ns_Startup::loadQtTranslation(english, QStringLiteral("en")));
+}
+
+// Chinese and Japanese captions break between their two words, never inside one, at any window size.
+TEST(Translations, ChineseAndJapaneseDistanceCaptionsBreakBetweenWords)
+{
+    AppTest::ensureApplication();
+    for (const char *code : {"zh", "ja"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(code))));
+        QApplication::installTranslator(&translator);
+        for (const QSize size : {QSize(1200, 1000), QSize(1016, 732)}) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width()));
+            WindowHarness h;
+            FormMain &w = h.open("sensorId:1\n");
+            w.setGeometry(QRect(QPoint(10, 40), size));
+            w.show();
+            QApplication::processEvents();
+            for (const char *name : {"label_3", "label_2"}) {
+                const auto *caption = h.find<QLabel>(name);
+                const QStringList lines = caption->text().split(QLatin1Char('\n'));
+                EXPECT_EQ(lines.size(), 2) << name;
+                for (const QString &line : lines) {
+                    EXPECT_LE(caption->fontMetrics().horizontalAdvance(line), caption->contentsRect().width()) << name;
+                }
             }
         }
         QApplication::removeTranslator(&translator);

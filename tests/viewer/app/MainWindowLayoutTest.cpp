@@ -7,6 +7,7 @@
 #include "C_BrandTheme.h"
 #include "C_ElidingLabel.h"
 #include "C_RcsFile.h"
+#include "C_Settings.h"
 #include "C_WrappingButton.h"
 #include "ViewerStartup.h"
 
@@ -27,7 +28,9 @@ using AppTest::WindowHarness;
 
 constexpr int kChartMinimumWidth = 200;
 const char *const kLanguages[] = {"en", "fr", "es", "de", "it", "zh", "ja"};
-const QSize kSizes[] = {QSize(1200, 1000), QSize(1416, 1025)};
+// The default and creation sizes, and the room a 1024 x 768 and a 1366 x 768 screen (with a panel) leave inside the
+// window's frame.
+const QSize kSizes[] = {QSize(1200, 1000), QSize(1416, 1025), QSize(1016, 732), QSize(1358, 692)};
 
 // What a text needs inside its widget, against the room the widget gives it; one line per text that does not fit.
 std::vector<std::string> clippedTexts(const QWidget &window)
@@ -139,7 +142,20 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
             const int bubbles = h.find<QFrame>("framePlaceHolderLeft")->width();
             const int times = h.find<QFrame>("framePlaceHolderRightTop")->width();
             EXPECT_GT(bubbles, times);
-            EXPECT_NEAR(static_cast<double>(bubbles) / times, 10.0 / 8.0, 0.15);
+            if (size.width() >= 1200) {
+                EXPECT_NEAR(static_cast<double>(bubbles) / times, 10.0 / 8.0, 0.15);
+            }
+            // The threshold slider keeps a usable length, and the window's minimum fits the smallest screen.
+            EXPECT_GE(h.find<QWidget>("sliderThresholdLow")->height(), 150);
+            EXPECT_LE(w.minimumSizeHint().width(), 1016);
+            EXPECT_LE(w.minimumSizeHint().height(), 732);
+            // The dialog buttons keep air between their text and their border (a Japanese "Cancel" fills the style's
+            // minimum width).
+            for (const char *name : {"buttonCancel", "buttonOk"}) {
+                const auto *button = h.find<C_WrappingButton>(name);
+                const int text = button->fontMetrics().size(Qt::TextShowMnemonic, button->shownText()).width();
+                EXPECT_GE(button->width() - text, 2 * (2 + 4)) << name;  // the border and some air on each side
+            }
             for (const char *caption : {"label_3", "label_2", "labelPersistence"}) {
                 EXPECT_LT(h.find<QLabel>(caption)->width(), times) << caption;
             }
@@ -153,7 +169,10 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
             h.find<QPushButton>("buttonShowAdvancedInfo")->click();
             w.onStatisticsTimer();
             expectLaidOut(h, size, "advanced charts");
-            EXPECT_GE(h.find<QFrame>("framePlaceHolderRightTop")->width(), size.width() / 3);
+            // A third of the window where the other columns leave room for it.
+            if (size.width() >= 1200) {
+                EXPECT_GE(h.find<QFrame>("framePlaceHolderRightTop")->width(), size.width() / 3);
+            }
 
             h.find<QPushButton>("buttonShowLog")->click();
             expectLaidOut(h, size, "log shown");
@@ -165,6 +184,40 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
         QApplication::removeTranslator(&translator);
     }
     qApp->setStyleSheet(QString());
+}
+
+// The window fits the screens customers have: a first start or a stored place too large for the screen is moved and
+// shrunk into its available area, with room for the title bar above it; a place that fits stays.
+TEST(MainWindowLayout, TheWindowIsFittedIntoItsScreen)
+{
+    const struct {
+        const char *name;
+        QRect area;    // the screen's available area
+        QRect stored;  // the place in the settings
+        QRect shown;
+    } cases[] = {
+        {"first start on 1366x768 with a panel", {0, 0, 1366, 728}, {10, 10, 1200, 1000}, {10, 32, 1200, 692}},
+        {"1920x1080 at 125 %", {0, 0, 1536, 824}, {10, 10, 1200, 1000}, {10, 32, 1200, 788}},
+        {"from a larger screen onto 1024x768", {0, 0, 1024, 768}, {700, 400, 1416, 1025}, {4, 32, 1016, 732}},
+        {"fits", {0, 0, 2540, 1400}, {100, 120, 1000, 700}, {100, 120, 1000, 700}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness h;
+        {
+            C_Settings stored(h.dir.filePath(QStringLiteral("Corvane Vistrel")));
+            stored.formMainLeft = c.stored.x();
+            stored.formMainTop = c.stored.y();
+            stored.formMainWidth = c.stored.width();
+            stored.formMainHeight = c.stored.height();
+        }  // saved
+        h.screenArea = c.area;
+        FormMain &w = h.open("sensorId:1\n");
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.geometry(), c.shown) << w.geometry().x() << "," << w.geometry().y() << " " << w.width() << "x"
+                                         << w.height();
+    }
 }
 
 TEST(MainWindowLayout, ThresholdValueKeepsItsLargeFontUnderEveryBrand)

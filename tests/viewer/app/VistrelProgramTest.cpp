@@ -229,6 +229,21 @@ TEST_F(VistrelProgramTest, EmptyInputClosesTheWindowAndWritesNothing)
     EXPECT_TRUE(result.output.empty());
 }
 
+// Started where no display can be opened (no X server, no Wayland): a message on standard error and exit code 1,
+// not an abort, and no result lines for a window that never was.
+TEST_F(VistrelProgramTest, WithoutADisplaySaysSoAndEndsWithOne)
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const RunResult result = run("protocol:usb\nsensorId:1\n", {});
+    display->apply();
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_TRUE(result.output.empty());
+    EXPECT_NE(result.errors.find("Vistrel: no display could be opened"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("Reinstalling the application"), std::string::npos) << result.errors;
+}
+
 // Standard error is the calling application's too: an acquisition adds no line per value, and a window without a
 // usable connection adds none per retry.
 TEST_F(VistrelProgramTest, StandardErrorStaysSmallWhateverTheAcquisitionReads)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -286,6 +287,73 @@ TEST_F(BubblesTest, BackgroundFollowsTheRangesTheFieldsTheThemeAndTheSize)
     ASSERT_EQ(painted.size(), QSize(400, 400));
     EXPECT_TRUE(colourNear(painted, 212, 296, field(C_BrandTheme::Teskel)));
     EXPECT_TRUE(colourNear(painted, 212, 150, under));
+}
+
+// The distance labels keep their places, but each one lies whole inside the chart and clear of the others: those
+// by the edges move in, those without room are left out.
+TEST_F(BubblesTest, DistanceLabelsStayWholeInsideTheChartAndApart)
+{
+    const struct {
+        QSize size;
+        int maxDistanceDisplayed;
+    } charts[] = {
+        {{262, 700}, 930}, {{335, 600}, 930}, {{800, 800}, 100}, {{1416, 700}, 930}, {{250, 420}, 900},
+        {{300, 150}, 900}, {{1200, 300}, 100},
+    };
+    for (const auto &chart : charts) {
+        const int w = chart.size.width();
+        const int h = chart.size.height();
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const std::vector<C_DataRendererBubbles::GridLabel> labels =
+            C_DataRendererBubbles::gridLabels(w, h, chart.maxDistanceDisplayed);
+        int across = 0;
+        for (std::size_t a = 0; a < labels.size(); ++a) {
+            EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(labels[a].letters)) << labels[a].text.toStdString();
+            for (std::size_t b = a + 1; b < labels.size(); ++b) {
+                EXPECT_FALSE(labels[a].letters.intersects(labels[b].letters))
+                    << labels[a].text.toStdString() << " and " << labels[b].text.toStdString();
+            }
+            across += labels[a].upwards ? 0 : 1;
+        }
+        if (h >= 400) {
+            EXPECT_EQ(across, 9);  // every line across the chart keeps its label
+        }
+        // The outermost lines inside the chart keep their labels, moved in from the edge where they must be.
+        const float step = static_cast<float>(h) / 10.0f;
+        int first = 10;
+        int last = -11;
+        for (int i = -10; i <= 9; ++i) {
+            const int line = static_cast<int>(static_cast<float>(i) * step + static_cast<float>(w / 2));
+            if (line >= 0 && line < w) {
+                first = std::min(first, i);
+                last = std::max(last, i);
+            }
+        }
+        for (const int i : {first, last}) {
+            if (step < 30) {
+                break;  // lines closer than a label is thick: some go without
+            }
+            const QString text =
+                QString::number(static_cast<float>(i) * static_cast<float>(chart.maxDistanceDisplayed) / 10.0f, 'g', 6) +
+                QStringLiteral("cm");
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                    [&](const auto &label) { return label.upwards && label.text == text; }))
+                << text.toStdString();
+        }
+    }
+    // Painted where they are placed: the text's grey in each label's box.
+    settings->maxDistanceDisplayed = 930;
+    Host<C_DataRendererBubbles> host(QSize(262, 700), false);
+    const QImage painted = host.render();
+    for (const C_DataRendererBubbles::GridLabel &label : C_DataRendererBubbles::gridLabels(262, 700, 930)) {
+        bool ink = false;
+        for (int y = label.letters.top(); y <= label.letters.bottom() && !ink; ++y) {
+            for (int x = label.letters.left(); x <= label.letters.right() && !ink; ++x) {
+                ink = colourNear(painted, x, y, QColor(0x696969), 12);
+            }
+        }
+        EXPECT_TRUE(ink) << label.text.toStdString();
+    }
 }
 
 TEST_F(BubblesTest, ExtremeValuesAreSaturatedBeforeTheyBecomePixels)

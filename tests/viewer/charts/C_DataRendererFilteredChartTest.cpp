@@ -146,25 +146,69 @@ TEST_F(FilteredChartTest, BarsAndPercentagesShowTheWindows)
     }
 }
 
-TEST(FilteredChartConfidence, PercentagesStayWholeAtEveryChartWidth)
+// Every window at 100 %, the widest text: a percentage shows only where it is whole, at a legible size, and clear of
+// its neighbours' texts; elsewhere the circle alone says the window agrees.
+TEST_F(FilteredChartTest, PercentagesAreDrawnOnlyWholeLegibleAndApart)
 {
-    ChartTest::ensureApplication();
+    C_SampleImage image;
+    for (C_SampleRecord &record : image.records[0]) {
+        record = C_SampleRecord{100, 0, 10, 1, 1};
+    }
+    store.assign(image);
+    settings->samplesPersistence = 0;
+    // Blue over the grey background: the circles and their texts, not the grey grid or the red shade.
+    const auto inked = [](const QImage &painted, int x, int y) {
+        const QColor c = painted.pixelColor(x, y);
+        return c.blue() - c.red() > 30;
+    };
     const QString widest = QStringLiteral("100%");
-    for (const int w : {200, 300, 411, 472, 600, 800, 1000, 1920}) {
+    for (const int w : {262, 300, 335, 411, 472, 600, 1000, 1920}) {
         SCOPED_TRACE(w);
+        constexpr int h = 600;
         const int r = w / 45;
         const int barW = w / C_DataRendererFilteredChart::kWindows;
+        const int yC = h / 10;
         const QFont font = C_DataRendererFilteredChart::confidenceFont(r);
-        const int textWidth = QFontMetrics(font).horizontalAdvance(widest);
-        if (textWidth > 2 * r - 4) {
-            // Too small a circle: the smallest legible size, drawn across the circle's edge.
-            EXPECT_EQ(QFontInfo(font).pixelSize(), C_DataRendererFilteredChart::kSmallestConfidencePixels);
-            if (w >= 400) {
-                EXPECT_LE(textWidth, barW) << "runs into the next window's text";
-            }
-        }
+        EXPECT_GE(QFontInfo(font).pixelSize(), C_DataRendererFilteredChart::kSmallestConfidencePixels);
+        EXPECT_GE(C_DataRendererFilteredChart::kSmallestConfidencePixels, 9);
+        const bool shown = C_DataRendererFilteredChart::confidenceTextFits(QFontMetrics(font).horizontalAdvance(widest),
+                                                                           barW);
         if (w >= 1900) {
             EXPECT_EQ(font, ns_Charts::labelFont());  // a wide chart keeps the labels' size
+        }
+        if (w <= 335) {
+            EXPECT_FALSE(shown);  // the customer's default size: circles only
+        }
+        if (w >= 600) {
+            EXPECT_TRUE(shown);
+        }
+        Host<C_DataRendererFilteredChart> host(QSize(w, h));
+        const QImage painted = host.render();
+        for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
+            // Inside the circle's outline: the text, or nothing.
+            const int cx = barW / 2 + j * barW;
+            bool ink = false;
+            for (int y = yC - r + 3; y <= yC + r - 3; ++y) {
+                for (int x = cx - r + 3; x <= cx + r - 3; ++x) {
+                    if ((x - cx) * (x - cx) + (y - yC) * (y - yC) < (r - 3) * (r - 3)) {
+                        ink = ink || inked(painted, x, y);
+                    }
+                }
+            }
+            EXPECT_EQ(ink, shown) << "window " << j;
+            // The column between two windows stays free of either text, away from the circles' own outlines (the
+            // last window lies under the title).
+            if (j >= 1 && j <= 18) {
+                const int x = j * barW;
+                for (int y = yC - r - 2; y <= yC + r + 2; ++y) {
+                    const auto away = [&](int centre) {
+                        return (x - centre) * (x - centre) + (y - yC) * (y - yC) > (r + 3) * (r + 3);
+                    };
+                    if (away(cx) && away(cx - barW)) {
+                        EXPECT_FALSE(inked(painted, x, y)) << "window " << j << " row " << y;
+                    }
+                }
+            }
         }
     }
 }

@@ -67,6 +67,46 @@ TEST_F(InstantRCSTest, BarsStandAtTheirRingPositionUpToTheirValue)
     EXPECT_TRUE(colourNear(painted, 300, 150, kBackground));
 }
 
+// The title runs down the right edge at 98 % of the width where its letters fit there; on a narrower chart it moves
+// in so that every letter stays inside, and a chart too low for it shows it elided.
+TEST_F(InstantRCSTest, TitleStaysWholeInsideTheChartAtEveryWidth)
+{
+    const QString title = QStringLiteral("Gefiltertes Diagramm");
+    // The darkest pixels of the grey text, not the lighter grid or the background.
+    const auto inked = [](const QImage &painted, int x, int y) { return qGray(painted.pixel(x, y)) < 0x78; };
+    for (const QSize size : {QSize(180, 400), QSize(262, 500), QSize(335, 600), QSize(699, 400), QSize(1000, 400),
+                             QSize(2540, 500), QSize(400, 90)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const int w = size.width();
+        const int h = size.height();
+        const C_DataRendererInstantRCS::TitlePlace place = C_DataRendererInstantRCS::titlePlace(w, h, title);
+        EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(place.letters)) << place.letters.x() << "," << place.letters.y()
+                                                                        << " " << place.letters.width() << "x"
+                                                                        << place.letters.height();
+        if (h >= 300) {
+            EXPECT_EQ(place.text, title);
+        } else {
+            EXPECT_TRUE(place.text.endsWith(QChar(0x2026))) << place.text.toStdString();
+        }
+        if (w >= 1000) {
+            EXPECT_EQ(place.baseline, QPoint((98 * w) / 100, 12));  // its place, where it fits
+        }
+        // Painted where the place says, and nothing of it right of its letters.
+        Host<C_DataRendererInstantRCS> host(size, title);
+        const QImage painted = host.render();
+        bool ink = false;
+        for (int y = place.letters.top(); y <= place.letters.bottom(); ++y) {
+            for (int x = place.letters.left(); x <= place.letters.right(); ++x) {
+                ink = ink || inked(painted, x, y);
+            }
+            for (int x = place.letters.right() + 2; x < w - 1; ++x) {
+                EXPECT_FALSE(inked(painted, x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(ink);
+    }
+}
+
 TEST_F(InstantRCSTest, PersistenceAndThresholdShadeTheChart)
 {
     settings->samplesPersistence = 300;
