@@ -96,6 +96,15 @@ protected:
         return changed.wait_for(lock, 20s, [this] { return blockHeld; });
     }
 
+    // Sends `signal` while the controller holds its request, then lets the request be answered.
+    void signalWhileHeld(ChildProcess &program, int signal)
+    {
+        ASSERT_EQ(::kill(program.pid(), signal), 0);
+        // The signal is in before the held request is answered.
+        std::this_thread::sleep_for(300ms);
+        release();
+    }
+
     void release()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -125,10 +134,7 @@ TEST_F(HeldSignalTest, SignalDuringAWriteStopsBeforeTheCommitAndEndsTheSession)
         auto program = start();
         ASSERT_TRUE(startWrite(*program));
         const u32 commitsBefore = controller.state().config.commits;
-        ASSERT_EQ(::kill(program->pid(), signal), 0);
-        // The signal is in before the held block is answered.
-        std::this_thread::sleep_for(300ms);
-        release();
+        signalWhileHeld(*program, signal);
 
         const json reply = program->readReply(20s);
         EXPECT_EQ(reply.value("error_code", ""), "set-configuration-error") << reply.dump();
@@ -171,9 +177,7 @@ TEST_F(HeldSignalTest, SignalDuringTheCommitGivesTheNormalReplyAndASuccessfulExi
     auto program = start();
     ASSERT_TRUE(startWrite(*program));
     const u32 commitsBefore = controller.state().config.commits;
-    ASSERT_EQ(::kill(program->pid(), SIGINT), 0);
-    std::this_thread::sleep_for(300ms);
-    release();
+    signalWhileHeld(*program, SIGINT);
 
     const json reply = program->readReply(20s);
     EXPECT_EQ(reply.value("success", false), true) << reply.dump().substr(0, 300);
