@@ -164,6 +164,13 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
         Lines errors;
     };
     const std::string firstFieldError = "Error in field 1 params for sensor 1 in cfg 1";
+    // The second error line: the refused field's JSON as the writers give it.
+    const auto fieldLine = [](int id, long distance, int restartTimeout) {
+        return R"({"corridor_left":300,"corridor_right":300,"distance":)" + std::to_string(distance) +
+               R"(,"fov_left":45,"fov_right":40,"id":)" + std::to_string(id) +
+               R"(,"rcs_gain":0.0,"restart_timeout":)" + std::to_string(restartTimeout) +
+               R"(,"shape_type":"corridor","static_objects_detection":false,"working_mode":1})";
+    };
     const Case cases[] = {
         {"more sensors than counted", 34, [](json &r) { r["sensors"].push_back(sensor(3)); },
          {"Number of sensors mismatch", "Cannot get controller params"}},
@@ -219,15 +226,11 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
           "Cannot get dynamic config params"}},
         {"distance beyond 65,535 cm", 34, [](json &r) { firstField(r)["distance"] = 655360; },
          {firstFieldError,
-          R"({"corridor_left":300,"corridor_right":300,"distance":655360,"fov_left":45,"fov_right":40,"id":1,)"
-          R"("rcs_gain":0.0,"restart_timeout":500,"shape_type":"corridor","static_objects_detection":false,)"
-          R"("working_mode":1})",
+          fieldLine(1, 655360, 500),
           "Cannot get dynamic config params"}},
         {"far end beyond 65,535 cm", 34, [](json &r) { firstField(r)["distance"] = 655000; },
          {"Error in field 2 params for sensor 1 in cfg 1",
-          R"({"corridor_left":300,"corridor_right":300,"distance":1000,"fov_left":45,"fov_right":40,"id":2,)"
-          R"("rcs_gain":0.0,"restart_timeout":500,"shape_type":"corridor","static_objects_detection":false,)"
-          R"("working_mode":1})",
+          fieldLine(2, 1000, 500),
           "Cannot get dynamic config params"}},
         {"field wider than a byte at revision 32", 32,
          [](json &r) {
@@ -264,9 +267,7 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
          {"Value out of range: dynamic_configs[0].id 257"}},
         {"restart time below 0", 34, [](json &r) { firstField(r)["restart_timeout"] = -1; },
          {firstFieldError,
-          R"({"corridor_left":300,"corridor_right":300,"distance":1500,"fov_left":45,"fov_right":40,"id":1,)"
-          R"("rcs_gain":0.0,"restart_timeout":65535,"shape_type":"corridor","static_objects_detection":false,)"
-          R"("working_mode":1})",
+          fieldLine(1, 1500, 65535),
           "Cannot get dynamic config params"}},
         {"seven sensor parts", 34,
          [](json &r) {
