@@ -634,6 +634,38 @@ u32 ZANConfigStream_fieldsetSize(u8 fieldType, bool hasSensorBlock)
     return size;
 }
 
+u8 ZANConfigStream_legacyFieldType(u32 paramRevision, bool corridorFamily, bool streamed)
+{
+    if (!corridorFamily) {
+        return ZANP_FIELD_TYPE_0;
+    }
+    const u32 corridorsFrom = streamed ? 32 : 29;
+    return paramRevision >= corridorsFrom ? ZANP_FIELD_TYPE_3
+           : paramRevision >= 26          ? ZANP_FIELD_TYPE_2
+                                          : ZANP_FIELD_TYPE_1;
+}
+
+bool ZANConfigStream_fieldFits(u8 fieldType, const ZANConfigField *record)
+{
+    if (record == nullptr) {
+        return false;
+    }
+    if (hasHeaderBlock(fieldType)) {
+        return true;
+    }
+    const ZANConfigField &f = *record;
+    const auto fitsI16 = [](i32 value) { return value >= -32768 && value <= 32767; };
+    const i32 width = static_cast<i32>(f.rightEnd) - f.leftStart;
+    const i32 depth = (static_cast<i32>(f.maxRangeCm) - f.minRangeCm) * 10;
+    if (width < 0 || width > 0xFF || depth < 0 || depth > 0xFFFF) {
+        return false;
+    }
+    if (fieldType == ZANP_FIELD_TYPE_3) {
+        return fitsI16(f.leftCorridor * -10) && fitsI16(f.rightCorridor * -10);
+    }
+    return true;
+}
+
 int ZANConfigStream_putField(u8 fieldType, const ZANConfigField *record, u8 *bytes, u32 *size)
 {
     if (record == nullptr || bytes == nullptr || size == nullptr) {

@@ -127,6 +127,16 @@ int ZANConfigStream_readFieldset(ZANConfigStreamCtx *ctx, u8 *fieldType, u8 *con
 int ZANConfigStream_putField(u8 fieldType, const ZANConfigField *record, u8 *bytes, u32 *size);
 int ZANConfigStream_getField(u8 fieldType, ZANConfigField *record, const u8 *bytes, u32 *size);
 
+// The field type of a configuration written to a controller below revision 34, whose sensors' fields have no
+// type of their own: the family without corridors keeps a narrow or a wide field (type 0); the family with
+// corridors keeps the field's width, from revision 26 with static-object detection and gain, and its corridors
+// and right edge from revision 32 in a stream (from 29 in the field table, which has the same layout).
+u8 ZANConfigStream_legacyFieldType(u32 paramRevision, bool corridorFamily, bool streamed);
+// Whether the sub-record of this type carries the record's values without cutting one to another value: the
+// width (right edge minus left edge) in a byte, the depth in millimetres in 16 bits, and for type 3 the
+// corridors in millimetres in 16 bits. Types 4 and 5 carry every member at its own width.
+bool ZANConfigStream_fieldFits(u8 fieldType, const ZANConfigField *record);
+
 // Length of the field sub-record of this type; fovShapeType matters for types 4 and 5 only.
 u32 ZANConfigStream_fieldSize(u8 fieldType, u8 fovShapeType);
 // Length of a whole fieldset item of this type.

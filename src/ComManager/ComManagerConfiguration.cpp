@@ -718,10 +718,7 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     }
     for (u32 s = 0; s < n; ++s) {
         if (!capabilityFlags.supportsParamRev34) {
-            record.fieldType[s] = family != kFamilyJup                     ? 0
-                                  : capabilityFlags.supportsParamRev32 ? 3
-                                  : capabilityFlags.supportsParamRev26 ? 2
-                                                                       : 1;
+            record.fieldType[s] = ZANConfigStream_legacyFieldType(comSessionState.paramVers, family == kFamilyJup, true);
         } else if (record.fieldType[s] != ZANP_FIELD_TYPE_4 && record.fieldType[s] != ZANP_FIELD_TYPE_5) {
             ZAN_LOG_DEBUG("Field type not allowed for 2.10 Final param rev");
             return false;

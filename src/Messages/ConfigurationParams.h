@@ -66,6 +66,12 @@ public:
     // the same field gives through the bag's setters, whose JSON is the same.
     static void fieldToJson(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family, nlohmann::json &out);
     static SensorFieldV0Param fieldParam(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family);
+    // Each field's depth in millimetres, taken from the record's centimetres before they become millimetres in
+    // 16 bits, which a band beyond 65,535 mm does not survive.
+    using FieldDistances = std::uint32_t[kRawDynamicConfigs][kRawSensorSlots][kRawFieldsPerSensor];
+    void setDynamicConfigurations(const RawFieldSets &fieldSets, std::uint32_t family, std::uint32_t sensorCount,
+                                  std::uint32_t configCount, const std::uint32_t (&checksums)[kRawDynamicConfigs],
+                                  const FieldDistances *distances);
 
     // Flags and status record.
     void setSessionFlag(bool supportsSecureUpdate) { _secureUpdate = supportsSecureUpdate; }

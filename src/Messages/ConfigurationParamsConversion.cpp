@@ -23,6 +23,37 @@ using namespace ConfigurationDetail;
 // ---------------------------------------------------------------------------------------------------------
 // Bag to device record
 
+namespace {
+
+// Whether the fields a controller below revision 34 is sent, in its units, fit the field record it takes.
+bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorCount, std::uint32_t configCount)
+{
+    // From revision 34 the record's own field type travels, which holds every member at its width.
+    if (atLeast(34)) {
+        return true;
+    }
+    const CapabilityFlags &flags = capabilityFlags;
+    const std::uint32_t revision = flaggedRevision();
+    const u8 type = ZANConfigStream_legacyFieldType(revision, record.params[202] == kFamilyWithCorridors,
+                                                    flags.supportsZan170 && flags.useStreamedConfiguration);
+    for (std::uint32_t d = 0; d < configCount; ++d) {
+        for (std::uint32_t s = 0; s < sensorCount; ++s) {
+            // The family without corridors sends its first two fields only.
+            const std::uint32_t sent = type == ZANP_FIELD_TYPE_0 ? 2 : kRawFieldsPerSensor;
+            for (std::uint32_t f = 0; f < sent; ++f) {
+                if (!ZANConfigStream_fieldFits(type, &record.fieldSets[d][s][f])) {
+                    ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i does not fit the field record of revision %?i",
+                                  f + 1, s + 1, d + 1, revision);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
 {
     std::vector<SensorParam> sensors;
@@ -55,9 +86,8 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             record.fieldType[s] = ZANP_FIELD_TYPE_4;
+            // The near and far ends are centimetres already (storeField).
             for (RawFieldRecord &field : record.fieldSets[d][s]) {
-                field.maxRangeCm = static_cast<u16>(field.maxRangeCm / 10);
-                field.minRangeCm = static_cast<u16>(field.minRangeCm / 10);
                 field.leftCorridor = static_cast<i16>(field.leftCorridor / 10);
                 field.rightCorridor = static_cast<i16>(field.rightCorridor / 10);
                 if (field.leftStart != 0) {
@@ -69,8 +99,9 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
             }
         }
     }
-    return true;
+    return legacyFieldsFit(record, sensorCount, configCount);
 }
+
 
 bool ConfigurationParams::getControllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
                                               std::vector<DynamicConfigParam> &configs) const
@@ -475,8 +506,11 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         if (!readSettings(sensor, settings)) {
             return false;
         }
-        if (!presentAndFits(sensor, ValueRanges::kSensorKeys, "id") ||
-            !presentAndFits(sensor, ValueRanges::kSensorKeys, "masking_distance")) {
+        // Each sensor's distance is a 16-bit half of a parameter from this revision on.
+        const auto &map = sensor.getMap();
+        const auto distance = map.find(std::string_view("masking_distance"));
+        if (!presentAndFits(sensor, ValueRanges::kSensorKeys, "id") || distance == map.end() ||
+            !ValueRanges::fits(distance->second, ValueRanges::kMaskingDistanceHalf)) {
             ZAN_LOG_ERROR("Antimasking distance error");
             return false;
         }
@@ -499,15 +533,16 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
 
 namespace {
 
-// One field into its record; the running start is the near end of the next field. False, with the field's
-// lines, when a key is missing, a value does not fit its device field or the far end passes 16 bits.
+// One field into its record; the running start (millimetres) is the near end of the next field. The ends go
+// into the record in centimetres at once: in millimetres they would not fit its 16 bits. False, with the
+// field's lines, when a key is missing, a value does not fit its device field or the far end passes 16 bits.
 bool storeField(const SensorFieldV0Param::JsonView &field, int fieldNumber, int sensorNumber, int cfg,
                 std::uint32_t family, std::uint32_t &start, RawFieldRecord &record)
 {
     ZAN_LOG_DEBUG("Copying field %?i params for sensor %?i in cfg %?i", fieldNumber, sensorNumber, cfg);
     std::uint8_t workingMode = 0;
     std::uint16_t restartTimeout = 0;
-    std::uint16_t distance = 0;
+    std::uint32_t distance = 0;
     std::uint16_t gain = 0;
     bool staticObjects = false;
     std::int16_t fovLeft = 0;
@@ -519,8 +554,8 @@ bool storeField(const SensorFieldV0Param::JsonView &field, int fieldNumber, int 
                          field.getStaticObjectsDetection(staticObjects) && field.getFovLeft(fovLeft) &&
                          field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) &&
                          field.getCorridorRight(corridorRight);
-    // The left edge is negated on the way, so -32768 cannot be taken.
-    bool fits = present && start + distance <= kU16Max;
+    // The rows hold each value to its device field; the sum, to the far end the record can keep.
+    bool fits = present && distance <= ValueRanges::kFieldEndMaxMm - start;
     for (std::size_t row = 0; fits && row < std::size(ValueRanges::kFieldKeys); ++row) {
         const json *value = field.memberAt(ValueRanges::kFieldKeyIndexes[row]);
         fits = value == nullptr || ValueRanges::fits(*value, ValueRanges::kFieldKeys[row]);
@@ -536,9 +571,9 @@ bool storeField(const SensorFieldV0Param::JsonView &field, int fieldNumber, int 
     record.restartTimeout = restartTimeout;
     record.isUsed = distance != 0 ? 1 : 0;
     record.fovShapeType = 0;
-    record.minRangeCm = static_cast<u16>(start);
+    record.minRangeCm = static_cast<u16>(start / 10);
     start += distance;
-    record.maxRangeCm = static_cast<u16>(start);
+    record.maxRangeCm = static_cast<u16>(start / 10);
     record.RCSGain = gain;
     record.staticObjDetEnable = staticObjects ? 1 : 0;
     record.leftStart = fovLeft;
@@ -633,6 +668,17 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     }
     const std::uint32_t sensorCount = boundedCount(params[16], kRawSensorSlots);
     const std::uint32_t configCount = boundedCount(params[17], kRawDynamicConfigs);
+    FieldDistances distances = {};
+    for (std::uint32_t d = 0; d < configCount; ++d) {
+        for (std::uint32_t s = 0; s < sensorCount; ++s) {
+            for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
+                const RawFieldRecord &field = record.fieldSets[d][s][f];
+                const std::uint32_t depth = (static_cast<std::uint32_t>(field.maxRangeCm) - field.minRangeCm) * 10u;
+                // A far end before the near end has no true depth: it keeps the 16-bit difference it always had.
+                distances[d][s][f] = field.maxRangeCm >= field.minRangeCm ? depth : (depth & 0xFFFFu);
+            }
+        }
+    }
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             record.fieldType[s] = ZANP_FIELD_TYPE_4;
@@ -653,7 +699,7 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 
     setSystemParams(params);
     setRevisions(record.controllerRevisions, comSessionState.controllerFirmwareVersion);
-    setDynamicConfigurations(record.fieldSets, params[202], params[16], params[17], record.fieldSetCrcs);
+    setDynamicConfigurations(record.fieldSets, params[202], params[16], params[17], record.fieldSetCrcs, &distances);
     // The sensors' anti-tampering keys are set with the rest of each sensor, so the sensors are written once.
     setSensorParams(record);
     setConfigHash(record.configHash.c_str());
@@ -814,7 +860,11 @@ namespace {
 class RecordField {
 public:
     RecordField(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family)
-        : _record(record), _id(static_cast<std::uint8_t>(id)),
+        : RecordField(record, id, family, static_cast<std::uint16_t>(record.maxRangeCm - record.minRangeCm))
+    {
+    }
+    RecordField(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family, std::uint32_t distance)
+        : _record(record), _id(static_cast<std::uint8_t>(id)), _distance(distance),
           _gainAndStatic(family == kFamilyWithCorridors && atLeast(26)),
           _corridors(family == kFamilyWithCorridors && atLeast(29))
     {
@@ -825,10 +875,7 @@ public:
     bool getFovLeft(std::int16_t &fov) const { return give(fov, _record.leftStart); }
     bool getFovRight(std::int16_t &fov) const { return give(fov, _record.rightEnd); }
     bool getRestartTimeout(std::uint16_t &timeout) const { return give(timeout, _record.restartTimeout); }
-    bool getDistance(std::uint16_t &distance) const
-    {
-        return give(distance, static_cast<std::uint16_t>(_record.maxRangeCm - _record.minRangeCm));
-    }
+    bool getDistance(std::uint32_t &distance) const { return give(distance, _distance); }
     bool getStaticObjectsDetection(bool &on) const
     {
         return give(on, _gainAndStatic && _record.staticObjDetEnable != 0);
@@ -855,6 +902,7 @@ private:
 
     const RawFieldRecord &_record;
     std::uint8_t _id;
+    std::uint32_t _distance;
     bool _gainAndStatic;
     bool _corridors;
 };
@@ -891,6 +939,14 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
                                                    std::uint32_t sensorCount, std::uint32_t configCount,
                                                    const std::uint32_t (&checksums)[kRawDynamicConfigs])
 {
+    setDynamicConfigurations(fieldSets, family, sensorCount, configCount, checksums, nullptr);
+}
+
+void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets, std::uint32_t family,
+                                                   std::uint32_t sensorCount, std::uint32_t configCount,
+                                                   const std::uint32_t (&checksums)[kRawDynamicConfigs],
+                                                   const FieldDistances *distances)
+{
     const std::uint32_t sensors = boundedCount(sensorCount, kRawSensorSlots);
     const std::uint32_t configs = boundedCount(configCount, kRawDynamicConfigs);
 
@@ -903,7 +959,12 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
             json fields = json::array();
             for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
                 json object = json::object();
-                fieldToJson(fieldSets[d][s][f], f + 1, family, object);
+                const RawFieldRecord &field = fieldSets[d][s][f];
+                if (distances != nullptr) {
+                    SensorFieldV0Param::writeJson(RecordField(field, f + 1, family, (*distances)[d][s][f]), object);
+                } else {
+                    fieldToJson(field, f + 1, family, object);
+                }
                 if (traced) {
                     traceAddedField(object);
                 }

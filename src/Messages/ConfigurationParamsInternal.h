@@ -47,6 +47,17 @@ inline bool atLeast(int revision)
     }
 }
 
+// The revision the capability flags stand for, at the steps the conversions tell apart.
+inline std::uint32_t flaggedRevision()
+{
+    for (int revision : {34, 33, 32, 30, 29, 28, 27, 26, 25, 23}) {
+        if (atLeast(revision)) {
+            return static_cast<std::uint32_t>(revision);
+        }
+    }
+    return 0;
+}
+
 // A present key whose number fits its row of the value-range table; absent keys fail.
 inline bool presentAndFits(const BaseJsonParam &bag, std::span<const ValueRanges::ValueRange> table, const char *key)
 {

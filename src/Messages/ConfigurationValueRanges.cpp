@@ -107,6 +107,13 @@ bool fits(const BaseJsonParam &bag, std::span<const ValueRange> table, std::stri
     return found == map.end() || fits(found->second, of(table, key));
 }
 
+std::string firstOutOfRange(const json &object, std::span<const ValueRange> table)
+{
+    std::string out;
+    checkObject(object, table, [] { return std::string(); }, out);
+    return out;
+}
+
 std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
 {
     std::string out;

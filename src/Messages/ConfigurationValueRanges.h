@@ -1,7 +1,8 @@
-// The range of every number of the configuration, sensor and field bags, as the controller's configuration
-// record holds it. The bags' getters cut a number to the width of its field, so a value outside the range would
-// reach the device as another value (a 65,636 mm field as 100 mm); the configuration writes of the controller and
-// of the mock device refuse such a configuration instead, from this one table.
+// The range of every number that a request writes to the device, as the device holds it: the configuration,
+// sensor and field bags, the field set of one sensor, a controller variable and the communication ports. The
+// getters cut a number to the width of its field, so a value outside the range would reach the device as
+// another value (a 70,000 port as 4,464); the writes of the controller and of the mock device refuse such a
+// request instead, from this one table.
 #pragma once
 
 #include "BaseJsonParam.h"
@@ -104,7 +105,7 @@ inline constexpr auto kConfigurationKeys = joinRows(std::array{
     u32Row("password_set"),
     u16Row("area_size_x"),
     u16Row("area_size_y"),
-    u16Row("masking_distance"),
+    u32Row("masking_distance"),
 }, kAccelerometerRows, std::array{
     u32Row("country"),
     u8Row("country_override"),
@@ -131,7 +132,9 @@ inline constexpr auto kSensorKeys = joinRows(std::array{
     i16Row("pitch"),
     i16Row("roll"),
     u16Row("yaw"),
-    u16Row("masking_distance"),
+    // Before revision 28 the first sensor's distance is the whole of its parameter as read; from revision 28
+    // each sensor has a 16-bit half of one (kMaskingDistanceHalf).
+    u32Row("masking_distance"),
     u32Row("environmental_robustness"),
     u32Row("environmental_robustness_2"),
 }, kAccelerometerRows, std::array{
@@ -140,6 +143,8 @@ inline constexpr auto kSensorKeys = joinRows(std::array{
     groupRow("field3_output_group"),
     groupRow("field4_output_group"),
 });
+
+inline constexpr ValueRange kMaskingDistanceHalf = u16Row("masking_distance");
 
 inline constexpr ValueRange kDynamicConfigKeys[] = {
     u8Row("id"),
@@ -154,7 +159,8 @@ inline constexpr ValueRange kFieldKeys[] = {
     u8Row("id"),
     u8Row("working_mode"),
     u16Row("restart_timeout"),
-    u16Row("distance"),
+    // Millimetres of a band whose ends the device keeps in centimetres, 16 bits each.
+    {"distance", 0, kU16Max * 10},
     {"rcs_gain", 0, kU16Max, true},
     // The left edge is negated on its way to the device, so -32768 cannot be taken.
     {"fov_left", -kI16Max, kI16Max},
@@ -175,6 +181,48 @@ static_assert(std::all_of(kFieldKeyIndexes.begin(), kFieldKeyIndexes.end(),
                           [](std::size_t index) { return index < std::size(SensorFieldV0Param::kKeys); }),
               "every field row names a member of a field");
 
+// The far end of a sensor's last field, in millimetres: the device keeps it in centimetres, 16 bits.
+inline constexpr std::uint32_t kFieldEndMaxMm = 655359;
+
+// One sensor's field set as "r620a_cfg_set" gives it, in the device's own units (centimetres, degrees): the
+// members common to both shapes go straight into the field record.
+inline constexpr ValueRange kFieldSetKeys[] = {
+    u8Row("working_mode"),
+    u16Row("restart_timeout"),
+    {"rcs_gain", 0, kU16Max, true},
+    u16Row("min_range_cm"),
+    u16Row("max_range_cm"),
+    u8Row("cuboid_tail"),
+};
+// The cone's edges and corridors, as the configuration reads them back: the left edge is negated, the corridors
+// become millimetres in 16 bits.
+inline constexpr ValueRange kConeFieldKeys[] = {
+    {"az_fov_min", -kI16Max, kI16Max},
+    i16Row("az_fov_max"),
+    {"corridor_left", -3276, 3276},
+    {"corridor_right", -3276, 3276},
+};
+// The 3D shape's values are 16-bit shape words, signed or not; its sensor block has 16- and 32-bit members.
+constexpr ValueRange word16Row(const char *key)
+{
+    return {key, kI16Min, kU16Max};
+}
+inline constexpr ValueRange kCone3dFieldKeys[] = {
+    word16Row("az_fov_min"), word16Row("az_fov_max"), word16Row("el_fov_min"), word16Row("el_fov_max"),
+    word16Row("x_min"),      word16Row("x_max"),      word16Row("y_min"),      word16Row("y_max"),
+    word16Row("z_min"),      word16Row("z_max"),
+};
+inline constexpr ValueRange kCone3dSensorKeys[] = {
+    word16Row("sensor_el"),   word16Row("sensor_az"),   word16Row("sensor_ro"),   word16Row("sensor_height"),
+    word16Row("position_el"), word16Row("position_az"), word16Row("position_ro"),
+    {"position_x", kI32Min, kI32Max}, {"position_y", kI32Min, kI32Max}, {"position_z", kI32Min, kI32Max},
+};
+
+// A controller variable is 32 bits, which a request may give signed or unsigned.
+inline constexpr ValueRange kVariableValue = {"value", kI32Min, kU32Max};
+// The TCP port of the configuration interface and of Modbus.
+inline constexpr ValueRange kPort = u16Row("port");
+
 // The row of `key`; every key that the conversions look up has one.
 const ValueRange &of(std::span<const ValueRange> table, std::string_view key);
 
@@ -185,6 +233,9 @@ bool fits(const nlohmann::json &value, const ValueRange &range);
 
 // Absent keys fit.
 bool fits(const BaseJsonParam &bag, std::span<const ValueRange> table, std::string_view key);
+
+// The first member of `object` outside its row of `table`, as "key value"; empty when every member fits.
+std::string firstOutOfRange(const nlohmann::json &object, std::span<const ValueRange> table);
 
 // The first number of a configuration (its own keys, its sensors, its dynamic configurations with their sensor
 // parts and fields) outside its range, as its path and value ("dynamic_configs[0].sensor_configs[0].fields[1]

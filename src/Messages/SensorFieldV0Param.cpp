@@ -67,8 +67,9 @@ bool SensorFieldV0Param::update(const SensorFieldV0Param &other)
     if (other.getRestartTimeout(u16)) {
         setRestartTimeout(u16);
     }
-    if (other.getDistance(u16)) {
-        setDistance(u16);
+    std::uint32_t distance = 0;
+    if (other.getDistance(distance)) {
+        setDistance(distance);
     }
     if (other.getStaticObjectsDetection(flag)) {
         setStaticObjectsDetection(flag);

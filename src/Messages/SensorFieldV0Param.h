@@ -57,7 +57,7 @@ public:
         const nlohmann::json *memberAt(std::size_t index) const { return _members[index]; }
         bool getCorridorLeft(std::int16_t &width) const { return readStoredInt16(_members[0], width); }
         bool getCorridorRight(std::int16_t &width) const { return readStoredInt16(_members[1], width); }
-        bool getDistance(std::uint16_t &distance) const { return readStoredInt16(_members[2], distance); }
+        bool getDistance(std::uint32_t &distance) const { return readStoredUInt32(_members[2], distance); }
         bool getFovLeft(std::int16_t &fov) const { return readStoredInt16(_members[3], fov); }
         bool getFovRight(std::int16_t &fov) const { return readStoredInt16(_members[4], fov); }
         bool getId(std::uint8_t &id) const { return readStoredUInt8(_members[5], id); }
@@ -85,8 +85,9 @@ public:
     void setFovRight(std::int16_t fov) { setInt16("fov_right", fov); }
     bool getRestartTimeout(std::uint16_t &timeout) const { return getInt16("restart_timeout", timeout); }
     void setRestartTimeout(std::uint16_t timeout) { setUInt16("restart_timeout", timeout); }
-    bool getDistance(std::uint16_t &distance) const { return getInt16("distance", distance); }
-    void setDistance(std::uint16_t distance) { setUInt16("distance", distance); }
+    // Millimetres: the device keeps a band's ends in centimetres, 16 bits, so a band may pass 65,535 mm.
+    bool getDistance(std::uint32_t &distance) const { return getUInt32("distance", distance); }
+    void setDistance(std::uint32_t distance) { setUInt32("distance", distance); }
     bool getStaticObjectsDetection(bool &on) const { return getBool("static_objects_detection", on); }
     void setStaticObjectsDetection(bool on) { setBool("static_objects_detection", on); }
     bool getRcsGain(std::uint16_t &raw) const { return getScaled("rcs_gain", raw, kRcsGainScale, kRcsGainOffset); }
@@ -103,7 +104,7 @@ private:
         std::int16_t fovLeft = 0;
         std::int16_t fovRight = 0;
         std::uint16_t restartTimeout = 0;
-        std::uint16_t distance = 0;
+        std::uint32_t distance = 0;
         std::uint8_t id = 0;
         bool staticObjects = false;
         std::uint16_t gain = 0;

@@ -1,5 +1,8 @@
 #include "SetR620ASensorConfigurationMessage.h"
 
+#include "ConfigurationValueRanges.h"
+#include "JsonText.h"
+
 #include <string>
 
 namespace Corvane {
@@ -14,6 +17,13 @@ constexpr std::uint16_t kRcsOffset = 2000;
 } // namespace
 
 SetR620ASensorConfigurationMessage::~SetR620ASensorConfigurationMessage() = default;
+
+void SetR620ASensorConfigurationMessage::noteOutOfRange(const std::string &where, const std::string &what)
+{
+    if (outOfRange.empty() && !what.empty()) {
+        outOfRange = where + what;
+    }
+}
 
 bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &params)
 {
@@ -36,7 +46,9 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
     }
     const bool cone3d = shape == "cone3d";
     const bool cone = shape == "cone" || shape == "cone2d";
+    outOfRange.clear();
     if (cone3d) {
+        noteOutOfRange("", ValueRanges::firstOutOfRange(params, ValueRanges::kCone3dSensorKeys));
         config.shapeCode = R620ASensorConfig::kShapeCone3d;
         config.firstFieldset = fieldsetId == 1 ? 1 : 0;
         const std::pair<const char *, std::uint16_t *> halves[] = {
@@ -79,7 +91,8 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
     if (fields == map.end() || !fields->second.is_array()) {
         return false;
     }
-    for (const nlohmann::json &element : fields->second) {
+    for (std::size_t index = 0; index < fields->second.size(); ++index) {
+        const nlohmann::json &element = fields->second[index];
         const ParamMap members = toParamMap(element); // not an object: type error 302
         assignMap(Map(members.begin(), members.end()));
         std::uint8_t id = 0;
@@ -127,6 +140,16 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
             return false;
         }
         field.used = 1;
+        // Checked on the request's own numbers: the members above keep only the bits their width holds.
+        const std::string where = "fields[" + std::to_string(index) + "].";
+        noteOutOfRange(where, ValueRanges::firstOutOfRange(element, ValueRanges::kFieldSetKeys));
+        using Rows = std::span<const ValueRanges::ValueRange>;
+        const Rows shapeRows = cone3d ? Rows(ValueRanges::kCone3dFieldKeys) : Rows(ValueRanges::kConeFieldKeys);
+        noteOutOfRange(where, ValueRanges::firstOutOfRange(element, shapeRows));
+        if (field.minRangeCm > field.maxRangeCm) {
+            noteOutOfRange(where, "min_range_cm " + toJsonText(element.at("min_range_cm")) + " above max_range_cm " +
+                                      toJsonText(element.at("max_range_cm")));
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "R620ASensorConfig.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Corvane {
 
@@ -18,13 +19,17 @@ public:
     R620ASensorConfig getSensorConfig() const { return config; }
     std::uint8_t getFieldsetId() const { return fieldsetId; }
     std::uint8_t getSensorId() const { return sensorId; }
+    // The first value the device could not hold as given ("fields[1].working_mode 300", or a near end beyond
+    // the far end); empty when every value fits. The request is taken either way: the operation refuses it.
+    const std::string &getOutOfRange() const { return outOfRange; }
 
 private:
-    bool readField(bool cone3d);
+    void noteOutOfRange(const std::string &where, const std::string &what);
 
     std::uint8_t fieldsetId = 0;
     std::uint8_t sensorId = 0;
     R620ASensorConfig config;
+    std::string outOfRange;
 };
 
 } // namespace Corvane

@@ -1,5 +1,7 @@
 #include "SetVariableMessage.h"
 
+#include "ConfigurationValueRanges.h"
+
 namespace Corvane {
 
 SetVariableMessage::~SetVariableMessage() = default;
@@ -10,7 +12,11 @@ bool SetVariableMessage::parseParams(const nlohmann::json &params)
     if (readTarget(map, "id", id) != Read::Ok) {
         return false;
     }
-    return readNumber(map, "value", value);
+    if (!readNumber(map, "value", value)) {
+        return false;
+    }
+    fits = ValueRanges::fits(map.at("value"), ValueRanges::kVariableValue);
+    return true;
 }
 
 } // namespace Corvane

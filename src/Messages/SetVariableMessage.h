@@ -16,10 +16,14 @@ public:
 
     std::uint8_t getId() const { return id; }
     std::int32_t getValue() const { return value; }
+    // Whether the value as given fits the variable's 32 bits, signed or not; one that does not must not be
+    // written as its low bits.
+    bool valueFits() const { return fits; }
 
 private:
     std::uint8_t id = 0;
     std::int32_t value = 0;
+    bool fits = true;
 };
 
 } // namespace Corvane

@@ -86,7 +86,7 @@ std::vector<SimulatedFieldGeometry> simulatedFields(const ConfigurationParams &c
         tolerant([&] { return parts[position].getSensorsFields(fields); });
         for (const SensorFieldV0Param &field : fields) {
             SimulatedFieldGeometry g;
-            std::uint16_t distance = 0;
+            std::uint32_t distance = 0;
             std::int16_t value = 0;
             if (tolerant([&] { return field.getDistance(distance); })) {
                 g.distance = distance;

@@ -3,6 +3,7 @@
 #include "MockComManagerInternal.h"
 
 #include "ConfigurationParams.h"
+#include "ConfigurationValueRanges.h"
 #include "DynamicConfigParam.h"
 #include "FieldbusParams.h"
 #include "GenericParam.h"
@@ -201,6 +202,12 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
         bool subObjectWritten = false;
         for (std::uint32_t id = firstId; id <= lastId; ++id) {
             const u32 v = values[id - firstId];
+            // The file keeps a port as the number it is given; a controller's port is 16 bits.
+            if ((id == CORVANE_IDX_PARAM_MODBUS_PORT || id == CORVANE_IDX_PARAM_PORT) &&
+                !ValueRanges::fits(nlohmann::json(v), ValueRanges::kPort)) {
+                ZAN_LOG_ERROR("Port %?i out of range refused", v);
+                return false;
+            }
             if (id == CORVANE_IDX_PARAM_NUM_SENSORS) {
                 if (v > kMaxSensors) {
                     ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, kMaxSensors);

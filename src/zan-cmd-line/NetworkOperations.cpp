@@ -4,6 +4,7 @@
 #include "CipFieldbusParams.h"
 #include "Clock.h"
 #include "ComSessionState.h"
+#include "ConfigurationValueRanges.h"
 #include "ErrorWords.h"
 #include "GetCipFieldbusParamsReplyMessage.h"
 #include "GetFieldbusParamsReplyMessage.h"
@@ -11,6 +12,7 @@
 #include "GetNetworkParamsReplyMessage.h"
 #include "GetNicknamesParamsReplyMessage.h"
 #include "InputMessage.h"
+#include "JsonText.h"
 #include "Log.h"
 #include "MacAddressReplyMessage.h"
 #include "ParserAndFormatters.h"
@@ -63,6 +65,20 @@ bool readAddress(const std::string &text, std::uint32_t &out, const char *what)
     }
     if (!parseIpAddress(text, &out)) {
         ZAN_LOG_ERROR("Unrecognized %s value", std::string(what));
+        return false;
+    }
+    return true;
+}
+
+// A port beyond 16 bits (or below 0) would be written as its low bits, so it is refused like a missing one.
+bool readPort(const BaseJsonParam &bag, std::uint32_t &port, const char *unrecognized)
+{
+    if (!ValueRanges::fits(bag, std::span(&ValueRanges::kPort, 1), "port")) {
+        ZAN_LOG_ERROR("Port %s out of range", toJsonText(bag.getMap().find(std::string_view("port"))->second));
+        return false;
+    }
+    if (!bag.getUInt32("port", port)) {
+        ZAN_LOG_ERROR(unrecognized);
         return false;
     }
     return true;
@@ -140,8 +156,7 @@ int fillNetworkParamsSet(SetNetworkParamsMessage &message, CommandLineArgs &args
         !readAddress(bag.getGateway(), args.number3, "gateway")) {
         return kIntakeMalformed;
     }
-    if (!bag.getPort(args.number4)) {
-        ZAN_LOG_ERROR("Unrecognized network port value");
+    if (!readPort(bag, args.number4, "Unrecognized network port value")) {
         return kIntakeMalformed;
     }
     bool save = false;
@@ -163,8 +178,7 @@ int fillModbusParamsSet(SetModbusParamsMessage &message, CommandLineArgs &args)
         return kIntakeMalformed;
     }
     args.number1 = enable ? 1 : 0;
-    if (!bag.getPort(args.number2)) {
-        ZAN_LOG_ERROR("Unrecognized modbus port value");
+    if (!readPort(bag, args.number2, "Unrecognized modbus port value")) {
         return kIntakeMalformed;
     }
     ZAN_LOG_INFO("Set modbus params message");

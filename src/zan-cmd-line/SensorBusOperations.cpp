@@ -40,6 +40,8 @@ constexpr int kRestoreTries = 10;
 R620ASensorConfig pendingSensorFieldSet;
 std::uint8_t pendingFieldsetId = 0;
 std::uint8_t pendingSensorId = 0;
+// Its first value that the device could not hold; empty when all fit.
+std::string pendingFieldSetOutOfRange;
 
 void sleepMs(long long milliseconds)
 {
@@ -132,6 +134,7 @@ int fillR620AConfigurationSet(SetR620ASensorConfigurationMessage &message, Comma
     pendingSensorFieldSet = message.getSensorConfig();
     pendingFieldsetId = message.getFieldsetId();
     pendingSensorId = message.getSensorId();
+    pendingFieldSetOutOfRange = message.getOutOfRange();
     return kIntakeReady;
 }
 
@@ -382,6 +385,13 @@ void setR620AFieldSet(OperationContext &c)
     if (f < 1 || f > kMaxFieldsets || s < 1 || s > kMaxSensors) {
         c.ok = false;
         c.errorWord = ErrorWord::InputError;
+        return;
+    }
+    // A value cut to its field's width would be committed as another value: nothing is read or written.
+    if (!pendingFieldSetOutOfRange.empty()) {
+        ZAN_LOG_ERROR("Value out of range: %s", pendingFieldSetOutOfRange);
+        c.ok = false;
+        c.errorWord = ErrorWord::ParseParamsError;
         return;
     }
     auto record = std::make_unique<RawSystemConfiguration>();

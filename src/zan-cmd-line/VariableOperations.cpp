@@ -1,5 +1,6 @@
 #include "VariableOperations.h"
 
+#include "ConfigurationValueRanges.h"
 #include "ErrorWords.h"
 #include "GetMultipleSensorVariableReplyMessage.h"
 #include "GetSensorVariableReplyMessage.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Corvane {
@@ -77,6 +79,10 @@ int fillVarSet(SetVariableMessage &message, CommandLineArgs &args)
 {
     args.number1 = message.getId();
     args.number2 = message.getId();
+    if (!message.valueFits()) {
+        ZAN_LOG_ERROR("Value of variable %?i out of range", args.number1);
+        return kIntakeMalformed;
+    }
     args.text4[0] = static_cast<std::uint32_t>(message.getValue());
     ZAN_LOG_INFO("Set var %?i", args.number1);
     return kIntakeReady;
@@ -97,6 +103,11 @@ int fillMultipleSensorVarSet(SetMultipleSensorVariableMessage &message, CommandL
     args.number3 = static_cast<std::uint32_t>(std::min<std::size_t>(items.size(), kMaxSensors));
     // The value table was emptied for this request; ids outside it are left to the operation, which refuses them.
     for (const SensorVariableParam &item : items) {
+        // A value beyond the variable's 32 bits would be written as its low bits.
+        if (!ValueRanges::fits(item, std::span(&ValueRanges::kVariableValue, 1), "value")) {
+            ZAN_LOG_ERROR("Value of sensor variable %?i out of range", args.number1);
+            return kIntakeMalformed;
+        }
         const std::optional<std::uint32_t> id = sensorIdOf(item);
         std::uint32_t value = 0;
         if (id && item.getValue(value)) {

@@ -262,6 +262,78 @@ TEST(ZANConfigStreamField, SubRecordsByType)
     }
 }
 
+// What a sub-record of the older types cannot carry is told apart from what it carries: a record that fits reads
+// back with its width, depth, corridors and right edge; one that does not would read back as other values.
+TEST(ZANConfigStreamField, OlderTypesHoldWidthDepthAndCorridorsOrRefuseThem)
+{
+    struct Case {
+        const char *name;
+        u8 type;
+        ZANConfigField field;
+        bool fits;
+    };
+    const auto with = [](ZANConfigField f, i16 leftCorridor, i16 rightCorridor) {
+        f.leftCorridor = leftCorridor;
+        f.rightCorridor = rightCorridor;
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"width 255", 3, plainField(-127, 128, 300, 0), true},
+        {"width 256", 2, plainField(-128, 128, 300, 0), false},
+        {"width 300 at type 3", 3, plainField(-150, 150, 300, 0), false},
+        {"right edge left of the left edge", 3, plainField(100, 50, 300, 0), false},
+        {"width 300 at type 0", 0, plainField(-150, 150, 300, 0), false},
+        {"width 300 at type 1", 1, plainField(-150, 150, 300, 0), false},
+        {"depth 6553 cm", 2, plainField(-45, 45, 6653, 100), true},
+        {"depth 6554 cm", 2, plainField(-45, 45, 6654, 100), false},
+        {"far end before the near end", 3, plainField(-45, 45, 100, 300), false},
+        {"corridors of 3276 cm", 3, with(plainField(-45, 45, 300, 0), -3276, 3276), true},
+        {"left corridor of 3277 cm", 3, with(plainField(-45, 45, 300, 0), 3277, 0), false},
+        {"right corridor of -3277 cm", 3, with(plainField(-45, 45, 300, 0), 0, -3277), false},
+        {"right edge -32768 survives its negation", 3, plainField(-32768, -32768, 300, 0), true},
+        {"corridors of type 2 do not travel", 2, with(plainField(-45, 45, 300, 0), 30000, 30000), true},
+        {"type 4 holds every member", 4, plainField(-32768, 32767, 0, 65535), true},
+        {"type 5 holds every member", 5, plainField(300, -300, 10, 20), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZANConfigStream_fieldFits(c.type, &c.field), c.fits);
+        if (c.type >= 4 || c.type == 0) {
+            continue;
+        }
+        u8 bytes[ZAN_CONFIG_STREAM_FIELD_MAX_SIZE] = {};
+        u32 size = sizeof bytes;
+        ASSERT_EQ(ZANConfigStream_putField(c.type, &c.field, bytes, &size), 0);
+        ZANConfigField read{};
+        ASSERT_EQ(ZANConfigStream_getField(c.type, &read, bytes, &size), 0);
+        bool same = read.rightEnd - read.leftStart == c.field.rightEnd - c.field.leftStart &&
+                    read.maxRangeCm - read.minRangeCm == c.field.maxRangeCm - c.field.minRangeCm;
+        if (c.type == 3) {
+            same = same && read.rightEnd == c.field.rightEnd && read.leftCorridor == c.field.leftCorridor &&
+                   read.rightCorridor == c.field.rightCorridor;
+        }
+        EXPECT_EQ(same, c.fits);
+    }
+    EXPECT_FALSE(ZANConfigStream_fieldFits(3, nullptr));
+}
+
+TEST(ZANConfigStreamField, FieldTypeOfAnOlderRevision)
+{
+    // The family without corridors, then the family with them, by revision, streamed and in field tables.
+    EXPECT_EQ(ZANConfigStream_legacyFieldType(33, false, true), ZANP_FIELD_TYPE_0);
+    EXPECT_EQ(ZANConfigStream_legacyFieldType(25, false, false), ZANP_FIELD_TYPE_0);
+    const struct {
+        u32 revision;
+        u8 streamed;
+        u8 table;
+    } rows[] = {{25, 1, 1}, {26, 2, 2}, {29, 2, 3}, {31, 2, 3}, {32, 3, 3}, {33, 3, 3}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.revision);
+        EXPECT_EQ(ZANConfigStream_legacyFieldType(row.revision, true, true), row.streamed);
+        EXPECT_EQ(ZANConfigStream_legacyFieldType(row.revision, true, false), row.table);
+    }
+}
+
 TEST(ZANConfigStreamField, ShapeRecordsOfTypes4And5)
 {
     ZANConfigField f{};

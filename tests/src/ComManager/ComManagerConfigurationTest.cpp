@@ -858,7 +858,9 @@ TEST_P(JsonConfigurationRoundTrip, NumbersTheRecordCannotHoldAreRefusedBeforeAny
         return j["dynamic_configs"][0]["sensor_configs"][0]["fields"][0];
     };
     const std::vector<std::pair<const char *, std::function<void(nlohmann::json &)>>> cases = {
-        {"distance 65636", [&](nlohmann::json &j) { field(j)["distance"] = 65636; }},
+        // Below revision 34 a field's depth travels in 16-bit millimetres; from 34 its ends in 16-bit centimetres.
+        {"distance beyond the field record",
+         [&](nlohmann::json &j) { field(j)["distance"] = GetParam().revision < 34 ? 65636 : 655360; }},
         {"distance 4294967396", [&](nlohmann::json &j) { field(j)["distance"] = 4294967396ull; }},
         {"distance -5", [&](nlohmann::json &j) { field(j)["distance"] = -5; }},
         {"distance 1e308", [&](nlohmann::json &j) { field(j)["distance"] = 1e308; }},

@@ -164,6 +164,13 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
         Lines errors;
     };
     const std::string firstFieldError = "Error in field 1 params for sensor 1 in cfg 1";
+    // The second error line: the refused field's JSON as the writers give it.
+    const auto fieldLine = [](int id, long distance, int restartTimeout) {
+        return R"({"corridor_left":300,"corridor_right":300,"distance":)" + std::to_string(distance) +
+               R"(,"fov_left":45,"fov_right":40,"id":)" + std::to_string(id) +
+               R"(,"rcs_gain":0.0,"restart_timeout":)" + std::to_string(restartTimeout) +
+               R"(,"shape_type":"corridor","static_objects_detection":false,"working_mode":1})";
+    };
     const Case cases[] = {
         {"more sensors than counted", 34, [](json &r) { r["sensors"].push_back(sensor(3)); },
          {"Number of sensors mismatch", "Cannot get controller params"}},
@@ -217,12 +224,39 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
           R"({"distance":1500,"fov_left":45,"fov_right":40,"id":1,"rcs_gain":0.0,"restart_timeout":500,)"
           R"("shape_type":"corridor","static_objects_detection":false,"working_mode":1,"corridor_left":300})",
           "Cannot get dynamic config params"}},
-        {"distance beyond 16 bits", 34, [](json &r) { firstField(r)["distance"] = 70000; },
+        {"distance beyond 65,535 cm", 34, [](json &r) { firstField(r)["distance"] = 655360; },
          {firstFieldError,
-          R"({"corridor_left":300,"corridor_right":300,"distance":4464,"fov_left":45,"fov_right":40,"id":1,)"
-          R"("rcs_gain":0.0,"restart_timeout":500,"shape_type":"corridor","static_objects_detection":false,)"
-          R"("working_mode":1})",
+          fieldLine(1, 655360, 500),
           "Cannot get dynamic config params"}},
+        {"far end beyond 65,535 cm", 34, [](json &r) { firstField(r)["distance"] = 655000; },
+         {"Error in field 2 params for sensor 1 in cfg 1",
+          fieldLine(2, 1000, 500),
+          "Cannot get dynamic config params"}},
+        {"field wider than a byte at revision 32", 32,
+         [](json &r) {
+             firstField(r)["fov_left"] = 150;
+             firstField(r)["fov_right"] = 150;
+         },
+         {"Field 1 of sensor 1 in cfg 1 does not fit the field record of revision 32"}},
+        {"left edge right of the right edge at revision 30", 30,
+         [](json &r) {
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_left"] = -100;
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_right"] = 50;
+         },
+         {"Field 3 of sensor 2 in cfg 1 does not fit the field record of revision 30"}},
+        {"field deeper than 16-bit millimetres at revision 33", 33, [](json &r) { firstField(r)["distance"] = 65540; },
+         {"Field 1 of sensor 1 in cfg 1 does not fit the field record of revision 33"}},
+        {"narrow field of the family without corridors beyond a byte", 27,
+         [](json &r) {
+             r["sensors_model"] = "ULVAR(V2)";
+             r.erase("ossd_checks");
+             firstField(r)["fov_left"] = 153;
+             firstField(r)["fov_right"] = 153;
+         },
+         {"Field 1 of sensor 1 in cfg 1 does not fit the field record of revision 27"}},
+        {"masking distance beyond 32 bits before revision 28", 27,
+         [](json &r) { r["sensors"][0]["masking_distance"] = 4294967296ULL; },
+         {"Antimasking distance error", "Cannot get anti-tampering params"}},
         {"flag beyond 32 bits", 28, [](json &r) { r["sensors"][0]["acc_enable"] = 4294967297ULL; },
          {"Value out of range: sensors[0].acc_enable 4294967297"}},
         {"hardware id beyond 32 bits", 34, [](json &r) { r["sensors"][1]["hwid"] = -1; },
@@ -233,9 +267,7 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
          {"Value out of range: dynamic_configs[0].id 257"}},
         {"restart time below 0", 34, [](json &r) { firstField(r)["restart_timeout"] = -1; },
          {firstFieldError,
-          R"({"corridor_left":300,"corridor_right":300,"distance":1500,"fov_left":45,"fov_right":40,"id":1,)"
-          R"("rcs_gain":0.0,"restart_timeout":65535,"shape_type":"corridor","static_objects_detection":false,)"
-          R"("working_mode":1})",
+          fieldLine(1, 1500, 65535),
           "Cannot get dynamic config params"}},
         {"seven sensor parts", 34,
          [](json &r) {
@@ -275,13 +307,51 @@ TEST(ConfigurationParamsToRecordTest, DistancesThatSumBeyondTheFieldAreRefusedAt
     json request = validRequest();
     auto &fields = request["dynamic_configs"][0]["sensor_configs"][0]["fields"];
     for (auto &f : fields) {
-        f["distance"] = 20000;
+        f["distance"] = 200000;
     }
     const Conversion result = convert(request, 34);
     EXPECT_FALSE(result.ok);
     ASSERT_EQ(result.errors.size(), 3u);
     EXPECT_EQ(result.errors[0], "Error in field 4 params for sensor 1 in cfg 1");
     EXPECT_EQ(result.errors[2], "Cannot get dynamic config params");
+}
+
+// What each revision's record holds is taken: a 32-bit masking distance before revision 28 (the whole parameter
+// as read; its low 16 bits are written), the controller's own 32-bit masking distance, a band of 690 m once the
+// fields have a type of their own, and a width of a whole byte below that.
+TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
+{
+    {
+        json request = validRequest();
+        request.erase("ossd_checks");
+        request["sensors"][0]["masking_distance"] = 0x03840190;
+        const Conversion result = convert(request, 27);
+        ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
+        EXPECT_EQ(result.record->params[41], 0x0190u);
+    }
+    {
+        json request = validRequest();
+        request["masking_distance"] = 70000;
+        firstField(request)["distance"] = 1000;
+        request["dynamic_configs"][0]["sensor_configs"][0]["fields"][1]["distance"] = 69000;
+        const Conversion result = convert(request, 34);
+        ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
+        const RawFieldRecord &second = result.record->fieldSets[0][0][1];
+        EXPECT_EQ(second.minRangeCm, 100);
+        EXPECT_EQ(second.maxRangeCm, 7000);
+        EXPECT_EQ(result.record->fieldSets[0][0][2].minRangeCm, 7000);
+    }
+    for (std::uint32_t revision : {30u, 32u, 33u}) {
+        SCOPED_TRACE(revision);
+        json request = validRequest();
+        firstField(request)["fov_left"] = 127;
+        firstField(request)["fov_right"] = 128;
+        firstField(request)["distance"] = 65530;
+        const Conversion result = convert(request, revision);
+        ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
+        EXPECT_EQ(result.record->fieldSets[0][0][0].leftStart, -127);
+        EXPECT_EQ(result.record->fieldSets[0][0][0].maxRangeCm, 6553);
+    }
 }
 
 TEST(ConfigurationParamsToRecordTest, TwoSensorsFillTheUnusedSlots)
@@ -464,6 +534,37 @@ TEST(ConfigurationParamsFromRecordTest, SensorsConfigurationsAndFields)
     // The caller's record is left in the bag's units.
     EXPECT_EQ(record->fieldSets[0][0][1].maxRangeCm, 2500);
     EXPECT_EQ(record->fieldType[1], ZANP_FIELD_TYPE_4);
+}
+
+// A band that passes 65,535 mm reads as its true depth, and that depth written back gives the same ends.
+TEST(ConfigurationParamsFromRecordTest, DeepBandReadsAndWritesBackWhole)
+{
+    auto record = twoSensorRecord();
+    RawFieldRecord(&fields)[kRawFieldsPerSensor] = record->fieldSets[0][0];
+    fields[0] = RawFieldRecord{};
+    fields[0].maxRangeCm = 100;
+    fields[1].minRangeCm = 100;
+    fields[1].maxRangeCm = 7000;
+    fields[2].minRangeCm = 7000;
+    fields[2].maxRangeCm = 7000;
+    fields[3].minRangeCm = 7000;
+    fields[3].maxRangeCm = 65535;
+    const json bag = readBag(*record, 34);
+    const json &read = bag["dynamic_configs"][0]["sensor_configs"][0]["fields"];
+    EXPECT_EQ(read[0]["distance"], 1000);
+    EXPECT_EQ(read[1]["distance"], 69000);
+    EXPECT_EQ(read[2]["distance"], 0);
+    EXPECT_EQ(read[3]["distance"], 585350);
+
+    json request = validRequest();
+    request["dynamic_configs"][0]["sensor_configs"][0]["fields"] = read;
+    const Conversion written = convert(request, 34);
+    ASSERT_TRUE(written.ok) << ::testing::PrintToString(written.errors);
+    const std::uint16_t ends[4][2] = {{0, 100}, {100, 7000}, {7000, 7000}, {7000, 65535}};
+    for (int f = 0; f < 4; ++f) {
+        EXPECT_EQ(written.record->fieldSets[0][0][f].minRangeCm, ends[f][0]) << f;
+        EXPECT_EQ(written.record->fieldSets[0][0][f].maxRangeCm, ends[f][1]) << f;
+    }
 }
 
 TEST(ConfigurationParamsFromRecordTest, FamilyWithoutCorridorsAndOlderRevisions)

@@ -135,8 +135,14 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
                 field.minRangeCm = end;
                 end = static_cast<std::uint16_t>(end + depth);
                 field.maxRangeCm = end;
-                field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 3277));
-                field.rightEnd = static_cast<i16>(n % 2 == 0 ? (n * 7) % 32768 : -static_cast<int>(n % 90));
+                if (revision >= 34) {
+                    field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 3277));
+                    field.rightEnd = static_cast<i16>(n % 2 == 0 ? (n * 7) % 32768 : -static_cast<int>(n % 90));
+                } else {
+                    // The older field records keep the width in a byte.
+                    field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 128));
+                    field.rightEnd = static_cast<i16>((n * 7) % 128);
+                }
                 if (corridors) {
                     static const std::uint16_t gains[] = {0, 5, 6, 1999, 2000, 2028, 65535, 4000};
                     field.RCSGain = gains[n % 8];

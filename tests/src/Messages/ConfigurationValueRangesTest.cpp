@@ -53,11 +53,17 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withSensors(json::array(
              {json{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}})),
          ""},
-        {withField(json{{"distance", 65535}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
+        {withField(json{{"distance", 655350}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
         {withField(json{{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
         {json{{"sensors", json::object()},
               {"dynamic_configs", json::array({1, json::array(), json{{"sensor_configs", 5}}})}},
          ""},
+        // A masking distance is 32 bits as read: the whole parameter before revision 28.
+        {merged(json{{"masking_distance", 4294967295ULL}},
+                withSensors(json::array({json{{"id", 1}, {"masking_distance", 0x03840190}}}))),
+         ""},
+        {json{{"masking_distance", 4294967296ULL}}, "masking_distance 4294967296"},
+        {withSensors(json::array({json{{"masking_distance", -1}}})), "sensors[0].masking_distance -1"},
         // The same numbers one step outside.
         {json{{"area_size_x", 65536}}, "area_size_x 65536"},
         {json{{"digital_input_logic", -2147483649LL}}, "digital_input_logic -2147483649"},
@@ -69,7 +75,7 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withSensors(json::array({json{{"id", 7}}})), "sensors[0].id 7"},
         {withSensors(json::array({json{{"field4_output_group", 4294967296ULL}}})),
          "sensors[0].field4_output_group 4294967296"},
-        {withField(json{{"distance", 65636}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 65636"},
+        {withField(json{{"distance", 655351}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance 655351"},
         {withField(json{{"distance", 4294967396ULL}}),
          "dynamic_configs[0].sensor_configs[0].fields[1].distance 4294967396"},
         {withField(json{{"distance", -5}}), "dynamic_configs[0].sensor_configs[0].fields[1].distance -5"},

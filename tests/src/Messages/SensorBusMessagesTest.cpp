@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +176,8 @@ TEST(SensorBusMessages, R620AFieldSetRecord)
     EXPECT_EQ(f.elFovMaxOrCorridorRight, 10);
     EXPECT_EQ(f.box[5], 6);
     EXPECT_EQ(f.cuboidTail, 2);
+    // Taken, and cut as the widths say, but marked for the operation to refuse.
+    EXPECT_EQ(m->getOutOfRange(), "fields[0].restart_timeout 70000");
 
     // The 2D shapes read corridors instead of the elevation and box members; the 3D-only members stay 0.
     const char *const cone2d = R"({"fieldset_id":2,"sensor_id":1,"shape_type":"cone2d","fov_type":"ignored",
@@ -192,6 +195,7 @@ TEST(SensorBusMessages, R620AFieldSetRecord)
     EXPECT_EQ(d.fields[0].is3d, 0);
     EXPECT_EQ(d.fields[0].elFovMinOrCorridorLeft, 40);
     EXPECT_EQ(d.fields[0].elFovMaxOrCorridorRight, 50);
+    EXPECT_EQ(flat->getOutOfRange(), "");
 
     // Under the 3D shape a field without its box tail, or an unknown field-of-view kind, is refused.
     std::string missingTail = cone3d;
@@ -200,6 +204,42 @@ TEST(SensorBusMessages, R620AFieldSetRecord)
     std::string box = cone3d;
     box.replace(box.find("cuboid_h"), 8, "box");
     EXPECT_EQ(make("r620a_cfg_set", box.c_str()), nullptr);
+}
+
+// Every value of a field set is held to what the field record keeps and what the configuration reads back; the
+// first that is not is named, and the request is still taken.
+TEST(SensorBusMessages, R620AValuesOutsideTheRecordAreNamed)
+{
+    const json base = {{"id", 1},         {"working_mode", 1},      {"restart_timeout", 5},
+                       {"static_objects_detection", false},          {"rcs_gain", 0},
+                       {"min_range_cm", 100}, {"max_range_cm", 300}, {"az_fov_min", -45},
+                       {"az_fov_max", 40},    {"corridor_left", 0},  {"corridor_right", 0}};
+    const std::vector<std::pair<json, std::string>> cases = {
+        {json::object(), ""},
+        {{{"working_mode", 255}, {"restart_timeout", 65535}, {"rcs_gain", 635.35}, {"az_fov_min", -32767},
+          {"az_fov_max", -32768}, {"corridor_left", -3276}, {"corridor_right", 3276}, {"max_range_cm", 65535}},
+         ""},
+        {{{"min_range_cm", 300}}, ""},
+        {{{"working_mode", 300}}, "fields[0].working_mode 300"},
+        {{{"restart_timeout", 70000}}, "fields[0].restart_timeout 70000"},
+        {{{"az_fov_min", -40000}}, "fields[0].az_fov_min -40000"},
+        {{{"az_fov_min", -32768}}, "fields[0].az_fov_min -32768"},
+        {{{"rcs_gain", 1000}}, "fields[0].rcs_gain 1000"},
+        {{{"corridor_left", 40000}}, "fields[0].corridor_left 40000"},
+        {{{"corridor_right", -3277}}, "fields[0].corridor_right -3277"},
+        {{{"max_range_cm", -1}}, "fields[0].max_range_cm -1"},
+        {{{"min_range_cm", 500}, {"max_range_cm", 100}}, "fields[0].min_range_cm 500 above max_range_cm 100"},
+    };
+    for (const auto &[change, expected] : cases) {
+        json field = base;
+        field.update(change);
+        const json params = {{"fieldset_id", 1}, {"sensor_id", 1},       {"shape_type", "cone"},
+                             {"fov_type", "classic"}, {"fields", json::array({field})}};
+        const std::string text = params.dump();
+        auto m = makeAs<SetR620ASensorConfigurationMessage>("r620a_cfg_set", text.c_str());
+        ASSERT_NE(m, nullptr) << text;
+        EXPECT_EQ(m->getOutOfRange(), expected) << text;
+    }
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(SensorFieldV0ParamTest, UpdateCopiesPresentKeysOfTheSameField)
     otherId.parse(&two);
     EXPECT_FALSE(mine.update(otherId));
     EXPECT_FALSE(mine.update(SensorFieldV0Param()));
-    std::uint16_t distance = 0;
+    std::uint32_t distance = 0;
     mine.getDistance(distance);
     EXPECT_EQ(distance, 500);
 }

@@ -82,6 +82,23 @@ TEST_F(MockComManagerTest, SetVariableFieldbusAddressBeyondTheList)
     EXPECT_EQ(readFile(devicePath), before);
 }
 
+// A port beyond 16 bits (-5 arrives as 4294967291) is refused with the file left as it was, also when it comes
+// with other variables of the same write.
+TEST_F(MockComManagerTest, SetVariablePortBeyondSixteenBits)
+{
+    auto mock = connected();
+    const std::string before = readFile(devicePath);
+    const std::uint32_t modbusPort[] = {4294967291u};
+    EXPECT_FALSE(mock->setVariable(48, 48, modbusPort));
+    const std::uint32_t net[] = {0x0A010203u, 0xFFFF0000u, 0x0A010001u, 70000};
+    EXPECT_FALSE(mock->setVariable(208, 211, net));
+    EXPECT_EQ(readFile(devicePath), before);
+
+    const std::uint32_t highest[] = {65535};
+    ASSERT_TRUE(mock->setVariable(48, 48, highest));
+    EXPECT_EQ(stored()["modbus"]["port"], 65535);
+}
+
 TEST_F(MockComManagerTest, GetVariable)
 {
     auto mock = connected();
