@@ -73,11 +73,11 @@ void unpackShortString(const ZANPacket *packet, ZANShortString *text)
 
 void ZANPayload_packVarValue(ZANPacket *packet, const ZANVarValue *value)
 {
-    if (packet == nullptr || value == nullptr || !fits(packet, 5)) {
+    if (packet == nullptr || value == nullptr || !fits(packet, ZAN_PAYLOAD_VAR_VALUE_SIZE)) {
         return;
     }
     ZANPayload_putVarValue(packet->payload, value->id, value->value);
-    packet->length = 5;
+    packet->length = ZAN_PAYLOAD_VAR_VALUE_SIZE;
 }
 
 void ZANPayload_unpackVarValue(const ZANPacket *packet, ZANVarValue *value)
@@ -148,13 +148,13 @@ void ZANPayload_unpackVarRange16(const ZANPacket *packet, ZANVarRange16 *range)
 
 void ZANPayload_packNodeVarValue(ZANPacket *packet, const ZANNodeVarValue *value)
 {
-    if (packet == nullptr || value == nullptr || !fits(packet, 6)) {
+    if (packet == nullptr || value == nullptr || !fits(packet, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE)) {
         return;
     }
     packet->payload[0] = value->node;
     packet->payload[1] = value->variable;
     ZANUtils_writeU32BE(value->value, packet->payload + 2);
-    packet->length = 6;
+    packet->length = ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE;
 }
 
 void ZANPayload_unpackNodeVarValue(const ZANPacket *packet, ZANNodeVarValue *value)
@@ -170,11 +170,11 @@ void ZANPayload_unpackNodeVarValue(const ZANPacket *packet, ZANNodeVarValue *val
 
 void ZANPayload_packByteU16(ZANPacket *packet, const ZANByteU16 *value)
 {
-    if (packet == nullptr || value == nullptr || !fits(packet, 3)) {
+    if (packet == nullptr || value == nullptr || !fits(packet, ZAN_PAYLOAD_BYTE_U16_SIZE)) {
         return;
     }
     ZANPayload_putByteU16(packet->payload, value->id, value->value);
-    packet->length = 3;
+    packet->length = ZAN_PAYLOAD_BYTE_U16_SIZE;
 }
 
 void ZANPayload_unpackByteU16(const ZANPacket *packet, ZANByteU16 *value)
@@ -301,7 +301,7 @@ void ZANPayload_unpackVerifySecurePassword(const ZANPacket *packet, u8 *out3)
     if (packet == nullptr || out3 == nullptr) {
         return;
     }
-    Reader(packet).bytes(0, out3, 3);
+    Reader(packet).bytes(0, out3, ZAN_PAYLOAD_SECURE_STEP_SIZE);
 }
 
 void ZANPayload_unpackGetRandomNum(const ZANPacket *packet, u64 *value)
@@ -624,6 +624,11 @@ void ZANPayload_unpackGetParamRev(const ZANPacket *packet, ZANParamRev *rev)
     rev->customerCode = identity ? reply.u32be(6) : 0;
     rev->serialNumber = identity ? reply.u32be(10) : 0;
     rev->controllerModelType = identity ? reply.u32be(14) : 0;
+}
+
+u32 ZANPayload_paramRevSize(u32 paramRev)
+{
+    return paramRev >= kParamRevWithIdentity ? ZAN_PAYLOAD_PARAM_REV_SIZE : 5u;
 }
 
 void ZANPayload_packParamRev(ZANPacket *packet, const ZANParamRev *rev)

@@ -21,6 +21,16 @@ enum : u32 {
     ZAN_PAYLOAD_PARAM_REV_SIZE = 18,
     ZAN_PAYLOAD_HASH_SIZE = 16,
     ZAN_PAYLOAD_NACK_SIZE = 5,
+    ZAN_PAYLOAD_VAR_VALUE_SIZE = 5,
+    ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE = 6,
+    ZAN_PAYLOAD_BYTE_U16_SIZE = 3,
+    ZAN_PAYLOAD_BOOT_BYTE_SIZE = 2,
+    ZAN_PAYLOAD_SECURE_STEP_SIZE = 3,
+    ZAN_PAYLOAD_RANDOM_NUM_SIZE = 8,
+    ZAN_PAYLOAD_LOG_START_SIZE = 4,
+    ZAN_PAYLOAD_STREAM_INFO_SIZE = 4,
+    ZAN_PAYLOAD_FEE_HEADER_SIZE = 4,
+    ZAN_PAYLOAD_NSAFE_HEADER_SIZE = 2,
 };
 
 enum : u8 {
@@ -179,6 +189,7 @@ void ZANPayload_packSetNsafeString(ZANPacket *packet, const ZANNsafeString *text
 void ZANPayload_unpackGetNsafeString(const ZANPacket *packet, ZANNsafeString *text);
 
 // Numbers and raw payloads.
+// The three answer bytes of the secure-password steps.
 void ZANPayload_unpackVerifySecurePassword(const ZANPacket *packet, u8 *out3);
 void ZANPayload_unpackGetRandomNum(const ZANPacket *packet, u64 *value);
 void ZANPayload_packU64(ZANPacket *packet, u64 value);
@@ -223,6 +234,8 @@ void ZANPayload_unpackFee(const ZANPacket *packet, ZANFeePage *page, u32 capacit
 
 // Parameter revision, 18 bytes; the fields after paramRev travel from revision 30 on.
 void ZANPayload_unpackGetParamRev(const ZANPacket *packet, ZANParamRev *rev);
+// Payload bytes that the unpack reads from a controller of `paramRev`: 5 below revision 30, 18 from it.
+u32 ZANPayload_paramRevSize(u32 paramRev);
 void ZANPayload_packParamRev(ZANPacket *packet, const ZANParamRev *rev);
 
 // Item list closed by an end marker.

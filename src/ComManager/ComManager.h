@@ -27,6 +27,7 @@ class ComHelper;
 namespace ComManagerDetail {
 struct ExchangeArgs;
 enum class HeaderClass;
+enum class UserReply;
 using ResponseCheck = bool (*)(const ZANPacket *response, const ZANPacket *request);
 } // namespace ComManagerDetail
 
@@ -279,8 +280,10 @@ private:
     bool readConfigurationRecord(RawSystemConfiguration &record, u32 mode);
     bool writeConfigurationRecord(RawSystemConfiguration &record);
 
-    // A user command whose reply is a user record: CREATE_USER, DELETE_USER, UPDATE_USER_ACCESS_LEVEL.
-    bool userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply);
+    // A user command whose reply is a user record: CREATE_USER, DELETE_USER, UPDATE_USER_ACCESS_LEVEL, with
+    // `attempts` tries.
+    ComManagerDetail::UserReply userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp,
+                                             ZANUserRecord &reply, u32 attempts);
 
     // One SET_BOOTLOADER or GET_BOOT exchange of the update steps (token-only header, variable and value).
     bool bootExchange(u8 command, u8 variable, u32 value, ResponseCheck check, const ExchangeArgs &args,

@@ -570,7 +570,8 @@ bool ComManager::getConfigurationHash(std::string *hash)
         return false;
     }
     ZANPacket reply{};
-    bool ok = emptyExchange(ZAN_CMD_GET_CONFIGURATION_HASH, HeaderClass::Full, acceptResponse, {}, reply);
+    bool ok = emptyExchange(ZAN_CMD_GET_CONFIGURATION_HASH, HeaderClass::Full, acceptResponse, {}, reply) &&
+              carries(reply, ZAN_PAYLOAD_HASH_SIZE);
     if (!ok) {
         hash->clear();
         ZAN_LOG_WARNING("Configuration hash NOT ok");
@@ -663,7 +664,7 @@ bool ComManager::sendStreamBuffer(StreamWriteState &state, const u8 *buffer, u32
             args.attempts = 2;
             args.preSendMs = 10;
             args.preReadMs = 10;
-            ok = exchange(request, reply, acceptResponse, args);
+            ok = exchange(request, reply, acceptResponse, args) && carries(reply, ZAN_PAYLOAD_STREAM_INFO_SIZE);
         }
         if (!ok) {
             return false;
@@ -1096,7 +1097,7 @@ bool ComManager::setDefaultSensor(u8 node, u8 variable, u32 *hardReset)
     if (ok) {
         const ZANNodeVarValue query{node, variable, flag};
         ZANPayload_packNodeVarValue(&request, &query);
-        ok = exchange(request, reply, checkFirstPayloadByte, {});
+        ok = exchange(request, reply, checkFirstPayloadByte, {}) && carries(reply, ZAN_PAYLOAD_VAR_VALUE_SIZE);
     }
     if (!ok) {
         ZAN_LOG_WARNING("Set default NOT ok");

@@ -38,6 +38,8 @@ constexpr int kResultLoginOk = 0;
 constexpr int kResultWrongPassword = 1;
 constexpr int kResultOperationOk = 4;
 constexpr int kResultReadingError = 5;
+// The step and result bytes of a secure-password answer; the locked seconds follow only a lock-out.
+constexpr u32 kSecureStepAnswerRead = 2;
 constexpr int kResultLocked = 6;
 constexpr int kResultWritingError = 10;
 constexpr int kResultNotActive = 12;
@@ -169,6 +171,13 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
     }
     ZANPacket reply{};
     bool ok = varValueExchange(ZAN_CMD_GET_PARAM_REV, HeaderClass::NoMirroring, 0, 0, acceptResponse, {}, reply);
+    // A reply that stops before the revision, or before the identity that revision carries, would name another
+    // controller.
+    if (ok && (!carries(reply, ZAN_PAYLOAD_VAR_VALUE_SIZE) ||
+               !carries(reply, ZANPayload_paramRevSize(ZANUtils_readU32BE(reply.payload + 1))))) {
+        ZAN_LOG_WARNING("Parameter revision reply of %?i bytes", replyLength(reply));
+        ok = false;
+    }
     if (!ok) {
         ZAN_LOG_WARNING("Var get NOT ok");
     } else {
@@ -278,7 +287,8 @@ int ComManager::verifySecurePassword(const char *user, const char *password, u8 
         return kResultReadingError;
     }
     putLengthPrefixed(request, secret);
-    if (!exchange(request, reply, acceptResponse, {})) {
+    // A short record would read as result 0: a login that never was.
+    if (!exchange(request, reply, acceptResponse, {}) || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
         return kResultReadingError;
     }
     ZANUserRecord record{};
@@ -307,7 +317,8 @@ bool ComManager::secureStep(u8 command, const char *password, u8 (&answer)[3])
         return false;
     }
     putLengthPrefixed(request, secret);
-    if (!exchange(request, reply, acceptResponse, {})) {
+    // The step and its result at least: a shorter answer would read as result 0, a password accepted.
+    if (!exchange(request, reply, acceptResponse, {}) || !carries(reply, kSecureStepAnswerRead)) {
         return false;
     }
     ZANPayload_unpackVerifySecurePassword(&reply, answer);
@@ -340,7 +351,8 @@ int ComManager::verifySimplePassword(const char *password)
         return kResultReadingError;
     }
     ZANPacket reply{};
-    if (!emptyExchange(ZAN_CMD_GET_RANDOM_NUM, HeaderClass::NoMirroring, acceptResponse, {}, reply)) {
+    if (!emptyExchange(ZAN_CMD_GET_RANDOM_NUM, HeaderClass::NoMirroring, acceptResponse, {}, reply) ||
+        !carries(reply, ZAN_PAYLOAD_RANDOM_NUM_SIZE)) {
         // Without a challenge the digest would be a guess that counts toward the controller's lock-out.
         ZAN_LOG_INFO("Random num error");
         return kResultReadingError;
@@ -363,7 +375,8 @@ int ComManager::verifySimplePassword(const char *password)
     text.length = static_cast<u8>(digest.size());
     std::memcpy(text.text, digest.data(), digest.size());
     ZANPayload_packVerifyPassword(&verify, &text);
-    if (!exchange(verify, answer, acceptResponse, {})) {
+    // Status 0 is a correct password: an empty reply must not read as one.
+    if (!exchange(verify, answer, acceptResponse, {}) || !carries(answer, 1)) {
         ZAN_LOG_ERROR("Check password error");
         return kResultReadingError;
     }
@@ -420,7 +433,7 @@ int ComManager::setSecurePassword(const char *user, const char *newPassword)
             if (exchange(request, reply, acceptResponse, {})) {
                 ZANUserRecord record{};
                 ZANPayload_unpackUser(&reply, &record);
-                result = record.result;
+                result = carries(reply, ZAN_PAYLOAD_USER_SIZE) ? record.result : kResultReadingError;
                 ZAN_LOG_INFO("Res %?i", result);
             }
         }
@@ -496,7 +509,7 @@ bool ComManager::getSessionState(u8 *state, u32 token)
         const bool complete = last >= first && last - first >= 2 && reply.length != ZAN_PACKET_LENGTH_UNSET &&
                               reply.length >= 6;
         out = complete ? static_cast<u8>(ZANUtils_readU32BE(reply.payload + 2) & 0xFF) : 0;
-    } else {
+    } else if (carries(reply, 1)) {
         ZANByteU16 value{};
         ZANPayload_unpackByteU16(&reply, &value);
         out = value.id;

@@ -72,7 +72,8 @@ bool ComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bool)
     ZANPayload_packNodeVarValue(&request, &query);
     ExchangeArgs args;
     args.attempts = controller ? 3 : 1;
-    if (!exchange(request, reply, checkFirstPayloadByte, args)) {
+    // A reply that stops before the number's end would read as another serial number.
+    if (!exchange(request, reply, checkFirstPayloadByte, args) || !carries(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE)) {
         return false;
     }
     ZANNodeVarValue answer{};
@@ -176,7 +177,7 @@ bool ComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)
         ZANPayload_packNodeVarValue(&request, &query);
         ExchangeArgs args;
         args.attempts = (node == kControllerNode || variable == kSensorFirmwareVersion || retry) ? 3 : 1;
-        ok = exchange(request, reply, checkNodeAndVariable, args);
+        ok = exchange(request, reply, checkNodeAndVariable, args) && carries(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
     }
     if (!ok) {
         ZAN_LOG_WARNING("Var get NOT ok");

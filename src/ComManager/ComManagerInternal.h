@@ -66,6 +66,15 @@ inline bool carries(const ZANPacket &reply, u32 bytes)
     return replyLength(reply) >= bytes;
 }
 
+// What came back for a command whose reply is a user record.
+enum class UserReply {
+    Missing,    // no reply: the command may or may not have been carried out
+    Refused,    // a NACK: the command was not carried out
+    Forbidden,  // a NACK for want of rights: not carried out, and no further try will be
+    Unreadable, // a reply shorter than the record
+    Read,
+};
+
 // Waits on the process clock.
 void waitMs(u32 milliseconds);
 // Milliseconds since `start` on the process clock.

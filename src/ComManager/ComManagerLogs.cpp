@@ -297,7 +297,9 @@ int ComManager::askEventLog(const char *reportFilePath)
     sendProgress("event-log-download", 0, 0);
     ZAN_LOG_INFO("Asking event log");
     ZANPacket reply{};
-    bool ok = emptyExchange(ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring, acceptResponse, {}, reply);
+    // Without the controller's time the report's times would all be wrong.
+    bool ok = emptyExchange(ZAN_CMD_GET_EVENT_LOG_START, HeaderClass::NoMirroring, acceptResponse, {}, reply) &&
+              carries(reply, ZAN_PAYLOAD_LOG_START_SIZE);
     if (!ok) {
         ZAN_LOG_ERROR("LogStart FAILED");
         return -1;

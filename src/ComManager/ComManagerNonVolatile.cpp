@@ -93,7 +93,9 @@ bool ComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
     for (u32 offset = 0; offset < length; offset += step) {
         const u32 chunkLength = std::min(step, length - offset);
         ZANFeePage chunk{static_cast<u16>(address + offset), static_cast<u16>(chunkLength), nullptr};
-        if (!feeCommand(ZAN_CMD_FEE_READ, &chunk, page, 0, reply)) {
+        // A chunk that the reply does not carry whole would leave old bytes in the page.
+        if (!feeCommand(ZAN_CMD_FEE_READ, &chunk, page, 0, reply) ||
+            !carries(reply, ZAN_PAYLOAD_FEE_HEADER_SIZE + chunkLength)) {
             ZAN_LOG_WARNING("Read FEE page - Read error");
             ok = false;
             break;
@@ -211,11 +213,16 @@ bool ComManager::getNonSafeString(u8 id, char *text)
     }
     const ZANByteU16 query{id, static_cast<u16>(kNonSafeStringMax)};
     ZANPayload_packByteU16(&request, &query);
-    if (!exchange(request, reply, acceptResponse, {})) {
+    if (!exchange(request, reply, acceptResponse, {}) || !carries(reply, ZAN_PAYLOAD_NSAFE_HEADER_SIZE)) {
         return false;
     }
     ZANNsafeString answer{};
     ZANPayload_unpackGetNsafeString(&reply, &answer);
+    // A text cut by the reply's end is not the text the controller keeps.
+    if (!carries(reply, ZAN_PAYLOAD_NSAFE_HEADER_SIZE + std::min<u32>(reply.payload[1], kNonSafeStringMax))) {
+        ZAN_LOG_WARNING("Non-safe string reply of %?i bytes", replyLength(reply));
+        return false;
+    }
     // A full slot gives up its last byte to the terminator, so the text always ends inside the 32 bytes; a
     // byte beyond ASCII cuts it there.
     const std::size_t length = std::min<std::size_t>(answer.length, kNonSafeStringMax);

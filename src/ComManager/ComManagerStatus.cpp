@@ -34,6 +34,23 @@ std::string versionOrNotAvailable(u32 word)
     return word == 0 ? std::string(kNotAvailable) : formatVersion(word, true);
 }
 
+// Bytes of the status reply this session reads: the status block, the sensors' details (revision 23 on), the
+// temperature (25 on) and the teach-in feedback (33 on). A reply that stops short of them would read as a
+// controller that boots with its outputs off.
+u32 statusBytesRead()
+{
+    if (capabilityFlags.supportsParamRev33) {
+        return ZAN_PAYLOAD_STATUS_SIZE;
+    }
+    if (capabilityFlags.supportsParamRev25) {
+        return ZAN_PAYLOAD_STATUS_SIZE - 1;
+    }
+    if (capabilityFlags.supportsParamRev23) {
+        return ZAN_PAYLOAD_STATUS_BLOCK_SIZE + 14;
+    }
+    return ZAN_PAYLOAD_STATUS_BLOCK_SIZE;
+}
+
 } // namespace
 
 bool ComManager::markBootState(ConfigurationParams &configuration)
@@ -125,9 +142,14 @@ bool ComManager::getSystemStatusRaw(ZANStatusInfo *status)
         ZAN_LOG_WARNING("Status get NOT ok");
         return false;
     }
-    if (status != nullptr) {
-        ZANPayload_unpackGetStatus(&reply, status);
+    if (status == nullptr) {
+        return true;
     }
+    if (!carries(reply, statusBytesRead())) {
+        ZAN_LOG_WARNING("Status reply of %?i bytes: unreadable", replyLength(reply));
+        return false;
+    }
+    ZANPayload_unpackGetStatus(&reply, status);
     return true;
 }
 

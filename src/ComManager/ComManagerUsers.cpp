@@ -24,6 +24,10 @@ constexpr int kResultMemoryFull = 11;
 constexpr int kResultIdentificationError = 13;
 constexpr int kResultNotFound = 14;
 constexpr int kResultAlreadyExists = 15;
+constexpr u8 kStateBlank = 0;
+constexpr u8 kStateFirstAccess = 2;
+constexpr u8 kRoleObserver = 0;
+constexpr u8 kNackNotAuthorised = 7;
 
 // A name that does not fit the record would be cut and name another user.
 bool nameFits(const char *user)
@@ -38,22 +42,63 @@ bool nameFits(const char *user)
     return true;
 }
 
+// The engine's tries of every user command; CREATE_USER makes them one at a time.
+constexpr u32 kDefaultAttempts = 3;
+constexpr u32 kCreateUserAttempts = kDefaultAttempts;
+
+// A user record is read whole: a short one would read as result 0, an empty name or an observer.
+bool userRecordCarried(const ZANPacket &reply)
+{
+    if (!carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
+        ZAN_LOG_WARNING("User record reply of %?i bytes: unreadable", replyLength(reply));
+        return false;
+    }
+    return true;
+}
+
+enum class Made { Here, Elsewhere, Unknown };
+
+// Whether `user` is the one a CREATE_USER with `stamp` made and nothing has completed yet: an observer without a
+// password that carries the time stamp of that request. Unknown when the list cannot be read to its end.
+Made madeBy(ComManager &manager, const char *user, u32 stamp)
+{
+    std::vector<UserListEntry> users;
+    const int listed = manager.getUserList(&users);
+    for (const UserListEntry &entry : users) {
+        if (std::strncmp(entry.name, user, sizeof entry.name) != 0) {
+            continue;
+        }
+        const bool fresh = entry.state == kStateBlank || entry.state == kStateFirstAccess;
+        return fresh && entry.role == kRoleObserver && entry.timestamp == stamp ? Made::Here : Made::Elsewhere;
+    }
+    return listed == kResultOk ? Made::Elsewhere : Made::Unknown;
+}
+
 } // namespace
 
-bool ComManager::userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply)
+UserReply ComManager::userExchange(u8 command, const char *user, u8 accessLevel, u32 timestamp, ZANUserRecord &reply,
+                                   u32 attempts)
 {
     ZANPacket request{};
     ZANPacket answer{};
     if (!beginRequest(request, command, HeaderClass::NoMirroring)) {
-        return false;
+        return UserReply::Missing;
     }
     const ZANUserRecord record = makeUserRecord(user, accessLevel, timestamp);
     ZANPayload_packUser(&request, &record);
-    if (!exchange(request, answer, acceptResponse, {})) {
-        return false;
+    ExchangeArgs args;
+    args.attempts = attempts;
+    if (!exchange(request, answer, acceptResponse, args)) {
+        if (answer.msgId != ZAN_CMD_NACK || answer.seq != request.seq) {
+            return UserReply::Missing;
+        }
+        return ZANPayload_getNackDetail(&answer) == kNackNotAuthorised ? UserReply::Forbidden : UserReply::Refused;
+    }
+    if (!userRecordCarried(answer)) {
+        return UserReply::Unreadable;
     }
     ZANPayload_unpackUser(&answer, &reply);
-    return true;
+    return UserReply::Read;
 }
 
 int ComManager::getUserList(std::vector<UserListEntry> *users)
@@ -68,6 +113,11 @@ int ComManager::getUserList(std::vector<UserListEntry> *users)
                               acceptResponse, {}, reply)) {
             ZAN_LOG_WARNING("User list error");
             return kResultTimeout;
+        }
+        // A short record would read as the empty entry that ends the list.
+        if (!userRecordCarried(reply)) {
+            ZAN_LOG_WARNING("User list error");
+            return kResultReadingError;
         }
         ZANUserRecord record{};
         ZANPayload_unpackUser(&reply, &record);
@@ -95,28 +145,62 @@ int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
     if (!nameFits(user)) {
         return kResultIdentificationError;
     }
+    // Every try carries the same time stamp: the user that a try made keeps it, whichever try's reply came.
+    const u32 stamp = secondsSince2000();
     ZANUserRecord reply{};
-    if (!userExchange(ZAN_CMD_CREATE_USER, user, 0, secondsSince2000(), reply)) {
+    // The tries are made one at a time: a try whose reply is lost may have made the user, and the next try then
+    // hears that the user exists.
+    bool outcomeUnknown = false;
+    UserReply answer = UserReply::Missing;
+    for (u32 attempt = 0; attempt < kCreateUserAttempts; ++attempt) {
+        answer = userExchange(ZAN_CMD_CREATE_USER, user, 0, stamp, reply, 1);
+        // A refusal for want of rights ends the tries, as it ends the engine's own.
+        if (answer == UserReply::Read || answer == UserReply::Forbidden) {
+            break;
+        }
+        if (answer != UserReply::Refused) {
+            outcomeUnknown = true;
+        }
+    }
+    if (answer != UserReply::Read) {
         ZAN_LOG_WARNING("User not created, comm err");
-        return kResultTimeout;
+        // A user made by a try whose reply was lost has neither level nor password.
+        if (outcomeUnknown && madeBy(*this, user, stamp) == Made::Here) {
+            ZAN_LOG_WARNING("User made without reply, deleting it");
+            deleteUser(user);
+        }
+        return answer == UserReply::Unreadable ? kResultReadingError : kResultTimeout;
     }
-    switch (reply.result) {
-    case kResultAlreadyExists:
-        ZAN_LOG_WARNING("User already exists, err");
-        break;
-    case kResultMemoryFull:
-        ZAN_LOG_WARNING("User space is full, err");
-        break;
-    case kResultOk:
-        ZAN_LOG_INFO("User created, ok");
-        break;
-    default:
-        ZAN_LOG_WARNING("Result not expected, err");
-        break;
+    bool made = reply.result == kResultOk;
+    if (reply.result == kResultAlreadyExists && outcomeUnknown) {
+        switch (madeBy(*this, user, stamp)) {
+        case Made::Here:
+            ZAN_LOG_WARNING("User created by a try whose reply was lost");
+            made = true;
+            break;
+        case Made::Elsewhere:
+            break;
+        case Made::Unknown:
+            // Neither completed nor known to be someone else's: the caller hears that it failed.
+            ZAN_LOG_WARNING("User not created, comm err");
+            return kResultTimeout;
+        }
     }
-    if (reply.result != kResultOk) {
+    if (!made) {
+        switch (reply.result) {
+        case kResultAlreadyExists:
+            ZAN_LOG_WARNING("User already exists, err");
+            break;
+        case kResultMemoryFull:
+            ZAN_LOG_WARNING("User space is full, err");
+            break;
+        default:
+            ZAN_LOG_WARNING("Result not expected, err");
+            break;
+        }
         return reply.result;
     }
+    ZAN_LOG_INFO("User created, ok");
     int result = setUserAccessLevel(user, accessLevel);
     if (result == kResultOk) {
         result = setSecurePassword(user, password != nullptr ? password : "");
@@ -135,9 +219,10 @@ int ComManager::deleteUser(const char *user)
         return kResultIdentificationError;
     }
     ZANUserRecord reply{};
-    if (!userExchange(ZAN_CMD_DELETE_USER, user, 0, 0, reply)) {
+    const UserReply answer = userExchange(ZAN_CMD_DELETE_USER, user, 0, 0, reply, kDefaultAttempts);
+    if (answer != UserReply::Read) {
         ZAN_LOG_WARNING("User not deleted, comm err");
-        return kResultTimeout;
+        return answer == UserReply::Unreadable ? kResultReadingError : kResultTimeout;
     }
     if (reply.result == kResultNotFound) {
         ZAN_LOG_WARNING("User not found, err");
@@ -155,9 +240,10 @@ int ComManager::setUserAccessLevel(const char *user, u8 accessLevel)
         return kResultIdentificationError;
     }
     ZANUserRecord reply{};
-    if (!userExchange(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, user, accessLevel, 0, reply)) {
+    const UserReply answer = userExchange(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, user, accessLevel, 0, reply, kDefaultAttempts);
+    if (answer != UserReply::Read) {
         ZAN_LOG_WARNING("User access level not set, comm err");
-        return kResultTimeout;
+        return answer == UserReply::Unreadable ? kResultReadingError : kResultTimeout;
     }
     if (reply.result == kResultNotFound) {
         ZAN_LOG_WARNING("User not found, err");
@@ -207,6 +293,10 @@ int ComManager::formatUser()
     if (!ok) {
         ZAN_LOG_WARNING("User table not formatted, comm err");
         return kResultTimeout;
+    }
+    if (!userRecordCarried(reply)) {
+        ZAN_LOG_WARNING("User table not formatted, comm err");
+        return kResultReadingError;
     }
     ZANUserRecord record{};
     ZANPayload_unpackUser(&reply, &record);

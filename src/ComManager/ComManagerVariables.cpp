@@ -45,6 +45,22 @@ bool fitRange(u8 first, u8 &last)
     return true;
 }
 
+// A reply that stops short of the value it answers with would read as 0.
+bool replyHolds(const ZANPacket &reply, u32 bytes)
+{
+    if (!carries(reply, bytes)) {
+        ZAN_LOG_WARNING("Reply of %?i bytes, %?i expected", replyLength(reply), bytes);
+        return false;
+    }
+    return true;
+}
+
+// Boot variables 0 and 6 answer the boot loader's revision word; the others one byte.
+bool revisionWord(u8 variable)
+{
+    return variable == 0 || variable == 6;
+}
+
 } // namespace
 
 bool ComManager::varValueExchange(u8 command, HeaderClass headerClass, u8 variable, u32 value, ResponseCheck check,
@@ -137,7 +153,8 @@ bool ComManager::getVariableWithStatus(u8 variable, u32 *value, u32 *status)
     args.preSendMs = 10;
     ZANPacket reply{};
     const bool ok =
-        varValueExchange(ZAN_CMD_GET_PARAMETER, HeaderClass::Full, variable, 0, checkFirstPayloadByte, args, reply);
+        varValueExchange(ZAN_CMD_GET_PARAMETER, HeaderClass::Full, variable, 0, checkFirstPayloadByte, args, reply) &&
+        replyHolds(reply, ZAN_PAYLOAD_VAR_VALUE_SIZE);
     if (ok) {
         ZANVarValue answer{};
         ZANPayload_unpackVarValue(&reply, &answer);
@@ -171,7 +188,7 @@ bool ComManager::getVariableLegacy(u8 variable, int attempts, u32 *value)
         ExchangeArgs args;
         args.attempts = attempts > 0 ? static_cast<u32>(attempts) : 0u;
         args.preSendMs = 10;
-        ok = exchange(request, reply, checkFirstPayloadByte, args);
+        ok = exchange(request, reply, checkFirstPayloadByte, args) && replyHolds(reply, ZAN_PAYLOAD_VAR_VALUE_SIZE);
     }
     if (ok) {
         u8 id = 0;
@@ -197,7 +214,8 @@ bool ComManager::getVariableSensor(u8 node, u8 variable, u32 *value)
     if (ok) {
         const ZANNodeVarValue query{node, variable, 0};
         ZANPayload_packNodeVarValue(&request, &query);
-        ok = exchange(request, reply, checkNodeAndVariable, {});
+        ok = exchange(request, reply, checkNodeAndVariable, {}) &&
+             replyHolds(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
     }
     if (ok) {
         ZANNodeVarValue answer{};
@@ -221,7 +239,8 @@ bool ComManager::setVariableSensor(u8 node, u8 variable, u32 value)
         ZANPayload_packNodeVarValue(&request, &write);
         ExchangeArgs args;
         args.preSendMs = 100;
-        ok = exchange(request, reply, checkNodeVarValueEcho, args);
+        ok = exchange(request, reply, checkNodeVarValueEcho, args) &&
+             replyHolds(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
     }
     if (ok) {
         ZANNodeVarValue echoed{};
@@ -243,7 +262,8 @@ bool ComManager::getBootVariable(u8 variable, u8 value, u8 attempts, u32 *result
         ZANPayload_putVarValue(request.payload, variable, value);
         ExchangeArgs args;
         args.attempts = attempts == 0 ? kDefaultBootAttempts : attempts;
-        ok = exchange(request, reply, acceptResponse, args);
+        ok = exchange(request, reply, acceptResponse, args) &&
+             replyHolds(reply, revisionWord(variable) ? ZAN_PAYLOAD_VAR_VALUE_SIZE : ZAN_PAYLOAD_BOOT_BYTE_SIZE);
     }
     if (!ok) {
         ZAN_LOG_WARNING("Var get NOT ok");
@@ -251,7 +271,7 @@ bool ComManager::getBootVariable(u8 variable, u8 value, u8 attempts, u32 *result
     }
     u8 id = 0;
     u32 answer = 0;
-    if (variable == 0 || variable == 6) {
+    if (revisionWord(variable)) {
         ZANPayload_unpackGetBootRevision(reply.payload, &id, &answer);
         ZAN_LOG_DEBUG("Bootloader revision is %?i.%?i.%?i", answer >> 24, (answer >> 16) & 0xFF, answer & 0xFFFF);
     } else {

@@ -88,12 +88,14 @@ void readConfigurationsLog(OperationContext &c)
 {
     std::list<ConfigurationLogEntry> entries;
     c.ok = c.manager().askConfigurationLog(&entries);
-    if (c.ok) {
-        auto reply = std::make_unique<GetConfigurationsLogReplyMessage>();
-        reply->setSuccess(true);
-        reply->setConfigurations(entries);
-        c.reply = std::move(reply);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::ReadError;
+        return;
     }
+    auto reply = std::make_unique<GetConfigurationsLogReplyMessage>();
+    reply->setSuccess(true);
+    reply->setConfigurations(entries);
+    c.reply = std::move(reply);
 }
 
 void formatLog(OperationContext &c)

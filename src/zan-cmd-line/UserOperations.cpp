@@ -243,7 +243,8 @@ void checkPassword(OperationContext &c)
 void listUsers(OperationContext &c)
 {
     std::vector<UserListEntry> users;
-    c.ok = c.manager().getUserList(&users) == kOperationOk;
+    // A list that could not be read says why: no answer is "timeout-error", a refusal its own word.
+    c.ok = mapPasswordResult(c.manager().getUserList(&users), kOperationOk, c.errorWord, ErrorWord::ReadError);
     if (!c.ok) {
         return;
     }

@@ -10,6 +10,7 @@
 //                        [--bus-sensor P=SERIAL]...
 //                        [--input-script M,M,...]
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
+//                        [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL]... [--no-answer CMD]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -23,8 +24,14 @@
 // --bus-sensor puts a sensor with this serial number and no node id at place P (1-6) of the sensor bus
 // (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
 // --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
+// --corrupt-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD (its name,
+// such as GET_STATUS, or its number); given again, they change the request after it, in order.
+// --corrupt-reply carries the command out and breaks its answer's CRC; --reply acknowledges it with the payload
+// HEX (hexadecimal bytes, "-" for none) and does nothing else; --nack refuses it with DETAIL; --no-answer leaves
+// it unanswered.
 #include "ControllerSimulator.h"
 #include "EventLogBlocks.h"
+#include "ZANCommandCodes.h"
 #include "ZANUtils.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
@@ -51,6 +58,7 @@ namespace {
 
 using Corvane::Testing::ControllerSimulator;
 using Corvane::Testing::SimulatedController;
+using Corvane::Testing::SimDeviation;
 using Corvane::Testing::SimRcsDetection;
 using Corvane::Testing::SimUser;
 
@@ -89,6 +97,7 @@ struct Options {
     std::vector<std::pair<unsigned, u32>> busSensors;
     std::vector<u8> inputScript;
     std::vector<SimRcsDetection> rcsDetections;
+    std::vector<std::pair<u8, SimDeviation>> deviations; // in the order given
 };
 
 void usage()
@@ -101,7 +110,9 @@ void usage()
                  "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
                  "                            [--bus-sensor P=SERIAL]...\n"
                  "                            [--input-script M,M,...]\n"
-                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n";
+                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
+                 "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL]...\n"
+                 "                            [--no-answer CMD]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -207,6 +218,88 @@ bool parseRcsDetection(const std::string &text, Options &options)
     return true;
 }
 
+// A command by its name or its number.
+bool readCommand(const std::string &text, u8 &out)
+{
+    for (unsigned id = 0; id <= 0xFF; ++id) {
+        if (text == ZANCommand_name(static_cast<u8>(id))) {
+            out = static_cast<u8>(id);
+            return true;
+        }
+    }
+    unsigned number = 0;
+    if (!readNumber(text, 255, number)) {
+        return false;
+    }
+    out = static_cast<u8>(number);
+    return true;
+}
+
+// Hexadecimal bytes, "-" for none.
+bool readHexBytes(const std::string &text, std::vector<u8> &out)
+{
+    out.clear();
+    if (text == "-") {
+        return true;
+    }
+    if (text.empty() || text.size() % 2 != 0 || text.size() > 2 * 1024 ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        out.push_back(static_cast<u8>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return true;
+}
+
+// "CMD" or "CMD=ARGUMENT" of the deviation options.
+bool splitCommand(const std::string &text, bool withArgument, u8 &command, std::string &argument)
+{
+    const std::size_t equals = text.find('=');
+    if (withArgument != (equals != std::string::npos)) {
+        return false;
+    }
+    argument = withArgument ? text.substr(equals + 1) : std::string();
+    return readCommand(text.substr(0, equals), command);
+}
+
+bool parseDeviation(const std::string &text, Options &options, SimDeviation::Kind kind)
+{
+    const bool withArgument = kind == SimDeviation::Kind::Ack || kind == SimDeviation::Kind::Nack;
+    u8 command = 0;
+    std::string argument;
+    if (!splitCommand(text, withArgument, command, argument)) {
+        return false;
+    }
+    SimDeviation deviation;
+    switch (kind) {
+    case SimDeviation::Kind::Ack: {
+        std::vector<u8> payload;
+        if (!readHexBytes(argument, payload)) {
+            return false;
+        }
+        deviation = SimDeviation::ack(std::move(payload));
+        break;
+    }
+    case SimDeviation::Kind::Nack: {
+        unsigned detail = 0;
+        if (!readNumber(argument, 255, detail)) {
+            return false;
+        }
+        deviation = SimDeviation::nack(static_cast<u8>(detail));
+        break;
+    }
+    case SimDeviation::Kind::Silence:
+        deviation = SimDeviation::silence();
+        break;
+    default:
+        deviation = SimDeviation::corruptedReply();
+        break;
+    }
+    options.deviations.emplace_back(command, std::move(deviation));
+    return true;
+}
+
 // "N=VALUE" options that collect their assignments, N at most `limit`.
 bool appendAssignment(const std::string &text, unsigned limit, std::vector<std::pair<unsigned, u32>> &list)
 {
@@ -300,6 +393,12 @@ const OptionRow kOptionRows[] = {
      }},
     {"--input-script", nullptr, parseInputScript},
     {"--rcs-detection", nullptr, parseRcsDetection},
+    {"--corrupt-reply", nullptr,
+     [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::CorruptedReply); }},
+    {"--reply", nullptr, [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Ack); }},
+    {"--nack", nullptr, [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Nack); }},
+    {"--no-answer", nullptr,
+     [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Silence); }},
     {"--user", nullptr,
      [](const std::string &v, Options &o) {
          SimUser user;
@@ -461,6 +560,9 @@ int main(int argc, char **argv)
 
     SimulatedController controller(options.revision);
     configure(controller, options);
+    for (const auto &[command, deviation] : options.deviations) {
+        controller.deviate(command, deviation);
+    }
 
     std::unique_ptr<ControllerSimulator> server;
     try {

@@ -516,6 +516,7 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         }
         reply.length = static_cast<u16>(n);
     };
+    bool corruptCrc = false; // asked for by the attached controller
     switch (step.kind) {
     case SimStep::Kind::Ack:
         prepareReply(packet, reply, ZAN_CMD_ACK);
@@ -548,6 +549,7 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
                 answer.body.clear();
                 return answer;
             }
+            corruptCrc = controller->takeCorruptedReply();
         } else {
             const std::size_t n = std::min<std::size_t>(packet.length, reply.capacity);
             std::memcpy(reply.payload, packet.payload, n);
@@ -573,7 +575,7 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         return answer;
     }
     const std::size_t crcEnd = firstCrcOffset(reply) + 3;
-    if (step.corruptCrc && crcEnd < encoded) {
+    if ((step.corruptCrc || corruptCrc) && crcEnd < encoded) {
         bytes[crcEnd] ^= 0x01;
     }
     if (step.corruptMirrorCopy && (reply.flags & ZAN_PACKET_FLAG_MIRROR) != 0 && crcEnd + 1 < encoded) {

@@ -168,6 +168,13 @@ SimDeviation SimDeviation::ack(std::vector<u8> payload)
     return d;
 }
 
+SimDeviation SimDeviation::corruptedReply()
+{
+    SimDeviation d;
+    d.kind = Kind::CorruptedReply;
+    return d;
+}
+
 SimulatedController::SimulatedController(u32 revision)
 {
     State &s = _state;
@@ -294,7 +301,21 @@ std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &writte
         return {};
     }
     out.resize(length);
+    if (takeCorruptedReply()) {
+        // The last byte of the first CRC, as the HTTP simulator breaks it.
+        const bool variable = (reply.flags & ZAN_PACKET_FLAG_VARIABLE_LENGTH) != 0;
+        const bool token = (reply.flags & ZAN_PACKET_FLAG_TOKEN) != 0;
+        const std::size_t header = variable && token ? 7 : 3;
+        const std::size_t data = variable ? static_cast<std::size_t>(reply.length) + 2 : reply.capacity;
+        out[std::min(header + data + 4, out.size() - 1)] ^= 0x01;
+    }
     return out;
+}
+
+bool SimulatedController::takeCorruptedReply()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::exchange(_corruptReply, false);
 }
 
 std::function<std::vector<u8>(const std::vector<u8> &)> SimulatedController::encodedResponder()
@@ -334,6 +355,9 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             reply.seq = static_cast<u8>(reply.seq + deviation.sequenceOffset);
             reply.length = 0;
             return true;
+        case SimDeviation::Kind::CorruptedReply:
+            _corruptReply = true;
+            return handle(request, reply);
         }
     }
     return handle(request, reply);

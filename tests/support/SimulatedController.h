@@ -125,7 +125,7 @@ struct SimFirmware {
 
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
-    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack };
+    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply };
 
     Kind kind = Kind::Nack;
     u8 nackDetail = 0;
@@ -139,6 +139,8 @@ struct SimDeviation {
     static SimDeviation wrongSequence(int offset = 1);
     // An acknowledgement carrying `payload` (nothing else of the command happens).
     static SimDeviation ack(std::vector<u8> payload);
+    // The command is carried out, but its answer arrives with a broken CRC: a reply lost on the way back.
+    static SimDeviation corruptedReply();
 };
 
 class SimulatedController {
@@ -248,6 +250,9 @@ public:
     // The encoded answer to encoded request bytes; empty for silence or bytes that are no packet.
     std::vector<u8> answerEncoded(const std::vector<u8> &written);
     std::function<std::vector<u8>(const std::vector<u8> &)> encodedResponder();
+    // True once after `answer` filled a reply that must leave with a broken CRC (SimDeviation::corruptedReply);
+    // the link that encodes the reply asks.
+    bool takeCorruptedReply();
 
     // The firmware-update interface (SimulatedControllerUpdate.cpp). Over HTTP: one PUT on an update path, the
     // reply body with its status and content type; false for a path that is not one of them.
@@ -332,6 +337,7 @@ private:
     std::chrono::steady_clock::time_point _lockedUntil{};
     bool _lockActive = false;
     std::size_t _listCursor = 0;
+    bool _corruptReply = false;
     int _restartZeroReadsLeft = 0;
     std::map<u8, std::size_t> _debugCursor;
     u32 _extFlashBlock = 0; // the next block of the open region

@@ -397,6 +397,37 @@ TEST_P(LoginTest, SecurePasswordRepliesByStep)
     EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 5);
 }
 
+TEST_P(LoginTest, LoginRepliesShorterThanWhatTheyCarryLogNobodyIn)
+{
+    if (link() != Link::Http) {
+        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
+    }
+    u8 seconds = 0;
+    ZANUserRecord record{};
+    // Result 0 is "Login ok": an empty or one-byte answer would read as it, for a password never checked.
+    struct Case {
+        u32 revision;
+        u8 command;
+        std::vector<u8> answer;
+    };
+    const Case cases[] = {
+        {33, ZAN_CMD_VERIFY_SECURE_PASSWORD, {0}},
+        {33, ZAN_CMD_VERIFY_SECURE_PASSWORD, std::vector<u8>(ZAN_PAYLOAD_USER_SIZE - 1, 0)},
+        {29, ZAN_CMD_VERIFY_SECURE_PASSWORD, {3}},
+        {27, ZAN_CMD_VERIFY_PASSWORD, {}},
+        {27, ZAN_CMD_GET_RANDOM_NUM, {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        manager.disconnect();
+        setRevision(c.revision);
+        ASSERT_TRUE(connect(link(), "admin", "wrong"));
+        controller.deviate(c.command, SimDeviation::ack(c.answer));
+        EXPECT_EQ(manager.verifyPassword("admin", "wrong", &seconds, &record), 5)
+            << c.revision << " " << ZANCommand_name(c.command) << " " << c.answer.size();
+        EXPECT_FALSE(controller.state().sessionActive);
+    }
+}
+
 TEST_P(LoginTest, UserSchemeSelectsThenVerifiesAndTakesTheToken)
 {
     ASSERT_TRUE(connect(link()));

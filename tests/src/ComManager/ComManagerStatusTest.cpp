@@ -3,6 +3,7 @@
 #include "ControllerStatus.h"
 #include "SensorStatus.h"
 #include "ZANCommandCodes.h"
+#include "ZANPayloadStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,40 @@ TEST_P(StatusTest, FailedStatusLeavesTheRecordsUntouched)
         controller.deviate(ZAN_CMD_GET_STATUS, SimDeviation::nack(4));
     }
     EXPECT_FALSE(manager.debugGetStatus());
+}
+
+TEST_P(StatusTest, ReplyShorterThanWhatTheRevisionReadsIsAFailure)
+{
+    if (link() != Link::Http) {
+        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
+    }
+    ZANPacket packed{};
+    ZANPacket_initHeader(&packed, ZAN_CMD_ACK, ZAN_PACKET_FLAG_VARIABLE_LENGTH | ZAN_PACKET_FLAG_TOKEN, 0, 0);
+    const ZANStatusInfo status = sampleStatus();
+    ZANPayload_packStatus(&packed, &status);
+    const auto firstBytes = [&packed](std::size_t count) {
+        return std::vector<u8>(packed.payload, packed.payload + count);
+    };
+    // Each revision reads the status block and what it added: details at 23, temperature at 25, teach-in at 33.
+    struct Case {
+        u32 revision;
+        std::size_t tooShort;
+        std::size_t enough;
+    };
+    const Case cases[] = {{33, 1, 39}, {33, 38, 39}, {25, 37, 38}, {23, 33, 34}, {22, 19, 20}};
+    for (const Case &c : cases) {
+        manager.disconnect();
+        start(c.revision, status);
+        ControllerStatus controllerStatus;
+        std::vector<SensorStatus> sensors;
+        controller.deviate(ZAN_CMD_GET_STATUS, SimDeviation::ack(firstBytes(c.tooShort)));
+        EXPECT_FALSE(manager.getSystemStatus(&controllerStatus, sensors, 2)) << c.revision << " " << c.tooShort;
+        EXPECT_TRUE(sensors.empty());
+        controller.deviate(ZAN_CMD_GET_STATUS, SimDeviation::ack(firstBytes(c.enough)));
+        EXPECT_TRUE(manager.getSystemStatus(&controllerStatus, sensors, 2)) << c.revision << " " << c.enough;
+        EXPECT_FALSE(controllerStatus.isConfiguring()) << c.revision;
+    }
+    EXPECT_TRUE(log.contains("Status reply of 1 bytes: unreadable"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, StatusTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);

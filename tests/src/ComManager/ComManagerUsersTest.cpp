@@ -187,6 +187,106 @@ TEST_P(UsersTest, MakeUserDeletesTheUserItMadeWhenLevelOrPasswordIsRefused)
     EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto", "dora"}));
 }
 
+TEST_P(UsersTest, MakeUserWhoseReplyIsLostCompletesTheUserItMade)
+{
+    // The first CREATE_USER makes "carl" but its answer arrives broken; the second hears that carl exists.
+    controller.deviate(ZAN_CMD_CREATE_USER, SimDeviation::corruptedReply());
+    EXPECT_EQ(manager.makeUser("carl", "Carl-1234", 2), 4);
+    const std::vector<u8> ids = controller.requestIds();
+    ASSERT_GE(ids.size(), 5u);
+    EXPECT_EQ(std::vector<u8>(ids.begin(), ids.begin() + 3),
+              (std::vector<u8>{ZAN_CMD_CREATE_USER, ZAN_CMD_CREATE_USER, ZAN_CMD_GET_USER_LIST}));
+    EXPECT_EQ(std::vector<u8>(ids.end() - 3, ids.end()),
+              (std::vector<u8>{ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_SELECT_USER, ZAN_CMD_SET_SECURE_PASSWORD}));
+    const std::vector<ZANPacket> creates = controller.requests(ZAN_CMD_CREATE_USER);
+    EXPECT_EQ(ZANUtils_readU32BE(creates[0].payload + 25), ZANUtils_readU32BE(creates[1].payload + 25))
+        << "every try carries the same time stamp";
+    EXPECT_TRUE(log.contains("User created by a try whose reply was lost"));
+
+    const SimulatedController::State s = controller.state();
+    const auto carl = std::find_if(s.users.begin(), s.users.end(), [](const SimUser &u) { return u.name == "carl"; });
+    ASSERT_NE(carl, s.users.end());
+    EXPECT_EQ(carl->role, 2);
+    EXPECT_EQ(carl->password, "Carl-1234");
+    EXPECT_EQ(carl->state, 3);
+}
+
+TEST_P(UsersTest, LostCreateReplyNeverTouchesAUserThatExisted)
+{
+    // "otto" existed before: the answer after the lost one is true, and otto keeps his level and password.
+    controller.deviate(ZAN_CMD_CREATE_USER, SimDeviation::corruptedReply());
+    EXPECT_EQ(manager.makeUser("otto", "Otto-5678", 4), 15);
+    EXPECT_EQ(controller.requests(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL).size(), 0u);
+    EXPECT_EQ(controller.requests(ZAN_CMD_SET_SECURE_PASSWORD).size(), 0u);
+    EXPECT_EQ(controller.requests(ZAN_CMD_DELETE_USER).size(), 0u);
+    const SimUser otto = controller.state().users[1];
+    EXPECT_EQ(otto.role, 1);
+    EXPECT_EQ(otto.password, "Otto-1234");
+    EXPECT_TRUE(log.contains("User already exists, err"));
+}
+
+TEST_P(UsersTest, UserMadeByTriesWhoseRepliesAreAllLostIsDeleted)
+{
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_CREATE_USER, SimDeviation::corruptedReply());
+    }
+    EXPECT_EQ(manager.makeUser("carl", "Carl-1234", 2), 8);
+    EXPECT_EQ(controller.requests(ZAN_CMD_CREATE_USER).size(), 3u);
+    EXPECT_EQ(nameIn(controller.requests(ZAN_CMD_DELETE_USER).at(0)), "carl");
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto"}));
+    EXPECT_TRUE(log.contains("User not created, comm err"));
+
+    // A controller that made nothing is left as it was.
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_CREATE_USER, SimDeviation::silence());
+    }
+    forget();
+    EXPECT_EQ(manager.makeUser("carl", "Carl-1234", 2), 8);
+    EXPECT_EQ(controller.requests(ZAN_CMD_DELETE_USER).size(), 0u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto"}));
+}
+
+TEST_P(UsersTest, RepliesShorterThanTheUserRecordAreFailures)
+{
+    if (link() != Link::Http) {
+        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
+    }
+    // A list entry of one or four bytes would read as the empty entry that ends the list with success.
+    std::vector<u8> oneByteShort = userReply(4, "otto", 3, 1);
+    oneByteShort.pop_back();
+    for (const std::vector<u8> &shortRecord : {std::vector<u8>{4}, std::vector<u8>{4, 0, 0, 0}, oneByteShort}) {
+        controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack(userReply(4, "admin", 3, 3)));
+        controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack(shortRecord));
+        std::vector<UserListEntry> users;
+        EXPECT_EQ(manager.getUserList(&users), 5) << shortRecord.size();
+        EXPECT_EQ(users.size(), 1u) << shortRecord.size();
+    }
+    EXPECT_TRUE(log.contains("User record reply of 1 bytes: unreadable"));
+
+    struct Case {
+        u8 command;
+        int (*run)(ComManager &);
+    };
+    const Case cases[] = {
+        {ZAN_CMD_DELETE_USER, [](ComManager &m) { return m.deleteUser("otto"); }},
+        {ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, [](ComManager &m) { return m.setUserAccessLevel("otto", 2); }},
+        {ZAN_CMD_FORMAT_USER, [](ComManager &m) { return m.formatUser(); }},
+    };
+    for (const Case &c : cases) {
+        controller.deviate(c.command, SimDeviation::ack({4}));
+        EXPECT_EQ(c.run(manager), 5) << ZANCommand_name(c.command);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto"}));
+    EXPECT_EQ(controller.state().users[1].role, 1);
+
+    // A short answer to CREATE_USER does not tell whether the user was made: the next try does.
+    forget();
+    controller.deviate(ZAN_CMD_CREATE_USER, SimDeviation::ack({4}));
+    EXPECT_EQ(manager.makeUser("carl", "Carl-1234", 2), 4);
+    EXPECT_EQ(controller.requests(ZAN_CMD_CREATE_USER).size(), 2u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto", "carl"}));
+}
+
 TEST_P(UsersTest, DeleteAndChangeLevel)
 {
     EXPECT_EQ(manager.setUserAccessLevel("otto", 2), 4);
@@ -248,6 +348,10 @@ TEST_P(UsersTest, ObserverMayNotManageUsers)
     EXPECT_EQ(manager.deleteUser("otto"), 8);
     EXPECT_TRUE(log.contains("User not deleted, comm err"));
     EXPECT_EQ(names().size(), 3u);
+    // A refusal for want of rights is not tried again: nothing was made.
+    forget();
+    EXPECT_EQ(manager.makeUser("eve", "Eve-12345", 1), 8);
+    EXPECT_EQ(controller.requestIds(), std::vector<u8>{ZAN_CMD_CREATE_USER});
 }
 
 TEST_P(UsersTest, EveryOperationAnswersEightWithoutAConnection)

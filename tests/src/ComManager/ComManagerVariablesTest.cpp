@@ -168,6 +168,33 @@ TEST_P(VariablesTest, SensorVariables)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), ZAN_CMD_SET_SENSOR_VALUE), 3);
 }
 
+TEST_P(VariablesTest, ValueRepliesShorterThanTheirValueAreFailures)
+{
+    if (link() != Link::Http) {
+        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
+    }
+    // Each passes its reply check (node and variable, or the variable) but stops before the value's end, which
+    // would read as 0.
+    u32 value = 9;
+    controller.deviate(ZAN_CMD_GET_SENSOR_VALUE, SimDeviation::ack({1, 55}));
+    EXPECT_FALSE(manager.getVariableSensor(1, 55, &value));
+    controller.deviate(ZAN_CMD_GET_SENSOR_VALUE, SimDeviation::ack({1, 55, 0, 0, 3}));
+    EXPECT_FALSE(manager.getVariableSensor(1, 55, &value));
+    EXPECT_EQ(value, 9u);
+    controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::ack({2, 3, 0, 0, 0}));
+    EXPECT_FALSE(manager.setVariableSensor(2, 3, 0));
+    u32 status = 0;
+    controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::ack({16, 0, 0}));
+    EXPECT_FALSE(manager.getVariableWithStatus(16, &value, &status));
+    EXPECT_EQ(status, 3u);
+    EXPECT_EQ(value, 9u);
+    EXPECT_TRUE(log.contains("Reply of 5 bytes, 6 expected"));
+
+    // Whole replies still read.
+    ASSERT_TRUE(manager.getVariableSensor(1, 55, &value));
+    EXPECT_EQ(value, 1000u);
+}
+
 TEST_P(VariablesTest, BootVariables)
 {
     u32 value = 0;

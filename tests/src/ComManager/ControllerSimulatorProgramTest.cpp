@@ -126,4 +126,30 @@ TEST_F(ControllerSimulatorProgramTest, BootModeSilenceAndRefusedOptions)
     }
 }
 
+TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACommand)
+{
+    // By name or number, in the order given: one short record, then three refusals, then the real list.
+    const std::string address = start({"--reply", "GET_USER_LIST=04", "--nack", "GET_USER_LIST=4", "--nack",
+                                       "89=4", "--nack", "GET_USER_LIST=4"});
+    ASSERT_FALSE(address.empty());
+    ASSERT_TRUE(manager.connect("http", address, "admin", "Admin-1234"));
+    u8 seconds = 0;
+    ASSERT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+    std::vector<UserListEntry> users;
+    EXPECT_EQ(manager.getUserList(&users), 5);
+    EXPECT_EQ(manager.getUserList(&users), 8);
+    EXPECT_EQ(manager.getUserList(&users), 4);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_STREQ(users[0].name, "admin");
+    manager.disconnect();
+    program.reset();
+
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--reply", "GET_STATUS"}, {"--reply", "GET_STATUS=0"}, {"--nack", "NO_SUCH=4"},
+          {"--nack", "GET_STATUS"}, {"--corrupt-reply", "GET_STATUS=1"}, {"--no-answer", "256"}}) {
+        ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
+        EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front() << " " << arguments.back();
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,51 @@ TEST_F(UserOperationsTest, TheServiceUserIsReportedByItsOutcome)
     const Outcome refused = run(Op::ServiceUserCreate, args);
     EXPECT_EQ(refused.result, -1);
     EXPECT_FALSE(refused.reply["success"]);
+}
+
+// A list that cannot be read says why: refused or unanswered, cut short, or never ended by the controller.
+TEST_F(UserOperationsTest, AUserListThatCannotBeReadHasItsErrorWord)
+{
+    ASSERT_TRUE(connect());
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        const char *word;
+    };
+    const Case cases[] = {
+        {"refused",
+         [this] {
+             for (int i = 0; i < 3; ++i) {
+                 controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::nack(4));
+             }
+         },
+         "timeout-error"},
+        {"unanswered",
+         [this] {
+             for (int i = 0; i < 3; ++i) {
+                 controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::silence());
+             }
+         },
+         "timeout-error"},
+        {"short record", [this] { controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack({4, 0, 0, 0})); },
+         "get-configuration-error"},
+        {"never ended",
+         [this] {
+             controller.configure([](SimulatedController::State &s) {
+                 s.maxUsers = 400;
+                 for (int i = 0; i < 300; ++i) {
+                     s.users.push_back({"user" + std::to_string(i), "Pass-1234", 0, 3, 0});
+                 }
+             });
+         },
+         "get-configuration-error"},
+    };
+    for (const Case &c : cases) {
+        c.arrange();
+        const Outcome outcome = run(Op::UsersGet, args);
+        EXPECT_EQ(outcome.result, -1) << c.what;
+        EXPECT_EQ(outcome.reply, (json{{"error_code", c.word}, {"success", false}})) << c.what;
+    }
 }
 
 TEST_F(UserOperationsTest, TheUserListInPlainModeIsLogged)
