@@ -10,6 +10,7 @@
 //                        [--bus-sensor P=SERIAL]...
 //                        [--input-script M,M,...]
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
+//                        [--nack CODE:DETAIL:COUNT]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -23,6 +24,7 @@
 // --bus-sensor puts a sensor with this serial number and no node id at place P (1-6) of the sensor bus
 // (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
 // --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
+// --nack refuses the next COUNT requests (at most 100000) of command CODE with a NACK of DETAIL.
 #include "ControllerSimulator.h"
 #include "EventLogBlocks.h"
 #include "ZANUtils.h"
@@ -89,6 +91,12 @@ struct Options {
     std::vector<std::pair<unsigned, u32>> busSensors;
     std::vector<u8> inputScript;
     std::vector<SimRcsDetection> rcsDetections;
+    struct Refusal {
+        unsigned code;
+        unsigned detail;
+        unsigned count;
+    };
+    std::vector<Refusal> refusals;
 };
 
 void usage()
@@ -101,7 +109,8 @@ void usage()
                  "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
                  "                            [--bus-sensor P=SERIAL]...\n"
                  "                            [--input-script M,M,...]\n"
-                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n";
+                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
+                 "                            [--nack CODE:DETAIL:COUNT]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -207,6 +216,20 @@ bool parseRcsDetection(const std::string &text, Options &options)
     return true;
 }
 
+bool parseRefusal(const std::string &text, Options &options)
+{
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+    Options::Refusal refusal{};
+    if (second == std::string::npos || !readNumber(text.substr(0, first), 255, refusal.code) ||
+        !readNumber(text.substr(first + 1, second - first - 1), 255, refusal.detail) ||
+        !readNumber(text.substr(second + 1), 100000, refusal.count)) {
+        return false;
+    }
+    options.refusals.push_back(refusal);
+    return true;
+}
+
 // "N=VALUE" options that collect their assignments, N at most `limit`.
 bool appendAssignment(const std::string &text, unsigned limit, std::vector<std::pair<unsigned, u32>> &list)
 {
@@ -300,6 +323,7 @@ const OptionRow kOptionRows[] = {
      }},
     {"--input-script", nullptr, parseInputScript},
     {"--rcs-detection", nullptr, parseRcsDetection},
+    {"--nack", nullptr, parseRefusal},
     {"--user", nullptr,
      [](const std::string &v, Options &o) {
          SimUser user;
@@ -427,6 +451,12 @@ void configure(SimulatedController &controller, const Options &options)
             s.rcsDetections = options.rcsDetections;
         }
     });
+    for (const Options::Refusal &refusal : options.refusals) {
+        for (unsigned i = 0; i < refusal.count; ++i) {
+            controller.deviate(static_cast<u8>(refusal.code),
+                               Corvane::Testing::SimDeviation::nack(static_cast<u8>(refusal.detail)));
+        }
+    }
 }
 
 // Waits until standard input ends or a stop signal arrives.
