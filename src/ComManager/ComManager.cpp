@@ -105,8 +105,13 @@ bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck ch
         attempts = static_cast<u32>(std::clamp<long long>(fit, 1, std::max<u32>(attempts, 1)));
     }
     ComHelperResponseOldNewCallback callback(ComHelperResponseOldNewCallback::verifyWithOldCheck, check, check);
-    return connection->sendCommand(&request, &reply, attempts, args.preSendMs, args.preReadMs, args.readTimeoutMs,
-                                   &callback) == 0;
+    const bool ok = connection->sendCommand(&request, &reply, attempts, args.preSendMs, args.preReadMs,
+                                            args.readTimeoutMs, &callback) == 0;
+    // Fewer tries than its own, or a connection time limit that stopped them: a wait's bound cut it short.
+    if (!ok && (attempts < args.attempts || connection->deadlinePassed())) {
+        ++cutExchanges;
+    }
+    return ok;
 }
 
 std::optional<long long> ComManager::timeLeftMs() const

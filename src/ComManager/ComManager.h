@@ -315,6 +315,8 @@ private:
     std::unique_ptr<ComHelper> connection;
     // The deadline of the open boundWaits scope, if any.
     std::optional<std::chrono::steady_clock::time_point> exchangeDeadline;
+    // Failed exchanges that a wait's bound cut short (fewer tries than their own, or a passed time limit).
+    u32 cutExchanges = 0;
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;
     // Boot status of the controller within one transfer.

@@ -3,6 +3,7 @@
 #include "ComManager.h"
 
 #include "CipFieldbusParams.h"
+#include "ComHelper.h"
 #include "CommitHiddenParams.h"
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
@@ -21,9 +22,11 @@
 #include "ZANUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Corvane {
@@ -53,6 +56,10 @@ constexpr u32 kMaxEmptyStreamBlocks = 10;
 constexpr u32 kSmallestFullBlock = 46;
 constexpr u32 kMaxStreamBlocks =
     (ConfigStreamDecoder::kMaxStreamBytes + kSmallestFullBlock - 1) / kSmallestFullBlock + kMaxEmptyStreamBlocks;
+// The whole read of a configuration ends by then. A controller answers a block within milliseconds, so even
+// the largest configuration in the smallest blocks, each answered at the end of its 500 ms, takes under 8
+// minutes; only a controller that keeps announcing its blocks as delayed (up to 180 s each) comes near it.
+constexpr std::chrono::minutes kConfigurationReadLimit{10};
 constexpr u32 kBlockWriteTries = 3;
 constexpr u32 kBlockRetryPauseMs = 500;
 constexpr u32 kBlockPauseMs = 1000;
@@ -164,6 +171,10 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
         for (u32 attempt = 0; attempt < kBlockReadTries && !ok; ++attempt) {
             if (attempt != 0) {
                 ZAN_LOG_DEBUG("Error retrieving block: %?i", static_cast<int>(index));
+                // Past the read's time limit no request goes out any more: asking again would only wait.
+                if (connection && connection->deadlinePassed()) {
+                    break;
+                }
                 waitMs(kBlockRetryPauseMs);
             }
             if (!beginRequest(request, ZAN_CMD_GET_STREAMED_CONFIG, HeaderClass::NoMirroring)) {
@@ -431,7 +442,20 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
 
 bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mode)
 {
-    const bool ok = streamed() ? getStreamedConfiguration(record, mode) : getMultiMsgSystemConfiguration(record);
+    bool ok = false;
+    {
+        // Each exchange has its tries and each delayed reply its 180 s, but nothing else bounds their sum over
+        // the hundreds of blocks or requests of a read.
+        std::optional<ComHelper::DeadlineScope> bounded;
+        if (connection) {
+            bounded.emplace(*connection, now() + kConfigurationReadLimit);
+        }
+        ok = streamed() ? getStreamedConfiguration(record, mode) : getMultiMsgSystemConfiguration(record);
+        if (!ok && connection && connection->deadlinePassed()) {
+            ZAN_LOG_ERROR("Configuration not read within %?i s",
+                          static_cast<int>(std::chrono::seconds(kConfigurationReadLimit).count()));
+        }
+    }
     std::fill(std::begin(record.sensorInternalFirmware), std::end(record.sensorInternalFirmware), 0u);
     if (record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup &&
         (capabilityFlags.supportsZan170 || !comSessionState.sessionPassword.empty())) {

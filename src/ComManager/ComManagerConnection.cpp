@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace Corvane {
 
@@ -185,49 +186,77 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
         ZANPayload_unpackGetParamRev(&reply, &decoded);
         comSessionState.paramVers = decoded.paramRev;
         refreshCapabilities();
+        // A read under a wait's bound (the connection's time limit, the reconnection's timeout) may have been cut
+        // short: its value is then no answer of the controller, and its 0 is not the controller's.
+        bool cut = false;
+        const auto readWithinWait = [this, &cut](const std::function<bool()> &read) {
+            const u32 before = cutExchanges;
+            if (read()) {
+                return true;
+            }
+            cut = cut || cutExchanges != before;
+            return false;
+        };
+        const auto revisionWord = [this, &readWithinWait](u8 word) {
+            u32 value = 0;
+            return readWithinWait([this, word, &value] { return getControllerFwHwRev(word, word, &value); }) ? value
+                                                                                                                 : 0u;
+        };
         if (capabilityFlags.supportsZanPR200) {
-            u32 word = 0;
-            firmwareVersion = getControllerFwHwRev(1, 1, &word) ? word : 0;
-            word = 0;
-            word11 = getControllerFwHwRev(11, 11, &word) ? word : 0;
+            firmwareVersion = revisionWord(1);
+            word11 = revisionWord(11);
         } else {
             u32 factory = 0;
-            decoded.setFactoryState = getVariable(236, 236, &factory) ? static_cast<u8>(factory & 0xFF) : 0;
+            decoded.setFactoryState =
+                readWithinWait([this, &factory] { return getVariable(236, 236, &factory); })
+                    ? static_cast<u8>(factory & 0xFF)
+                    : 0;
             u32 identity[2] = {0, 0};
-            if (!getVariable(200, 201, identity)) {
+            if (!readWithinWait([this, &identity] { return getVariable(200, 201, identity); })) {
                 identity[0] = identity[1] = 0;
             }
             decoded.serialNumber = identity[0];
             decoded.customerCode = identity[1];
-            u32 word = 0;
             if (capabilityFlags.supportsParamRev22) {
-                firmwareVersion = getControllerFwHwRev(1, 1, &word) ? word : 0;
-                word = 0;
-                decoded.controllerModelType = getControllerFwHwRev(3, 3, &word) ? word : 0;
+                firmwareVersion = revisionWord(1);
+                decoded.controllerModelType = revisionWord(3);
             } else {
-                firmwareVersion = getFwHwRevSensor(0, 1, &word, false) ? word : 0;
-                word = 0;
-                decoded.controllerModelType = getFwHwRevSensor(0, 3, &word, false) ? word : 0;
+                const auto sensorWord = [this, &readWithinWait](u8 kind) {
+                    u32 value = 0;
+                    return readWithinWait([this, kind, &value] { return getFwHwRevSensor(0, kind, &value, false); })
+                               ? value
+                               : 0u;
+                };
+                firmwareVersion = sensorWord(1);
+                decoded.controllerModelType = sensorWord(3);
             }
             word11 = 0;
-            char model[ZAN_ID_CODES_TEXT_SIZE] = {};
-            ZANIdCodes_getControllerModelName(decoded.controllerModelType, firmwareVersion, word11, model,
-                                              sizeof model);
-            ZAN_LOG_INFO("Controller parameters revision is %u", static_cast<unsigned>(decoded.paramRev));
-            ZAN_LOG_INFO("Controller set-factory state is %u (0: BLANK, 1: ADMIN OK)",
-                         static_cast<unsigned>(decoded.setFactoryState));
-            ZAN_LOG_INFO("Controller S/N %s", formatSerialNumber(decoded.serialNumber));
-            ZAN_LOG_INFO("Controller customer code %s", formatSerialNumber(decoded.customerCode));
-            ZAN_LOG_INFO("Controller model: %s", std::string(model));
+            if (!cut) {
+                char model[ZAN_ID_CODES_TEXT_SIZE] = {};
+                ZANIdCodes_getControllerModelName(decoded.controllerModelType, firmwareVersion, word11, model,
+                                                  sizeof model);
+                ZAN_LOG_INFO("Controller parameters revision is %u", static_cast<unsigned>(decoded.paramRev));
+                ZAN_LOG_INFO("Controller set-factory state is %u (0: BLANK, 1: ADMIN OK)",
+                             static_cast<unsigned>(decoded.setFactoryState));
+                ZAN_LOG_INFO("Controller S/N %s", formatSerialNumber(decoded.serialNumber));
+                ZAN_LOG_INFO("Controller customer code %s", formatSerialNumber(decoded.customerCode));
+                ZAN_LOG_INFO("Controller model: %s", std::string(model));
+            }
         }
-        if (rev != nullptr) {
-            *rev = decoded;
-        }
-        if (controllerFirmwareVersion != nullptr) {
-            *controllerFirmwareVersion = firmwareVersion;
-        }
-        if (revisionWord11 != nullptr) {
-            *revisionWord11 = word11;
+        if (cut) {
+            // Zeros in place of values that were never asked for would set the session's capabilities wrong.
+            ZAN_LOG_WARNING("Controller identity not read within the time of the wait");
+            ok = false;
+        } else {
+            if (rev != nullptr) {
+                *rev = decoded;
+            }
+            if (controllerFirmwareVersion != nullptr) {
+                *controllerFirmwareVersion = firmwareVersion;
+            }
+            if (revisionWord11 != nullptr) {
+                *revisionWord11 = word11;
+            }
         }
     }
     ZAN_LOG_INFO("TIME ELAPSED FOR:getParamRev: %?i ms", elapsedMs(start));

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <map>
 
 namespace Corvane {
@@ -30,8 +29,6 @@ constexpr u32 kSensorsModelV1 = 0;
 constexpr u8 kBootStateVariable = 7;
 constexpr u32 kApplicationRunning = 16;
 constexpr u8 kBusPlaces = ZAN_PAYLOAD_SENSORS;
-// An attempt that fails still pauses up to 6.5 s and renews the session: together they stay within a minute.
-constexpr std::chrono::seconds kDiscoveryTimeLimit{45};
 
 } // namespace
 
@@ -168,17 +165,9 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
     int attemptsLeft = improved ? 3 : 6;
     std::map<std::string, DiscoveredSensorParam> merged;
     bool result = false;
-    // A controller that does not answer the discovery makes no attempt after this time, and the exchanges of
-    // the attempts only get the tries that fit in it.
-    const auto deadline = boundWaits(now() + kDiscoveryTimeLimit);
-    bool tried = false;
+    // Every attempt runs with all the tries of its exchange: the attempts and the tries are what bound the wait,
+    // and an older controller needs them all to find every sensor.
     while (attemptsLeft > 0) {
-        if (tried && !result && timeLeftMs().value_or(0) == 0) {
-            ZAN_LOG_WARNING("Inner sensor discovery - no answer within %?i s",
-                            static_cast<int>(kDiscoveryTimeLimit.count()));
-            break;
-        }
-        tried = true;
         ZAN_LOG_INFO("Inner sensor discovery - remaining retries: %?i", attemptsLeft);
         std::vector<DiscoveredSensorParam> list;
         result = getSensorsDiscoverySerials(list);

@@ -56,8 +56,6 @@ constexpr u8 kApplicationRunning = 16;
 constexpr int kBootPollTries = 3;
 constexpr u8 kBootPollAttempts = 255;
 constexpr u32 kRebootWaitMs = 2000;
-// How long the boot-status reads after a reboot request may take together.
-constexpr std::chrono::seconds kBootPollWait{30};
 
 ExchangeArgs bootArgs(u32 attempts, u32 preSendMs, u32 preReadMs, u32 timeoutMs = 500)
 {
@@ -96,11 +94,11 @@ bool ComManager::bootExchange(u8 command, u8 variable, u32 value, ResponseCheck 
     return exchange(request, reply, check, args);
 }
 
-// A read that fails counts as a failed try: a status never read cannot say that boot mode was reached. The
-// three reads share one deadline, so a controller that does not come back from its reboot ends the poll.
+// A read that fails counts as a failed try: a status never read cannot say that boot mode was reached. Each
+// read keeps all its attempts, which bound the poll: a controller that takes long to restart into its boot
+// loader is still found.
 static bool pollBootMode(ComManager &manager, bool logOk)
 {
-    const auto deadline = manager.boundWaits(now() + kBootPollWait);
     for (int i = 0; i < kBootPollTries; ++i) {
         u32 status = 0;
         if (manager.getBootVariable(kBootVarStatus, 0, kBootPollAttempts, &status) && status != kApplicationRunning) {
@@ -110,9 +108,6 @@ static bool pollBootMode(ComManager &manager, bool logOk)
             return true;
         }
         ZAN_LOG_ERROR("Cannot set boot mode");
-        if (manager.timeLeftMs().value_or(0) == 0) {
-            break;
-        }
     }
     return false;
 }

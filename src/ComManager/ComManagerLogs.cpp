@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -45,19 +44,15 @@ constexpr u32 kSensorsModelJup = 2;
 
 constexpr u32 kMaxEventRecords = 3500;
 constexpr u32 kMaxDiagnosticRecords = 1000;
+// Failed requests of one block in a row that end a log's download.
 constexpr u32 kMaxFailedBlockRequests = 40;
 // A controller ends its logs with an end record; a stream that never does ends here.
 constexpr u32 kMaxLogBlocks = 4096;
-// A log that brings no record for this long, unanswered or with empty records only, has nothing more to give:
-// both logs of one report end within a minute on a controller that stopped answering.
-constexpr std::chrono::seconds kLogStallLimit{20};
 constexpr std::size_t kMaxFieldsets = 32;
 constexpr std::size_t kCanStatisticsWords = 19 * 12;
 
 constexpr std::size_t kHistoryRecordSize = 64;
 constexpr u32 kMaxHistoryRequests = 512;
-// Failed block requests in a row after which the controller counts as gone.
-constexpr u32 kMaxFailedHistoryRequests = 10;
 constexpr u64 kHistoryEndMarker = 0xFFFFFFFFFFFFFFFFull;
 constexpr u64 kFirstValidHistoryTime = 946684800; // 2000-01-01 00:00:00 UTC
 constexpr std::size_t kHistoryTextSize = 24;
@@ -79,8 +74,10 @@ bool allBytes(const u8 *data, std::size_t length, u8 value)
     return std::all_of(data, data + length, [value](u8 b) { return b == value; });
 }
 
-// How a block download ended.
-enum class BlockLoopEnd { Complete, Failed };
+// How a block download ended: the end of the log; a block asked 40 times in a row without an answer after at
+// least one block came (what came stands); or a log that could not be read: no block came, or the stream broke
+// one of the bounds below, and nothing of it may be taken for the log.
+enum class BlockLoopEnd { Complete, Abandoned, Failed };
 
 // Whether a block carries at least one record that is not empty (eight 0x00 bytes).
 bool holdsRecord(const ZANByteSpan &block)
@@ -93,29 +90,22 @@ bool holdsRecord(const ZANByteSpan &block)
     return false;
 }
 
-// Asks for blocks 0, 1, ... until `consume` says the log is complete. A block asked 40 times in a row without
-// an answer, a block shorter than one record, more blocks than any controller keeps, more empty records in a row
-// than the log holds (`maxRecords`), or no record for kLogStallLimit end the log as failed.
+// Asks for blocks 0, 1, ... until `consume` says the log is complete; a block that does not come is asked again,
+// up to 40 times in a row. A block shorter than one record, more blocks than any controller keeps, or more empty
+// records in a row than the log holds (`maxRecords`) mean a stream that is no log: failed.
 BlockLoopEnd runBlockLoop(const std::function<bool(u32 block, ZANPacket &reply)> &fetch,
                           const std::function<bool(const ZANByteSpan &block)> &consume,
                           const std::function<void()> &onFailedRequest, u32 maxRecords)
 {
     u32 failures = 0;
     u32 emptyRecords = 0;
-    auto lastRecord = now();
-    const auto stalled = [&lastRecord]() {
-        if (now() - lastRecord < kLogStallLimit) {
-            return false;
-        }
-        ZAN_LOG_ERROR("Log brought no record for %?i s", static_cast<int>(kLogStallLimit.count()));
-        return true;
-    };
     for (u32 block = 0; block < kMaxLogBlocks;) {
         ZANPacket reply{};
         if (!fetch(block, reply)) {
             onFailedRequest();
-            if (++failures >= kMaxFailedBlockRequests || stalled()) {
-                return BlockLoopEnd::Failed;
+            if (++failures >= kMaxFailedBlockRequests) {
+                ZAN_LOG_ERROR("Log block %?i not received after %?i requests", block, failures);
+                return block == 0 ? BlockLoopEnd::Failed : BlockLoopEnd::Abandoned;
             }
             continue;
         }
@@ -132,16 +122,12 @@ BlockLoopEnd runBlockLoop(const std::function<bool(u32 block, ZANPacket &reply)>
             return BlockLoopEnd::Complete;
         }
         if (holdsRecord(span)) {
-            lastRecord = now();
             emptyRecords = 0;
             continue;
         }
         emptyRecords += static_cast<u32>(span.length / ZanLog::kRecordSize);
         if (emptyRecords > maxRecords) {
             ZAN_LOG_ERROR("Log holds more empty records in a row than it keeps records: %?i", emptyRecords);
-            return BlockLoopEnd::Failed;
-        }
-        if (stalled()) {
             return BlockLoopEnd::Failed;
         }
     }
@@ -309,8 +295,9 @@ int ComManager::askEventLog(const char *reportFilePath)
     ZAN_LOG_INFO("Log download started...");
     log.init(serialText, deviceSeconds, capabilityFlags.supportsParamRev23, customerCode);
 
-    // The blocks of one log into `log`, its record count reported under `phase`; a failed block request and a
-    // failed log both log `failure`, and the report goes on with what came.
+    // The blocks of one log into `log`, its record count reported under `phase`; a failed block request logs
+    // `failure`. A log that could not be read is no report's content: the report is not written (the file the user
+    // has stays as it was), where an empty section would sign the log as empty.
     using BlockParser = bool (ZanLog::*)(const std::uint8_t *, std::uint16_t, std::uint32_t);
     const auto downloadBlocks = [this, &log](u8 command, const char *phase, BlockParser parse, u32 maxRecords,
                                              const char *failure) {
@@ -324,12 +311,16 @@ int ComManager::askEventLog(const char *reportFilePath)
             },
             [failure] { ZAN_LOG_ERROR(failure); }, maxRecords);
         if (end == BlockLoopEnd::Failed) {
-            ZAN_LOG_ERROR(failure);
+            ZAN_LOG_ERROR("Log not read: report not written");
+            ZAN_LOG_ERROR("File not saved");
         }
+        return end != BlockLoopEnd::Failed;
     };
 
-    downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_LOG, "event-log-download", &ZanLog::parseEventBlock, kMaxEventRecords,
-                   "LogGet FAILED");
+    if (!downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_LOG, "event-log-download", &ZanLog::parseEventBlock,
+                        kMaxEventRecords, "LogGet FAILED")) {
+        return -3;
+    }
     log.fillAbsoluteTimes();
     waitMs(1000);
 
@@ -341,8 +332,10 @@ int ComManager::askEventLog(const char *reportFilePath)
         return -1;
     }
     ZAN_LOG_INFO("Diagnostic download started...");
-    downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, "event-log-download-diagnostics",
-                   &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords, "DiagGet FAILED");
+    if (!downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, "event-log-download-diagnostics",
+                        &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords, "DiagGet FAILED")) {
+        return -3;
+    }
 
     std::array<u32, kCanStatisticsWords> canStatistics{};
     u8 statisticsPages = 0;
@@ -513,7 +506,6 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
     bool cutRecord = false;
     u32 block = 0;
     u32 keptCount = 0;
-    u32 failures = 0;
     for (u32 attempt = 0; !endRead && !cutRecord && attempt < kMaxHistoryRequests; ++attempt) {
         ZANPacket blockRequest{};
         ZANPacket blockReply{};
@@ -521,14 +513,10 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
             break;
         }
         ZANPayload_packU32(&blockRequest, block);
+        // A block that does not come is asked again; every request counts against the limit.
         if (!exchange(blockRequest, blockReply, acceptResponse, {})) {
-            if (++failures >= kMaxFailedHistoryRequests) {
-                ZAN_LOG_ERROR("Configuration log block %?i not received after %?i requests", block, failures);
-                break;
-            }
             continue;
         }
-        failures = 0;
         ZAN_LOG_INFO("Download attempt %?i", attempt);
         ZANByteSpan span{};
         ZANPayload_getPayloadSpan(&blockReply, &span);
@@ -578,6 +566,9 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
             sendProgress("configuration-log-download", keptCount, 0);
         }
         ++block;
+    }
+    if (!endRead && !cutRecord) {
+        ZAN_LOG_ERROR("Configuration log without end after %?i requests", kMaxHistoryRequests);
     }
     sendProgress("completed", 100, 100);
     ZAN_LOG_INFO("Event log event completed");

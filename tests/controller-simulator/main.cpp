@@ -10,7 +10,8 @@
 //                        [--bus-sensor P=SERIAL]...
 //                        [--input-script M,M,...]
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
-//                        [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL]... [--no-answer CMD]...
+//                        [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...
+//                        [--no-answer CMD]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -27,8 +28,8 @@
 // --corrupt-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD (its name,
 // such as GET_STATUS, or its number); given again, they change the request after it, in order.
 // --corrupt-reply carries the command out and breaks its answer's CRC; --reply acknowledges it with the payload
-// HEX (hexadecimal bytes, "-" for none) and does nothing else; --nack refuses it with DETAIL; --no-answer leaves
-// it unanswered.
+// HEX (hexadecimal bytes, "-" for none) and does nothing else; --nack refuses it with DETAIL (COUNT requests in a
+// row with ":COUNT", at most 100000); --no-answer leaves it unanswered.
 #include "ControllerSimulator.h"
 #include "EventLogBlocks.h"
 #include "ZANCommandCodes.h"
@@ -111,7 +112,7 @@ void usage()
                  "                            [--bus-sensor P=SERIAL]...\n"
                  "                            [--input-script M,M,...]\n"
                  "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
-                 "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL]...\n"
+                 "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
                  "                            [--no-answer CMD]...\n";
 }
 
@@ -282,9 +283,16 @@ bool parseDeviation(const std::string &text, Options &options, SimDeviation::Kin
         break;
     }
     case SimDeviation::Kind::Nack: {
+        // DETAIL, or DETAIL:COUNT for that many requests in a row.
+        const std::size_t colon = argument.find(':');
         unsigned detail = 0;
-        if (!readNumber(argument, 255, detail)) {
+        unsigned count = 1;
+        if (!readNumber(argument.substr(0, colon), 255, detail) ||
+            (colon != std::string::npos && (!readNumber(argument.substr(colon + 1), 100000, count) || count == 0))) {
             return false;
+        }
+        for (unsigned i = 1; i < count; ++i) {
+            options.deviations.emplace_back(command, SimDeviation::nack(static_cast<u8>(detail)));
         }
         deviation = SimDeviation::nack(static_cast<u8>(detail));
         break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ZANConfigStream.h"
+#include "ZANPacket.h"
 #include "ZANPayloadStatus.h"
 #include "ZANTypes.h"
 
@@ -40,6 +41,10 @@ struct SimConfigStore {
     std::optional<u32> readBlockSize;   // data bytes per GET_STREAMED_CONFIG reply; none: as many as fit
     int readStallAfterBlocks = -1;      // >= 0: after this many blocks, blocks without data and never the last
     bool readNeverEnds = false;         // a stream whose parameters section keeps bringing items for ever
+    int readDelayPolls = -1;            // >= 0: stream blocks are announced as delayed and come after this many
+                                        // "in progress" polls
+    u32 readDelayPollMs = 0;            // the time each of those polls takes the controller (process clock)
+    int readDelayedBlocks = -1;         // how many blocks are delayed so; -1: every one
     std::optional<u16> writeDataLen;    // dataLen of SET_STREAMED_CONFIG replies; none: a whole packet
     int refuseWriteBlock = -1;      // this SET_STREAMED_CONFIG block index is always refused
     int dropAfterWriteBlock = -1;   // after answering this block index the controller falls silent
@@ -60,6 +65,7 @@ struct SimConfigStore {
     std::vector<bool> pendingWritten = std::vector<bool>(250, false);
     std::map<FieldsetKey, SimFieldsetItem> pendingFieldsets;
     std::optional<int> delayedPollsLeft;
+    std::optional<ZANPacket> delayedStreamRequest; // the stream request a delayed answer belongs to
     std::optional<u8> openPage;
 };
 

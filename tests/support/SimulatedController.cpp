@@ -175,6 +175,14 @@ SimDeviation SimDeviation::corruptedReply()
     return d;
 }
 
+SimDeviation SimDeviation::late(std::chrono::milliseconds delay)
+{
+    SimDeviation d;
+    d.kind = Kind::Normal;
+    d.delay = delay;
+    return d;
+}
+
 SimulatedController::SimulatedController(u32 revision)
 {
     State &s = _state;
@@ -325,7 +333,7 @@ std::function<std::vector<u8>(const std::vector<u8> &)> SimulatedController::enc
 
 bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     _requests.push_back(request);
     if (_state.silent || firmwareSilent()) {
         return false;
@@ -334,7 +342,14 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
     if (found != _deviations.end() && !found->second.empty()) {
         const SimDeviation deviation = found->second.front();
         found->second.pop_front();
+        if (deviation.delay.count() > 0) {
+            lock.unlock();
+            processClock().sleepFor(deviation.delay);
+            lock.lock();
+        }
         switch (deviation.kind) {
+        case SimDeviation::Kind::Normal:
+            break;
         case SimDeviation::Kind::Nack:
             nack(request, reply, deviation.nackDetail);
             return true;

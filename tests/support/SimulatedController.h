@@ -125,12 +125,14 @@ struct SimFirmware {
 
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
-    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply };
+    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply, Normal };
 
     Kind kind = Kind::Nack;
     u8 nackDetail = 0;
     int sequenceOffset = 0;
     std::vector<u8> payload; // Ack
+    // How long the controller takes (on the process clock, so virtual time in tests) before it does the above.
+    std::chrono::milliseconds delay{0};
 
     static SimDeviation nack(u8 detail);
     static SimDeviation unauthorized();
@@ -141,6 +143,15 @@ struct SimDeviation {
     static SimDeviation ack(std::vector<u8> payload);
     // The command is carried out, but its answer arrives with a broken CRC: a reply lost on the way back.
     static SimDeviation corruptedReply();
+
+    // The usual answer, `delay` late.
+    static SimDeviation late(std::chrono::milliseconds delay);
+
+    SimDeviation &after(std::chrono::milliseconds wait)
+    {
+        delay = wait;
+        return *this;
+    }
 };
 
 class SimulatedController {
@@ -292,6 +303,7 @@ private:
     void userList(const ZANPacket &request, ZANPacket &reply);
     // Configuration store (SimulatedControllerConfiguration.cpp).
     void configurationCommand(const ZANPacket &request, ZANPacket &reply);
+    void streamBlock(const ZANPacket &request, ZANPacket &reply);
     void nonVolatileCommand(const ZANPacket &request, ZANPacket &reply);
     std::vector<u8> buildConfigurationStream() const;
     bool applyWrittenStream();

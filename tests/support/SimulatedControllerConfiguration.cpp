@@ -3,12 +3,14 @@
 #include "SimulatedController.h"
 #include "SimulatedPacket.h"
 
+#include "Clock.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Corvane::Testing {
@@ -226,46 +228,61 @@ void SimulatedController::commitConfiguration(ZANPacket &reply)
     ZANPayload_packCommit(&reply, &result);
 }
 
+// One block of the configuration stream being read, for `request`.
+void SimulatedController::streamBlock(const ZANPacket &request, ZANPacket &reply)
+{
+    SimConfigStore &c = _state.config;
+    const u8 index = request.payload[0];
+    if ((request.payload[1] & kFirstBlock) != 0) {
+        // The endless stream: one section announced, the parameters, with the most items a count can give
+        // (a third of a megabyte of them), and more behind them.
+        c.outgoing = c.readNeverEnds ? std::vector<u8>{ZANP_SECTION_GLOBAL, 0, 0, 0, 1, ZANP_SECTION_PARAMETERS,
+                                                       0, 0, 0xFF, 0xFF}
+                                     : buildConfigurationStream();
+        c.outgoingBlocks = 0;
+    }
+    const u32 room = reply.capacity - 2u;
+    const u32 size = std::min(room, c.readBlockSize.value_or(room));
+    u32 &position = c.outgoingPosition;
+    if ((request.payload[1] & kFirstBlock) != 0) {
+        position = 0;
+    }
+    if (c.readStallAfterBlocks >= 0 && c.outgoingBlocks >= static_cast<u32>(c.readStallAfterBlocks)) {
+        reply.payload[0] = index;
+        reply.payload[1] = 0;
+        reply.length = 2;
+        return;
+    }
+    ++c.outgoingBlocks;
+    while (c.readNeverEnds && c.outgoing.size() < position + size) {
+        // Parameter 0, over and over.
+        c.outgoing.insert(c.outgoing.end(), {0, 0, 0, 0, 0});
+    }
+    const u32 offset = std::min<u32>(position, static_cast<u32>(c.outgoing.size()));
+    const u32 take = std::min<u32>(size, static_cast<u32>(c.outgoing.size()) - offset);
+    reply.payload[0] = index;
+    reply.payload[1] = !c.readNeverEnds && offset + take >= c.outgoing.size() ? kLastBlock : 0;
+    std::memcpy(reply.payload + 2, c.outgoing.data() + offset, take);
+    reply.length = static_cast<u16>(2 + take);
+    position = offset + take;
+}
+
 void SimulatedController::configurationCommand(const ZANPacket &request, ZANPacket &reply)
 {
     SimConfigStore &c = _state.config;
     switch (request.msgId) {
-    case ZAN_CMD_GET_STREAMED_CONFIG: {
-        const u8 index = request.payload[0];
-        if ((request.payload[1] & kFirstBlock) != 0) {
-            // The endless stream: one section announced, the parameters, with the most items a count can give
-            // (a third of a megabyte of them), and more behind them.
-            c.outgoing = c.readNeverEnds ? std::vector<u8>{ZANP_SECTION_GLOBAL, 0, 0, 0, 1, ZANP_SECTION_PARAMETERS,
-                                                           0, 0, 0xFF, 0xFF}
-                                         : buildConfigurationStream();
-            c.outgoingBlocks = 0;
-        }
-        const u32 room = reply.capacity - 2u;
-        const u32 size = std::min(room, c.readBlockSize.value_or(room));
-        u32 &position = c.outgoingPosition;
-        if ((request.payload[1] & kFirstBlock) != 0) {
-            position = 0;
-        }
-        if (c.readStallAfterBlocks >= 0 && c.outgoingBlocks >= static_cast<u32>(c.readStallAfterBlocks)) {
-            reply.payload[0] = index;
-            reply.payload[1] = 0;
-            reply.length = 2;
+    case ZAN_CMD_GET_STREAMED_CONFIG:
+        if (c.readDelayPolls >= 0 && c.readDelayedBlocks != 0) {
+            if (c.readDelayedBlocks > 0) {
+                --c.readDelayedBlocks;
+            }
+            c.delayedStreamRequest = request;
+            c.delayedPollsLeft = c.readDelayPolls;
+            nack(request, reply, kNackInProgress);
             break;
         }
-        ++c.outgoingBlocks;
-        while (c.readNeverEnds && c.outgoing.size() < position + size) {
-            // Parameter 0, over and over.
-            c.outgoing.insert(c.outgoing.end(), {0, 0, 0, 0, 0});
-        }
-        const u32 offset = std::min<u32>(position, static_cast<u32>(c.outgoing.size()));
-        const u32 take = std::min<u32>(size, static_cast<u32>(c.outgoing.size()) - offset);
-        reply.payload[0] = index;
-        reply.payload[1] = !c.readNeverEnds && offset + take >= c.outgoing.size() ? kLastBlock : 0;
-        std::memcpy(reply.payload + 2, c.outgoing.data() + offset, take);
-        reply.length = static_cast<u16>(2 + take);
-        position = offset + take;
+        streamBlock(request, reply);
         break;
-    }
     case ZAN_CMD_SET_STREAMED_CONFIG: {
         const u8 index = request.payload[0];
         const u8 flags = request.payload[1];
@@ -316,7 +333,18 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
             nack(request, reply, kNackCommandFailed);
         } else if (*c.delayedPollsLeft > 0) {
             --*c.delayedPollsLeft;
+            if (c.delayedStreamRequest && c.readDelayPollMs != 0) {
+                processClock().sleepFor(std::chrono::milliseconds(c.readDelayPollMs));
+            }
             nack(request, reply, kNackInProgress);
+        } else if (c.delayedStreamRequest) {
+            // The block as the stream request would have had it, in that request's packet form.
+            c.delayedPollsLeft.reset();
+            const ZANPacket pending = *c.delayedStreamRequest;
+            c.delayedStreamRequest.reset();
+            reply.flags = pending.flags;
+            reply.capacity = ZANPacket_capacityForFlags(pending.flags);
+            streamBlock(pending, reply);
         } else {
             c.delayedPollsLeft.reset();
             commitConfiguration(reply);

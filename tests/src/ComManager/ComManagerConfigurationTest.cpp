@@ -427,6 +427,45 @@ TEST_P(ConfigurationTest, StreamThatStallsOrNeverEndsFailsTheRead)
     expectUnchanged();
 }
 
+// Blocks announced as delayed: each delayed reply keeps its 180 s, so a block 170 s late and blocks that are all
+// a little late are read whole; a controller that lets every delayed reply run out (ten sends of 180 s for each
+// block) fails the read at its 10 minutes rather than after half an hour for each block.
+TEST_P(ConfigurationTest, DelayedBlocksKeepTheirTimeAndTheReadItsBound)
+{
+    const auto delay = [this](int polls, u32 pollMs, int blocks) {
+        controller.configure([=](SimulatedController::State &s) {
+            s.config.readDelayPolls = polls;
+            s.config.readDelayPollMs = pollMs;
+            s.config.readDelayedBlocks = blocks;
+        });
+        forget();
+    };
+    auto read = std::make_unique<RawSystemConfiguration>();
+    delay(17, 10'000, 1);
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_EQ(read->configHash, earlierHash);
+    EXPECT_EQ(controller.requests(ZAN_CMD_GET_DELAYED_RESPONSE).size(), 18u);
+
+    delay(2, 100, -1);
+    read = std::make_unique<RawSystemConfiguration>();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_EQ(read->configHash, earlierHash);
+    EXPECT_EQ(controller.requests(ZAN_CMD_GET_DELAYED_RESPONSE).size(),
+              3 * controller.requests(ZAN_CMD_GET_STREAMED_CONFIG).size());
+
+    delay(1'000'000, 5'000, -1);
+    const auto start = clock.clock().now();
+    EXPECT_FALSE(manager.getSystemConfiguration(*read, 0));
+    const auto waited = clock.clock().now() - start;
+    EXPECT_GE(waited, 600s);
+    EXPECT_LE(waited, 610s);
+    EXPECT_TRUE(log.contains("Configuration not read within 600 s"));
+    EXPECT_LE(controller.requests(ZAN_CMD_GET_STREAMED_CONFIG).size(), 10u);
+
+    delay(-1, 0, -1);
+    expectUnchanged();
+}
+
 TEST_P(ConfigurationTest, WritersRefuseTablesTheRecordCannotHold)
 {
     for (const auto &[n, m] : {std::pair<u32, u32>{7, 1}, {1, 33}}) {

@@ -195,6 +195,40 @@ TEST_P(ConnectTest, RevisionWaitEndsAtTheConnectTimeLimit)
     EXPECT_GT(count(controller.requestIds(), ZAN_CMD_GET_PARAM_REV), 0);
 }
 
+// A revision that comes at the connection's time limit leaves the identity reads no time: the connect
+// fails rather than keeping zeros the controller never sent (firmware version 0 would switch capabilities off);
+// a revision that comes in time connects with every identity value read.
+TEST_P(ConnectTest, IdentityReadsCutByTheTimeLimitFailTheConnect)
+{
+    for (const u32 revision : {33u, 27u}) {
+        SCOPED_TRACE(revision);
+        setRevision(revision);
+        controller.configure([](SimulatedController::State &s) { s.revisionWords[11] = 0x0B0B; });
+        controller.deviate(ZAN_CMD_GET_PARAM_REV, SimDeviation::late(10s));
+        EXPECT_FALSE(connect());
+        EXPECT_TRUE(log.contains("Controller identity not read within the time of the wait"));
+        EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_GET_PARAM_REV), 1);
+        manager.disconnect();
+
+        forget();
+        log.clear();
+        comSessionState = {};
+        capabilityFlags = {};
+        controller.deviate(ZAN_CMD_GET_PARAM_REV, SimDeviation::late(5000ms));
+        ASSERT_TRUE(connect());
+        EXPECT_FALSE(log.contains("Controller identity not read within the time of the wait"));
+        EXPECT_EQ(comSessionState.paramVers, revision);
+        EXPECT_EQ(comSessionState.controllerFirmwareVersion, 0x2000010u);
+        EXPECT_EQ(comSessionState.revisionWord11, revision >= 30 ? 0x0B0Bu : 0u);
+        EXPECT_EQ(formatSerialNumber(comSessionState.controllerSerialNumber), "ZC123");
+        manager.disconnect();
+        forget();
+        log.clear();
+        comSessionState = {};
+        capabilityFlags = {};
+    }
+}
+
 TEST_P(ConnectTest, UserNamesAndTokens)
 {
     comSessionState.sessionUser = "admin";

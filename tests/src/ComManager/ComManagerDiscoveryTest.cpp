@@ -179,21 +179,37 @@ TEST_P(DiscoveryTest, OlderControllerMergesEveryAttemptAndReportsTheLast)
     EXPECT_TRUE(log.contains("Retry (not supportsImprovedDiscovery)"));
 }
 
-// An older controller that stops answering: the discovery gives up within a minute instead of running all six
-// attempts of nine tries each.
-TEST_P(DiscoveryTest, SilentControllerEndsTheDiscoveryWithinAMinute)
+// An older controller (revision 29: nine tries per exchange) whose every attempt answers only at its third try,
+// each unanswered try taking 1.5 s: all six attempts run with all their tries, and every one finds the sensors.
+TEST_P(DiscoveryTest, OlderControllerGetsEveryTryOfEveryAttempt)
+{
+    setRevision(29);
+    const u32 a = longSerial(101);
+    start(Bus{{{a, 1}}}, 0x1050000);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::silence().after(std::chrono::milliseconds(1500)));
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::silence().after(std::chrono::milliseconds(1500)));
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::late(std::chrono::milliseconds(0)));
+    }
+    std::vector<DiscoveredSensorParam> sensors;
+    EXPECT_TRUE(manager.getSensorsDiscovery(sensors));
+    EXPECT_EQ(countRequests(controller, ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER), 6 * 3);
+    EXPECT_EQ(serialsAndIds(sensors), (std::vector<std::pair<std::string, int>>{{formatSerialNumber(a), 1}}));
+    EXPECT_FALSE(log.contains("Inner sensor discovery - failed"));
+}
+
+// An older controller that stops answering: the six attempts of three tries each (revision 30 on) all run, and
+// end within them: each try at most its delays and 1.5 s reply time, each failed attempt its 6.5 s of pauses
+// and a renewed session of a few exchanges.
+TEST_P(DiscoveryTest, SilentControllerEndsTheDiscoveryAfterItsAttempts)
 {
     start(Bus{}, 0x1050000);
     controller.configure([](SimulatedController::State &s) { s.silent = true; });
     const auto begin = clock.clock().now();
     std::vector<DiscoveredSensorParam> sensors;
     EXPECT_FALSE(manager.getSensorsDiscovery(sensors));
-    EXPECT_LE(clock.clock().now() - begin, std::chrono::seconds(60));
-    if (link() == Link::Cp2130) {
-        // Over HTTP an unanswered try costs no virtual time and all six attempts fit; on the bridge each try
-        // waits for its reply.
-        EXPECT_TRUE(log.contains("Inner sensor discovery - no answer within 45 s"));
-    }
+    EXPECT_EQ(countRequests(controller, ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER), 6 * 3);
+    EXPECT_LE(clock.clock().now() - begin, std::chrono::seconds(6 * (3 * 3 + 7 + 3 * 2)));
 }
 
 TEST_P(DiscoveryTest, ImprovedDiscoveryRetriesOnlyUntilOneSucceeds)

@@ -7,6 +7,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANUtils.h"
 
+#include <Poco/Message.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -165,9 +166,19 @@ TEST_P(FirmwareUpdateTest, EnterBootModeFailsAfterThreeTries)
 }
 
 
+// A controller that takes 29 s to come back in its boot loader is found: the three boot-status reads keep all
+// their 255 tries, whatever time the tries before took.
+TEST_P(FirmwareUpdateTest, SlowRebootIntoTheBootLoaderIsFound)
+{
+    controller.configure([](SimulatedController::State &s) { s.firmware.rebootMs = 29'000; });
+    EXPECT_TRUE(manager.enterBootMode());
+    EXPECT_TRUE(log.contains("Boot mode set OK"));
+    EXPECT_TRUE(controller.state().bootMode);
+}
+
 // Waits on a controller that does not come back end in their time on both links: the boot-status reads after a
-// reboot request within 30 s, the wait after the restart of an update 6 s and then 30 s (plus one short try),
-// where each boot-status read used to try 255 times.
+// reboot request after their three reads of 255 tries, the wait after the restart of an update 6 s and then
+// 30 s (plus one short try).
 std::chrono::steady_clock::time_point g_restartAt;
 
 void recordRestart(std::string, std::string phase, int, int)
@@ -180,9 +191,15 @@ void recordRestart(std::string, std::string phase, int, int)
 TEST_P(FirmwareUpdateTest, WaitsOnAControllerThatDoesNotComeBackEndInTime)
 {
     controller.configure([](SimulatedController::State &s) { s.firmware.rebootMs = 3'600'000; });
+    forget();
     auto start = clock.clock().now();
-    EXPECT_FALSE(manager.enterBootMode());
-    EXPECT_LE(clock.clock().now() - start, std::chrono::seconds(2 + 30 + 2));
+    {
+        LogCapture errors(Poco::Message::PRIO_ERROR); // only errors: 765 silent tries log much
+        EXPECT_FALSE(manager.enterBootMode());
+    }
+    EXPECT_EQ(static_cast<int>(controller.requests(ZAN_CMD_GET_BOOT).size()), 3 * 255);
+    // One unanswered try: its delays, its 500 ms read and the pause between fast tries.
+    EXPECT_LE(clock.clock().now() - start, std::chrono::seconds(2) + 3 * 255 * std::chrono::milliseconds(20 + 100 + 500 + 100));
 
     controller.configure([](SimulatedController::State &s) {
         s.firmware = SimFirmware{};

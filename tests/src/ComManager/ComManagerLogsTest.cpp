@@ -8,6 +8,7 @@
 #include "ZanLog.h"
 
 #include <Poco/Buffer.h>
+#include <Poco/Message.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
@@ -221,53 +222,125 @@ TEST_P(LogsTest, ReportWithoutAPlaceSendsNothing)
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// Streams that never bring the end record end as failed logs; the report is still written from what was read.
-// Blocks of empty records bring nothing: both logs end within a minute, long before the block limit.
-TEST_P(LogsTest, LogsWithoutEndStopAndTheReportIsStillWritten)
+// Streams that never bring the end record break the bounds of a log (an empty block, more empty records in a
+// row than the log keeps): no log was read, so no report is written, and the file the user has stays.
+TEST_P(LogsTest, LogsWithoutEndFailAndLeaveTheFileAsItWas)
 {
     for (SimLogTail tail : {SimLogTail::EmptyBlocks, SimLogTail::ZeroRecords}) {
-        SCOPED_TRACE(static_cast<int>(tail));
-        start();
-        controller.configure([tail](SimulatedController::State &s) {
-            s.eventRecords = makeLog(20, 1, 700000000);
-            s.eventTail = tail;
-            s.diagnosticTail = tail;
-        });
-        log.clear();
-        const fs::path report = folder / "report.txt";
-        const auto begin = clock.clock().now();
-        ASSERT_EQ(logs.askEventLog(report.c_str()), 0);
-        EXPECT_LT(clock.clock().now() - begin, 60s);
-        EXPECT_TRUE(logs.verifyLog(report.c_str()));
-        EXPECT_TRUE(log.contains("LogGet FAILED"));
-        EXPECT_TRUE(log.contains("DiagGet FAILED"));
-        const std::size_t blocks = countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_LOG);
-        EXPECT_LT(blocks, 4096u);
-        if (tail == SimLogTail::ZeroRecords) {
-            const auto texts = log.texts();
-            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string &line) {
-                return line.rfind("Log holds more empty records in a row than it keeps records: ", 0) == 0;
-            }));
+        for (const bool diagnostics : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(tail) << (diagnostics ? " diagnostics" : " events"));
+            start();
+            controller.configure([tail, diagnostics](SimulatedController::State &s) {
+                s.eventRecords = makeLog(20, 1, 700000000);
+                s.diagnosticRecords = makeLog(10, 2, 700000000);
+                s.eventTail = diagnostics ? SimLogTail::EndRecord : tail;
+                s.diagnosticTail = diagnostics ? tail : SimLogTail::EndRecord;
+            });
+            log.clear();
+            const fs::path report = folder / "report.txt";
+            { std::ofstream(report) << "the user's earlier report\n"; }
+            EXPECT_EQ(logs.askEventLog(report.c_str()), -3);
+            EXPECT_EQ(readFile(report), "the user's earlier report\n");
+            EXPECT_TRUE(log.contains("Log not read: report not written"));
+            EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_DIAGNOSTIC_LOG_START), diagnostics ? 1u : 0u);
+            if (tail == SimLogTail::ZeroRecords) {
+                const auto texts = log.texts();
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string &line) {
+                    return line.rfind("Log holds more empty records in a row than it keeps records: ", 0) == 0;
+                }));
+            }
+            logs.disconnect();
         }
-        logs.disconnect();
     }
 }
 
-// A controller that does not answer the log blocks: the download ends within its time, not after 40 requests
-// of three tries each, and the report is still written.
-TEST_P(LogsTest, UnansweredLogBlocksEndTheDownloadInTime)
+// A block that comes only after 39 unanswered requests is still taken, however long they last (here 39
+// requests of three tries that each wait 1.5 s for nothing): the report is the same as from a controller that
+// answers at once.
+TEST_P(LogsTest, ABlockIsAskedAgainUpToFortyTimes)
 {
     start();
-    controller.configure([](SimulatedController::State &s) { s.eventRecords = makeLog(400, 1, 700000000); });
-    for (int i = 0; i < 40 * 3; ++i) {
-        controller.deviate(ZAN_CMD_GET_NEXT_EVENT_LOG, SimDeviation::silence());
-    }
+    controller.configure([](SimulatedController::State &s) {
+        s.eventRecords = makeLog(400, 1, 700000000);
+        s.diagnosticRecords = makeLog(60, 2, 700000000);
+    });
+    const fs::path reference = folder / "reference.txt";
+    ASSERT_EQ(logs.askEventLog(reference.c_str()), 0);
+
+    // The first and the third block of the event log, and the first of the diagnostic log.
+    const auto unanswered = [this](u8 command, int requests) {
+        for (int i = 0; i < requests * 3; ++i) {
+            controller.deviate(command, SimDeviation::silence().after(1500ms));
+        }
+    };
+    unanswered(ZAN_CMD_GET_NEXT_EVENT_LOG, 39);
+    controller.deviate(ZAN_CMD_GET_NEXT_EVENT_LOG, SimDeviation::late(0ms));
+    controller.deviate(ZAN_CMD_GET_NEXT_EVENT_LOG, SimDeviation::late(0ms));
+    unanswered(ZAN_CMD_GET_NEXT_EVENT_LOG, 39);
+    unanswered(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, 39);
+    forget();
     const fs::path report = folder / "report.txt";
-    const auto begin = clock.clock().now();
+    {
+        LogCapture errors(Poco::Message::PRIO_ERROR); // only errors: over the bridge a silent try polls 500 times
+        ASSERT_EQ(logs.askEventLog(report.c_str()), 0);
+    }
+    EXPECT_TRUE(logs.verifyLog(report.c_str()));
+    const auto body = [](const std::string &text) {
+        static const std::regex date(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
+        return std::regex_replace(text.substr(text.find("\n\n")), date, "DATE");
+    };
+    EXPECT_EQ(body(readFile(report)), body(readFile(reference)));
+    const std::size_t perBlock = (link() == Link::Http ? 1016u : 48u) / 8u;
+    EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_LOG), 2 * 39 * 3 + 400 / perBlock + 1);
+}
+
+// A log that cannot be read at all (every request of its first block fails, 40 requests of three tries) is not
+// signed as empty: the download fails with "the report was not written" and the user's file stays. A log
+// whose later block is lost after 40 requests keeps what came, as the report shows.
+TEST_P(LogsTest, ALogThatCannotBeReadIsNoReport)
+{
+    struct Case {
+        const char *name;
+        SimDeviation fault;
+    };
+    const Case cases[] = {
+        {"silence", SimDeviation::silence()},
+        {"refusal", SimDeviation::nack(4)},
+        {"other sequence", SimDeviation::wrongSequence()},
+    };
+    for (const Case &c : cases) {
+        for (const u8 command : {ZAN_CMD_GET_NEXT_EVENT_LOG, ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " " << static_cast<int>(command));
+            start();
+            controller.configure([](SimulatedController::State &s) {
+                s.eventRecords = makeLog(300, 1, 700000000);
+                s.diagnosticRecords = makeLog(20, 2, 700000000);
+            });
+            for (int i = 0; i < 40 * 3; ++i) {
+                controller.deviate(command, c.fault);
+            }
+            const fs::path report = folder / "report.txt";
+            { std::ofstream(report) << "the user's earlier report\n"; }
+            LogCapture errors(Poco::Message::PRIO_ERROR); // only errors: over the bridge a silent try polls much
+            EXPECT_EQ(logs.askEventLog(report.c_str()), -3);
+            EXPECT_EQ(readFile(report), "the user's earlier report\n");
+            EXPECT_EQ(countOf(controller.requestIds(), command), 40u * 3u);
+            EXPECT_TRUE(errors.contains("Log block 0 not received after 40 requests"));
+            logs.disconnect();
+        }
+    }
+
+    start();
+    controller.configure([](SimulatedController::State &s) { s.eventRecords = makeLog(300, 1, 700000000); });
+    controller.deviate(ZAN_CMD_GET_NEXT_EVENT_LOG, SimDeviation::late(0ms));
+    for (int i = 0; i < 40 * 3; ++i) {
+        controller.deviate(ZAN_CMD_GET_NEXT_EVENT_LOG, SimDeviation::nack(4));
+    }
+    const fs::path report = folder / "partial.txt";
     ASSERT_EQ(logs.askEventLog(report.c_str()), 0);
-    EXPECT_LT(clock.clock().now() - begin, 60s);
-    EXPECT_TRUE(log.contains("LogGet FAILED"));
-    EXPECT_TRUE(fs::exists(report));
+    EXPECT_TRUE(logs.verifyLog(report.c_str()));
+    EXPECT_TRUE(log.contains("Log block 1 not received after 40 requests"));
+    EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_LOG), 1u + 40u * 3u);
 }
 
 TEST_P(LogsTest, RequiredReadFailureWritesNoReport)
@@ -459,15 +532,41 @@ TEST_P(LogsTest, EmptyHistoryAndRequestLimit)
     EXPECT_TRUE(done);
     EXPECT_EQ(g_progress, (std::vector<std::string>{"configuration-log-download 0/0", "completed 100/100"}));
 
-    // A controller that never answers a block: the call ends after ten failed requests of three tries, not
-    // after 512 of them.
+    // A controller that never answers a block: every one of the 512 requests asks for it again (three tries
+    // each), then the call fails.
     for (int i = 0; i < 512 * 3; ++i) {
         controller.deviate(ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG, SimDeviation::nack(4));
     }
     forget();
     EXPECT_FALSE(logs.askConfigurationLog(&entries));
-    EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG), 10u * 3u);
-    EXPECT_TRUE(log.contains("Configuration log block 0 not received after 10 requests"));
+    EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG), 512u * 3u);
+    EXPECT_TRUE(log.contains("Configuration log without end after 512 requests"));
+}
+
+// Requests that fail are asked again within the 512: a history whose first block comes after 13 failed
+// requests (40 lost tries) is read whole.
+TEST_P(LogsTest, HistoryBlockIsAskedAgainWithinTheRequestLimit)
+{
+    if (link() == Link::Cp2130) {
+        GTEST_SKIP() << "a 64-byte record does not fit the bridge's packets";
+    }
+    start();
+    controller.configure([](SimulatedController::State &s) {
+        for (u8 i = 1; i <= 3; ++i) {
+            std::array<u8, 64> record{};
+            ZANUtils_writeU64BE(1700000000ull + i, record.data());
+            record[8] = i;
+            record[24] = static_cast<u8>('A' + i);
+            s.historyRecords.push_back(record);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        controller.deviate(ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG, SimDeviation::silence());
+    }
+    std::list<ConfigurationLogEntry> entries;
+    EXPECT_TRUE(logs.askConfigurationLog(&entries));
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG), 41u);
 }
 
 // ---- Sensor debug information ----------------------------------------------------------------------------------
