@@ -105,7 +105,7 @@ inline void checkReplyText(const Corvane::ConfigurationParams &bag, const nlohma
     std::string text;
     std::string error;
     try {
-        bag.toText().append(text);
+        bag.toText().appendTo(text);
     } catch (const nlohmann::json::exception &e) {
         error = e.what();
     }

@@ -266,7 +266,7 @@ ConfigurationParams::TextForm ConfigurationParams::toText() const
     return form;
 }
 
-void ConfigurationParams::TextForm::append(std::string &text)
+void ConfigurationParams::TextForm::appendTo(std::string &text)
 {
     if (!dynamicConfigs) {
         CompactJson::appendValue(text, members);

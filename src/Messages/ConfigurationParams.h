@@ -35,13 +35,13 @@ public:
     bool toJson(nlohmann::json &out) const;
     // What toJson writes, in two steps for a reply writer, which must raise the errors of reading before any
     // of writing: toText reads, with toJson's errors, into the members other than the dynamic configurations
-    // and those as compact text; append writes it all as compact text, strict about UTF-8. append takes the
-    // configurations' text over, so a form is appended once.
+    // and those as compact text; appendTo writes it all as compact text to the end of `text`, strict about
+    // UTF-8. appendTo takes the configurations' text over, so a form is appended once.
     struct TextForm {
         nlohmann::json members;
         std::optional<std::string> dynamicConfigs;
 
-        void append(std::string &text);
+        void appendTo(std::string &text);
     };
     TextForm toText() const;
     // The mock device's merge of a received configuration into the stored one.

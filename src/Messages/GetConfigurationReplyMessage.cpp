@@ -40,7 +40,7 @@ bool GetConfigurationReplyMessage::prepareParams()
 
 void GetConfigurationReplyMessage::appendParams(std::string &text)
 {
-    prepared.append(text);
+    prepared.appendTo(text);
     prepared = {};
 }
 

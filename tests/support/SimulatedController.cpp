@@ -1064,4 +1064,19 @@ void SimulatedController::userList(const ZANPacket &request, ZANPacket &reply)
     ZANPayload_packUser(&reply, &out);
 }
 
+void makeJxEditionProfinet(SimulatedController::State &state)
+{
+    state.revision = 32;
+    state.modelType = 6;
+    state.customerCode = parseShortSerialNumber("JX001");
+}
+
+void makeJxEditionProfinetWithGeneralIdentity(SimulatedController::State &state)
+{
+    makeJxEditionProfinet(state);
+    state.parameters[242] = 640;
+    state.parameters[243] = 1877;
+    state.config.nonSafeStrings[0] = "5190702";
+}
+
 } // namespace Corvane::Testing

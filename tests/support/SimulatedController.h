@@ -355,4 +355,9 @@ private:
     u32 _extFlashBlock = 0; // the next block of the open region
 };
 
+// A PROFINET controller of the JX edition at revision 32: the edition whose fieldbus identity the tools force.
+void makeJxEditionProfinet(SimulatedController::State &state);
+// The same, still carrying the general fieldbus identity (the values before the edition's are written).
+void makeJxEditionProfinetWithGeneralIdentity(SimulatedController::State &state);
+
 } // namespace Corvane::Testing

@@ -938,9 +938,7 @@ protected:
     void SetUp() override
     {
         controller.configure([](SimulatedController::State &s) {
-            s.revision = 32;
-            s.modelType = 6;
-            s.customerCode = parseShortSerialNumber("JX001");
+            makeJxEditionProfinet(s);
             s.parameters[17] = 1;
             s.parameters[158] = 100;
             s.parameters[212] = 8;

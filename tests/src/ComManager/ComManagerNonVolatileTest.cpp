@@ -182,14 +182,7 @@ class IdentityForcingTest : public ::testing::Test, public ComManagerFixture {
 protected:
     void SetUp() override
     {
-        controller.configure([](SimulatedController::State &s) {
-            s.revision = 32;
-            s.modelType = 6;
-            s.customerCode = parseShortSerialNumber("JX001");
-            s.parameters[242] = 640;
-            s.parameters[243] = 1877;
-            s.config.nonSafeStrings[0] = "5190702";
-        });
+        controller.configure(makeJxEditionProfinetWithGeneralIdentity);
         ASSERT_TRUE(connectAndLogin(Link::Http));
         forget();
     }

@@ -35,7 +35,7 @@ json jsonOf(const ConfigurationParams &bag)
 std::string textOf(const ConfigurationParams &bag)
 {
     std::string text;
-    bag.toText().append(text);
+    bag.toText().appendTo(text);
     return text;
 }
 

@@ -120,7 +120,7 @@ std::string convert(std::uint32_t revision, std::uint32_t modelType, std::uint32
         }
         return text;
     };
-    EXPECT_EQ(textOrError([&](std::string &text) { bag.toText().append(text); }),
+    EXPECT_EQ(textOrError([&](std::string &text) { bag.toText().appendTo(text); }),
               textOrError([&](std::string &text) { text = OutputMessage::writeCompact(out); }));
     return toJsonText(out);
 }

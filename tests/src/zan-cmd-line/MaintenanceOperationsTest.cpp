@@ -212,14 +212,7 @@ protected:
     void SetUp() override
     {
         // A PROFINET controller of the JX edition whose identity still is the general one.
-        controller.configure([](SimulatedController::State &s) {
-            s.revision = 32;
-            s.modelType = 6;
-            s.customerCode = parseShortSerialNumber("JX001");
-            s.parameters[242] = 640;
-            s.parameters[243] = 1877;
-            s.config.nonSafeStrings[0] = "5190702";
-        });
+        controller.configure(makeJxEditionProfinetWithGeneralIdentity);
         ASSERT_TRUE(manager.connect("http", http.address(), "admin", "Admin-1234"));
         u8 seconds = 0;
         ASSERT_EQ(manager.holdSession(&seconds), 0);
