@@ -121,6 +121,7 @@ TEST(LogOperations, HistoryRepliesOnlyOnSuccess)
     readConfigurationsLog(failed.context);
     EXPECT_FALSE(failed.context.ok);
     EXPECT_EQ(failed.reply, nullptr);
+    EXPECT_EQ(failed.context.errorWord, ErrorWord::GetConfigurationError);
 }
 
 TEST(LogOperations, FormatClearsTheEventLog)
