@@ -73,7 +73,7 @@ TEST_F(HttpTransportTest, WriteAndReadOnePacketOverOneConnection)
     const std::vector<u8> &packet = kPacket;
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(link.write(packet.data(), packet.size()), 15);
-        const int n = link.read(buffer, sizeof buffer, 500);
+        const int n = link.read(buffer, sizeof buffer, 0);
         ASSERT_EQ(n, 15); // the simulator acknowledges with the echoed five-byte payload
         EXPECT_EQ(buffer[0], 0x00);
         EXPECT_EQ(buffer[2], 0x01);
@@ -88,7 +88,7 @@ TEST_F(HttpTransportTest, WriteAndReadOnePacketOverOneConnection)
 TEST_F(HttpTransportTest, EmptyPutHasNoContentType)
 {
     ASSERT_EQ(link.write(nullptr, 0), 0);
-    link.read(buffer, sizeof buffer, 500);
+    link.read(buffer, sizeof buffer, 0);
     const auto requests = sim.requests("/singleRawCommand");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("Content-Length"), "0");
@@ -100,9 +100,9 @@ TEST_F(HttpTransportTest, WriteToSendsPathHeadersInOrderAndItsOwnContentType)
     const CtrlHttpInterface::HeaderList headers = {{"X-Total", "9"}, {"X-Chunk", "3"}, {"X-Abc", "z"}};
     const u8 data[4] = {1, 2, 3, 4};
     EXPECT_EQ(link.writeTo("/update/chunk", 7, &headers, 99, data, sizeof data, 2000), 4);
-    link.read(buffer, sizeof buffer, 500);
+    link.read(buffer, sizeof buffer, 0);
     EXPECT_EQ(link.writeTo(nullptr, 0, nullptr, 0, data, sizeof data, -1), 4);
-    link.read(buffer, sizeof buffer, 500);
+    link.read(buffer, sizeof buffer, 0);
     const auto requests = sim.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].path, "/update/chunk");
@@ -148,13 +148,13 @@ TEST_F(HttpTransportTest, StatusResults)
         sim.script(row.step);
         log.clear();
         ASSERT_EQ(put(), 15);
-        EXPECT_EQ(link.read(buffer, sizeof buffer, 500), row.result);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 0), row.result);
         EXPECT_EQ(errors(log), row.errors);
     }
     // Error bodies were read to their end: the connection still carries requests.
     EXPECT_EQ(sim.connectionCount(), 1u);
     ASSERT_EQ(put(), 15);
-    EXPECT_GT(link.read(buffer, sizeof buffer, 500), 0);
+    EXPECT_GT(link.read(buffer, sizeof buffer, 0), 0);
 }
 
 TEST_F(HttpTransportTest, HugeErrorBodiesAreReadOnlyUpToABound)
@@ -175,7 +175,7 @@ TEST_F(HttpTransportTest, HugeErrorBodiesAreReadOnlyUpToABound)
         sim.script(row.step);
         log.clear();
         ASSERT_EQ(put(), 15);
-        EXPECT_EQ(link.read(buffer, sizeof buffer, 500), row.result);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 0), row.result);
         const auto lines = errors(log);
         ASSERT_FALSE(lines.empty());
         for (const std::string &line : lines) {
@@ -184,7 +184,7 @@ TEST_F(HttpTransportTest, HugeErrorBodiesAreReadOnlyUpToABound)
         // The rest of the body was left unread, so the connection cannot carry the next request.
         EXPECT_FALSE(link.hasSession());
         ASSERT_EQ(put(), 15);
-        EXPECT_EQ(link.read(buffer, sizeof buffer, 500), 15);
+        EXPECT_EQ(link.read(buffer, sizeof buffer, 0), 15);
     }
 }
 
@@ -200,11 +200,11 @@ TEST_F(HttpTransportTest, LongBodyFillsTheBufferAndTheRestIsDiscarded)
 {
     sim.script(SimStep::httpStatus(200, "OK", "application/octet-stream", std::string(3000, 'z')));
     ASSERT_EQ(put(), 15);
-    EXPECT_EQ(link.read(buffer, 100, 500), 100);
+    EXPECT_EQ(link.read(buffer, 100, 0), 100);
     EXPECT_EQ(buffer[99], 'z');
     EXPECT_EQ(buffer[100], 0);
     ASSERT_EQ(put(), 15);
-    EXPECT_EQ(link.read(buffer, sizeof buffer, 500), 15); // the next answer is intact
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 0), 15); // the next answer is intact
     EXPECT_EQ(sim.connectionCount(), 1u);
 }
 
@@ -212,17 +212,17 @@ TEST_F(HttpTransportTest, FailuresDropTheSessionAndTheNextWriteReconnects)
 {
     sim.script(SimStep::drop());
     ASSERT_EQ(put(), 15);
-    EXPECT_EQ(link.read(buffer, sizeof buffer, 500), -1);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
     EXPECT_FALSE(link.hasSession());
     ASSERT_EQ(errors(log).size(), 1u);
     EXPECT_EQ(errors(log)[0].rfind("HTTP Exception 1: ", 0), 0u);
 
     log.clear();
-    EXPECT_EQ(link.read(buffer, sizeof buffer, 500), -1);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
     EXPECT_EQ(errors(log), std::vector<std::string>{"You must write something before reading!"});
 
     ASSERT_EQ(put(), 15);
-    EXPECT_EQ(link.read(buffer, sizeof buffer, 500), 15);
+    EXPECT_EQ(link.read(buffer, sizeof buffer, 0), 15);
     EXPECT_EQ(sim.connectionCount(), 2u);
 }
 
