@@ -205,10 +205,10 @@ void BM_BareParse(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The real program in a pipe session with nothing to do: it waits 4 s for the next request, with its standard
-// input open (0) or ended (1), and should sleep in that wait, a clock tick (10 ms) or two over the window. Counters:
-// the CPU it used over 2.5 s of the wait, and how long after its last reply the time-out ended the session (the
-// 4 s asked for).
+// The real program in a pipe session with nothing to do. With its standard input open (0) it waits 4 s for the
+// next request and should sleep in that wait, a clock tick (10 ms) or two over the window; with its input ended
+// (1) no request can come and the session ends at once. Counters: the CPU it used over 2.5 s of the wait (input
+// open), and how long after its last reply the session ended (the 4 s asked for, or at once).
 constexpr std::chrono::milliseconds kIdleWindow{2500};
 
 double ticksToMs(long ticks)
@@ -243,8 +243,9 @@ void BM_IdlePipeSessionCpu(benchmark::State &state)
         const auto answered = std::chrono::steady_clock::now();
         if (closeInput) {
             run.closeStdin();
+        } else {
+            cpuMs = ticksToMs(idleTicks(run));
         }
-        cpuMs = ticksToMs(idleTicks(run));
         const nlohmann::json ended = run.readReply();
         timeoutMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - answered).count();
         if (ended["error_code"] != "timeout-pipe" || run.waitExit() != 255) {

@@ -629,6 +629,9 @@ bool ComManager::sendStreamBuffer(StreamWriteState &state, const u8 *buffer, u32
     u32 sent = 0;
     u32 emptyAnswers = 0;
     while (sent < size) {
+        if (stoppedBeforeCommit()) {
+            return false; // the blocks sent so far stay uncommitted
+        }
         const u32 left = size - sent;
         ZAN_LOG_INFO("Send msg: block %?i availableSize %?i configurationStreamCountg %?i",
                      static_cast<int>(state.index), available, left);
@@ -643,6 +646,9 @@ bool ComManager::sendStreamBuffer(StreamWriteState &state, const u8 *buffer, u32
         for (u32 attempt = 0; attempt < kBlockWriteTries && !ok; ++attempt) {
             if (attempt != 0) {
                 ZAN_LOG_DEBUG("Error sending block: %?i", static_cast<int>(state.index));
+                if (stoppedBeforeCommit()) {
+                    return false; // the exchange under way has ended; no block is sent again
+                }
                 waitMs(kBlockRetryPauseMs);
             }
             if (!beginRequest(request, ZAN_CMD_SET_STREAMED_CONFIG, HeaderClass::NoMirroring)) {
@@ -847,6 +853,9 @@ bool ComManager::setParameterRanges(const u32 *parameters)
     capabilityFlags.variablesPerRequest = 1;
     for (u32 r = 0; r < count; ++r) {
         for (u32 a = ranges[r].first; a <= ranges[r].last; a += capabilityFlags.variablesPerRequest) {
+            if (stoppedBeforeCommit()) {
+                return false;
+            }
             const u32 last = std::min(a + capabilityFlags.variablesPerRequest, ranges[r].last);
             if (!setVariable(static_cast<u8>(a), static_cast<u8>(last), parameters + a)) {
                 return false;
@@ -872,6 +881,9 @@ bool ComManager::setMultiMsgSystemConfiguration(const RawSystemConfiguration &re
                 // Only the JUP family has fields 2 and 3 of their own.
                 if (first >= 2 && !jup) {
                     continue;
+                }
+                if (stoppedBeforeCommit()) {
+                    return false;
                 }
                 ZANFieldV0 table[ZAN_PAYLOAD_FIELDS] = {};
                 for (u32 i = first; i < std::min<u32>(first + q, kRawFieldsPerSensor); ++i) {

@@ -35,6 +35,17 @@ bool stoppedBeforeBootLoader()
     return true;
 }
 
+// Once the reboot request has gone out the boot-mode entry runs to its final request, which lets the boot loader
+// start the application it holds when no erase follows: a stop there leaves the controller's flash untouched.
+bool stoppedBeforeErase()
+{
+    if (!InterruptRequest::pending()) {
+        return false;
+    }
+    ZAN_LOG_WARNING("Stopped by a termination signal before the erase");
+    return true;
+}
+
 constexpr u32 kBootMagic = 0xFEAABDBC;
 constexpr u8 kBootVarStatus = 1;
 constexpr u8 kBootVarReboot = 2;
@@ -336,6 +347,9 @@ bool ComManager::runFwUpdateController(std::string imagePath)
     if (startBootloaderController(&blockSize) != 0) {
         return false;
     }
+    if (stoppedBeforeErase()) {
+        return false;
+    }
     report(updateProgressCallback, "ctrl", "erase-fw", 0, total);
     report(updateProgressCallback, "ctrl", "send-fw", 0, total);
     ReportThrottle throttle;
@@ -363,6 +377,9 @@ int ComManager::startBootloaderController(u32 *blockSize)
         return -1;
     }
     ZAN_LOG_INFO("Boot Status is %?i", static_cast<int>(reply.payload[1]));
+    if (stoppedBeforeBootLoader()) {
+        return -2;
+    }
     if (!enterBootModeSelect(0, true)) {
         return -2;
     }

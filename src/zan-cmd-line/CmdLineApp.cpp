@@ -274,6 +274,10 @@ void CmdLineApp::runDevicePath()
     if (_reply) {
         _errorWord = _reply->getErrorCode();
     }
+    if (_args.operation == Op::None && _errorWord.empty()) {
+        // A piped option line with mode options only ("-json-pipe 0") names no operation to run.
+        _errorWord = ErrorWord::UnknownCommand;
+    }
 }
 
 // Served without a device: an existing manager and connection stay as they are, and a pipe that has not
@@ -309,8 +313,8 @@ void CmdLineApp::finishReply()
     printReply(*_reply, _jsonReplies);
     _reply.reset();
     if (InterruptRequest::pending()) {
-        // The operation stopped where it was safe to; the process ends as a failed run.
-        _result = -1;
+        // The operation stopped where it was safe to, or had passed the point of no return and finished: the
+        // process ends after this reply, and its exit code says what the reply says.
         _interrupted = true;
     }
     if (LineWriter::failed()) {

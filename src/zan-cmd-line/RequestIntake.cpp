@@ -54,6 +54,14 @@ const char *intakeErrorWord(int status)
     }
 }
 
+std::chrono::milliseconds pipeIdleTimeout(std::uint32_t number)
+{
+    // The option's number is read as atoi reads it: "-5" arrives as 4294967291 and means a time under 1000.
+    const auto signedMs = static_cast<std::int32_t>(number);
+    return std::max<std::chrono::milliseconds>(std::chrono::milliseconds(signedMs),
+                                               RequestIntake::kMinimumIdleTimeout);
+}
+
 RequestIntake::RequestIntake(IByteSource &source) : _source(source) {}
 
 void RequestIntake::clearRequest()
@@ -76,8 +84,7 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
 
     const bool commandLines = cmdPipeMode;
     const std::int32_t mode = args.mode;
-    const std::chrono::milliseconds idleTimeout =
-        std::max<std::chrono::milliseconds>(std::chrono::milliseconds(args.pipeTimeoutMs), kMinimumIdleTimeout);
+    const std::chrono::milliseconds idleTimeout = pipeIdleTimeout(args.pipeTimeoutMs);
     IClock &clock = processClock();
     IClock::TimePoint lastByte = clock.now();
     std::vector<char> chunk(kChunkSize);
@@ -102,6 +109,13 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
                 if (commandLines && _buffer.empty() && _source.atEnd()) {
                     // No further line can come: the command pipe ends now, not after its idle time.
                     status = kIntakeEndOfInput;
+                    continue;
+                }
+                if (!commandLines && _source.atEnd() && (_buffer.empty() || _parsedSinceLastByte)) {
+                    // A closed input brings no further request: the JSON pipe ends now as its time-out ends it.
+                    // A partial request left by the input has had its parse at this pause and is dropped.
+                    clearRequest();
+                    status = kIntakePipeTimeout;
                     continue;
                 }
                 const auto quiet = clock.now() - lastByte;

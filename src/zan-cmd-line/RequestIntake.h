@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,9 @@ inline constexpr std::size_t kMaxRequestBytes = kRequestBufferSize - 1;
 
 // The error word of a failed intake ("request-too-long", "unknown-command", "timeout-pipe", "input-error").
 const char *intakeErrorWord(int status);
+
+// The idle time of a pipe option's number: at least 1 s; a negative number counts as under 1000.
+std::chrono::milliseconds pipeIdleTimeout(std::uint32_t number);
 
 class RequestIntake {
 public:

@@ -3,6 +3,7 @@
 #include "ConfigurationParams.h"
 #include "CommitHiddenParams.h"
 #include "ConfigStreamDecoder.h"
+#include "InterruptRequest.h"
 #include "ParserAndFormatters.h"
 #include "RecordEquality.h"
 #include "ScopedSessionRecord.h"
@@ -335,6 +336,50 @@ TEST_P(ConfigurationTest, DelayedCommitAnswerIsPolledToItsEnd)
     auto read = std::make_unique<RawSystemConfiguration>();
     ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
     EXPECT_EQ(read->configHash, hash);
+}
+
+// A stop request that comes while a block of the write is under way takes effect when that exchange ends: the
+// block is not sent again and no further block goes out, whether the controller answers it or stays silent.
+// Nothing is committed.
+TEST_P(ConfigurationTest, StopRequestEndsTheWriteWhenTheExchangeUnderWayEnds)
+{
+    if (link() != Link::Cp2130) {
+        GTEST_SKIP() << "the stop is raised from the bridge's responder, in the middle of an exchange";
+    }
+    constexpr std::size_t kStopDuringBlockRequest = 3;
+    constexpr std::size_t kTriesOfOneBlockExchange = 2;
+    struct Case {
+        const char *name;
+        bool silentFromTheStop;
+        std::size_t blockRequests;
+    };
+    for (const Case c : {Case{"answered", false, kStopDuringBlockRequest},
+                         Case{"silent", true, kStopDuringBlockRequest - 1 + kTriesOfOneBlockExchange}}) {
+        forget();
+        bool stopped = false;
+        bridge->setResponder([&](const std::vector<u8> &written) {
+            std::vector<u8> answer = controller.answerEncoded(written);
+            if (!stopped && controller.requests(ZAN_CMD_SET_STREAMED_CONFIG).size() == kStopDuringBlockRequest) {
+                Corvane::InterruptRequest::set();
+                stopped = true;
+                if (c.silentFromTheStop) {
+                    controller.configure([](SimulatedController::State &s) { s.silent = true; });
+                    answer.clear();
+                }
+            }
+            return answer;
+        });
+        auto record = makeMaximalRecord(33, 2);
+        EXPECT_FALSE(manager.setSystemConfiguration(*record, nullptr, "pc")) << c.name;
+        Corvane::InterruptRequest::clear();
+        bridge->setResponder(controller.encodedResponder());
+        controller.configure([](SimulatedController::State &s) { s.silent = false; });
+
+        EXPECT_EQ(controller.requests(ZAN_CMD_SET_STREAMED_CONFIG).size(), c.blockRequests) << c.name;
+        EXPECT_FALSE(anyCommit()) << c.name;
+        EXPECT_TRUE(log.contains("Stopped by a termination signal before the commit")) << c.name;
+        expectUnchanged();
+    }
 }
 
 // A controller whose stream stalls (blocks without data and without the last flag) or never ends fails the read

@@ -1,6 +1,7 @@
 #include "ComManagerFixture.h"
 
 #include "ComSessionState.h"
+#include "InterruptRequest.h"
 #include "LegacyImages.h"
 #include "UlvarFw.h"
 #include "ZANCommandCodes.h"
@@ -335,6 +336,72 @@ TEST_P(FirmwareUpdateTest, ControllerUpdateFaults)
             s.silent = false;
         });
         ASSERT_TRUE(connectAndLogin());
+    }
+}
+
+// A stop request during the boot-loader entry ends the update before the erase, once the exchange under way has
+// ended: a stop during the status read sends no reboot request; once the reboot request has gone out the entry
+// runs to its final request, which lets the boot loader start the application it holds. Nothing is erased or
+// programmed, and the controller comes back with its old image.
+TEST_P(FirmwareUpdateTest, StopRequestDuringTheBootLoaderEntryLeavesTheOldImage)
+{
+    if (link() != Link::Cp2130) {
+        GTEST_SKIP() << "the stop is raised from the bridge's responder, in the middle of an exchange";
+    }
+    struct Case {
+        const char *name;
+        u8 command;
+        u8 variable;
+        bool rebooted;
+    };
+    const std::vector<Case> cases = {
+        {"status read", ZAN_CMD_GET_BOOT, 1, false},
+        {"reboot request", ZAN_CMD_SET_BOOTLOADER, 2, true},
+        {"final request", ZAN_CMD_SET_BOOTLOADER, 5, true},
+    };
+    const std::string path = file("ctrl.bin", makeLegacyImage(300, 0x02030004));
+    const u32 oldVersion = controller.state().revisionWords[1];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        log.clear();
+        bool stopped = false;
+        bridge->setResponder([&](const std::vector<u8> &written) {
+            std::vector<u8> answer = controller.answerEncoded(written);
+            const auto requests = controller.requests();
+            if (!stopped && !requests.empty() && requests.back().msgId == c.command &&
+                requests.back().payload[0] == c.variable) {
+                Corvane::InterruptRequest::set();
+                stopped = true;
+            }
+            return answer;
+        });
+        EXPECT_FALSE(manager.runFwUpdateController(path));
+        Corvane::InterruptRequest::clear();
+        bridge->setResponder(controller.encodedResponder());
+        EXPECT_TRUE(stopped);
+
+        const std::vector<BootRequest> sent = bootRequests();
+        EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const BootRequest &r) {
+            return r.command == ZAN_CMD_SET_BOOTLOADER && (r.variable == 3 || r.variable == 4);
+        }));
+        ASSERT_FALSE(sent.empty());
+        if (c.rebooted) {
+            EXPECT_EQ(sent.back(), (BootRequest{ZAN_CMD_SET_BOOTLOADER, 5, kMagic}));
+            EXPECT_TRUE(log.contains("Stopped by a termination signal before the erase"));
+        } else {
+            EXPECT_EQ(sent, (std::vector<BootRequest>{{ZAN_CMD_GET_BOOT, 1, 0}}));
+            EXPECT_TRUE(log.contains("Stopped by a termination signal before the boot loader"));
+        }
+
+        // The boot loader that got no erase starts the old application again.
+        clock.clock().advance(std::chrono::seconds(10));
+        ASSERT_TRUE(connectAndLogin());
+        const auto state = controller.state();
+        EXPECT_FALSE(state.bootMode);
+        EXPECT_FALSE(state.firmware.eraseSeen);
+        EXPECT_EQ(state.revisionWords[1], oldVersion);
+        EXPECT_TRUE(state.firmware.programmed.empty());
     }
 }
 

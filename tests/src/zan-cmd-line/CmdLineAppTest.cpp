@@ -207,6 +207,26 @@ TEST_F(CmdLineAppTest, PipeFailuresBeforeAConnectionEndTheSession)
     }
 }
 
+// The session ends on its own as soon as no request can come: at the end of its input whatever its idle time,
+// and after a second of silence when that time is given as a negative number.
+TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndAfterItsShortestIdleTime)
+{
+    {
+        auto run = start({"-json-pipe", "600000", "-device", device});
+        run->write(R"({"cmd":"config_session_set","params":{"value":0}})" "\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        run->closeStdin();
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-json-pipe", "-5", "-device", device});
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+        run->closeStdin();
+    }
+}
+
 TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
 {
     auto run = start({"-json-pipe", "0", "-device", device});

@@ -131,7 +131,9 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
         std::uint32_t number1;
         std::chrono::milliseconds expected;
     };
-    for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}}) {
+    // "-json-pipe -5" arrives as atoi's -5 in the unsigned field: a time under 1000, not 49.7 days.
+    for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}, Case{4294967291u, 1000ms},
+                         Case{0x80000000u, 1000ms}}) {
         ScriptedInput quiet(fake.clock());
         RequestIntake quietIntake(quiet);
         args.pipeTimeoutMs = c.number1;
@@ -146,6 +148,40 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
     EXPECT_EQ(read(), 5);
     EXPECT_TRUE(mapped.empty());
     EXPECT_GE(input.elapsed(), 3000ms);
+}
+
+// A closed input brings no further request: the JSON pipe ends as its time-out ends it, without waiting for it.
+TEST_F(RequestIntakeTest, PipeEndsWithItsInputAsItsTimeOutEndsIt)
+{
+    struct Case {
+        std::string name;
+        std::string before; // what came before the end
+        int requests;       // complete requests among it
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", 0},
+        {"requests", "{\"cmd\":\"a\"}\n{\"cmd\":\"b\"}\n", 2},
+        {"a partial request", "{\"cmd\":\"a\"}\n{\"cmd\":", 1},
+        {"blanks", "{\"cmd\":\"a\"}\n \n\n", 1},
+    };
+    for (const Case &c : cases) {
+        ScriptedInput source(fake.clock());
+        RequestIntake caseIntake(source);
+        source.at(0ms, c.before);
+        source.endAt(0ms);
+        args.pipeTimeoutMs = 600000;
+        int mappedCount = 0;
+        auto map = [&](nlohmann::json, CommandLineArgs &) {
+            ++mappedCount;
+            return 0;
+        };
+        for (int i = 0; i < c.requests; ++i) {
+            EXPECT_EQ(caseIntake.readRequest(args, map), Corvane::kIntakeReady) << c.name;
+        }
+        EXPECT_EQ(caseIntake.readRequest(args, map), Corvane::kIntakePipeTimeout) << c.name;
+        EXPECT_EQ(mappedCount, c.requests) << c.name;
+        EXPECT_LT(source.elapsed(), 1000ms) << c.name;
+    }
 }
 
 TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextRequest)
