@@ -1,7 +1,5 @@
 #include "CompactJson.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace Corvane::CompactJson {
 
@@ -35,22 +33,10 @@ void appendString(std::string &out, std::string_view text)
     }
 }
 
-char *writeFloat(char *first, char *last, double number)
-{
-    if (!std::isfinite(number)) {
-        constexpr std::string_view null = "null";
-        return std::copy(null.begin(), null.end(), first);
-    }
-    // The library's own number writer, which its dump runs on a buffer of 64 characters; a dump per number
-    // would build a writer and a string each time.
-    return nlohmann::detail::to_chars(first, last, number);
-}
-
 void appendFloat(std::string &out, double number)
 {
-    char digits[64];
-    const char *end = writeFloat(digits, digits + sizeof digits, number);
-    out.append(digits, static_cast<std::size_t>(end - digits));
+    // The library's own text of a number: its shortest digits, "null" for NaN and the infinities.
+    out += json(number).dump();
 }
 
 void appendValue(std::string &out, const json &value)

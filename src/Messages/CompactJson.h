@@ -35,9 +35,7 @@ void appendNumber(std::string &out, Number number)
     out.append(digits, end);
 }
 
-// A float as the library writes it: its shortest digits, "null" for NaN and the infinities. writeFloat puts
-// it at `first`, which has room for at least 64 characters up to `last`, and returns its end.
-char *writeFloat(char *first, char *last, double number);
+// A float as the library writes it: its shortest digits, "null" for NaN and the infinities.
 void appendFloat(std::string &out, double number);
 
 // Any value; binary values are written by the library.

@@ -25,7 +25,7 @@ public:
     // (JsonView) or a field of the device record. The one writer of a field's JSON.
     template <class Source>
     static void writeJson(const Source &source, nlohmann::json &object);
-    // The same as compact text, appended.
+    // The same as compact text, appended: writeJson's object, written out.
     template <class Source>
     static void appendJson(const Source &source, std::string &text);
 
@@ -180,50 +180,9 @@ void SensorFieldV0Param::writeJson(const Source &source, nlohmann::json &object)
 template <class Source>
 void SensorFieldV0Param::appendJson(const Source &source, std::string &text)
 {
-    const Values v = read(source);
-    // Built in a buffer and appended once: a field's text is a few hundred characters at most.
-    char buffer[512];
-    char *at = buffer;
-    char *const end = buffer + sizeof buffer;
-    bool first = true;
-    const auto key = [&](std::string_view name) {
-        *at++ = first ? '{' : ',';
-        first = false;
-        *at++ = '"';
-        at = std::copy(name.begin(), name.end(), at);
-        *at++ = '"';
-        *at++ = ':';
-    };
-    const auto number = [&](bool present, std::string_view name, auto value) {
-        if (present) {
-            key(name);
-            at = std::to_chars(at, end, value).ptr;
-        }
-    };
-    number(v.hasLeft, "corridor_left", v.left);
-    number(v.hasRight, "corridor_right", v.right);
-    number(v.hasDistance, "distance", v.distance);
-    number(v.hasFovLeft, "fov_left", v.fovLeft);
-    number(v.hasFovRight, "fov_right", v.fovRight);
-    number(v.hasId, "id", static_cast<unsigned>(v.id));
-    if (v.hasGain) {
-        key("rcs_gain");
-        at = CompactJson::writeFloat(at, end, JsonNumber::rawToScaled(v.gain, kRcsGainScale, kRcsGainOffset));
-    }
-    number(v.hasRestartTimeout, "restart_timeout", v.restartTimeout);
-    key("shape_type");
-    const std::string_view shape = v.shapeType();
-    *at++ = '"';
-    at = std::copy(shape.begin(), shape.end(), at);
-    *at++ = '"';
-    if (v.hasStaticObjects) {
-        key("static_objects_detection");
-        const std::string_view flag = v.staticObjects ? "true" : "false";
-        at = std::copy(flag.begin(), flag.end(), at);
-    }
-    number(v.hasWorkingMode, "working_mode", static_cast<unsigned>(v.workingMode));
-    *at++ = '}';
-    text.append(buffer, static_cast<std::size_t>(at - buffer));
+    nlohmann::json object;
+    writeJson(source, object);
+    CompactJson::appendValue(text, object);
 }
 
 } // namespace Corvane
