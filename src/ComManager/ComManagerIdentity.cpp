@@ -8,6 +8,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
@@ -30,7 +31,6 @@ constexpr u8 kSensorFirmwareVersion = 1;
 constexpr u8 kSensorHardwareVersion = 2;
 constexpr u8 kSensorHardwareId = 4;
 constexpr u8 kSensorExtcap = 5;
-constexpr u8 kControllerSerialBase = 203;
 constexpr u32 kExtcapBit2 = 0x4;
 constexpr long long kRestartWaitMs = 20000;
 constexpr u32 kRestartPollMs = 1000;
@@ -100,7 +100,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
         if (comSessionState.paramVers >= 30) {
             u32 base = 0;
             u32 hardware = 0;
-            if (getVariable(kControllerSerialBase, kControllerSerialBase, &base) &&
+            if (getVariable(CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, &base) &&
                 getControllerFwHwRev(2, 2, &hardware)) {
                 const u32 number = text.size() == 5 ? leadingNumber(text) : 0u;
                 word = 0x80000000u | (base & 0xFFu) << 23 | (ZANIdCodes_getHwIndex(hardware & 0xFFFFFFu) & 0x3Fu) << 17 |

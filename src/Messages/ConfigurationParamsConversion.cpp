@@ -234,14 +234,14 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         }
     }
 
-    if (!readU32(*this, "country", params[38], "No country provided")) {
+    if (!readU32(*this, "country", params[CORVANE_IDX_PARAM_COUNTRY], "No country provided")) {
         return false;
     }
     std::uint32_t countryOverride = 0;
     if (!readU32(*this, "country_override", countryOverride, "No country override provided")) {
         return false;
     }
-    params[158] = (countryOverride << 24) + 100;
+    params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = (countryOverride << 24) + 100;
 
     if (!readU32(*this, "log_level", params[7], "No log level provided")) {
         return false;
@@ -323,7 +323,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
                                                 const std::vector<SensorParam> &sensors) const
 {
     RawParams &params = record.params;
-    std::uint32_t robustness = params[158];
+    std::uint32_t robustness = params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS];
     std::uint32_t groupBits1 = params[57];
     std::uint32_t groupBits2 = params[58];
 
@@ -391,7 +391,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
         }
     }
 
-    params[158] = robustness;
+    params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
     if (atLeast(29)) {
         params[57] = groupBits1;
         params[58] = groupBits2;
@@ -704,7 +704,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     }
     setAccessSensitivity(formatAccessSensitivity(code(18)).c_str());
     setRestartSensitivity(formatRestartSensitivity(code(19)).c_str());
-    setCountry(params[38]);
+    setCountry(params[CORVANE_IDX_PARAM_COUNTRY]);
     setLogLevel(params[7]);
     if (atLeast(28)) {
         setBool("ossd_checks", params[12] == 2 || params[15] == 2);
@@ -734,9 +734,9 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     setInterferenceRobustnessLevel(formatInterferenceRobustnessLevel(atLeast(30) ? code(67) : 0).c_str());
     // The write needs the country override at every revision and takes it from these bits, so the read
     // reports it at every revision too.
-    setCountryOverride(static_cast<std::uint8_t>(params[158] >> 24));
+    setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
     if (atLeast(32)) {
-        setUInt32("user_wizard_status", params[158] & 0xFFu);
+        setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
     }
     if (atLeast(33)) {
         setUInt32("teachin_offset", params[72]);
@@ -771,7 +771,8 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
         for (std::uint32_t k = 1; k <= addressCount; ++k) {
             json address = json::object();
             address["id"] = k;
-            address["value"] = std::uint32_t{static_cast<std::uint16_t>(params[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + k])};
+            address["value"] =
+                std::uint32_t{static_cast<std::uint16_t>(params[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + k])};
             addresses.push_back(std::move(address));
         }
         json fieldbus = json::object();
@@ -1004,7 +1005,8 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
             }
         }
         if (atLeast(32)) {
-            sensor.setEnvironmentalRobustness(((params[158] >> (i + 8)) & 1u) != 0);
+            sensor.setEnvironmentalRobustness(
+                ((params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> (i + 8)) & 1u) != 0);
             sensor.setEnvironmentalRobustness2(record.environmentalRobustness2[i] == 1);
         }
 
