@@ -6,13 +6,20 @@
 #include "ZANTypes.h"
 
 enum ZANControllerVariable : u8 {
+    CORVANE_IDX_PARAM_LOG_MODE = 8,
     CORVANE_IDX_PARAM_NUM_SENSORS = 16,   // sensors configured on the bus, at most 6
     CORVANE_IDX_PARAM_NUM_FIELD_SET = 17, // dynamic configurations (field sets), 1 to 32
+    CORVANE_IDX_PARAM_COUNTRY = 38,
     CORVANE_IDX_PARAM_MODBUS_ENABLE = 44, // 0 or 1
     CORVANE_IDX_PARAM_MODBUS_PORT = 48,
     CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE = 56,
     CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE = 61,
+    // The first-start wizard's status: the country override in the top byte, sensor i's (from 0) environmental
+    // robustness in bit 8 + i.
+    CORVANE_IDX_PARAM_USER_WIZARD_STATUS = 158,
+    CORVANE_IDX_PARAM_USER_XUN_STATUS = 159, // the programming tool's status
     CORVANE_IDX_PARAM_SENSOR_MODEL = 202, // sensor family: 0 "ULVAR(V1)", 2 "JUP", 3 "ULVAR(V2)"
+    CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE = 203,
     // MAC addresses: the high 16 bits, then the low 32 bits.
     CORVANE_IDX_PARAM_NETWORK_MAC_HIGH = 204,
     CORVANE_IDX_PARAM_NETWORK_MAC_LOW = 205,
@@ -28,4 +35,14 @@ enum ZANControllerVariable : u8 {
     CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE = 214,
     CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST = 215,
     CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS = 235,
+    CORVANE_IDX_PARAM_CONFIG_STATE = 237,
+};
+
+// Controllers of parameter revision 20 and lower number their variables otherwise, read with the legacy command.
+enum ZANLegacyControllerVariable : u8 {
+    CORVANE_IDX_LEGACY_PARAM_SERIAL_NUMBER = 0,
+    CORVANE_IDX_LEGACY_PARAM_IP_ADDRESS = 8,
+    CORVANE_IDX_LEGACY_PARAM_NETMASK = 9,
+    CORVANE_IDX_LEGACY_PARAM_GATEWAY = 10,
+    CORVANE_IDX_LEGACY_PARAM_PASSWORD_SET = 15,
 };

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "IComManager.h"
 #include "Log.h"
+#include "ZANSensorVariables.h"
 
 #include <Poco/Logger.h>
 
@@ -24,13 +25,6 @@ namespace {
 
 std::atomic<IComManager *> g_manager{nullptr};
 
-constexpr u8 kGainF = 55;
-constexpr u8 kGainW = 72;
-constexpr u8 kGainR = 74;
-constexpr u8 kBaselineF = 3;
-constexpr u8 kBaselineW = 4;
-constexpr u8 kBaselineR = 5;
-constexpr u8 kInternalFirmware = 56; // non-zero once a restarted sensor answers
 constexpr std::chrono::milliseconds kWriteWait{1500};
 constexpr std::chrono::seconds kReconnectTimeout{20};
 // Between reads of a sensor that is not back yet: a read answered at once would otherwise spin.
@@ -128,11 +122,11 @@ bool MaintenanceManager::SaveGainCompensationBaseline(u8 node)
     u32 f = 0;
     u32 w = 0;
     u32 r = 0;
-    bool ok = device->getVariableSensor(node, kGainF, &f);
+    bool ok = device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_F, &f);
     ZAN_LOG_INFO("gainF: %?u", f);
-    ok = ok && device->getVariableSensor(node, kGainW, &w);
+    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_W, &w);
     ZAN_LOG_INFO("gainW: %?u", w);
-    ok = ok && device->getVariableSensor(node, kGainR, &r);
+    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_R, &r);
     ZAN_LOG_INFO("gainR: %?u", r);
     if (!ok) {
         ZAN_LOG_ERROR("Failed to fetch gain parameters for node ID %?u", static_cast<unsigned>(node));
@@ -141,11 +135,11 @@ bool MaintenanceManager::SaveGainCompensationBaseline(u8 node)
 
     ZAN_LOG_INFO("Setting gain parameters for node ID %?u", static_cast<unsigned>(node));
     // The sensor takes its time to store each value: the waits stay even after a refused write.
-    ok = device->setVariableSensor(node, kBaselineF, f);
+    ok = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_F, f);
     processClock().sleepFor(kWriteWait);
-    ok = ok && device->setVariableSensor(node, kBaselineW, w);
+    ok = ok && device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_W, w);
     processClock().sleepFor(kWriteWait);
-    ok = ok && device->setVariableSensor(node, kBaselineR, r);
+    ok = ok && device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_R, r);
     processClock().sleepFor(kWriteWait);
     if (!ok) {
         ZAN_LOG_ERROR("Failed to set gain parameters for node ID %?u", static_cast<unsigned>(node));
@@ -177,9 +171,9 @@ bool MaintenanceManager::AdjustGainCompensation(u8 node, float db)
 
     ZAN_LOG_INFO("Get baseline gains...");
     u32 gains[3] = {0, 0, 0};
-    bool ok = device->getVariableSensor(node, kBaselineF, &gains[0]);
-    ok = ok && device->getVariableSensor(node, kBaselineW, &gains[1]);
-    ok = ok && device->getVariableSensor(node, kBaselineR, &gains[2]);
+    bool ok = device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_F, &gains[0]);
+    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_W, &gains[1]);
+    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_R, &gains[2]);
     ZAN_LOG_INFO("Baseline gains - F: %?u, W: %?u, R: %?u", gains[0], gains[1], gains[2]);
     if (gains[0] == 0 && gains[1] == 0 && gains[2] == 0) {
         ZAN_LOG_ERROR("Baseline was not previously stored");
@@ -208,11 +202,11 @@ bool MaintenanceManager::AdjustGainCompensation(u8 node, float db)
     }
     ZAN_LOG_INFO("Adjusted gains - F: %?u, W: %?u, R: %?u", gains[0], gains[1], gains[2]);
 
-    const bool wroteF = device->setVariableSensor(node, kGainF, gains[0]);
+    const bool wroteF = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_F, gains[0]);
     processClock().sleepFor(kWriteWait);
-    const bool wroteW = device->setVariableSensor(node, kGainW, gains[1]);
+    const bool wroteW = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_W, gains[1]);
     processClock().sleepFor(kWriteWait);
-    const bool wroteR = device->setVariableSensor(node, kGainR, gains[2]);
+    const bool wroteR = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_R, gains[2]);
     processClock().sleepFor(kWriteWait);
     ZAN_LOG_INFO("Op results - F: %?u, W: %?u, R: %?u", static_cast<unsigned>(wroteF), static_cast<unsigned>(wroteW),
                  static_cast<unsigned>(wroteR));
@@ -231,7 +225,7 @@ bool MaintenanceManager::AdjustGainCompensation(u8 node, float db)
         const auto start = processClock().now();
         u32 firmware = 0;
         while (firmware == 0) {
-            if (!device->getVariableSensor(node, kInternalFirmware, &firmware)) {
+            if (!device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &firmware)) {
                 firmware = 0;
             }
             if (firmware != 0 || processClock().now() - start >= kReconnectTimeout) {

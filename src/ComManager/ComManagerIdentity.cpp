@@ -8,9 +8,11 @@
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,9 +31,6 @@ constexpr u8 kSensorFirmwareVersion = 1;
 constexpr u8 kSensorHardwareVersion = 2;
 constexpr u8 kSensorHardwareId = 4;
 constexpr u8 kSensorExtcap = 5;
-constexpr u8 kSensorHwidVariable = 54;
-constexpr u8 kSensorInternalFirmware = 56;
-constexpr u8 kControllerSerialBase = 203;
 constexpr u32 kExtcapBit2 = 0x4;
 constexpr long long kRestartWaitMs = 20000;
 constexpr u32 kRestartPollMs = 1000;
@@ -102,7 +101,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
         if (comSessionState.paramVers >= 30) {
             u32 base = 0;
             u32 hardware = 0;
-            if (getVariable(kControllerSerialBase, kControllerSerialBase, &base) &&
+            if (getVariable(CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, &base) &&
                 getControllerFwHwRev(2, 2, &hardware)) {
                 const u32 number = text.size() == 5 ? leadingNumber(text) : 0u;
                 word = 0x80000000u | (base & 0xFFu) << 23 | (ZANIdCodes_getHwIndex(hardware & 0xFFFFFFu) & 0x3Fu) << 17 |
@@ -234,7 +233,7 @@ void ComManager::getSensorsInternalFw(u32 count, u32 *values)
     for (u32 node = 1; node <= sensors; ++node) {
         values[node - 1] = 0;
         u32 value = 0;
-        if (getVariableSensor(static_cast<u8>(node), kSensorInternalFirmware, &value)) {
+        if (getVariableSensor(static_cast<u8>(node), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value)) {
             values[node - 1] = value;
         }
     }
@@ -323,7 +322,7 @@ bool ComManager::getSensorsInfoRev(std::vector<SensorInfo> &sensors, u8 sensorCo
 bool ComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
 {
     u32 hwid = 0;
-    const bool read = getVariableSensor(node, kSensorHwidVariable, &hwid);
+    const bool read = getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_HARDWARE_ID, &hwid);
     ZAN_LOG_INFO("Read HW ID is  \t\t0x%08X", static_cast<unsigned>(hwid));
     hwid &= 0x3FFFFu;
     ZAN_LOG_INFO("Cleaned HW ID is  \t\t0x%08X", static_cast<unsigned>(hwid));
@@ -332,7 +331,7 @@ bool ComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
     hwid |= static_cast<u32>(flags) << 26;
     ZAN_LOG_INFO("Added flags, it is  \t\t0x%08X", static_cast<unsigned>(hwid));
     // A hardware id that was not read or not written leaves the sensor as it was: no restart, no new serial.
-    if (!read || !setVariableSensor(node, kSensorHwidVariable, hwid)) {
+    if (!read || !setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_HARDWARE_ID, hwid)) {
         ZAN_LOG_ERROR("Hardware id of node %?i not changed", static_cast<int>(node));
         return false;
     }
@@ -344,7 +343,7 @@ bool ComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
     u32 internal = 0;
     while (true) {
         internal = 0;
-        getVariableSensor(node, kSensorInternalFirmware, &internal);
+        getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &internal);
         waitMs(kRestartPollMs);
         if (internal != 0 || elapsedMs(start) >= kRestartWaitMs) {
             break;

@@ -39,7 +39,6 @@ namespace {
 
 constexpr u8 kSerialNumberNode = 0;
 constexpr u8 kCustomerCodeNode = 10;
-constexpr u8 kLogModeParameter = 8;
 constexpr u32 kSensorsModelJup = 2;
 
 constexpr u32 kMaxEventRecords = 3500;
@@ -230,7 +229,7 @@ int ComManager::askEventLog(const char *reportFilePath)
         bag.setExpectedSensorsModelType(formatExpectedSensorModelType(static_cast<std::int32_t>(expected)).c_str());
     }
     u32 logMode = 0;
-    if (!getVariable(kLogModeParameter, kLogModeParameter, &logMode)) {
+    if (!getVariable(CORVANE_IDX_PARAM_LOG_MODE, CORVANE_IDX_PARAM_LOG_MODE, &logMode)) {
         ZAN_LOG_ERROR("Read LOG_MODE FAILED");
         return -1;
     }

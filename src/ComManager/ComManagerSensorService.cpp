@@ -8,6 +8,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 
@@ -16,9 +17,6 @@ namespace Corvane {
 using namespace ComManagerDetail;
 
 namespace {
-
-constexpr u8 kTestSelectorVariable = 47;
-constexpr u8 kTestResultVariable = 46;
 constexpr u8 kFirstTestSelector = 107;
 constexpr u32 kTestWordsPerSensor = 4;
 constexpr u32 kTestPauseMs = 250;
@@ -215,12 +213,12 @@ bool ComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
             waitMs(kTestPauseMs);
         }
         for (u32 node = 1; node <= count; ++node) {
-            setVariableSensor(static_cast<u8>(node), kTestSelectorVariable, kFirstTestSelector + word);
+            setVariableSensor(static_cast<u8>(node), CORVANE_IDX_SENSOR_VAR_TEST_SELECTOR, kFirstTestSelector + word);
         }
         waitMs(kTestPauseMs);
         for (u32 node = 1; node <= count; ++node) {
             u32 value = 0;
-            ok = getVariableSensor(static_cast<u8>(node), kTestResultVariable, &value);
+            ok = getVariableSensor(static_cast<u8>(node), CORVANE_IDX_SENSOR_VAR_TEST_RESULT, &value);
             diagnostics[kTestWordsPerSensor * (node - 1) + word] = ok ? value : 0xFFFFFFFFu;
         }
     }

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace Corvane {
 using namespace ComManagerDetail;
 
 namespace {
-
-constexpr u8 kConfigStateVariable = 237;
 constexpr u32 kMaxRangeBytes = 1012;
 constexpr u8 kDefaultBootAttempts = 5;
 constexpr u32 kSensorPollPauseMs = 500;
@@ -307,7 +306,7 @@ bool ComManager::setBootVariable(u8 variable, u32 value)
 
 bool ComManager::getConfigState(u32 *value)
 {
-    return getVariable(kConfigStateVariable, kConfigStateVariable, value);
+    return getVariable(CORVANE_IDX_PARAM_CONFIG_STATE, CORVANE_IDX_PARAM_CONFIG_STATE, value);
 }
 
 bool ComManager::checkReadyState(u32 count, u32 waitMs)

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "ZANControllerVariables.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,7 +248,8 @@ bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, Raw
     if (jupSensors(record)) {
         for (u32 i = 0; i < n; ++i) {
             u32 value = 0;
-            if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, &value)) {
+            if (!manager.getVariableSensor(static_cast<u8>(i + 1), CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS,
+                                           &value)) {
                 value = 0;
             }
             record.environmentalRobustness2[i] = value;

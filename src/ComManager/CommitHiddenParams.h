@@ -47,11 +47,10 @@ public:
 
     // What the hidden steps and the robustness fix read of a record alike: the sensors it names (at most
     // kRawSensorSlots), whether sensor i (from 0) asks for the feature in the legacy flag word, and whether its
-    // sensors are of the JUP family; kRobustness2Variable is the sensor variable of the feature's state.
+    // sensors are of the JUP family.
     static u32 sensorCount(const RawSystemConfiguration &record);
     static bool legacyRobustnessAsked(const RawSystemConfiguration &record, u32 i);
     static bool jupSensors(const RawSystemConfiguration &record);
-    static constexpr u8 kRobustness2Variable = 3;
 
     static constexpr const char *kTemporaryUser = "jiqwwmh_wkp_csp";
     // A fresh password for each temporary user: upper and lower case, digits and a sign, 12 characters.

@@ -12,6 +12,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -191,7 +192,8 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                               i + 1, formatSensorModelType(static_cast<std::int32_t>(type)));
                 continue;
             }
-            if (!manager.getVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, &current[i])) {
+            if (!manager.getVariableSensor(static_cast<u8>(i + 1), CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS,
+                                           &current[i])) {
                 current[i] = 0;
                 if (requested != 0) {
                     ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
@@ -222,7 +224,8 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
                         continue;
                     }
                     ZAN_LOG_DEBUG("[EnvironmentalRobustness] Set value for sensor %?i to %?i", i + 1, requested);
-                    if (!manager.setVariableSensor(static_cast<u8>(i + 1), kRobustness2Variable, requested) &&
+                    if (!manager.setVariableSensor(static_cast<u8>(i + 1),
+                                                   CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS, requested) &&
                         requested != 0) {
                         ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be set",
                                       i + 1);

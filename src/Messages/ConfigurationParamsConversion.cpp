@@ -9,6 +9,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "SensorStatus.h"
+#include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
     }
     const CapabilityFlags &flags = capabilityFlags;
     const std::uint32_t revision = flaggedRevision();
-    const u8 type = ZANConfigStream_legacyFieldType(revision, record.params[202] == kFamilyWithCorridors,
+    const u8 type = ZANConfigStream_legacyFieldType(revision, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyWithCorridors,
                                                     flags.supportsZan170 && flags.useStreamedConfiguration);
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
@@ -69,7 +70,7 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
         ZAN_LOG_ERROR("Cannot get anti-tampering params");
         return false;
     }
-    if (!getDynamicConfigurations(record.fieldSets, record.params[202])) {
+    if (!getDynamicConfigurations(record.fieldSets, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL])) {
         ZAN_LOG_ERROR("Cannot get dynamic config params");
         return false;
     }
@@ -81,8 +82,8 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
     }
     // The bag gives millimetres and positive edges; the record holds centimetres with the left edge and the
     // left corridor negative.
-    const std::uint32_t sensorCount = boundedCount(record.params[16], kRawSensorSlots);
-    const std::uint32_t configCount = boundedCount(record.params[17], kRawDynamicConfigs);
+    const std::uint32_t sensorCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+    const std::uint32_t configCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             record.fieldType[s] = ZANP_FIELD_TYPE_4;
@@ -145,7 +146,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         ZAN_LOG_ERROR("Number of sensors mismatch");
         return false;
     }
-    params[16] = sensorCount;
+    params[CORVANE_IDX_PARAM_NUM_SENSORS] = sensorCount;
 
     std::uint32_t configCount = 0;
     if (!getNumDynamicConfigs(configCount)) {
@@ -157,16 +158,17 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         ZAN_LOG_ERROR("Number of dynamic configs mismatch");
         return false;
     }
-    params[17] = configCount;
+    params[CORVANE_IDX_PARAM_NUM_FIELD_SET] = configCount;
 
-    if (!readEnum(*this, "sensors_model", parseSensorFamily, params[202], "No sensors model provided")) {
+    if (!readEnum(*this, "sensors_model", parseSensorFamily, params[CORVANE_IDX_PARAM_SENSOR_MODEL],
+                  "No sensors model provided")) {
         return false;
     }
     if (atLeast(28)) {
         // Not refused: a missing or unknown expected model type leaves the parameter as it was.
         std::int32_t code = 0;
         if (parseExpectedSensorModelType(getString("expected_sensors_model_type"), &code)) {
-            params[56] = static_cast<std::uint32_t>(code);
+            params[CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE] = static_cast<std::uint32_t>(code);
         }
     }
     if (!readU32(*this, "controller_channel", params[21], "No controller channel provided")) {
@@ -263,14 +265,14 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         }
     }
 
-    if (!readU32(*this, "country", params[38], "No country provided")) {
+    if (!readU32(*this, "country", params[CORVANE_IDX_PARAM_COUNTRY], "No country provided")) {
         return false;
     }
     std::uint32_t countryOverride = 0;
     if (!readU32(*this, "country_override", countryOverride, "No country override provided")) {
         return false;
     }
-    params[158] = (countryOverride << 24) + 100;
+    params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = (countryOverride << 24) + 100;
 
     if (!readU32(*this, "log_level", params[7], "No log level provided")) {
         return false;
@@ -318,7 +320,8 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
             !readBool(*this, "ext_restore", restore, "No ext restore value provided")) {
             return false;
         }
-        params[61] = (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
+        params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] =
+            (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
     }
     if (atLeast(33)) {
         if (!readU32(*this, "input_debouncing", params[76], "No input debouncing provided") ||
@@ -351,7 +354,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
                                                 const std::vector<SensorParam> &sensors) const
 {
     RawParams &params = record.params;
-    std::uint32_t robustness = params[158];
+    std::uint32_t robustness = params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS];
     std::uint32_t groupBits1 = params[57];
     std::uint32_t groupBits2 = params[58];
 
@@ -419,7 +422,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
         }
     }
 
-    params[158] = robustness;
+    params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
     if (atLeast(29)) {
         params[57] = groupBits1;
         params[58] = groupBits2;
@@ -659,15 +662,17 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 {
     const RawParams &params = record.params;
     // Counts come from the device: loops stay within the record, the keys keep what the device said.
-    if (params[16] > kRawSensorSlots) {
-        ZAN_LOG_ERROR("Number of sensors %?i out of range, using %?i", params[16], unsigned{kRawSensorSlots});
+    if (params[CORVANE_IDX_PARAM_NUM_SENSORS] > kRawSensorSlots) {
+        ZAN_LOG_ERROR("Number of sensors %?i out of range, using %?i", params[CORVANE_IDX_PARAM_NUM_SENSORS],
+                      unsigned{kRawSensorSlots});
     }
-    if (params[17] > kRawDynamicConfigs) {
-        ZAN_LOG_ERROR("Number of dynamic configurations %?i out of range, using %?i", params[17],
+    if (params[CORVANE_IDX_PARAM_NUM_FIELD_SET] > kRawDynamicConfigs) {
+        ZAN_LOG_ERROR("Number of dynamic configurations %?i out of range, using %?i",
+                      params[CORVANE_IDX_PARAM_NUM_FIELD_SET],
                       unsigned{kRawDynamicConfigs});
     }
-    const std::uint32_t sensorCount = boundedCount(params[16], kRawSensorSlots);
-    const std::uint32_t configCount = boundedCount(params[17], kRawDynamicConfigs);
+    const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+    const std::uint32_t configCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     FieldDistances distances = {};
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
@@ -699,7 +704,9 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 
     setSystemParams(params);
     setRevisions(record.controllerRevisions, comSessionState.controllerFirmwareVersion);
-    setDynamicConfigurations(record.fieldSets, params[202], params[16], params[17], record.fieldSetCrcs, &distances);
+    setDynamicConfigurations(record.fieldSets, params[CORVANE_IDX_PARAM_SENSOR_MODEL],
+                             params[CORVANE_IDX_PARAM_NUM_SENSORS], params[CORVANE_IDX_PARAM_NUM_FIELD_SET],
+                             record.fieldSetCrcs, &distances);
     // The sensors' anti-tampering keys are set with the rest of each sensor, so the sensors are written once.
     setSensorParams(record);
     setConfigHash(record.configHash.c_str());
@@ -708,15 +715,16 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 
 void ConfigurationParams::setSystemParams(const RawParams &params)
 {
-    setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(params[202])).c_str());
+    setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_SENSOR_MODEL])).c_str());
     if (atLeast(28)) {
-        setExpectedSensorsModelType(formatExpectedSensorModelType(static_cast<std::int32_t>(params[56])).c_str());
+        setExpectedSensorsModelType(formatExpectedSensorModelType(
+            static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE])).c_str());
     }
     setPasswordSet(params[236] == 1);
-    setNumSensors(params[16]);
-    ZAN_LOG_INFO("Number of sensors %?i", params[16]);
-    setNumDynamicConfigs(params[17]);
-    ZAN_LOG_INFO("Number of dynamic configurations %?i", params[17]);
+    setNumSensors(params[CORVANE_IDX_PARAM_NUM_SENSORS]);
+    ZAN_LOG_INFO("Number of sensors %?i", params[CORVANE_IDX_PARAM_NUM_SENSORS]);
+    setNumDynamicConfigs(params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
+    ZAN_LOG_INFO("Number of dynamic configurations %?i", params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
     setControllerChannel(params[21]);
     const auto code = [&](std::size_t parameter) { return static_cast<std::int32_t>(params[parameter]); };
     setOutput1(formatOutputFunction(code(33)).c_str());
@@ -742,7 +750,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     }
     setAccessSensitivity(formatAccessSensitivity(code(18)).c_str());
     setRestartSensitivity(formatRestartSensitivity(code(19)).c_str());
-    setCountry(params[38]);
+    setCountry(params[CORVANE_IDX_PARAM_COUNTRY]);
     setLogLevel(params[7]);
     if (atLeast(28)) {
         setBool("ossd_checks", params[12] == 2 || params[15] == 2);
@@ -765,16 +773,16 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     if (atLeast(29)) {
         setSodSensitivityDb(params[49]);
         setDigitalInputLogic(params[59]);
-        setExtBackup((params[61] & 1u) != 0);
-        setExtRestore((params[61] & 2u) != 0);
-        setExtBackupUsersData((params[61] & 4u) != 0);
+        setExtBackup((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 1u) != 0);
+        setExtRestore((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 2u) != 0);
+        setExtBackupUsersData((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 4u) != 0);
     }
     setInterferenceRobustnessLevel(formatInterferenceRobustnessLevel(atLeast(30) ? code(67) : 0).c_str());
     // The write needs the country override at every revision and takes it from these bits, so the read
     // reports it at every revision too.
-    setCountryOverride(static_cast<std::uint8_t>(params[158] >> 24));
+    setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
     if (atLeast(32)) {
-        setUInt32("user_wizard_status", params[158] & 0xFFu);
+        setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
     }
     if (atLeast(33)) {
         setUInt32("teachin_offset", params[72]);
@@ -787,16 +795,16 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     }
 
     NetworkParams network;
-    network.setIpAddress(formatIpAddress(params[208]));
-    network.setNetmask(formatIpAddress(params[209]));
-    network.setGateway(formatIpAddress(params[210]));
-    network.setPort(params[211]);
-    network.setConfigMask(params[212]);
+    network.setIpAddress(formatIpAddress(params[CORVANE_IDX_PARAM_IP_ADDRESS]));
+    network.setNetmask(formatIpAddress(params[CORVANE_IDX_PARAM_NETMASK]));
+    network.setGateway(formatIpAddress(params[CORVANE_IDX_PARAM_GATEWAY]));
+    network.setPort(params[CORVANE_IDX_PARAM_PORT]);
+    network.setConfigMask(params[CORVANE_IDX_PARAM_ETH_CONFIG_MASK]);
     setNetworkParams(network);
 
     ModbusParams modbus;
-    modbus.setEnable(params[44] != 0);
-    modbus.setPort(params[48]);
+    modbus.setEnable(params[CORVANE_IDX_PARAM_MODBUS_ENABLE] != 0);
+    modbus.setPort(params[CORVANE_IDX_PARAM_MODBUS_PORT]);
     setModbusParams(modbus);
 
     // Parameters 215 on, as far as the table goes.
@@ -809,12 +817,13 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
         for (std::uint32_t k = 1; k <= addressCount; ++k) {
             json address = json::object();
             address["id"] = k;
-            address["value"] = std::uint32_t{static_cast<std::uint16_t>(params[214 + k])};
+            address["value"] =
+                std::uint32_t{static_cast<std::uint16_t>(params[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + k])};
             addresses.push_back(std::move(address));
         }
         json fieldbus = json::object();
         if (atLeast(23)) {
-            fieldbus["endianness"] = params[235];
+            fieldbus["endianness"] = params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS];
         }
         fieldbus["f_addresses"] = std::move(addresses);
         setValue("fieldbus", std::move(fieldbus));
@@ -826,12 +835,12 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     for (std::uint32_t k = 1; k <= addressCount; ++k) {
         GenericParam address;
         address.setId(k);
-        address.setValue(static_cast<std::uint16_t>(params[214 + k]));
+        address.setValue(static_cast<std::uint16_t>(params[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + k]));
         addresses.push_back(std::move(address));
     }
     fieldbus.setFAddresses(addresses);
     if (atLeast(23)) {
-        fieldbus.setEndianness(params[235]);
+        fieldbus.setEndianness(params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     setFieldbusParams(fieldbus);
 }
@@ -999,7 +1008,7 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
 {
     const RawParams &params = record.params;
     const RawStatusSnapshot &status = record.statusSnapshot;
-    const std::uint32_t sensorCount = boundedCount(params[16], kRawSensorSlots);
+    const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
 
     _controllerStatus.setFromSystemStatus(status.controllerErrorCode, status.controllerErrorDetail,
                                           status.statusFlags, status.runningBits, status.ossdBits,
@@ -1057,7 +1066,8 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
             }
         }
         if (atLeast(32)) {
-            sensor.setEnvironmentalRobustness(((params[158] >> (i + 8)) & 1u) != 0);
+            sensor.setEnvironmentalRobustness(
+                ((params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> (i + 8)) & 1u) != 0);
             sensor.setEnvironmentalRobustness2(record.environmentalRobustness2[i] == 1);
         }
 

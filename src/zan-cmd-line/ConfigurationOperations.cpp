@@ -9,14 +9,13 @@
 #include "ParserAndFormatters.h"
 #include "RequestMapping.h"
 #include "RunOperation.h"
+#include "ZANControllerVariables.h"
 
 namespace Corvane {
 
 namespace {
 
 constexpr int kConfigurationAttempts = 3;
-constexpr u8 kWizardStateVariable = 158;
-constexpr u8 kProgrammingToolVariable = 159;
 constexpr std::uint32_t kWizardExitedLowByte = 0x64;
 constexpr std::uint32_t kProgrammingToolMinFirmware = 0x2000000;
 
@@ -47,7 +46,7 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
     }
     const std::uint32_t word = (static_cast<std::uint32_t>(country) << 24) | kWizardExitedLowByte;
     ZAN_LOG_INFO("Setting USER_WIZARD_STATUS to 0x%08X (CountryOverride is %?i)", word, country);
-    if (!c.manager().setVariable(kWizardStateVariable, kWizardStateVariable, &word)) {
+    if (!c.manager().setVariable(CORVANE_IDX_PARAM_USER_WIZARD_STATUS, CORVANE_IDX_PARAM_USER_WIZARD_STATUS, &word)) {
         ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
         return false;
     }
@@ -56,7 +55,8 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
         const bool parsed = parseUserProgrammingTool(request.getProgrammingTool(), &status);
         ZAN_LOG_INFO("Setting USER_XUN_STATUS to %?i", status);
         const std::uint32_t value = static_cast<std::uint32_t>(status);
-        if (!parsed || !c.manager().setVariable(kProgrammingToolVariable, kProgrammingToolVariable, &value)) {
+        if (!parsed ||
+            !c.manager().setVariable(CORVANE_IDX_PARAM_USER_XUN_STATUS, CORVANE_IDX_PARAM_USER_XUN_STATUS, &value)) {
             ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
             return false;
         }

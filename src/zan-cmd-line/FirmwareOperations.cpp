@@ -11,6 +11,7 @@
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANSensorVariables.h"
 
 #include <array>
 #include <chrono>
@@ -25,7 +26,6 @@ namespace {
 constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kLastSensorsMask = 63;
 constexpr std::uint32_t kNetxMask = 255;
-constexpr u8 kInternalVersionVariable = 56;
 constexpr u8 kPackageNodeMask = 0x3F;
 constexpr u8 kServiceRole = 4;
 constexpr int kUserOperationOk = 4;
@@ -273,7 +273,7 @@ void upgradeSensors(OperationContext &c)
     for (const SensorInfo &sensor : sensors) {
         const u8 node = sensor.getId();
         if (node >= 1 && node <= kMaxNodes) {
-            manager.getVariableSensor(node, kInternalVersionVariable, &internal[node]);
+            manager.getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &internal[node]);
         }
     }
     ZAN_LOG_INFO(" ");

@@ -11,6 +11,7 @@
 #include "RunOperation.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANSensorVariables.h"
 #include "ZANTypes.h"
 
 #include <Poco/Logger.h>
@@ -24,8 +25,6 @@ namespace Corvane {
 namespace {
 
 constexpr u8 kAllSensors = 0x3F;
-constexpr u8 kHardwareIdVariable = 54;
-constexpr u8 kInternalFirmwareVariable = 56;
 constexpr u32 kMaxSensors = 6;
 constexpr const char *kServiceUser = "service";
 constexpr const char *kFieldbusPackage = "cuf.cfw";
@@ -126,7 +125,7 @@ void convertSensorModel(OperationContext &c)
     for (u32 node = 1; node <= count; ++node) {
         bool readOk = false;
         if (ok) {
-            readOk = manager.getVariableSensor(static_cast<u8>(node), kHardwareIdVariable, &hwid);
+            readOk = manager.getVariableSensor(static_cast<u8>(node), CORVANE_IDX_SENSOR_VAR_HARDWARE_ID, &hwid);
         }
         const u32 type = getSensorModelType(hwid);
         const u8 flags = static_cast<u8>((hwid >> 26) & 0x3);
@@ -194,7 +193,7 @@ void updateRcsParameters(OperationContext &c)
             setRootLevel(kLoggerInformation);
             for (u32 node = 1; node <= count; ++node) {
                 u32 value = 0;
-                manager.getVariableSensor(static_cast<u8>(node), kInternalFirmwareVariable, &value);
+                manager.getVariableSensor(static_cast<u8>(node), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value);
                 ZAN_LOG_INFO("Parm: 0x%08x", value);
                 // 4.5.0.26 or 5.5.0.26.
                 if (((value - 0x0405001Au) & ~(1u << 24)) != 0) {

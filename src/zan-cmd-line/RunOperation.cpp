@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "OperationTable.h"
 #include "StopSignal.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,6 @@ namespace Corvane {
 namespace {
 
 constexpr std::uint32_t kMaxWaitedSensors = 6;
-constexpr u8 kSensorPresenceVariable = 56;
 constexpr std::chrono::seconds kSensorsConnectLimit{20};
 // A short pause between passes keeps the wait from flooding the bus while the sensors start.
 constexpr std::chrono::milliseconds kSensorsPollPause{100};
@@ -43,7 +43,7 @@ bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
                 continue;
             }
             allConnected = false;
-            if (!manager.getVariableSensor(static_cast<u8>(sensor), kSensorPresenceVariable, &value)) {
+            if (!manager.getVariableSensor(static_cast<u8>(sensor), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value)) {
                 value = 0; // a failed read proves nothing
             }
         }

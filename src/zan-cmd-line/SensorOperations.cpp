@@ -8,6 +8,7 @@
 #include "RequestIntake.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 #include <array>
@@ -21,8 +22,6 @@ namespace {
 
 constexpr std::uint32_t kMaxSensors = 6;
 constexpr std::uint32_t kJupFamily = 2;
-constexpr u8 kSerialCodeVariable = 8;
-constexpr u8 kBoardSerialCodeVariable = 16;
 constexpr std::uint32_t kLargest24BitSerial = 0xFFFFFF;
 constexpr std::size_t kShortSerialLength = 5;
 
@@ -78,8 +77,8 @@ bool convertSensor(IComManager &device, const SensorInfo &sensor)
     const u8 node = sensor.getId();
     std::uint32_t code = 0;
     std::uint32_t board = 0;
-    const bool codeRead = device.getVariableSensor(node, kSerialCodeVariable, &code);
-    const bool boardRead = device.getVariableSensor(node, kBoardSerialCodeVariable, &board);
+    const bool codeRead = device.getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_SERIAL_CODE, &code);
+    const bool boardRead = device.getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BOARD_SERIAL_CODE, &board);
     if (!codeRead) {
         code = 0;
     }
@@ -102,12 +101,12 @@ bool convertSensor(IComManager &device, const SensorInfo &sensor)
     ZAN_LOG_INFO("Code 32 bit S/N (first part) 0x%08X", converted >> 17);
     ZAN_LOG_INFO("Code 32 bit S/N  0x%08X", converted);
     ZAN_LOG_INFO("32-bit format serial number %s", formatSerialNumber(converted));
-    if (!device.setVariableSensor(node, kBoardSerialCodeVariable, code)) {
+    if (!device.setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BOARD_SERIAL_CODE, code)) {
         ZAN_LOG_ERROR("Sensor #%?i: the old serial number could not be kept; serial number not converted",
                       static_cast<int>(node));
         return false;
     }
-    if (!device.setVariableSensor(node, kSerialCodeVariable, converted)) {
+    if (!device.setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_SERIAL_CODE, converted)) {
         ZAN_LOG_ERROR("Sensor #%?i: the 32-bit serial number could not be written", static_cast<int>(node));
         return false;
     }

@@ -62,9 +62,8 @@ constexpr std::chrono::milliseconds kRevisionRetryPause{1000};
 
 // Legacy controllers (revision 20 or less) keep their identity in plain variables.
 constexpr std::uint32_t kLegacyRevision = 20;
-constexpr u8 kPasswordSetVariable = 15;
-constexpr u8 kSerialNumberVariable = 0;
-constexpr u8 kLegacyNetworkVariables[] = {8, 9, 10};
+constexpr u8 kLegacyNetworkVariables[] = {CORVANE_IDX_LEGACY_PARAM_IP_ADDRESS, CORVANE_IDX_LEGACY_PARAM_NETMASK,
+                                          CORVANE_IDX_LEGACY_PARAM_GATEWAY};
 constexpr std::uint32_t kLegacyPort = 80;
 constexpr u8 kNetworkVariables[] = {CORVANE_IDX_PARAM_IP_ADDRESS, CORVANE_IDX_PARAM_NETMASK, CORVANE_IDX_PARAM_GATEWAY,
                                     CORVANE_IDX_PARAM_PORT};
@@ -189,8 +188,8 @@ void readControllerRevisions(OperationContext &c)
     std::uint32_t serialNumber = 0;
     std::uint32_t *const addresses[] = {&args.number1, &args.number2, &args.number3, &args.number4};
     if (bag.getParamVers() <= kLegacyRevision) {
-        c.ok = c.manager().getVariableLegacy(kPasswordSetVariable, 1, &passwordSet) &&
-               c.manager().getVariableLegacy(kSerialNumberVariable, 1, &serialNumber);
+        c.ok = c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_PASSWORD_SET, 1, &passwordSet) &&
+               c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_SERIAL_NUMBER, 1, &serialNumber);
         if (ethernet) {
             for (std::size_t i = 0; i < std::size(kLegacyNetworkVariables) && c.ok; ++i) {
                 c.ok = c.manager().getVariableLegacy(kLegacyNetworkVariables[i], 1, addresses[i]);

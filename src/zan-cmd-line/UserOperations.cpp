@@ -10,6 +10,7 @@
 #include "RequestMapping.h"
 #include "RevisionReports.h"
 #include "VerifyPasswordReplyMessage.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 
 #include <string>
@@ -23,7 +24,6 @@ constexpr std::uint8_t kCustomerCodeNode = 10;
 constexpr int kLoginOk = 0;
 constexpr int kOperationOk = 4;
 constexpr int kLoginLocked = 6;
-constexpr std::uint8_t kWizardCountryVariable = 38;
 constexpr std::uint32_t kWizardStateRevision = 32;
 constexpr const char *kWizardPcName = "first-start-wizard";
 // Log lines show this in place of a password, as the request log does.
@@ -188,7 +188,7 @@ void changePassword(OperationContext &c)
     if (comSessionState.paramVers < kWizardStateRevision) {
         ZAN_LOG_INFO("Setting country=0 to signal FSW state (var 38)");
         c.args.number2 = 0;
-        c.ok = c.manager().setVariable(kWizardCountryVariable, kWizardCountryVariable, &c.args.number2);
+        c.ok = c.manager().setVariable(CORVANE_IDX_PARAM_COUNTRY, CORVANE_IDX_PARAM_COUNTRY, &c.args.number2);
         if (!c.ok) {
             ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
             c.errorWord = ErrorWord::SetWizardStateError;

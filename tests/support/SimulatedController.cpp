@@ -6,6 +6,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANSensorVariables.h"
 #include "ZANUtils.h"
 
 #include <openssl/sha.h>
@@ -729,14 +730,15 @@ void SimulatedController::sensorValue(const ZANPacket &request, ZANPacket &reply
     SimSensor &sensor = _state.sensors[value.node - 1];
     if (write) {
         sensor.variables[value.variable] = value.value;
-        if (value.variable == 54) {
+        if (value.variable == CORVANE_IDX_SENSOR_VAR_HARDWARE_ID) {
             sensor.hwid = value.value;
         }
-    } else if (value.variable == 56 && _restartZeroReadsLeft > 0) {
+    } else if (value.variable == CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE && _restartZeroReadsLeft > 0) {
         --_restartZeroReadsLeft;
         value.value = 0;
-    } else if (value.variable == 46 && sensor.testRegisters.count(sensor.variables[47]) != 0) {
-        value.value = sensor.testRegisters[sensor.variables[47]];
+    } else if (value.variable == CORVANE_IDX_SENSOR_VAR_TEST_RESULT &&
+               sensor.testRegisters.count(sensor.variables[CORVANE_IDX_SENSOR_VAR_TEST_SELECTOR]) != 0) {
+        value.value = sensor.testRegisters[sensor.variables[CORVANE_IDX_SENSOR_VAR_TEST_SELECTOR]];
     } else {
         const auto found = sensor.variables.find(value.variable);
         value.value = found != sensor.variables.end() ? found->second : 0;
