@@ -810,26 +810,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     // Parameters 215 on, as far as the table goes.
     const std::uint32_t addressCount =
         std::min<std::uint32_t>(capabilityFlags.fieldbusParamCount, kRawParamCount - 215);
-    if (!tracing()) {
-        // What the fieldbus bag writes, without a bag per address and the bag's read-back of them.
-        json addresses = json::array();
-        addresses.get_ref<json::array_t &>().reserve(addressCount);
-        for (std::uint32_t k = 1; k <= addressCount; ++k) {
-            json address = json::object();
-            address["id"] = k;
-            address["value"] =
-                std::uint32_t{static_cast<std::uint16_t>(params[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + k])};
-            addresses.push_back(std::move(address));
-        }
-        json fieldbus = json::object();
-        if (atLeast(23)) {
-            fieldbus["endianness"] = params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS];
-        }
-        fieldbus["f_addresses"] = std::move(addresses);
-        setValue("fieldbus", std::move(fieldbus));
-        return;
-    }
-    // With trace output the bags write it, with their trace lines.
+    // The bags write it, with their trace lines.
     FieldbusParams fieldbus;
     std::vector<GenericParam> addresses;
     for (std::uint32_t k = 1; k <= addressCount; ++k) {
