@@ -195,8 +195,10 @@ inline void merge(std::string_view texts)
 
 // The read writes each field straight from the record; the first field of the first sensor part and the last
 // field of the last must be what the field bag writes when set through its setters (more would only repeat
-// them at the price of a bag each).
-inline void checkFieldsAsBags(const Corvane::ConfigurationParams &bag, const Corvane::RawSystemConfiguration &record)
+// them at the price of a bag each), but for the distance: the read gives the depth of the field as the
+// device sent it (`sent`, before the record was scaled to millimetres), which 16 bits may not hold.
+inline void checkFieldsAsBags(const Corvane::ConfigurationParams &bag, const Corvane::RawSystemConfiguration &record,
+                              const Corvane::RawFieldSets &sent)
 {
     const auto configs = bag.getMap().find(std::string_view("dynamic_configs"));
     if (configs == bag.getMap().end() || configs->second.empty()) {
@@ -205,6 +207,9 @@ inline void checkFieldsAsBags(const Corvane::ConfigurationParams &bag, const Cor
     const auto check = [&](std::size_t d, std::size_t s, std::uint32_t f) {
         nlohmann::json expected = nlohmann::json::object();
         Corvane::ConfigurationParams::fieldParam(record.fieldSets[d][s][f], f + 1, record.params[202]).toJson(expected);
+        const Corvane::RawFieldRecord &field = sent[d][s][f];
+        const std::uint32_t depth = (std::uint32_t{field.maxRangeCm} - field.minRangeCm) * 10u;
+        expected["distance"] = field.maxRangeCm >= field.minRangeCm ? depth : (depth & 0xFFFFu);
         if (configs->second.at(d).at("sensor_configs").at(s).at("fields").at(f) != expected) {
             std::abort();
         }
@@ -259,9 +264,11 @@ inline void recordToBag(std::string_view input)
     bytes.fill(record.environmentalRobustness2);
     bytes.fill(record.fieldSets); // last: the size bound leaves the fields of later configurations zero
 
+    static Corvane::RawFieldSets sent;
+    std::memcpy(&sent, &record.fieldSets, sizeof sent);
     Corvane::ConfigurationParams bag;
     (void)bag.setFromSystemConfig(record);
-    checkFieldsAsBags(bag, record);
+    checkFieldsAsBags(bag, record, sent);
 
     const Corvane::CipFieldbusParams cip = Corvane::CipFieldbusParams::setFromDevice(cipRecord);
     nlohmann::json cipOut = nlohmann::json::object();
