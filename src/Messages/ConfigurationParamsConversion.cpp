@@ -776,7 +776,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
             addresses.push_back(std::move(address));
         }
         json fieldbus = json::object();
-        if (atLeast(23)) {
+        if (atLeast(kFieldbusEndiannessRevision)) {
             fieldbus["endianness"] = params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS];
         }
         fieldbus["f_addresses"] = std::move(addresses);
@@ -793,7 +793,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
         addresses.push_back(std::move(address));
     }
     fieldbus.setFAddresses(addresses);
-    if (atLeast(23)) {
+    if (atLeast(kFieldbusEndiannessRevision)) {
         fieldbus.setEndianness(params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     setFieldbusParams(fieldbus);
