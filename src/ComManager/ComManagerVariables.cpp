@@ -2,6 +2,7 @@
 // built on them (configuration ready, sensors connected).
 #include "ComManager.h"
 
+#include "CapabilityFlags.h"
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
 #include "Log.h"
@@ -176,7 +177,7 @@ bool ComManager::getVariableWithStatus(u8 variable, u32 *value, u32 *status)
 
 bool ComManager::getVariableLegacy(u8 variable, int attempts, u32 *value)
 {
-    if (comSessionState.paramVers > 20) {
+    if (comSessionState.paramVers > kLastLegacyVariablesRevision) {
         return false;
     }
     ZANPacket request{};

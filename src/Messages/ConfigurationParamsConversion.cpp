@@ -820,7 +820,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
         addresses.push_back(std::move(address));
     }
     fieldbus.setFAddresses(addresses);
-    if (atLeast(23)) {
+    if (atLeast(kFieldbusEndiannessRevision)) {
         fieldbus.setEndianness(params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     setFieldbusParams(fieldbus);

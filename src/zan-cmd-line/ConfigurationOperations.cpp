@@ -1,5 +1,6 @@
 #include "ConfigurationOperations.h"
 
+#include "CapabilityFlags.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ErrorWords.h"
@@ -168,7 +169,7 @@ void writeConfiguration(OperationContext &c)
             break;
         }
 
-        if (comSessionState.paramVers >= 32 && hasExitWizard && exitWizard) {
+        if (comSessionState.paramVers >= kWizardStatusRevision && hasExitWizard && exitWizard) {
             if (!writeWizardState(c, *wanted)) {
                 c.ok = false;
                 c.errorWord = ErrorWord::SetWizardStateError;

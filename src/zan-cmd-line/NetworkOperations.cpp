@@ -35,7 +35,6 @@ namespace {
 
 constexpr u32 kConfigMaskWritten = 8;
 constexpr u32 kFieldbusMaxAddresses = 20;
-constexpr u32 kEndiannessRevision = 23;
 constexpr long long kCommitPauseMs = 200;
 constexpr u8 kCipPage = 9;
 constexpr u32 kCipPageSize = 181;
@@ -442,7 +441,7 @@ void getFieldbusParams(OperationContext &c)
         addresses.push_back(std::move(address));
     }
     bag.setFAddresses(addresses);
-    if (comSessionState.paramVers >= kEndiannessRevision) {
+    if (comSessionState.paramVers >= kFieldbusEndiannessRevision) {
         bag.setEndianness(a.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     auto reply = std::make_unique<GetFieldbusParamsReplyMessage>();

@@ -60,8 +60,7 @@ private:
 constexpr const char *kNotAvailable = "n.a.";
 constexpr std::chrono::milliseconds kRevisionRetryPause{1000};
 
-// Legacy controllers (revision 20 or less) keep their identity in plain variables.
-constexpr std::uint32_t kLegacyRevision = 20;
+// Legacy controllers keep their identity in plain variables.
 constexpr u8 kLegacyNetworkVariables[] = {CORVANE_IDX_LEGACY_PARAM_IP_ADDRESS, CORVANE_IDX_LEGACY_PARAM_NETMASK,
                                           CORVANE_IDX_LEGACY_PARAM_GATEWAY};
 constexpr std::uint32_t kLegacyPort = 80;
@@ -187,7 +186,7 @@ void readControllerRevisions(OperationContext &c)
     std::uint32_t passwordSet = 0;
     std::uint32_t serialNumber = 0;
     std::uint32_t *const addresses[] = {&args.number1, &args.number2, &args.number3, &args.number4};
-    if (bag.getParamVers() <= kLegacyRevision) {
+    if (bag.getParamVers() <= kLastLegacyVariablesRevision) {
         c.ok = c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_PASSWORD_SET, 1, &passwordSet) &&
                c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_SERIAL_NUMBER, 1, &serialNumber);
         if (ethernet) {

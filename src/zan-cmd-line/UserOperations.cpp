@@ -1,5 +1,6 @@
 #include "UserOperations.h"
 
+#include "CapabilityFlags.h"
 #include "ComSessionState.h"
 #include "ErrorWords.h"
 #include "GetCustomerCodeReplyMessage.h"
@@ -24,7 +25,6 @@ constexpr std::uint8_t kCustomerCodeNode = 10;
 constexpr int kLoginOk = 0;
 constexpr int kOperationOk = 4;
 constexpr int kLoginLocked = 6;
-constexpr std::uint32_t kWizardStateRevision = 32;
 constexpr const char *kWizardPcName = "first-start-wizard";
 // Log lines show this in place of a password, as the request log does.
 constexpr const char *kPasswordMask = "***";
@@ -185,7 +185,7 @@ void changePassword(OperationContext &c)
         return;
     }
 
-    if (comSessionState.paramVers < kWizardStateRevision) {
+    if (comSessionState.paramVers < kWizardStatusRevision) {
         ZAN_LOG_INFO("Setting country=0 to signal FSW state (var 38)");
         c.args.number2 = 0;
         c.ok = c.manager().setVariable(CORVANE_IDX_PARAM_COUNTRY, CORVANE_IDX_PARAM_COUNTRY, &c.args.number2);
