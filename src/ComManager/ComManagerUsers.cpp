@@ -43,8 +43,7 @@ bool nameFits(const char *user)
 }
 
 // The engine's tries of every user command; CREATE_USER makes them one at a time.
-constexpr u32 kDefaultAttempts = 3;
-constexpr u32 kCreateUserAttempts = kDefaultAttempts;
+constexpr u32 kDefaultAttempts = ExchangeArgs{}.attempts;
 
 // A user record is read whole: a short one would read as result 0, an empty name or an observer.
 bool userRecordCarried(const ZANPacket &reply)
@@ -152,7 +151,7 @@ int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
     // hears that the user exists.
     bool outcomeUnknown = false;
     UserReply answer = UserReply::Missing;
-    for (u32 attempt = 0; attempt < kCreateUserAttempts; ++attempt) {
+    for (u32 attempt = 0; attempt < kDefaultAttempts; ++attempt) {
         answer = userExchange(ZAN_CMD_CREATE_USER, user, 0, stamp, reply, 1);
         // A refusal for want of rights ends the tries, as it ends the engine's own.
         if (answer == UserReply::Read || answer == UserReply::Forbidden) {
