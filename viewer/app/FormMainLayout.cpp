@@ -1,0 +1,380 @@
+// The main window's widgets: building them, their sizes and fonts, their captions in the current language.
+#include "FormMain.h"
+#include "FormMainInternal.h"
+
+#include "C_BrandTheme.h"
+#include "C_ElidingLabel.h"
+#include "C_Settings.h"
+#include "C_WrappingButton.h"
+#include "C_XUNParameters.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+using ns_FormMain::kChartMinimumWidth;
+using ns_FormMain::showPicture;
+
+namespace {
+
+// The threshold column stays narrow: its captions wrap instead of taking the charts' room.
+constexpr int kThresholdColumnMaximumWidth = 130;
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+// A label whose text breaks between words where the column is narrower than the text.
+QLabel *makeWrappingLabel(QWidget *parent, const char *name)
+{
+    QLabel *label = makeLabel(parent, name);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Every button breaks its text onto two lines rather than widen the window for a long translation.
+QPushButton *makeButton(QWidget *parent, const char *name)
+{
+    auto *button = new C_WrappingButton(parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QFrame *makeFrame(QWidget *parent, const char *name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    return frame;
+}
+
+QSlider *makeSlider(QWidget *parent, const char *name)
+{
+    auto *slider = new QSlider(Qt::Vertical, parent);
+    slider->setObjectName(QLatin1String(name));
+    return slider;
+}
+
+// The plus and minus buttons hold one character: the brand style's button width would widen their column.
+QPushButton *makeStepButton(QWidget *parent, const char *name)
+{
+    QPushButton *button = makeButton(parent, name);
+    button->setStyleSheet(QStringLiteral("QPushButton { min-width: 36px; }"));
+    return button;
+}
+
+} // namespace
+
+void FormMain::setupUi()
+{
+    setObjectName(QStringLiteral("FormMain"));
+    resize(1416, 1025);
+    setWindowIcon(QIcon(QStringLiteral(":/Res/Res/icon.ico")));
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto *rows = new QVBoxLayout(central);
+
+    // 1. Tool bar.
+    frameToolbar = makeFrame(central, "frameToolbar");
+    auto *toolbar = new QHBoxLayout(frameToolbar);
+    labelAppLogo = makeLabel(frameToolbar, "labelAppLogo");
+    labelAppLogo->setMaximumSize(200, 50);
+    labelAppLogo->setScaledContents(true);
+    showPicture(labelAppLogo, QStringLiteral(":/Res/Res/LogoCorvaneBlack.png"));
+    buttonSaveToFile = makeButton(frameToolbar, "buttonSaveToFile");
+    buttonOpenFile = makeButton(frameToolbar, "buttonOpenFile");
+    auto *fileFrame = makeFrame(frameToolbar, "frameFileName");
+    auto *fileColumn = new QVBoxLayout(fileFrame);
+    labelFileNameCaption = makeWrappingLabel(fileFrame, "labelFileNameCaption");
+    labelFileName = new C_ElidingLabel(fileFrame);
+    labelFileName->setObjectName(QStringLiteral("labelFileName"));
+    fileColumn->addWidget(labelFileNameCaption);
+    fileColumn->addWidget(labelFileName);
+    buttonFilesCompare = makeButton(frameToolbar, "buttonFilesCompare");
+    buttonStartAcquiring = makeButton(frameToolbar, "buttonStartAcquiring");
+    buttonStopAcquiring = makeButton(frameToolbar, "buttonStopAcquiring");
+    buttonShowAdvancedInfo = makeButton(frameToolbar, "buttonShowAdvancedInfo");
+    for (QWidget *widget : std::initializer_list<QWidget *>{labelAppLogo, buttonSaveToFile, buttonOpenFile, fileFrame,
+                                                            buttonFilesCompare, buttonStartAcquiring,
+                                                            buttonStopAcquiring, buttonShowAdvancedInfo}) {
+        toolbar->addWidget(widget);
+    }
+    rows->addWidget(frameToolbar, 0);
+
+    // 2. The charts between their sliders.
+    auto *chartsRow = new QHBoxLayout;
+    auto *acceptedColumn = new QVBoxLayout;
+    label_3 = makeWrappingLabel(central, "label_3");
+    labelMaxDistanceAccepted = makeLabel(central, "labelMaxDistanceAccepted");
+    sliderMaxDistanceAccepted = makeSlider(central, "sliderMaxDistanceAccepted");
+    sliderMaxDistanceAccepted->setRange(C_Settings::kMinDistance, C_Settings::kMaxDistance);
+    sliderMaxDistanceAccepted->setTickInterval(10);
+    acceptedColumn->addWidget(label_3);
+    acceptedColumn->addWidget(labelMaxDistanceAccepted);
+    acceptedColumn->addWidget(sliderMaxDistanceAccepted, 1);
+
+    auto *shownColumn = new QVBoxLayout;
+    label_2 = makeWrappingLabel(central, "label_2");
+    labelMaxDistanceVisualized = makeLabel(central, "labelMaxDistanceVisualized");
+    buttonIncrementDistanceVisualized = makeStepButton(central, "buttonIncrementDistanceVisualized");
+    sliderMaxDistanceVisualized = makeSlider(central, "sliderMaxDistanceVisualized");
+    sliderMaxDistanceVisualized->setRange(C_Settings::kMinDistance, C_Settings::kMaxDistance);
+    sliderMaxDistanceVisualized->setSingleStep(1);
+    buttonDecrementDistanceVisualized = makeStepButton(central, "buttonDecrementDistanceVisualized");
+    shownColumn->addWidget(label_2);
+    shownColumn->addWidget(labelMaxDistanceVisualized);
+    shownColumn->addWidget(buttonIncrementDistanceVisualized);
+    shownColumn->addWidget(sliderMaxDistanceVisualized, 1);
+    shownColumn->addWidget(buttonDecrementDistanceVisualized);
+
+    auto *bubbleColumn = new QVBoxLayout;
+    // Two by two: in one row the four ranges with their values would be wider than the chart.
+    auto *rangesGrid = new QGridLayout;
+    labelMinDistance = makeWrappingLabel(central, "labelMinDistance");
+    labelMaxDistance = makeWrappingLabel(central, "labelMaxDistance");
+    labelMinAngle = makeWrappingLabel(central, "labelMinAngle");
+    labelMaxAngle = makeWrappingLabel(central, "labelMaxAngle");
+    rangesGrid->addWidget(labelMinDistance, 0, 0);
+    rangesGrid->addWidget(labelMaxDistance, 0, 1);
+    rangesGrid->addWidget(labelMinAngle, 1, 0);
+    rangesGrid->addWidget(labelMaxAngle, 1, 1);
+    framePlaceHolderLeft = makeFrame(central, "framePlaceHolderLeft");
+    framePlaceHolderLeft->setMinimumWidth(kChartMinimumWidth);
+    auto *bubbleModeRow = new QHBoxLayout;
+    // The two mode buttons share the chart's width: narrower than the brand's buttons, their texts on two lines.
+    buttonSamplesAbove = makeButton(central, "buttonSamplesAbove");
+    buttonSamplesAbove->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
+    labelBubbleShowingMode = makeLabel(central, "labelBubbleShowingMode");
+    labelBubbleShowingMode->setMaximumSize(40, 40);
+    labelBubbleShowingMode->setScaledContents(true);
+    showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
+    buttonSamplesBelow = makeButton(central, "buttonSamplesBelow");
+    buttonSamplesBelow->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
+    bubbleModeRow->addWidget(buttonSamplesAbove);
+    bubbleModeRow->addWidget(labelBubbleShowingMode);
+    bubbleModeRow->addWidget(buttonSamplesBelow);
+    bubbleColumn->addLayout(rangesGrid);
+    bubbleColumn->addWidget(framePlaceHolderLeft, 1);
+    bubbleColumn->addLayout(bubbleModeRow);
+
+    frameRCSSetting = makeFrame(central, "frameRCSSetting");
+    // At least 50 wide through its contents (a fixed minimum would let the layout squeeze its captions).
+    frameRCSSetting->setMaximumWidth(kThresholdColumnMaximumWidth);
+    auto *thresholdColumn = new QVBoxLayout(frameRCSSetting);
+    thresholdColumn->setContentsMargins(2, 0, 2, 0);
+    labelRCSCaption = makeWrappingLabel(frameRCSSetting, "labelRCSCaption");
+    labelRCSThreshold = makeLabel(frameRCSSetting, "labelRCSThreshold");
+    QFont big = labelRCSThreshold->font();
+    big.setPointSize(18);
+    labelRCSThreshold->setFont(big);
+    // The brand style sheet gives every label 12 points; the label's own sheet comes first.
+    labelRCSThreshold->setStyleSheet(QStringLiteral("QLabel { font-size: 18pt; }"));
+    buttonIncrementThreshold = makeStepButton(frameRCSSetting, "buttonIncrementThreshold");
+    sliderThresholdLow = makeSlider(frameRCSSetting, "sliderThresholdLow");
+    sliderThresholdLow->setPageStep(1);
+    sliderThresholdLow->setTickInterval(1);
+    buttonDecrementThreshold = makeStepButton(frameRCSSetting, "buttonDecrementThreshold");
+    labelSuggestedRange = makeWrappingLabel(frameRCSSetting, "labelSuggestedRange");
+    labelSuggestedRangeMin = makeWrappingLabel(frameRCSSetting, "labelSuggestedRangeMin");
+    labelSuggestedRangeMax = makeWrappingLabel(frameRCSSetting, "labelSuggestedRangeMax");
+    thresholdColumn->addWidget(labelRCSCaption);
+    thresholdColumn->addWidget(labelRCSThreshold);
+    thresholdColumn->addWidget(buttonIncrementThreshold);
+    thresholdColumn->addWidget(sliderThresholdLow, 1);
+    thresholdColumn->addWidget(buttonDecrementThreshold);
+    thresholdColumn->addWidget(labelSuggestedRange);
+    thresholdColumn->addWidget(labelSuggestedRangeMin);
+    thresholdColumn->addWidget(labelSuggestedRangeMax);
+
+    auto *persistenceColumn = new QVBoxLayout;
+    labelPersistence = makeWrappingLabel(central, "labelPersistence");
+    labelPersistenceValue = makeLabel(central, "labelPersistenceValue");
+    label_5 = makeWrappingLabel(central, "label_5");
+    sliderPersistence = makeSlider(central, "sliderPersistence");
+    label_6 = makeWrappingLabel(central, "label_6");
+    persistenceColumn->addWidget(labelPersistence);
+    persistenceColumn->addWidget(labelPersistenceValue);
+    persistenceColumn->addWidget(label_5);
+    persistenceColumn->addWidget(sliderPersistence, 1);
+    persistenceColumn->addWidget(label_6);
+
+    auto *timeColumn = new QVBoxLayout;
+    auto *rcsRangeRow = new QHBoxLayout;
+    labelMinRCSNormalized = makeWrappingLabel(central, "labelMinRCSNormalized");
+    labelMaxRCSNormalized = makeWrappingLabel(central, "labelMaxRCSNormalized");
+    rcsRangeRow->addWidget(labelMinRCSNormalized);
+    rcsRangeRow->addWidget(labelMaxRCSNormalized);
+    framePlaceHolderRightTop = makeFrame(central, "framePlaceHolderRightTop");
+    framePlaceHolderRightTop->setMinimumWidth(kChartMinimumWidth);
+    auto *axisRow = new QHBoxLayout;
+    buttonXAxisBySample = makeButton(central, "buttonXAxisBySample");
+    buttonXAxisType = makeButton(central, "buttonXAxisType");
+    buttonXAxisByTime = makeButton(central, "buttonXAxisByTime");
+    axisRow->addWidget(buttonXAxisBySample);
+    axisRow->addWidget(buttonXAxisType);
+    axisRow->addWidget(buttonXAxisByTime);
+    framePlaceHolderRightBottom = makeFrame(central, "framePlaceHolderRightBottom");
+    framePlaceHolderRightBottom->setMinimumWidth(kChartMinimumWidth);
+    auto *topPart = new QVBoxLayout;
+    topPart->addLayout(rcsRangeRow);
+    topPart->addWidget(framePlaceHolderRightTop, 1);
+    topPart->addLayout(axisRow);
+    timeColumn->addLayout(topPart, 15);
+    timeColumn->addWidget(framePlaceHolderRightBottom, 10);
+
+    chartsRow->addLayout(acceptedColumn, 2);
+    chartsRow->addLayout(shownColumn, 2);
+    chartsRow->addLayout(bubbleColumn, 10);
+    chartsRow->addWidget(frameRCSSetting, 0);
+    chartsRow->addLayout(persistenceColumn, 2);
+    chartsRow->addLayout(timeColumn, 8);
+    rows->addLayout(chartsRow, 8);
+
+    // 3. The log pane.
+    frameLogArea = makeFrame(central, "frameLogArea");
+    auto *logColumn = new QVBoxLayout(frameLogArea);
+    labelActionsLog = makeLabel(frameLogArea, "labelActionsLog");
+    plainTextEditRawData = new QPlainTextEdit(frameLogArea);
+    plainTextEditRawData->setObjectName(QStringLiteral("plainTextEditRawData"));
+    plainTextEditRawData->setReadOnly(true);
+    auto *logButtons = new QHBoxLayout;
+    pushButtonClearLog = makeButton(frameLogArea, "pushButtonClearLog");
+    buttonClose = makeButton(frameLogArea, "buttonClose");
+    buttonClose->setMinimumHeight(50);
+    logButtons->addWidget(pushButtonClearLog);
+    logButtons->addStretch(1);
+    logButtons->addWidget(buttonClose);
+    logColumn->addWidget(labelActionsLog);
+    logColumn->addWidget(plainTextEditRawData, 1);
+    logColumn->addLayout(logButtons);
+    rows->addWidget(frameLogArea, 2);
+
+    // 4. The dialog bar.
+    frameDialogButtons = makeFrame(central, "frameDialogButtons");
+    auto *dialogRow = new QHBoxLayout(frameDialogButtons);
+    label_4 = makeLabel(frameDialogButtons, "label_4");
+    labelCommunicationChannel = makeLabel(frameDialogButtons, "labelCommunicationChannel");
+    labelCommunicationChannel->setMinimumSize(50, 50);
+    showPicture(labelCommunicationChannel, QStringLiteral(":/Res/Res/USB_logo.png"));
+    labelSensorIdCaption = makeLabel(frameDialogButtons, "labelSensorIdCaption");
+    labelSensorId = makeLabel(frameDialogButtons, "labelSensorId");
+    QFont bold = labelSensorId->font();
+    bold.setPointSize(12);
+    bold.setBold(true);
+    labelSensorId->setFont(bold);
+    labelSensorId->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    buttonShowLog = makeButton(frameDialogButtons, "buttonShowLog");
+    buttonHideLog = makeButton(frameDialogButtons, "buttonHideLog");
+    buttonCancel = makeButton(frameDialogButtons, "buttonCancel");
+    buttonOk = makeButton(frameDialogButtons, "buttonOk");
+    for (QWidget *widget : std::initializer_list<QWidget *>{label_4, labelCommunicationChannel, labelSensorIdCaption,
+                                                            labelSensorId}) {
+        dialogRow->addWidget(widget);
+    }
+    dialogRow->addStretch(1);
+    for (QWidget *widget : std::initializer_list<QWidget *>{buttonShowLog, buttonHideLog, buttonCancel, buttonOk}) {
+        dialogRow->addWidget(widget);
+    }
+    rows->addWidget(frameDialogButtons, 0);
+
+    setCentralWidget(central);
+    // Made hidden here: made on the way, a status bar takes the window's width at that moment as its minimum, and
+    // the window could never be narrowed again. A long message does not widen the window either.
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("statusBar"));
+    status->setSizeGripEnabled(false);
+    status->setMinimumWidth(0);
+    status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
+    setStatusBar(status);
+    status->hide();
+    retranslateUi();
+    QMetaObject::connectSlotsByName(this);
+}
+
+void FormMain::retranslateUi()
+{
+    setWindowTitle(tr("Vistrel"));
+    buttonSaveToFile->setText(tr("Save to file"));
+    buttonOpenFile->setText(tr("Open file"));
+    labelFileNameCaption->setText(tr("File name:"));
+    buttonFilesCompare->setText(tr("Files compare"));
+    buttonStartAcquiring->setText(tr("START acquiring"));
+    buttonStopAcquiring->setText(tr("STOP acquiring"));
+    buttonShowAdvancedInfo->setText(tr("Show advanced charts"));
+    label_3->setText(tr("Distance accepted"));
+    label_3->setToolTip(
+        tr("Set the maximum accepted distance, allows to discard unwanted fake target due to reflexions"));
+    label_2->setText(tr("Distance shown"));
+    label_2->setToolTip(tr("Max distance shown in the bubble chart"));
+    buttonIncrementDistanceVisualized->setText(tr("+"));
+    buttonDecrementDistanceVisualized->setText(tr("-"));
+    labelMinDistance->setText(tr("Min distance"));
+    labelMaxDistance->setText(tr("Max distance"));
+    labelMinAngle->setText(tr("Min angle"));
+    labelMaxAngle->setText(tr("Max angle"));
+    buttonSamplesAbove->setText(tr("Show samples above threshold"));
+    buttonSamplesBelow->setText(tr("Show samples below threshold"));
+    labelRCSCaption->setText(tr("RCS Value for Xun App"));
+    labelRCSThreshold->setText(tr("--"));
+    buttonIncrementThreshold->setText(tr("+"));
+    buttonDecrementThreshold->setText(tr("-"));
+    labelSuggestedRange->setText(tr("RCS Suggested range"));
+    labelSuggestedRangeMin->setText(tr("Min"));
+    labelSuggestedRangeMax->setText(tr("Max"));
+    labelPersistence->setText(tr("Data persistence"));
+    label_5->setText(tr("Show only\nlatest samples"));
+    label_6->setText(tr("Show also\noldest samples"));
+    labelMinRCSNormalized->setText(tr("Min RCS"));
+    labelMaxRCSNormalized->setText(tr("Max RCS"));
+    labelMinRCSNormalized->setToolTip(tr("Pure RCS normalized by range and azimuth then converted in dB"));
+    labelMaxRCSNormalized->setToolTip(tr("Pure RCS normalized by range and azimuth then converted in dB"));
+    buttonXAxisBySample->setText(tr("X axis by Sample"));
+    buttonXAxisType->setText(tr("by Sample"));
+    buttonXAxisByTime->setText(tr("X axis by Time"));
+    labelActionsLog->setText(tr("Actions log"));
+    pushButtonClearLog->setText(tr("Clear log"));
+    buttonClose->setText(tr("Close"));
+    label_4->setText(tr("Connection type: "));
+    labelSensorIdCaption->setText(tr("Selected Sensor Id:"));
+    labelSensorId->setText(tr("XXX"));
+    buttonShowLog->setText(tr("Show Log"));
+    buttonHideLog->setText(tr("Hide Log"));
+    buttonCancel->setText(tr("Cancel"));
+    buttonOk->setText(tr("OK"));
+    retranslateAccessibleNames();
+}
+
+void FormMain::retranslateAccessibleNames()
+{
+    // A screen reader names each slider as the caption above it does, without the caption's line break.
+    sliderMaxDistanceAccepted->setAccessibleName(tr("Distance accepted").remove(QLatin1Char('\n')));
+    sliderMaxDistanceVisualized->setAccessibleName(tr("Distance shown").remove(QLatin1Char('\n')));
+    sliderThresholdLow->setAccessibleName(tr("RCS Value for Xun App"));
+    sliderPersistence->setAccessibleName(tr("Data persistence"));
+    // The step buttons show only "+" or "-": their names say what they step.
+    buttonIncrementDistanceVisualized->setAccessibleName(tr("Increase the distance shown"));
+    buttonDecrementDistanceVisualized->setAccessibleName(tr("Decrease the distance shown"));
+    buttonIncrementThreshold->setAccessibleName(tr("Raise the RCS threshold"));
+    buttonDecrementThreshold->setAccessibleName(tr("Lower the RCS threshold"));
+}
+
+void FormMain::applyBrandTheme()
+{
+    C_BrandTheme::setCurrent(_parameters.brand());
+    const C_BrandTheme theme = C_BrandTheme::current();
+    theme.applyStyleSheet(this);
+    showPicture(labelAppLogo, theme.appLogoPath());
+    setWindowIcon(QIcon(theme.windowIconPath()));
+}
