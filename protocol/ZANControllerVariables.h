@@ -46,3 +46,23 @@ enum ZANLegacyControllerVariable : u8 {
     CORVANE_IDX_LEGACY_PARAM_GATEWAY = 10,
     CORVANE_IDX_LEGACY_PARAM_PASSWORD_SET = 15,
 };
+
+// The boot loader's variables, read with GET_BOOT and written with SET_BOOTLOADER. 1 to 5 update the controller
+// itself; 7 to 12 reach the sensors behind it, which the controller's boot loader updates on the host's behalf.
+enum ZANBootLoaderVariable : u8 {
+    CORVANE_IDX_BOOT_STATUS = 1,          // the controller's boot status, one byte in the reply
+    CORVANE_IDX_BOOT_REBOOT = 2,          // reboot the controller into boot mode
+    CORVANE_IDX_BOOT_ERASE = 3,           // value 0: the application area; otherwise the sector at that address
+    CORVANE_IDX_BOOT_PROGRAM = 4,         // a flash address and 32 bytes
+    CORVANE_IDX_BOOT_FINAL = 5,           // the final boot-mode request; after an update, the restart
+    CORVANE_IDX_BOOT_SENSOR_STATUS = 7,   // value: the sensor's index; its boot status, one byte in the reply
+    CORVANE_IDX_BOOT_REBOOT_SENSORS = 8,  // the sensors' reboot into their boot loaders
+    CORVANE_IDX_BOOT_SENSOR_ERASE = 9,    // value 0: the sensors' application area; otherwise one sector
+    CORVANE_IDX_BOOT_SENSOR_ADDRESS = 10, // the flash address of the next 32-byte block
+    CORVANE_IDX_BOOT_SENSOR_BLOCK = 11,   // the 32 bytes of that block
+    CORVANE_IDX_BOOT_FINAL_SENSORS = 12,  // the sensors' final request; after an update, back to their application
+};
+
+// The boot status (variable 1 of the controller, 7 of a sensor) while the application runs; any other value
+// means boot mode.
+enum : u8 { CORVANE_BOOT_STATUS_APPLICATION_RUNNING = 16 };

@@ -1,7 +1,9 @@
 #include "OperationTable.h"
 
+#include "CipOperations.h"
 #include "ConfigurationOperations.h"
 #include "DiscoveryOperations.h"
+#include "FieldbusOperations.h"
 #include "FirmwareOperations.h"
 #include "LogOperations.h"
 #include "MaintenanceOperations.h"
@@ -119,7 +121,7 @@ constexpr OperationRow kOperations[] = {
     commandRow<ResetUserMessage, fillUserReset>(Op::UserReset, kDevice, kSupportedOnly, &resetUserPassword, "-ureset"),
     optionRow(Op::ServiceUserCreate, "-umake-service", &createServiceUser),
     commandRow<DeleteUserMessage, fillUserDelete>(Op::UserDelete, kDevice, kSupportedOnly, &deleteUser, "-udel"),
-    // Network, Modbus, fieldbus, MAC, CIP and nicknames (NetworkOperations).
+    // Network, Modbus, fieldbus, MAC, CIP and nicknames (NetworkOperations, FieldbusOperations, CipOperations).
     commandRow<SetNetworkParamsMessage, fillNetworkParamsSet>(Op::NetworkParamsSet, kDevice, kSupportedOnly,
                                                               &setNetworkParams),
     commandRow<GetNetworkParamsMessage>(Op::NetworkParamsGet, kDevice, kSupportedOnly, "Get network params message",

@@ -1,7 +1,6 @@
-// Network, Modbus, fieldbus, MAC, CIP and nickname operations (codes 53 to 58, 62 to 71) and the configuration
-// operations on the simulated controller, requests mapped as the request loop maps them; the orders of device
-// calls after a failure on a recording device.
-#include "SimulatedControllerFixture.h"
+// Network, Modbus, MAC and nickname operations (codes 53 to 56, 66 to 71) on the simulated controller, requests
+// mapped as the request loop maps them; the orders of nickname calls after a failure on a recording device.
+#include "MappedRequestFixture.h"
 
 #include "MockComManager.h"
 #include "NetworkOperations.h"
@@ -21,26 +20,7 @@ using namespace Corvane;
 using namespace Corvane::Testing;
 using nlohmann::json;
 
-class NetworkOperationsTest : public SimulatedControllerFixture {
-protected:
-    void SetUp() override { ASSERT_TRUE(connect()); }
-
-    // Maps the request as the request loop does and runs its operation; an intake refusal gives its status.
-    Outcome request(const std::string &text)
-    {
-        args.startRequest();
-        const int intake = mapJsonRequest(json::parse(text), args);
-        if (intake != kIntakeReady) {
-            Outcome refused;
-            refused.result = intake;
-            return refused;
-        }
-        return run(args.operation, args);
-    }
-
-
-    CommandLineArgs args;
-};
+class NetworkOperationsTest : public MappedRequestFixture {};
 
 TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyWhenSaved)
 {
@@ -113,83 +93,6 @@ TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)
     }
 }
 
-std::string fieldbusRequest(std::initializer_list<u32> ids)
-{
-    json addresses = json::array();
-    for (u32 id : ids) {
-        addresses.push_back({{"id", id}, {"value", 100 + id}});
-    }
-    return json{{"cmd", "fieldbus_params_set"}, {"params", {{"endianness", 1}, {"f_addresses", addresses}}}}.dump();
-}
-
-TEST_F(NetworkOperationsTest, FieldbusAddressesAreTheControllerTypesOwn)
-{
-    // A controller type with 16 addresses and a byte order: all 16 in one block, then the commit.
-    Outcome out = request(fieldbusRequest({16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
-    EXPECT_EQ(out.reply, json::parse(R"({"success":true})"));
-    const std::vector<ZANPacket> writes = controller.requests(ZAN_CMD_SET_PARAMETER);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].payload[0], 235);
-    EXPECT_EQ(writes[1].payload[0], 215);
-    EXPECT_EQ(writes[1].payload[1], 230);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)), "fieldbus-params");
-
-    out = request(R"({"cmd":"fieldbus_params_get"})");
-    ASSERT_EQ(controller.requests(ZAN_CMD_GET_PARAMETER).size(), 1u) << "215 to 235 in one request";
-    EXPECT_EQ(out.reply["params"]["endianness"], 1);
-    ASSERT_EQ(out.reply["params"]["f_addresses"].size(), 16u);
-    EXPECT_EQ(out.reply["params"]["f_addresses"][2], json::parse(R"({"id":3,"value":103})"));
-
-    // Ids that are not exactly 1 to 16, each once: nothing is written.
-    for (const std::string &refused : {fieldbusRequest({1, 3}), fieldbusRequest({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                                                 14, 15, 15})}) {
-        out = request(refused);
-        EXPECT_EQ(out.reply, json::parse(R"({"error_code":"input-error","success":false})"));
-        EXPECT_TRUE(controller.requests(ZAN_CMD_SET_PARAMETER).empty());
-    }
-    // Ids outside the address table never reach the operation.
-    EXPECT_EQ(request(fieldbusRequest({0})).result, kIntakeMalformed);
-    EXPECT_EQ(request(fieldbusRequest({21})).result, kIntakeMalformed);
-    EXPECT_EQ(request(R"({"cmd":"fieldbus_params_set","params":{"f_addresses":[]}})").result, kIntakeMalformed);
-}
-
-TEST_F(NetworkOperationsTest, CipResetWritesTheFactoryPageAndReadsItBack)
-{
-    const u32 commits = controller.state().config.commits;
-    Outcome out = request(R"({"cmd":"cip_fieldbus_params_reset"})");
-    EXPECT_EQ(out.reply["success"], true);
-    EXPECT_EQ(out.reply["params"]["configuration_method"], 2);
-    EXPECT_EQ(out.reply["params"]["dns_enable"], 0);
-    EXPECT_EQ(out.reply["params"]["endianness"], 0);
-    EXPECT_EQ(out.reply["params"]["ip_address"], "0.0.0.0");
-    const SimulatedController::State state = controller.state();
-    const std::vector<u8> &page = state.config.feePages.at(9);
-    ASSERT_GE(page.size(), 181u);
-    EXPECT_EQ(page[0], 1);
-    EXPECT_EQ(page[1], 2);
-    EXPECT_EQ(page[139], 1);
-    EXPECT_EQ(page[170], 0);
-    for (std::size_t i = 171; i < 181; ++i) {
-        EXPECT_EQ(page[i], 0xFF) << i;
-    }
-    EXPECT_EQ(state.config.cipActions, std::vector<u8>{2});
-    EXPECT_EQ(state.config.commits, commits + 1);
-
-    out = request(R"({"cmd":"cip_fieldbus_params_set","params":{"configuration_method":0,"dns_enable":1,)"
-                  R"("endianness":1,"ip_address":"192.168.5.7","netmask":"255.255.255.0","gateway":"192.168.5.1",)"
-                  R"("server1":"0.0.0.0","server2":"0.0.0.0","domain_name":"plant.local","host_name":"gate-4",)"
-                  R"("scid_id":"0000_0000","scid_date":"01-01-1972","scid_time":"00:00:00.000","snn":"FFFF_FFFF_FFFF"}})");
-    ASSERT_EQ(out.reply["success"], true) << out.reply.dump();
-    EXPECT_EQ(out.reply["params"]["ip_address"], "192.168.5.7");
-    EXPECT_EQ(out.reply["params"]["host_name"], "gate-4");
-    out = request(R"({"cmd":"cip_fieldbus_params_get"})");
-    EXPECT_EQ(out.reply["params"]["domain_name"], "plant.local");
-
-    out = request(R"({"cmd":"cip_fieldbus_reset_ownership"})");
-    EXPECT_EQ(out.reply["success"], true);
-    EXPECT_EQ(controller.state().config.cipActions, (std::vector<u8>{2, 1}));
-}
-
 TEST_F(NetworkOperationsTest, NicknamesAreCutToTheirSlotsAndReadBack)
 {
     Outcome out = request(R"({"cmd":"nicknames_params_set","params":{"controller":"Press line 4 entry gate",)"
@@ -200,44 +103,6 @@ TEST_F(NetworkOperationsTest, NicknamesAreCutToTheirSlotsAndReadBack)
     // 17 bytes at most, never half a character.
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"controller":"Press line 4 entr","sensors":["left","right",)"
                                      R"("0123456789abcdef","","",""]},"success":true})"));
-}
-
-TEST_F(NetworkOperationsTest, ConfigurationReadWrittenBackAndCommitted)
-{
-    // One dynamic configuration, past the first start.
-    controller.configure([](SimulatedController::State &s) {
-        s.parameters[17] = 1;
-        s.parameters[158] = 100;
-        s.parameters[212] = 8;
-    });
-    Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})");
-    ASSERT_EQ(read.reply["success"], true) << read.reply.dump();
-    json params = read.reply["params"];
-    params["cfg_pc_name"] = "BENCH-PC";
-    const u32 commits = controller.state().config.commits;
-    Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
-    ASSERT_EQ(written.reply["success"], true) << written.reply.dump();
-    EXPECT_EQ(controller.state().config.commits, commits + 1);
-    EXPECT_EQ(written.reply["params"]["cfg_pc_name"], "BENCH-PC");
-    EXPECT_EQ(written.reply["params"]["num_sensors"], read.reply["params"]["num_sensors"]);
-
-    // A refused configuration block: the controller keeps its configuration and the write's error word.
-    controller.configure([](SimulatedController::State &s) { s.config.refuseWriteBlock = 0; });
-    Outcome refused = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
-    EXPECT_EQ(refused.reply["success"], false);
-    EXPECT_EQ(refused.reply["error_code"], "set-configuration-error");
-    EXPECT_EQ(controller.state().config.commits, commits + 1);
-
-    // A commit the controller refuses in every attempt: nothing new becomes active.
-    controller.configure([](SimulatedController::State &s) { s.config.refuseWriteBlock = -1; });
-    for (int i = 0; i < 9; ++i) {
-        controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
-    }
-    const auto hashBefore = controller.state().config.hash;
-    Outcome uncommitted = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
-    EXPECT_EQ(uncommitted.reply["error_code"], "commit-error");
-    EXPECT_EQ(controller.state().config.commits, commits + 1);
-    EXPECT_EQ(controller.state().config.hash, hashBefore);
 }
 
 // Records the nickname calls and fails the one it is told to.

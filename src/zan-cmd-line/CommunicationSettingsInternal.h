@@ -1,0 +1,26 @@
+// What the network, fieldbus and CIP operation files share: the pause before a commit and the named commit.
+// Not for use outside those files.
+#pragma once
+
+#include "Clock.h"
+#include "OperationContext.h"
+
+#include <chrono>
+#include <string>
+
+namespace Corvane::CommunicationSettingsDetail {
+
+inline constexpr long long kCommitPauseMs = 200;
+
+inline void pause(long long milliseconds)
+{
+    processClock().sleepFor(std::chrono::milliseconds(milliseconds));
+}
+
+inline bool commitAs(OperationContext &c, const char *pcName)
+{
+    std::string hash;
+    return c.manager().commit(pcName, 1, &hash);
+}
+
+} // namespace Corvane::CommunicationSettingsDetail
