@@ -167,7 +167,9 @@ TEST(OperationTableTest, OptionsOfARowProduceItsCode)
 }
 
 // Every command of the factory has a row, and every command the factory can build has a row that maps it, so
-// no request that the message layer accepts falls through the mapping unanswered.
+// no request that the message layer accepts falls through the mapping unanswered. A command whose object refuses
+// an empty "params" has parameters it cannot do without, and a fill copies them into the record: a row with only
+// an intake line would run the operation without them.
 TEST(OperationTableTest, EveryCommandOfTheFactoryHasARow)
 {
     std::set<std::string> rowCommands;
@@ -185,6 +187,25 @@ TEST(OperationTableTest, EveryCommandOfTheFactoryHasARow)
         EXPECT_TRUE(row->fill != nullptr || row->intakeLog != nullptr) << entry.name;
     }
     EXPECT_EQ(rowCommands, factoryCommands);
+
+    int needParameters = 0;
+    for (const OperationRow &row : Corvane::operationTable()) {
+        if (row.command == nullptr) {
+            continue;
+        }
+        bool refused = false;
+        try {
+            refused = Corvane::createMessage({{"cmd", row.command}, {"params", nlohmann::json::object()}}) == nullptr;
+        } catch (const nlohmann::json::exception &) {
+            refused = true;
+        }
+        if (refused) {
+            ++needParameters;
+            EXPECT_NE(row.fill, nullptr) << row.command << " (" << row.code << ") needs parameters but has no fill";
+        }
+    }
+    // The probe is not blind: some commands cannot do without their parameters.
+    EXPECT_GT(needParameters, 0);
 }
 
 TEST(OperationTableTest, DevicesAndUnsupportedControllers)

@@ -1,13 +1,12 @@
-#include "ComManagerFixture.h"
+// Sensor service actions: single-exchange actions, alarm status, fix angle, the sensor test, muting time and the
+// field tables.
+#include "SensorsTestFixture.h"
 
-#include "RcsValueEntry.h"
 #include "ZANCommandCodes.h"
-#include "ZANUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,35 +16,6 @@ namespace {
 using namespace Corvane;
 using namespace Corvane::Testing;
 using namespace std::chrono_literals;
-
-class SensorsTest : public ComManagerLinkTest {
-protected:
-    void SetUp() override
-    {
-        controller.configure([](SimulatedController::State &s) {
-            s.sensors[0].present = true;
-            s.sensors[1].present = true;
-        });
-        ASSERT_TRUE(connectAndLogin());
-        forget();
-    }
-
-    bool http() const { return link() == Link::Http; }
-
-    // Every attempt of the engine gets `deviation`.
-    void deviateAll(u8 msgId, const SimDeviation &deviation)
-    {
-        for (int i = 0; i < 3; ++i) {
-            controller.deviate(msgId, deviation);
-        }
-    }
-
-    std::vector<u8> sentPayload(std::size_t bytes) const
-    {
-        const ZANPacket request = controller.requests().back();
-        return std::vector<u8>(request.payload, request.payload + bytes);
-    }
-};
 
 // One exchange each: what goes out, what the controller keeps, and the lines for success and failure.
 struct ActionCase {
@@ -220,164 +190,5 @@ TEST_P(SensorsTest, FieldTableRoundTripOverTheLinksStep)
     EXPECT_FALSE(manager.setFieldV0(1, 2, 0, 0, fields)) << "records that differ from those sent";
     EXPECT_TRUE(log.contains("Fieldset set NOT ok"));
 }
-
-std::vector<u8> rcsReply(u8 node, u8 count, const std::vector<SimRcsDetection> &detections)
-{
-    std::vector<u8> out{node, count};
-    for (const SimRcsDetection &d : detections) {
-        u8 entry[11];
-        ZANUtils_writeU32BE(d.sequence, entry);
-        ZANUtils_writeU16BE(d.distance, entry + 4);
-        entry[6] = d.azimuth;
-        ZANUtils_writeU32BE(d.rawRcs, entry + 7);
-        out.insert(out.end(), entry, entry + 11);
-    }
-    return out;
-}
-
-TEST_P(SensorsTest, RcsReadingFillsAtMostFourEntries)
-{
-    ASSERT_TRUE(manager.startRcsAcquisition(1));
-    EXPECT_EQ(sentPayload(6), (std::vector<u8>{1, 0, 0, 0, 0, 0}));
-    controller.configure([](SimulatedController::State &s) {
-        s.rcsDetections = {{7, 1200, 0xF6, 555}, {8, 0, 3, 1}};
-    });
-    RcsValueEntry entries[4];
-    entries[2].distance = 99;
-    ASSERT_TRUE(manager.getTargetRcsValues(1, entries));
-    EXPECT_EQ(entries[0].sequenceNumber, 7u);
-    EXPECT_EQ(entries[0].distance, 1200);
-    EXPECT_EQ(entries[0].azimuth, 246) << "the byte as sent";
-    EXPECT_EQ(entries[0].rawRcs, 555u);
-    EXPECT_EQ(entries[1].sequenceNumber, 8u);
-    EXPECT_EQ(entries[2].distance, 99) << "beyond the count: untouched";
-    const auto startsWith = [this](const std::string &prefix) {
-        const std::vector<std::string> texts = log.texts();
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string &t) { return t.rfind(prefix, 0) == 0; });
-    };
-    EXPECT_TRUE(startsWith("Values:7\t"));
-    EXPECT_FALSE(startsWith("Values:8\t")) << "no distance, no line";
-
-    // Six announced and present: four are read.
-    std::vector<SimRcsDetection> six;
-    for (u32 i = 0; i < 6; ++i) {
-        six.push_back({100 + i, static_cast<u16>(10 + i), 0, i});
-    }
-    if (http()) {
-        controller.deviate(ZAN_CMD_RCS_READER_GET, SimDeviation::ack(rcsReply(1, 6, six)));
-        ASSERT_TRUE(manager.getTargetRcsValues(1, entries));
-        EXPECT_EQ(entries[3].sequenceNumber, 103u);
-        EXPECT_TRUE(log.contains("Values:101\t1\t11\t0\t1"));
-
-        // Four announced, one sent: a short reply.
-        deviateAll(ZAN_CMD_RCS_READER_GET, SimDeviation::ack(rcsReply(1, 4, {six[0]})));
-        EXPECT_FALSE(manager.getTargetRcsValues(1, entries));
-    }
-
-    entries[0].distance = 4321;
-    controller.deviate(ZAN_CMD_RCS_READER_GET, SimDeviation::ack(rcsReply(2, 1, {six[0]})));
-    EXPECT_FALSE(manager.getTargetRcsValues(1, entries));
-    EXPECT_TRUE(log.contains("Wrong node ID"));
-    EXPECT_EQ(entries[0].distance, 4321);
-
-    deviateAll(ZAN_CMD_RCS_READER_GET, SimDeviation::nack(4));
-    EXPECT_FALSE(manager.getTargetRcsValues(1, entries));
-    EXPECT_FALSE(manager.startRcsAcquisition(5)) << "absent sensor";
-}
-
-TEST_P(SensorsTest, RcsDiagnosticLoopEndsOnTheFirstFailedRead)
-{
-    controller.configure([](SimulatedController::State &s) { s.rcsDetections = {{1, 10, 0, 0}}; });
-    deviateAll(ZAN_CMD_RCS_READER_GET, SimDeviation::ack({1, 0}));
-    controller.deviate(ZAN_CMD_RCS_READER_GET, SimDeviation::nack(4));
-    controller.deviate(ZAN_CMD_RCS_READER_GET, SimDeviation::nack(4));
-    controller.deviate(ZAN_CMD_RCS_READER_GET, SimDeviation::nack(4));
-    EXPECT_FALSE(manager.getTargetRcs(1));
-    EXPECT_TRUE(log.contains("Error"));
-    EXPECT_FALSE(manager.getHeatmap(1));
-    EXPECT_EQ(controller.requestIds().back(), ZAN_CMD_HEATMAP_READER_GET);
-}
-
-TEST_P(SensorsTest, CanStatisticsByLinkAndRevision)
-{
-    controller.configure([](SimulatedController::State &s) {
-        for (u32 i = 0; i < s.canStatistics.size(); ++i) {
-            s.canStatistics[i] = 1000 + i;
-        }
-    });
-    std::vector<u32> table(19 * 12, 0);
-    ASSERT_TRUE(manager.getCanStatistics(table.data()));
-    EXPECT_EQ(controller.requests().size(), http() ? 1u : 19u);
-    EXPECT_EQ(sentPayload(6), http() ? (std::vector<u8>{0, 0, 0, 0, 0, 0}) : (std::vector<u8>{18, 18, 0, 0, 0, 0}));
-    for (u32 i = 0; i < table.size(); ++i) {
-        ASSERT_EQ(table[i], 1000 + i) << i;
-    }
-
-    forget();
-    EXPECT_TRUE(manager.getCanStatisticsNodes(3, 3, table.data()));
-    EXPECT_EQ(controller.requests().size(), 1u);
-
-    ASSERT_TRUE(manager.resetCanStatistics());
-    EXPECT_TRUE(log.contains("Reset ok"));
-    ASSERT_TRUE(manager.getCanStatisticsNodes(0, 1, table.data()));
-    EXPECT_EQ(table[0], 0u);
-
-    // A reply without every row asked for fails and leaves the later rows alone.
-    std::fill(table.begin(), table.end(), 7u);
-    if (http()) {
-        controller.deviate(ZAN_CMD_GET_CAN_STATISTICS, SimDeviation::ack(std::vector<u8>(20, 0)));
-        EXPECT_FALSE(manager.getCanStatistics(table.data()));
-        EXPECT_EQ(table[0], 7u);
-    }
-    forget();
-    deviateAll(ZAN_CMD_GET_CAN_STATISTICS, SimDeviation::nack(4));
-    EXPECT_FALSE(manager.getCanStatistics(table.data()));
-    EXPECT_EQ(controller.requests().size(), 3u) << "no row after the failed one";
-    deviateAll(ZAN_CMD_RESET_CAN_STATISTICS, SimDeviation::nack(4));
-    EXPECT_FALSE(manager.resetCanStatistics());
-    EXPECT_TRUE(log.contains("Reset NOT ok"));
-}
-
-TEST_P(SensorsTest, OlderControllersHaveFiveStatisticsRows)
-{
-    manager.disconnect();
-    setRevision(24);
-    ASSERT_TRUE(connectAndLogin());
-    forget();
-    std::vector<u32> table(19 * 12, 0);
-    ASSERT_TRUE(manager.getCanStatistics(table.data()));
-    EXPECT_EQ(controller.requests().size(), http() ? 1u : 5u);
-}
-
-TEST_P(SensorsTest, ClockIsWrittenSince1970AndReadSince2000)
-{
-    const u64 before = static_cast<u64>(std::time(nullptr));
-    ASSERT_TRUE(manager.setTimestamp());
-    EXPECT_EQ(controller.requests().back().length, http() ? 8 : 48);
-    const u64 written = controller.state().lastSetTimestamp;
-    EXPECT_GE(written, before);
-    EXPECT_LE(written, before + 5);
-
-    char text[20] = {};
-    u64 seconds = 1;
-    ASSERT_TRUE(manager.getTimestamp(text, &seconds));
-    EXPECT_EQ(seconds, 946684800u);
-    const std::time_t t = 946684800;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char expected[20] = {};
-    std::strftime(expected, sizeof expected, "%Y/%m/%d %H:%M:%S", &local);
-    EXPECT_STREQ(text, expected);
-    EXPECT_TRUE(log.contains(std::string("RTC on the device is ") + expected));
-
-    if (http()) {
-        deviateAll(ZAN_CMD_GET_TIMESTAMP, SimDeviation::ack({0, 0, 1}));
-        EXPECT_FALSE(manager.getTimestamp(text, &seconds));
-    }
-    deviateAll(ZAN_CMD_SET_TIMESTAMP, SimDeviation::nack(4));
-    EXPECT_FALSE(manager.setTimestamp());
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, SensorsTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
 
 } // namespace
