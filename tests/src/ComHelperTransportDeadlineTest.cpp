@@ -83,7 +83,7 @@ TEST_F(TransportDeadlineTest, ATrickledKeepAliveEchoHoldsNeitherTheNextRequestNo
 {
     // The connect echo comes whole, every later echo a byte every 100 ms (the whole answer would take about
     // 10 s); safety packets are acknowledged at once.
-    TricklingHttpServer peer({100ms, TricklingHttpServer::Part::Header, 1, {}, "/loopback"});
+    TricklingHttpServer peer({100ms, TricklingHttpServer::Part::Header, 1, {}, "/loopback", {}});
     ASSERT_TRUE(helper.open("http", peer.address()));
     shortenRequestTimeOut();
 

@@ -29,16 +29,17 @@ const std::vector<u8> kPacket = {0x1B, 0x02, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00,
                                  0x00, 0x00, 0x00, 0xA7, 0xE6, 0x19, 0xBA};
 
 // A limit a healthy exchange on 127.0.0.1 never reaches, and a trickle whose every byte comes well within it:
-// no receive on its own ever waits long.
+// no receive on its own ever waits long. Even the shortest trickled part (a 10-byte reply body) takes about
+// twice the limit, so a loaded machine cannot let it come whole before the cut.
 const Poco::Timespan kShortLimit(0, 400'000);
-constexpr auto kTrickle = 40ms;
+constexpr auto kTrickle = 90ms;
 
 TEST(HttpExchangeEnd, ATrickledReplyEndsAtTheRequestTimeOut)
 {
     for (const auto part : {TricklingHttpServer::Part::Header, TricklingHttpServer::Part::Body}) {
         SCOPED_TRACE(part == TricklingHttpServer::Part::Header ? "header" : "body");
         // The connect echo comes whole; every later reply a byte at a time.
-        TricklingHttpServer peer({kTrickle, part, 1, {}, {}});
+        TricklingHttpServer peer({kTrickle, part, 1, {}, {}, {}});
         CtrlHttpInterface link;
         link.setRequestTimeoutForTests(kShortLimit);
         ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
@@ -60,7 +61,7 @@ TEST(HttpExchangeEnd, ATrickledReplyEndsAtTheRequestTimeOut)
 
 TEST(HttpExchangeEnd, ATrickledKeepAliveEchoEndsAtTheRequestTimeOut)
 {
-    TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Header, 1, {}, {}});
+    TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Header, 1, {}, {}, {}});
     CtrlHttpInterface link;
     link.setRequestTimeoutForTests(kShortLimit);
     ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
@@ -73,7 +74,7 @@ TEST(HttpExchangeEnd, ATrickledKeepAliveEchoEndsAtTheRequestTimeOut)
 
 TEST(HttpExchangeEnd, TheConnectTestOfATricklingPeerFails)
 {
-    TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Body, 0, {}, {}});
+    TricklingHttpServer peer({kTrickle, TricklingHttpServer::Part::Body, 0, {}, {}, {}});
     CtrlHttpInterface link;
     link.setRequestTimeoutForTests(kShortLimit);
     LogCapture log(Poco::Message::PRIO_ERROR);
