@@ -13,6 +13,7 @@
 #include "ComSessionState.h"
 #include "CommandFactory.h"
 #include "ConfigurationParams.h"
+#include "ConfigurationReplyText.h"
 #include "JsonText.h"
 #include "OutputMessage.h"
 #include "RawSystemConfiguration.h"
@@ -91,8 +92,7 @@ inline Corvane::RawSystemConfiguration &clearedRecord()
     return record;
 }
 
-// The text a reply writes without a tree of the dynamic configurations must be the compact text of the bag's
-// tree, or fail with the same error.
+// The text a reply writes of the bag must be the compact text of the bag's tree, or fail with the same error.
 inline void checkReplyText(const Corvane::ConfigurationParams &bag, const nlohmann::json &tree)
 {
     std::string expected;
@@ -105,7 +105,7 @@ inline void checkReplyText(const Corvane::ConfigurationParams &bag, const nlohma
     std::string text;
     std::string error;
     try {
-        bag.toText().appendTo(text);
+        text = Corvane::Testing::configurationReplyParams(bag);
     } catch (const nlohmann::json::exception &e) {
         error = e.what();
     }

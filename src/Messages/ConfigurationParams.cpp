@@ -1,13 +1,11 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationParamsInternal.h"
 
-#include "CompactJson.h"
 #include "JsonText.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorModelDefaults.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -60,68 +58,6 @@ json dynamicConfigsToJson(const json &configs)
         result.push_back(std::move(out));
     }
     return result;
-}
-
-// Room for the rest of a reply line around its configurations' text: the rest of a configuration is a few
-// kilobytes.
-constexpr std::size_t kReplyRoom = 16 * 1024;
-
-const json *findMember(const json &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-// One level of the dynamic configurations as compact text: the members its bag keeps, with its list of children
-// under `childKey` (when the level has one) written by `appendChild`.
-template <class Bag, class ChildWriter>
-void appendLevel(std::string &out, const json &level, const char *childKey, const BaseJsonParam::ChildTexts &texts,
-                 const ChildWriter &appendChild)
-{
-    using namespace CompactJson;
-    const json scalars = scalarsToJson<Bag>(level, childKey);
-    if (const json *children = readLevel(level, childKey, texts)) {
-        appendObjectWith(out, scalars, childKey,
-                         [&](std::string &member) { appendEach(member, *children, appendChild); });
-    } else {
-        appendValue(out, scalars);
-    }
-}
-
-// The same as compact text, walked and read in the same order, so the trace lines and a wrong type's error are
-// the same too. Nothing written here can fail: the levels' own members are numbers.
-void appendDynamicConfigs(const json &configs, std::string &text)
-{
-    using namespace CompactJson;
-    // One buffer for the whole text, with room in front for the rest of a reply line: a field takes at most
-    // 300 characters, a level's own members fewer than 64. The room counts no more than a controller holds; a
-    // larger received configuration grows the buffer as it is written.
-    std::size_t fieldCount = 0;
-    std::size_t levelCount = configs.size();
-    for (const json &config : configs) {
-        const json *parts = config.is_object() ? findMember(config, "sensor_configs") : nullptr;
-        if (parts == nullptr || !parts->is_array()) {
-            continue;
-        }
-        levelCount += parts->size();
-        for (const json &part : *parts) {
-            const json *fields = part.is_object() ? findMember(part, "fields") : nullptr;
-            fieldCount += fields != nullptr && fields->is_array() ? fields->size() : 0;
-        }
-    }
-    constexpr std::size_t kMostFields = kRawDynamicConfigs * kRawSensorSlots * kRawFieldsPerSensor;
-    constexpr std::size_t kMostLevels = kRawDynamicConfigs * (1 + kRawSensorSlots);
-    text.reserve(text.size() + 300 * std::min(fieldCount, kMostFields) + 64 * std::min(levelCount, kMostLevels) +
-                 kReplyRoom);
-    const auto appendField = [](std::string &out, const json &field) {
-        SensorFieldV0Param::appendJson(SensorFieldV0Param::JsonView(field), out);
-    };
-    const auto appendPart = [&](std::string &out, const json &part) {
-        appendLevel<SensorDynamicConfigParam>(out, part, "fields", kFieldTexts, appendField);
-    };
-    appendEach(text, configs, [&](std::string &out, const json &config) {
-        appendLevel<DynamicConfigParam>(out, config, "sensor_configs", kPartTexts, appendPart);
-    });
 }
 
 } // namespace
@@ -251,38 +187,6 @@ void ConfigurationParams::setDynamicConfigs(const std::vector<DynamicConfigParam
 
 bool ConfigurationParams::toJson(json &out) const
 {
-    return writeJson(out, nullptr);
-}
-
-ConfigurationParams::TextForm ConfigurationParams::toText() const
-{
-    TextForm form;
-    form.members = json::object();
-    std::string configs;
-    writeJson(form.members, &configs);
-    if (!configs.empty()) {
-        form.dynamicConfigs = std::move(configs);
-    }
-    return form;
-}
-
-void ConfigurationParams::TextForm::appendTo(std::string &text)
-{
-    if (!dynamicConfigs) {
-        CompactJson::appendValue(text, members);
-        return;
-    }
-    // The configurations' text becomes the line: what comes before it is put in front, in the room left for
-    // it, so the largest part of the line is neither copied nor held twice.
-    CompactJson::appendObjectWith(text, members, "dynamic_configs", [this](std::string &out) {
-        dynamicConfigs->insert(0, out);
-        out = std::move(*dynamicConfigs);
-    });
-    dynamicConfigs.reset();
-}
-
-bool ConfigurationParams::writeJson(json &out, std::string *configsText) const
-{
     if (out.is_null()) {
         out = json::object();
     }
@@ -394,11 +298,7 @@ bool ConfigurationParams::writeJson(json &out, std::string *configsText) const
         out["sensors"] = childrenToJson(sensors);
     }
     if (const json *configs = readLevel(find("dynamic_configs"), kConfigTexts)) {
-        if (configsText != nullptr) {
-            appendDynamicConfigs(*configs, *configsText);
-        } else {
-            out["dynamic_configs"] = dynamicConfigsToJson(*configs);
-        }
+        out["dynamic_configs"] = dynamicConfigsToJson(*configs);
     }
     const auto writeObject = [&](const char *key, auto bag) {
         if (getObject(key, bag)) {

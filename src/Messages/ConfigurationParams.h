@@ -18,7 +18,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,6 @@ public:
     // The same, taking the members over from `value`.
     bool parse(nlohmann::json &&value);
     bool toJson(nlohmann::json &out) const;
-    // What toJson writes, in two steps for a reply writer, which must raise the errors of reading before any
-    // of writing: toText reads, with toJson's errors, into the members other than the dynamic configurations
-    // and those as compact text; appendTo writes it all as compact text to the end of `text`, strict about
-    // UTF-8. appendTo takes the configurations' text over, so a form is appended once.
-    struct TextForm {
-        nlohmann::json members;
-        std::optional<std::string> dynamicConfigs;
-
-        void appendTo(std::string &text);
-    };
-    TextForm toText() const;
     // The mock device's merge of a received configuration into the stored one.
     bool update(const ConfigurationParams &other);
 
@@ -196,8 +184,6 @@ public:
     void setNicknamesParams(const NicknamesParams &params) { setObject("nicknames", params); }
 
 private:
-    // toJson; with `configsText`, the dynamic configurations go there as compact text instead of into `out`.
-    bool writeJson(nlohmann::json &out, std::string *configsText) const;
     // Without a vector only the number of configurations is taken.
     bool controllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
                           std::vector<DynamicConfigParam> *configs) const;

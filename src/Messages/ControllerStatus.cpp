@@ -1,6 +1,5 @@
 #include "ControllerStatus.h"
 
-#include "CompactJson.h"
 #include "StatusHelper.h"
 
 namespace Corvane {
@@ -184,73 +183,6 @@ bool ControllerStatus::toJson(nlohmann::json &object) const
     object["status_detail"] = _configuring ? std::string() : getStatusDetail();
     object["status_detail_code"] = _configuring ? std::string() : getStatusDetailCode();
     return true;
-}
-
-void ControllerStatus::appendJson(std::string &out) const
-{
-    using namespace CompactJson;
-    if (!_valid) {
-        out += "{}";
-        return;
-    }
-    std::string status;
-    std::int32_t level = 0;
-    getStatus(status, level);
-    out += R"({"dynamic_configuration_id":)";
-    appendNumber(out, _dynamicConfigurationId);
-    out += R"(,"inputs":[)";
-    for (std::size_t i = 0; i < _inputs.size(); ++i) {
-        const InputStatus &input = _inputs[i];
-        out += i == 0 ? R"({"ch1":)" : R"(,{"ch1":)";
-        appendBool(out, input.ch1);
-        out += R"(,"ch2":)";
-        appendBool(out, input.ch2);
-        out += R"(,"error":)";
-        appendBool(out, input.error);
-        out += R"(,"id":)";
-        appendNumber(out, input.id);
-        out += R"(,"status":)";
-        appendBool(out, input.status);
-        out += R"(,"used":)";
-        appendBool(out, input.used);
-        out += '}';
-    }
-    out += R"(],"ossds":[)";
-    for (std::size_t i = 0; i < _ossds.size(); ++i) {
-        const OssdStatus &ossd = _ossds[i];
-        out += i == 0 ? R"({"error":)" : R"(,{"error":)";
-        appendBool(out, ossd.error);
-        out += R"(,"id":)";
-        appendNumber(out, ossd.id);
-        out += R"(,"status":)";
-        appendBool(out, ossd.status);
-        out += '}';
-    }
-    out += R"(],"sensor_model_type_errors":{"affected_sensors":[)";
-    for (std::size_t i = 0; i < _affectedSensors.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        appendNumber(out, _affectedSensors[i]);
-    }
-    out += R"(],"errors":[)";
-    for (std::size_t i = 0; i < _errors.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        appendString(out, _errors[i]);
-    }
-    out += R"(],"has_errors":)";
-    appendBool(out, _hasModelTypeErrors);
-    out += R"(},"status":)";
-    appendString(out, status);
-    out += R"(,"status_detail":)";
-    appendString(out, _configuring ? std::string() : getStatusDetail());
-    out += R"(,"status_detail_code":)";
-    appendString(out, _configuring ? std::string() : getStatusDetailCode());
-    out += R"(,"status_level":)";
-    appendNumber(out, level);
-    out += '}';
 }
 
 } // namespace Corvane

@@ -58,8 +58,6 @@ public:
 
     // Writes nothing and returns false until the record was filled from a status.
     bool toJson(nlohmann::json &object) const;
-    // The compact text of the object toJson fills from an empty one ("{}" until filled), members in key order.
-    void appendJson(std::string &out) const;
 
 private:
     bool _valid = false;

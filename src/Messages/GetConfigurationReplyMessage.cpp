@@ -32,16 +32,9 @@ bool GetConfigurationReplyMessage::addTopLevel(nlohmann::json &root)
     return true;
 }
 
-bool GetConfigurationReplyMessage::prepareParams()
+bool GetConfigurationReplyMessage::fillParams(nlohmann::json &params)
 {
-    prepared = configuration.toText();
-    return true;
-}
-
-void GetConfigurationReplyMessage::appendParams(std::string &text)
-{
-    prepared.appendTo(text);
-    prepared = {};
+    return configuration.toJson(params);
 }
 
 } // namespace Corvane

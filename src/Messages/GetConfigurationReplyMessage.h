@@ -24,14 +24,10 @@ public:
     void setCfgPcName(const char *text);
 
     bool addTopLevel(nlohmann::json &root) override;
-    // A configuration's fields are written straight as text: a tree of them costs more than the text.
-    bool paramsAsText() const override { return true; }
-    bool prepareParams() override;
-    void appendParams(std::string &text) override;
+    bool fillParams(nlohmann::json &params) override;
 
 private:
     ConfigurationParams configuration;
-    ConfigurationParams::TextForm prepared; // between prepareParams and appendParams
     std::string configHash;
     std::int32_t numNewSensors = -1; // negative: no count is reported
 };

@@ -1,6 +1,5 @@
 #include "OutputMessage.h"
 
-#include "CompactJson.h"
 #include "JsonText.h"
 
 namespace Corvane {
@@ -24,21 +23,6 @@ bool OutputMessage::fillParams(json &)
     return true;
 }
 
-bool OutputMessage::paramsAsText() const
-{
-    return false;
-}
-
-bool OutputMessage::prepareParams()
-{
-    return true;
-}
-
-void OutputMessage::appendParams(std::string &text)
-{
-    text += "{}";
-}
-
 bool OutputMessage::toJson(std::string &text)
 {
     json root = json::object();
@@ -48,15 +32,6 @@ bool OutputMessage::toJson(std::string &text)
     }
     if (hasClick) {
         root["click"] = click;
-    }
-    if (paramsAsText()) {
-        if (!addTopLevel(root) || !prepareParams()) {
-            return false;
-        }
-        std::string line;
-        CompactJson::appendObjectWith(line, root, "params", [this](std::string &out) { appendParams(out); });
-        text = std::move(line);
-        return true;
     }
     json params;
     if (!addTopLevel(root) || !fillParams(params)) {
@@ -77,10 +52,7 @@ bool OutputMessage::toText(std::string &text)
 
 std::string OutputMessage::writeCompact(const json &value)
 {
-    std::string text;
-    text.reserve(256);
-    CompactJson::appendValue(text, value);
-    return text;
+    return value.dump();
 }
 
 std::string OutputMessage::writeCompactReplacing(const json &value)

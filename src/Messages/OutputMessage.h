@@ -18,15 +18,10 @@ public:
     // reply's own members cannot be written. Text that is not valid UTF-8 raises type error 316.
     virtual bool toJson(std::string &text);
     virtual bool toText(std::string &text);
-    // Reply-specific top-level members and parameters; the base adds none.
+    // Reply-specific top-level members and parameters; the base adds none. "params" is written when
+    // fillParams leaves it other than empty.
     virtual bool addTopLevel(nlohmann::json &root);
     virtual bool fillParams(nlohmann::json &params);
-    // A reply whose parameters are large writes them as compact text instead of filling a tree: true here
-    // means toJson takes prepareParams and appendParams, not fillParams, and always writes "params".
-    // prepareParams reads them and raises what fillParams would; appendParams then writes their value.
-    virtual bool paramsAsText() const;
-    virtual bool prepareParams();
-    virtual void appendParams(std::string &text);
 
     void setSuccess(bool value) { success = value; }
     bool getSuccess() const { return success; }

@@ -2,10 +2,8 @@
 #pragma once
 
 #include "BaseJsonParam.h"
-#include "CompactJson.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -25,9 +23,6 @@ public:
     // (JsonView) or a field of the device record. The one writer of a field's JSON.
     template <class Source>
     static void writeJson(const Source &source, nlohmann::json &object);
-    // The same as compact text, appended: writeJson's object, written out.
-    template <class Source>
-    static void appendJson(const Source &source, std::string &text);
 
     // The members a field writes, in the order of their names (the order of a JSON object's members).
     static constexpr std::string_view kKeys[] = {"corridor_left", "corridor_right", "distance", "fov_left",
@@ -98,7 +93,7 @@ public:
     void setCorridorRight(std::int16_t width) { setInt16("corridor_right", width); }
 
 private:
-    // What a source gives, read once for either writer.
+    // What a source gives, read once.
     struct Values {
         std::uint8_t workingMode = 0;
         std::int16_t fovLeft = 0;
@@ -175,14 +170,6 @@ void SensorFieldV0Param::writeJson(const Source &source, nlohmann::json &object)
     put(true, "shape_type", v.shapeType());
     put(v.hasStaticObjects, "static_objects_detection", v.staticObjects);
     put(v.hasWorkingMode, "working_mode", v.workingMode);
-}
-
-template <class Source>
-void SensorFieldV0Param::appendJson(const Source &source, std::string &text)
-{
-    nlohmann::json object;
-    writeJson(source, object);
-    CompactJson::appendValue(text, object);
 }
 
 } // namespace Corvane

@@ -1,9 +1,5 @@
 #include "SensorFieldValidation.h"
 
-#include <charconv>
-#include <cstring>
-#include <string_view>
-
 namespace Corvane {
 
 namespace {
@@ -77,32 +73,6 @@ nlohmann::json SensorFieldValidation::toJson(const Result &result)
         object["sod"] = result.sod;
     }
     return object;
-}
-
-void SensorFieldValidation::appendJson(std::string &out, const Result &result)
-{
-    // A picture has 24 fields: each is written into a buffer of its longest form (106 bytes) and appended once.
-    char text[128];
-    char *end = text;
-    const auto put = [&end](std::string_view part) {
-        std::memcpy(end, part.data(), part.size());
-        end += part.size();
-    };
-    const auto number = [&end](auto value) { end = std::to_chars(end, end + 12, value).ptr; };
-    put(result.alarm ? R"({"alarm":true)" : R"({"alarm":false)");
-    if (result.targetFound) {
-        put(R"(,"angle":)");
-        number(result.angle);
-        put(R"(,"distance":)");
-        number(result.distance);
-    }
-    put(R"(,"id":)");
-    number(result.id);
-    if (result.targetFound) {
-        put(result.sod ? R"(,"sod":true)" : R"(,"sod":false)");
-    }
-    put(result.targetFound ? R"(,"target_found":true})" : R"(,"target_found":false})");
-    out.append(text, end);
 }
 
 } // namespace Corvane

@@ -26,8 +26,6 @@ public:
     static void toJson(const nlohmann::json &stored, nlohmann::json &object);
     // The form of a bag holding the result's values.
     static nlohmann::json toJson(const Result &result);
-    // The compact text of that form, members in key order.
-    static void appendJson(std::string &out, const Result &result);
 
     void setId(std::uint32_t id) { setUInt32("id", id); }
     void setAlarm(bool alarm) { setBool("alarm", alarm); }

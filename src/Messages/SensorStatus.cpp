@@ -1,6 +1,5 @@
 #include "SensorStatus.h"
 
-#include "CompactJson.h"
 #include "ParserAndFormatters.h"
 #include "StatusHelper.h"
 
@@ -120,27 +119,6 @@ bool SensorStatus::toJson(nlohmann::json &object) const
     object["status_level"] = level;
     object["configuration_err_description"] = getConfigurationErrorDescription();
     return true;
-}
-
-void SensorStatus::appendJson(std::string &out) const
-{
-    using namespace CompactJson;
-    std::string status;
-    std::int32_t level = 0;
-    getStatus(status, level);
-    out += R"({"configuration_err_description":)";
-    appendString(out, getConfigurationErrorDescription());
-    out += R"(,"id":)";
-    appendNumber(out, _id);
-    out += R"(,"status":)";
-    appendString(out, status);
-    out += R"(,"status_detail":)";
-    appendString(out, getStatusDetail());
-    out += R"(,"status_detail_code":)";
-    appendString(out, getStatusDetailCode());
-    out += R"(,"status_level":)";
-    appendNumber(out, level);
-    out += '}';
 }
 
 } // namespace Corvane

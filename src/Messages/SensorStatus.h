@@ -36,8 +36,6 @@ public:
     std::string getConfigurationErrorDescription() const;
 
     bool toJson(nlohmann::json &object) const;
-    // The compact text of toJson's object, members in key order.
-    void appendJson(std::string &out) const;
 
 private:
     std::uint8_t _errorCode = 0;

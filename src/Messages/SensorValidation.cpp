@@ -1,7 +1,5 @@
 #include "SensorValidation.h"
 
-#include "CompactJson.h"
-
 namespace Corvane {
 
 namespace {
@@ -101,33 +99,6 @@ void SensorValidation::toJson(nlohmann::json &object) const
         array.push_back(std::move(field));
     }
     object["fields"] = std::move(array);
-}
-
-void SensorValidation::appendJson(std::string &out) const
-{
-    if (!_hasFieldResults || tracing()) {
-        nlohmann::json object = nlohmann::json::object();
-        toJson(object);
-        CompactJson::appendValue(out, object);
-        return;
-    }
-    // The results are written as they are, in key order: "fields" before "id".
-    out += R"({"fields":[)";
-    bool first = true;
-    for (const SensorFieldValidation::Result &field : _fieldResults) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        SensorFieldValidation::appendJson(out, field);
-    }
-    out += ']';
-    std::uint32_t id = 0;
-    if (getUInt32("id", id)) {
-        out += R"(,"id":)";
-        CompactJson::appendNumber(out, id);
-    }
-    out += '}';
 }
 
 } // namespace Corvane

@@ -1,7 +1,5 @@
 #include "ValidationReplyMessage.h"
 
-#include "CompactJson.h"
-
 #include <utility>
 
 namespace Corvane {
@@ -18,29 +16,6 @@ void ValidationReplyMessage::setSensorsStatus(std::vector<SensorStatus> &&list, 
 {
     sensorsStatus = std::move(list);
     controller = std::move(status);
-}
-
-void ValidationReplyMessage::appendParams(std::string &out)
-{
-    // Six sensors' pictures and statuses with the controller's status come to about 3 KB.
-    out.reserve(out.size() + 4096);
-    out += R"({"controller":)";
-    controller.appendJson(out);
-    out += R"(,"sensors_status":[)";
-    for (std::size_t i = 0; i < sensorsStatus.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        sensorsStatus[i].appendJson(out);
-    }
-    out += R"(],"sensors_validation":[)";
-    for (std::size_t i = 0; i < sensorsValidation.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        sensorsValidation[i].appendJson(out);
-    }
-    out += "]}";
 }
 
 bool ValidationReplyMessage::fillParams(nlohmann::json &params)

@@ -21,11 +21,7 @@ public:
     void setSensorsStatus(const std::vector<SensorStatus> &list, ControllerStatus status);
     void setSensorsStatus(std::vector<SensorStatus> &&list, ControllerStatus status);
 
-    // A stream of pictures writes one reply per cycle: the parameters are written straight from the results, the
-    // same text as the library writes of fillParams' tree.
     bool fillParams(nlohmann::json &params) override;
-    bool paramsAsText() const override { return true; }
-    void appendParams(std::string &text) override;
 
 private:
     ControllerStatus controller;

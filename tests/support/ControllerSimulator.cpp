@@ -3,9 +3,6 @@
 #include "SimulatedController.h"
 #include "ZANCommandCodes.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -15,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -247,27 +243,9 @@ ControllerSimulator::~ControllerSimulator()
 
 void ControllerSimulator::start(u16 port)
 {
-    // A client that goes away mid-answer must not end the test program.
-    std::signal(SIGPIPE, SIG_IGN);
-    _listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (_listenFd < 0) {
-        throw std::runtime_error("simulator: socket");
-    }
-    const int yes = 1;
-    ::setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::bind(_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(_listenFd, 16) != 0) {
-        ::close(_listenFd);
-        throw std::runtime_error("simulator: bind");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(_listenFd, reinterpret_cast<sockaddr *>(&address), &length);
-    _port = ntohs(address.sin_port);
-    _acceptThread = std::thread([this] { acceptLoop(); });
+    _listener = std::make_unique<LoopbackListener>(
+        LoopbackListener::Options{.port = port, .reuseAddress = true, .noDelay = true, .name = "simulator"},
+        [this](int fd) { return accepted(fd); });
 }
 
 void ControllerSimulator::stop()
@@ -280,45 +258,26 @@ void ControllerSimulator::stop()
         }
     }
     _changed.notify_all();
-    ::shutdown(_listenFd, SHUT_RDWR);
-    if (_acceptThread.joinable()) {
-        _acceptThread.join();
-    }
-    ::close(_listenFd);
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        threads.swap(_connectionThreads);
-    }
-    for (auto &thread : threads) {
-        thread.join();
-    }
+    _listener->stop();
 }
 
 std::string ControllerSimulator::address() const
 {
-    return "127.0.0.1:" + std::to_string(_port);
+    return _listener->address();
 }
 
-void ControllerSimulator::acceptLoop()
+LoopbackListener::Serve ControllerSimulator::accepted(int fd)
 {
-    while (true) {
-        const int fd = ::accept(_listenFd, nullptr, nullptr);
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (fd < 0 || _stopping) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return;
-        }
-        const int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        auto connection = std::make_shared<Connection>();
-        connection->fd = fd;
-        _connections.push_back(connection);
-        ++_connectionCount;
-        _connectionThreads.emplace_back([this, connection] { serve(connection); });
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_stopping) {
+        ::close(fd);
+        return {};
     }
+    auto connection = std::make_shared<Connection>();
+    connection->fd = fd;
+    _connections.push_back(connection);
+    ++_connectionCount;
+    return [this, connection] { serve(connection); };
 }
 
 void ControllerSimulator::serve(std::shared_ptr<Connection> connection)

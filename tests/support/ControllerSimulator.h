@@ -2,6 +2,7 @@
 // follows a script of deviations per request, and records every request it received.
 #pragma once
 
+#include "LoopbackListener.h"
 #include "ZANPacket.h"
 
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,7 +105,7 @@ public:
     ControllerSimulator(const ControllerSimulator &) = delete;
     ControllerSimulator &operator=(const ControllerSimulator &) = delete;
 
-    u16 port() const { return _port; }
+    u16 port() const { return _listener->port(); }
     // "127.0.0.1:<port>", the address form the device code takes.
     std::string address() const;
 
@@ -147,7 +147,7 @@ private:
 
     void start(u16 port);
     void stop();
-    void acceptLoop();
+    LoopbackListener::Serve accepted(int fd);
     void serve(std::shared_ptr<Connection> connection);
     bool handleOne(Connection &connection);
     std::optional<SimStep> takeStep(const std::string &path);
@@ -160,14 +160,10 @@ private:
 
     std::optional<Tls> _tls;
     void *_sslContext = nullptr; // SSL_CTX
-    int _listenFd = -1;
-    u16 _port = 0;
-    std::thread _acceptThread;
 
     mutable std::mutex _mutex;
     mutable std::condition_variable _changed;
     bool _stopping = false;
-    std::vector<std::thread> _connectionThreads;
     std::vector<std::shared_ptr<Connection>> _connections;
     std::size_t _connectionCount = 0;
     std::map<std::string, std::deque<SimStep>> _steps;
@@ -175,6 +171,8 @@ private:
     SimulatedController *_controller = nullptr;
     std::string _defaultKeepAlive;
     std::vector<ReceivedRequest> _requests;
+    // Made last, once the TLS identity is loaded: it calls back into the members above from the moment it exists.
+    std::unique_ptr<LoopbackListener> _listener;
 };
 
 } // namespace Corvane::Testing

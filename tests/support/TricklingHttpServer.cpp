@@ -6,13 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <stdexcept>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,29 +15,6 @@
 namespace Corvane::Testing {
 
 namespace {
-
-// A listening socket on 127.0.0.1 and a free port; its port in `port`.
-int listenOnLoopback(u16 &port)
-{
-    // A client that goes away mid-answer must not end the test program.
-    std::signal(SIGPIPE, SIG_IGN);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        throw std::runtime_error("listening socket");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 // One request's header and body; false when the client closed the connection first.
 bool readRequest(int fd, std::string &path, std::string &body)
@@ -117,10 +89,10 @@ bool clientGone(int fd)
 
 } // namespace
 
-TricklingHttpServer::TricklingHttpServer(Options options) : _options(std::move(options))
+TricklingHttpServer::TricklingHttpServer(Options options)
+    : _options(std::move(options)),
+      _listener({.noDelay = true, .name = "trickling server"}, [this](int fd) { return accepted(fd); })
 {
-    _listenFd = listenOnLoopback(_port);
-    _acceptThread = std::thread([this] { acceptLoop(); });
 }
 
 TricklingHttpServer::~TricklingHttpServer()
@@ -133,43 +105,21 @@ TricklingHttpServer::~TricklingHttpServer()
         }
     }
     _changed.notify_all();
-    ::shutdown(_listenFd, SHUT_RDWR);
-    _acceptThread.join();
-    ::close(_listenFd);
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        threads.swap(_threads);
-    }
-    for (auto &thread : threads) {
-        thread.join();
-    }
+    _listener.stop();
     for (const int fd : _connections) {
         ::close(fd);
     }
 }
 
-std::string TricklingHttpServer::address() const
+LoopbackListener::Serve TricklingHttpServer::accepted(int fd)
 {
-    return "127.0.0.1:" + std::to_string(_port);
-}
-
-void TricklingHttpServer::acceptLoop()
-{
-    while (true) {
-        const int fd = ::accept(_listenFd, nullptr, nullptr);
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (fd < 0 || _stopping) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return;
-        }
-        const int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        _connections.push_back(fd);
-        _threads.emplace_back([this, fd] { serve(fd); });
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_stopping) {
+        ::close(fd);
+        return {};
     }
+    _connections.push_back(fd);
+    return [this, fd] { serve(fd); };
 }
 
 void TricklingHttpServer::serve(int fd)
@@ -261,10 +211,9 @@ bool TricklingHttpServer::waitForAbandoned(std::size_t count, std::chrono::milli
     return _changed.wait_for(lock, limit, [&] { return _abandoned >= count; });
 }
 
-SilentPort::SilentPort(std::chrono::milliseconds dribble) : _dribble(dribble)
+SilentPort::SilentPort(std::chrono::milliseconds dribble)
+    : _dribble(dribble), _listener({.name = "silent port"}, [this](int fd) { return accepted(fd); })
 {
-    _listenFd = listenOnLoopback(_port);
-    _acceptThread = std::thread([this] { acceptLoop(); });
     if (_dribble.count() > 0) {
         _dribbleThread = std::thread([this] { dribbleLoop(); });
     }
@@ -280,29 +229,17 @@ SilentPort::~SilentPort()
     if (_dribbleThread.joinable()) {
         _dribbleThread.join();
     }
-    ::shutdown(_listenFd, SHUT_RDWR);
-    _acceptThread.join();
-    ::close(_listenFd);
+    _listener.stop();
     for (const int fd : _connections) {
         ::close(fd);
     }
 }
 
-std::string SilentPort::address() const
+LoopbackListener::Serve SilentPort::accepted(int fd)
 {
-    return "127.0.0.1:" + std::to_string(_port);
-}
-
-void SilentPort::acceptLoop()
-{
-    while (true) {
-        const int fd = ::accept(_listenFd, nullptr, nullptr);
-        if (fd < 0) {
-            return;
-        }
-        std::lock_guard<std::mutex> lock(_mutex);
-        _connections.push_back(fd);
-    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    _connections.push_back(fd);
+    return {};
 }
 
 void SilentPort::dribbleLoop()

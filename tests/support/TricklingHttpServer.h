@@ -4,6 +4,7 @@
 // responder (a simulated controller's) makes of it.
 #pragma once
 
+#include "LoopbackListener.h"
 #include "ZANTypes.h"
 
 #include <chrono>
@@ -40,9 +41,9 @@ public:
     TricklingHttpServer(const TricklingHttpServer &) = delete;
     TricklingHttpServer &operator=(const TricklingHttpServer &) = delete;
 
-    u16 port() const { return _port; }
+    u16 port() const { return _listener.port(); }
     // "127.0.0.1:<port>".
-    std::string address() const;
+    std::string address() const { return _listener.address(); }
 
     std::size_t requestCount() const;
     // Replies sent to their last byte.
@@ -55,24 +56,22 @@ public:
     bool waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
-    void acceptLoop();
+    LoopbackListener::Serve accepted(int fd);
     void serve(int fd);
     // Sends `reply` whole or trickled; false when the client went away or the server stops.
     bool send(int fd, const std::string &reply, bool trickle);
 
     Options _options;
-    int _listenFd = -1;
-    u16 _port = 0;
-    std::thread _acceptThread;
 
     mutable std::mutex _mutex;
     mutable std::condition_variable _changed;
     bool _stopping = false;
     std::vector<int> _connections;
-    std::vector<std::thread> _threads;
     std::size_t _requests = 0;
     std::size_t _finished = 0;
     std::size_t _abandoned = 0;
+    // Last: it calls back into the members above from the moment it exists.
+    LoopbackListener _listener;
 };
 
 // A port that takes TCP connections and never starts TLS: connections are accepted and held open until the object
@@ -85,25 +84,24 @@ public:
     SilentPort(const SilentPort &) = delete;
     SilentPort &operator=(const SilentPort &) = delete;
 
-    u16 port() const { return _port; }
-    std::string address() const;
+    u16 port() const { return _listener.port(); }
+    std::string address() const { return _listener.address(); }
     std::size_t connectionCount() const;
     // Connections the client has closed (or shut down); waits (real time) until at least `count`.
     bool waitForClosed(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
-    void acceptLoop();
+    LoopbackListener::Serve accepted(int fd);
     void dribbleLoop();
 
     std::chrono::milliseconds _dribble;
-    int _listenFd = -1;
-    u16 _port = 0;
-    std::thread _acceptThread;
     std::thread _dribbleThread;
     mutable std::mutex _mutex;
     std::condition_variable _stop;
     bool _stopping = false;
     std::vector<int> _connections;
+    // Last: it calls back into the members above from the moment it exists.
+    LoopbackListener _listener;
 };
 
 } // namespace Corvane::Testing

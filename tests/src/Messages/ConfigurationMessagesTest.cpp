@@ -128,9 +128,8 @@ TEST(ConfigurationMessages, ReplyTopLevelMembers)
         << "an empty text is not written by the configuration";
 }
 
-// The reply writes its configuration as text without a tree: the line is the compact text of the tree the
-// reply's members make, with every top-level member around "params", and a configuration that cannot be
-// written fails the reply with the error of writing the tree.
+// The reply line is the compact text of the tree the reply's members make, with every top-level member around
+// "params", and a configuration that cannot be written fails the reply with the error of writing the tree.
 TEST(ConfigurationMessages, ReplyLineIsTheTreeAsText)
 {
     const json fields = json::array({{{"id", 1}, {"distance", 1200}, {"rcs_gain", 0.35}},

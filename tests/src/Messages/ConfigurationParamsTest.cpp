@@ -2,6 +2,7 @@
 // merge of a received configuration into the stored one.
 #include "ConfigurationParams.h"
 
+#include "ConfigurationReplyText.h"
 #include "LogCapture.h"
 #include "OutputMessage.h"
 
@@ -31,12 +32,10 @@ json jsonOf(const ConfigurationParams &bag)
     return out;
 }
 
-// The bag as a reply writes it: compact text, the dynamic configurations without a tree.
+// The bag as a reply writes it.
 std::string textOf(const ConfigurationParams &bag)
 {
-    std::string text;
-    bag.toText().appendTo(text);
-    return text;
+    return Testing::configurationReplyParams(bag);
 }
 
 // What toJson and the compact writer give, or the error either raises first.

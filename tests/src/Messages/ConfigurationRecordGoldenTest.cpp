@@ -5,6 +5,7 @@
 //
 // ZAN_PRINT_RECORD_GOLDEN=1 prints the table for the current code instead of checking it.
 #include "ConfigurationParams.h"
+#include "ConfigurationReplyText.h"
 #include "JsonText.h"
 #include "OutputMessage.h"
 #include "RawSystemConfiguration.h"
@@ -109,8 +110,8 @@ std::string convert(std::uint32_t revision, std::uint32_t modelType, std::uint32
     EXPECT_TRUE(bag.setFromSystemConfig(*record));
     nlohmann::json out = nlohmann::json::object();
     bag.toJson(out);
-    // A reply writes the compact text of the tree without a tree of the dynamic configurations, strict about
-    // UTF-8 as the tree's writer is: the same bytes, or the same error for device texts that are not UTF-8.
+    // A reply writes the compact text of the tree, strict about UTF-8: the same bytes, or the same error for
+    // device texts that are not UTF-8.
     const auto textOrError = [](const auto &write) {
         std::string text;
         try {
@@ -120,7 +121,7 @@ std::string convert(std::uint32_t revision, std::uint32_t modelType, std::uint32
         }
         return text;
     };
-    EXPECT_EQ(textOrError([&](std::string &text) { bag.toText().appendTo(text); }),
+    EXPECT_EQ(textOrError([&](std::string &text) { text = Testing::configurationReplyParams(bag); }),
               textOrError([&](std::string &text) { text = OutputMessage::writeCompact(out); }));
     return toJsonText(out);
 }

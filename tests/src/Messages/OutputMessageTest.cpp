@@ -135,8 +135,8 @@ TEST(OutputMessage, NullErrorCodeEmptiesIt)
     EXPECT_EQ(text, R"({"success":false})");
 }
 
-// The reply writer is a writer of its own: it must give the library's bytes for every kind of value, and the
-// library's type error for text that is not UTF-8, wherever in the value that text sits.
+// The reply writer gives the library's bytes for every kind of value, and the library's type error for text
+// that is not UTF-8, wherever in the value that text sits.
 TEST(OutputMessage, CompactTextIsTheLibrarysDump)
 {
     const json cases[] = {

@@ -111,8 +111,8 @@ TEST(GenericParamTest, ValueIsSixteenBitsWidenedWithoutSign)
     EXPECT_EQ(out, (json{{"id", 7}, {"value", 12}}));
 }
 
-// A field read in place writes what the bag that copied the same members writes, as a tree and as compact text,
-// and refuses a wrong type with the bag's error, for numbers of every JSON kind at and beyond the device widths.
+// A field read in place writes what the bag that copied the same members writes, and refuses a wrong type with
+// the bag's error, for numbers of every JSON kind at and beyond the device widths.
 TEST(SensorFieldV0ParamTest, FieldReadInPlaceWritesAsTheBag)
 {
     const json stored[] = {
@@ -147,20 +147,9 @@ TEST(SensorFieldV0ParamTest, FieldReadInPlaceWritesAsTheBag)
         } catch (const json::exception &e) {
             viewError = e.what();
         }
-        std::string text = "unchanged";
-        std::string textError;
-        try {
-            SensorFieldV0Param::appendJson(SensorFieldV0Param::JsonView(object), text);
-        } catch (const json::exception &e) {
-            textError = e.what();
-        }
         EXPECT_EQ(viewError, bagError);
-        EXPECT_EQ(textError, bagError);
         if (bagError.empty()) {
             EXPECT_EQ(inPlace.dump(), bagText);
-            EXPECT_EQ(text, "unchanged" + bagText);
-        } else {
-            EXPECT_EQ(text, "unchanged");
         }
     }
 }

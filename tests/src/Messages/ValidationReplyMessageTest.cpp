@@ -168,8 +168,8 @@ std::vector<Case> cases()
     return list;
 }
 
-// The reply's text is written straight from its results; it must be the library's text of fillParams' tree,
-// byte for byte, for every kind of content the reply can carry.
+// The reply's text is the library's text of fillParams' tree, byte for byte, for every kind of content the
+// reply can carry.
 TEST(ValidationReplyMessageTest, WritesTheTextOfItsTree)
 {
     for (const int level : {7, 8}) {
@@ -238,11 +238,15 @@ TEST(ValidationReplyMessageTest, KeptResultsReadBackAsFields)
             fields[i].toJson(out);
             EXPECT_EQ(out, SensorFieldValidation::toJson(results[i])) << i;
         }
+        // A reply carries them as the sensor's tree.
+        ValidationReplyMessage reply;
+        reply.setValidation({sensor});
         std::string text;
-        sensor.appendJson(text);
+        ASSERT_TRUE(reply.toJson(text));
         json tree = json::object();
         sensor.toJson(tree);
-        EXPECT_EQ(text, tree.dump());
+        EXPECT_EQ(text, R"({"params":{"controller":{},"sensors_status":[],"sensors_validation":[)" + tree.dump() +
+                            R"(]},"success":false})");
     }
 }
 
