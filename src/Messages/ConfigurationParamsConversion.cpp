@@ -679,10 +679,7 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
-                const RawFieldRecord &field = record.fieldSets[d][s][f];
-                const std::uint32_t depth = (static_cast<std::uint32_t>(field.maxRangeCm) - field.minRangeCm) * 10u;
-                // A far end before the near end has no true depth: it keeps the 16-bit difference it always had.
-                distances[d][s][f] = field.maxRangeCm >= field.minRangeCm ? depth : (depth & 0xFFFFu);
+                distances[d][s][f] = fieldDepthMm(record.fieldSets[d][s][f]);
             }
         }
     }
