@@ -17,6 +17,7 @@
 #include "JsonText.h"
 #include "OutputMessage.h"
 #include "RawSystemConfiguration.h"
+#include "ZANControllerVariables.h"
 
 #include <nlohmann/json.hpp>
 
@@ -206,10 +207,10 @@ inline void checkFieldsAsBags(const Corvane::ConfigurationParams &bag, const Cor
     }
     const auto check = [&](std::size_t d, std::size_t s, std::uint32_t f) {
         nlohmann::json expected = nlohmann::json::object();
-        Corvane::ConfigurationParams::fieldParam(record.fieldSets[d][s][f], f + 1, record.params[202]).toJson(expected);
-        const Corvane::RawFieldRecord &field = sent[d][s][f];
-        const std::uint32_t depth = (std::uint32_t{field.maxRangeCm} - field.minRangeCm) * 10u;
-        expected["distance"] = field.maxRangeCm >= field.minRangeCm ? depth : (depth & 0xFFFFu);
+        Corvane::ConfigurationParams::fieldParam(record.fieldSets[d][s][f], f + 1,
+                                                 record.params[CORVANE_IDX_PARAM_SENSOR_MODEL])
+            .toJson(expected);
+        expected["distance"] = Corvane::fieldDepthMm(sent[d][s][f]);
         if (configs->second.at(d).at("sensor_configs").at(s).at("fields").at(f) != expected) {
             std::abort();
         }

@@ -1,5 +1,6 @@
 #include "ZANConfigStream.h"
 
+#include "ZANParameterRevisions.h"
 #include "ZANUtils.h"
 
 #include <cstring>
@@ -639,10 +640,10 @@ u8 ZANConfigStream_legacyFieldType(u32 paramRevision, bool corridorFamily, bool 
     if (!corridorFamily) {
         return ZANP_FIELD_TYPE_0;
     }
-    const u32 corridorsFrom = streamed ? 32 : 29;
-    return paramRevision >= corridorsFrom ? ZANP_FIELD_TYPE_3
-           : paramRevision >= 26          ? ZANP_FIELD_TYPE_2
-                                          : ZANP_FIELD_TYPE_1;
+    const u32 corridorsFrom = streamed ? kStreamedCorridorsRevision : kFieldCorridorsRevision;
+    return paramRevision >= corridorsFrom                 ? ZANP_FIELD_TYPE_3
+           : paramRevision >= kFieldGainAndStaticRevision ? ZANP_FIELD_TYPE_2
+                                                          : ZANP_FIELD_TYPE_1;
 }
 
 bool ZANConfigStream_fieldFits(u8 fieldType, const ZANConfigField *record)

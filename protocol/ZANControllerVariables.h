@@ -9,7 +9,11 @@ enum ZANControllerVariable : u8 {
     CORVANE_IDX_PARAM_LOG_MODE = 8,
     CORVANE_IDX_PARAM_NUM_SENSORS = 16,   // sensors configured on the bus, at most 6
     CORVANE_IDX_PARAM_NUM_FIELD_SET = 17, // dynamic configurations (field sets), 1 to 32
+    // The functions of the four safety outputs, in four variables from output 1.
+    CORVANE_IDX_PARAM_OUTPUT_1 = 33,
+    CORVANE_IDX_PARAM_OUTPUT_4 = 36,
     CORVANE_IDX_PARAM_COUNTRY = 38,
+    CORVANE_IDX_PARAM_MASKING_SENSITIVITY = 39,
     CORVANE_IDX_PARAM_MODBUS_ENABLE = 44, // 0 or 1
     CORVANE_IDX_PARAM_MODBUS_PORT = 48,
     CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE = 56,
@@ -18,6 +22,9 @@ enum ZANControllerVariable : u8 {
     // robustness in bit 8 + i.
     CORVANE_IDX_PARAM_USER_WIZARD_STATUS = 158,
     CORVANE_IDX_PARAM_USER_XUN_STATUS = 159, // the programming tool's status
+    // The controller's serial number and its customer code, in the short form.
+    CORVANE_IDX_PARAM_CONTROLLER_ID = 200,
+    CORVANE_IDX_PARAM_CONTROLLER_PRODUCER = 201,
     CORVANE_IDX_PARAM_SENSOR_MODEL = 202, // sensor family: 0 "ULVAR(V1)", 2 "JUP", 3 "ULVAR(V2)"
     CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE = 203,
     // MAC addresses: the high 16 bits, then the low 32 bits.
@@ -35,7 +42,9 @@ enum ZANControllerVariable : u8 {
     CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE = 214,
     CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST = 215,
     CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS = 235,
+    CORVANE_IDX_PARAM_PASSWORD_SET = 236, // the set-factory state: 0 blank, 1 administrator password set
     CORVANE_IDX_PARAM_CONFIG_STATE = 237,
+    CORVANE_IDX_PARAM_HIGHEST = 249, // no controller has a variable above it
 };
 
 // Controllers of parameter revision 20 and lower number their variables otherwise, read with the legacy command.

@@ -1,5 +1,6 @@
 #include "ZANPayload.h"
 
+#include "ZANParameterRevisions.h"
 #include "ZANPayloadInternal.h"
 
 #include <algorithm>
@@ -608,10 +609,6 @@ void ZANPayload_unpackFee(const ZANPacket *packet, ZANFeePage *page, u32 capacit
 
 // ---- Parameter revision ----
 
-namespace {
-constexpr u32 kParamRevWithIdentity = 30; // from this revision on the reply carries the identity fields
-}
-
 void ZANPayload_unpackGetParamRev(const ZANPacket *packet, ZANParamRev *rev)
 {
     if (packet == nullptr || rev == nullptr) {
@@ -619,7 +616,7 @@ void ZANPayload_unpackGetParamRev(const ZANPacket *packet, ZANParamRev *rev)
     }
     const Reader reply(packet);
     rev->paramRev = reply.u32be(1);
-    const bool identity = rev->paramRev >= kParamRevWithIdentity;
+    const bool identity = rev->paramRev >= kIdentityInRevisionReplyRevision;
     rev->setFactoryState = identity ? reply.byte(5) : 0;
     rev->customerCode = identity ? reply.u32be(6) : 0;
     rev->serialNumber = identity ? reply.u32be(10) : 0;
@@ -628,7 +625,7 @@ void ZANPayload_unpackGetParamRev(const ZANPacket *packet, ZANParamRev *rev)
 
 u32 ZANPayload_paramRevSize(u32 paramRev)
 {
-    return paramRev >= kParamRevWithIdentity ? ZAN_PAYLOAD_PARAM_REV_SIZE : 5u;
+    return paramRev >= kIdentityInRevisionReplyRevision ? ZAN_PAYLOAD_PARAM_REV_SIZE : 5u;
 }
 
 void ZANPayload_packParamRev(ZANPacket *packet, const ZANParamRev *rev)
@@ -637,7 +634,7 @@ void ZANPayload_packParamRev(ZANPacket *packet, const ZANParamRev *rev)
         return;
     }
     ZANUtils_writeU32BE(rev->paramRev, packet->payload + 1);
-    if (rev->paramRev >= kParamRevWithIdentity) {
+    if (rev->paramRev >= kIdentityInRevisionReplyRevision) {
         packet->payload[5] = rev->setFactoryState;
         ZANUtils_writeU32BE(rev->customerCode, packet->payload + 6);
         ZANUtils_writeU32BE(rev->serialNumber, packet->payload + 10);

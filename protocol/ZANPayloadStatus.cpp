@@ -1,5 +1,6 @@
 #include "ZANPayloadStatus.h"
 
+#include "ZANParameterRevisions.h"
 #include "ZANPayloadInternal.h"
 
 #include <algorithm>
@@ -10,19 +11,15 @@ using ZANPayloadDetail::Reader;
 
 namespace {
 
-constexpr u32 kRevisionFieldExtras = 26;   // static-object detection and RCS gain travel
-constexpr u32 kRevisionFieldCorridors = 29; // corridors and the field-of-view edge travel
-constexpr u32 kRevisionPackedTargets = 33;  // validation and alarm targets as packed 20-bit values
-
 constexpr u32 kPackedTargetSize = 10; // four 20-bit values
 constexpr u32 kInfoRevUsed = 21;      // bytes of a revision record that carry data
 
 u32 fieldSize(u32 paramRev)
 {
-    if (paramRev < kRevisionFieldExtras) {
+    if (paramRev < kFieldGainAndStaticRevision) {
         return 6;
     }
-    return paramRev < kRevisionFieldCorridors ? 9 : 15;
+    return paramRev < kFieldCorridorsRevision ? 9 : 15;
 }
 
 void writeI16(std::int16_t value, u8 *out)
@@ -254,7 +251,7 @@ void ZANPayload_unpackGetValidationStatus(const ZANPacket *packet, ZANValidation
     }
     const Reader reply(packet);
     const SensorSpan span = validationSpan(mode);
-    const bool packed = paramRev >= kRevisionPackedTargets;
+    const bool packed = paramRev >= kPackedTargetsRevision;
     u32 offset = 0;
     for (u32 s = span.first; s < span.end; ++s) {
         if (packed) {
@@ -338,7 +335,7 @@ void ZANPayload_unpackAlarmInfo(const ZANPacket *packet, ZANAlarmInfo *alarm, u3
     const Reader reply(packet);
     u32 offset = 0;
     for (u32 s = 0; s < ZAN_PAYLOAD_SENSORS; ++s) {
-        if (paramRev >= kRevisionPackedTargets) {
+        if (paramRev >= kPackedTargetsRevision) {
             alarm->targets[s] = reply.u32be(offset);
             offset += 4;
         } else {

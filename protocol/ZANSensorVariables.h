@@ -24,3 +24,12 @@ enum ZANSensorVariable : u8 {
     CORVANE_IDX_SENSOR_VAR_GAIN_W = 72,
     CORVANE_IDX_SENSOR_VAR_GAIN_R = 74,
 };
+
+// The words a sensor gives through the firmware-and-hardware-revision request, by their kind number.
+enum ZANSensorRevisionWord : u8 {
+    CORVANE_SENSOR_REV_FIRMWARE = 1,
+    CORVANE_SENSOR_REV_HARDWARE = 2,
+    CORVANE_SENSOR_REV_PROTOCOL = 3,
+    CORVANE_SENSOR_REV_HARDWARE_ID = 4,
+    CORVANE_SENSOR_REV_EXTCAP = 5, // the extended capabilities
+};

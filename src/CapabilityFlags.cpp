@@ -23,12 +23,13 @@ void refreshCapabilityFlags(ComSessionState &session, CapabilityFlags &flags, Ca
     const std::uint32_t type = session.controllerModelType;
     const std::uint32_t firmware = session.controllerFirmwareVersion;
 
-    session.bootMode = (p == 0);
-    session.protocolSupported = (p == 0) || (p >= kMinSupportedParamVers && p <= kMaxSupportedParamVers);
+    session.bootMode = (p == kBootLoaderRevision);
+    session.protocolSupported =
+        (p == kBootLoaderRevision) || (p >= kMinSupportedParamVers && p <= kMaxSupportedParamVers);
 
-    flags.packetMirroring = p >= 21;
-    flags.packetVariableLength = p >= 22 && link;
-    flags.packetSessionToken = p >= 30;
+    flags.packetMirroring = p >= kPacketMirroringRevision;
+    flags.packetVariableLength = p >= kVariableBlocksRevision && link;
+    flags.packetSessionToken = p >= kSessionTokenRevision;
     flags.supportsParamRev22 = p >= 22;
     flags.supportsParamRev23 = p >= 23;
     flags.supportsParamRev25 = p >= 25;
@@ -51,13 +52,13 @@ void refreshCapabilityFlags(ComSessionState &session, CapabilityFlags &flags, Ca
     flags.isCipModel = modelIn(type, {2, 7});
     flags.isFsoeModel = modelIn(type, {3, 8});
     flags.fieldbusParamCount = flags.isProfinetModel ? 16u : (flags.isFsoeModel ? 1u : 0u);
-    flags.variablesPerRequest = p < 22 ? 1u : (link ? 126u : 5u);
-    flags.sensorFieldsPerRequest = link ? 4u : (p >= 29 ? 1u : 2u);
+    flags.variablesPerRequest = p < kVariableBlocksRevision ? 1u : (link ? 126u : 5u);
+    flags.sensorFieldsPerRequest = link ? 4u : (p >= kFieldCorridorsRevision ? 1u : 2u);
     flags.fastTiming = true;
     flags.fastPreSendDelayMs = link ? 0u : 5u;
     flags.fastPreReadDelayMs = link ? 0u : 10u;
     flags.fastRetryDelayMs = 100;
-    flags.useStreamedConfiguration = p >= 33 ? true : link;
+    flags.useStreamedConfiguration = p >= kStreamOnlyConfigurationRevision ? true : link;
     flags.commitFlag = 0;
 }
 

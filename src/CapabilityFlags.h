@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ComSessionState.h"
+#include "ZANParameterRevisions.h"
 
 #include <cstdint>
 
@@ -49,11 +50,6 @@ enum class CapabilityScope { ConsoleProgram, Viewer };
 
 constexpr std::uint32_t kMinSupportedParamVers = 20;
 constexpr std::uint32_t kMaxSupportedParamVers = 35;
-
-// Parameter revisions from which a controller has a feature; each gate is named once, here.
-constexpr std::uint32_t kLastLegacyVariablesRevision = 20; // up to it, variables are read with the legacy command
-constexpr std::uint32_t kFieldbusEndiannessRevision = 23;
-constexpr std::uint32_t kWizardStatusRevision = 32; // before it, country 0 asks for the first-start wizard
 
 // The one rule that derives the flags from the session record. Also writes the record's `bootMode` and
 // `protocolSupported`. The real and the mock manager both refresh through it.

@@ -40,7 +40,6 @@ public:
     // The controller ends its user list itself; a list that never ends stops here.
     static constexpr u32 kMaxUserListRounds = 256;
     static constexpr u32 kMaxSensors = 6;
-    static constexpr u8 kMaxVariableId = 249;
 
     ComManager();
     ~ComManager() override;

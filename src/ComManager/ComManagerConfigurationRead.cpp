@@ -19,8 +19,10 @@
 #include "ZANCommandCodes.h"
 #include "ZANConfigStream.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
+#include "ZANSensorVariables.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
@@ -275,7 +277,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
 {
     ZAN_LOG_DEBUG("getMultiMsgSystemConfiguration");
     const u32 p = comSessionState.paramVers;
-    if (p >= 22) {
+    if (p >= kControllerRevisionsCommandRevision) {
         ZAN_LOG_DEBUG("1");
         if (comSessionState.httpOrBulkUsb) {
             ZAN_LOG_DEBUG("2");
@@ -293,7 +295,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
             }
         }
     }
-    if (p >= 23) {
+    if (p >= kConfigurationHashRevision) {
         ZAN_LOG_DEBUG("hash");
         std::string hash;
         if (getConfigurationHash(&hash)) {
@@ -321,14 +323,15 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
             }
         }
     }
-    if (p >= 32) {
+    if (p >= kWizardStatusRevision) {
         ZAN_LOG_DEBUG("g7");
-        if (!getVariable(158, 158, record.params + 158)) {
+        if (!getVariable(CORVANE_IDX_PARAM_USER_WIZARD_STATUS, CORVANE_IDX_PARAM_USER_WIZARD_STATUS,
+                         record.params + CORVANE_IDX_PARAM_USER_WIZARD_STATUS)) {
             ZAN_LOG_DEBUG("g7 err");
             return false;
         }
     } else {
-        record.params[158] = 100;
+        record.params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
     }
     // The counts index fixed tables: a controller that claims more is refused before any field is asked.
     if (!sizesFit(record)) {
@@ -353,7 +356,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
         ZAN_LOG_DEBUG("dyncfg");
         for (u32 s = 0; s < n; ++s) {
             // From revision 33 the field table is not offered: the configuration travels as a stream only.
-            bool failed = p >= 33;
+            bool failed = p >= kStreamOnlyConfigurationRevision;
             ZANFieldV0 table[ZAN_PAYLOAD_FIELDS] = {};
             RawFieldRecord(&fields)[kRawFieldsPerSensor] = record.fieldSets[j][s];
             for (u32 first = 0; first < kRawFieldsPerSensor && !failed; first += q) {
@@ -388,8 +391,12 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
         u32 *rev = record.sensorRevisions[i - 1];
         std::fill(rev, rev + kRawRevisionWords, 0u);
         const u8 node = static_cast<u8>(i);
+        // Each word lands at its own kind number.
+        const auto readWord = [this, node, rev](u8 kind, bool retry) {
+            return getFwHwRevSensor(node, kind, rev + kind, retry);
+        };
         bool serialOk = false;
-        if (getFwHwRevSensor(node, 3, rev + 3, true)) {
+        if (readWord(CORVANE_SENSOR_REV_PROTOCOL, true)) {
             serialOk = getSerialNumber(node, rev + 6, nullptr, false);
         }
         if (family == 0 || family == 3) {
@@ -400,11 +407,11 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
             }
         }
         if (serialOk) {
-            const bool firmware = getFwHwRevSensor(node, 1, rev + 1, false);
-            const bool hardware = getFwHwRevSensor(node, 2, rev + 2, false);
+            const bool firmware = readWord(CORVANE_SENSOR_REV_FIRMWARE, false);
+            const bool hardware = readWord(CORVANE_SENSOR_REV_HARDWARE, false);
             if (firmware && hardware && capabilityFlags.supportsParamRev26 &&
-                getFwHwRevSensor(node, 4, rev + 4, false)) {
-                getFwHwRevSensor(node, 5, rev + 5, false);
+                readWord(CORVANE_SENSOR_REV_HARDWARE_ID, false)) {
+                readWord(CORVANE_SENSOR_REV_EXTCAP, false);
             }
         }
     }
@@ -441,7 +448,7 @@ bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mod
 bool ComManager::getSystemConfiguration(RawSystemConfiguration &record, u32 mode)
 {
     ZAN_LOG_DEBUG("start getSystemConfiguration");
-    if (comSessionState.paramVers < 22) {
+    if (comSessionState.paramVers < kConfigurationRecordRevision) {
         ZAN_LOG_ERROR("Connected to a controller with old param_vers: %?i", comSessionState.paramVers);
         return false;
     }
@@ -467,7 +474,7 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
     if (markBootState(*configuration)) {
         return true;
     }
-    if (comSessionState.paramVers < 22) {
+    if (comSessionState.paramVers < kConfigurationRecordRevision) {
         ZAN_LOG_ERROR("Connected to a controller with old param_vers: %?i", comSessionState.paramVers);
         return true;
     }

@@ -18,6 +18,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANConfigStream.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
@@ -48,31 +49,32 @@ bool ComManager::buildParameterRanges(ParameterRange *ranges, u32 &count)
     count = 0;
     auto add = [&](u32 first, u32 last) { ranges[count++] = {first, last}; };
     add(1, 7);
-    add(p >= 28 ? 15 : 16, 19);
-    add(21, p >= 25 ? 26 : 25);
+    add(p >= kOssdChecksRevision ? 15 : 16, 19);
+    add(21, p >= kFieldRestartModesRevision ? 26 : 25);
     add(27, 32);
     add(33, 36);
     add(38, 41);
     add(100, 137);
     add(43, 43);
-    if (p >= 23) {
+    if (p >= kApplicationTypeRevision) {
         add(238, 240);
     }
-    if (p >= 25) {
-        add(11, p >= 28 ? 12 : 11);
+    if (p >= kFieldRestartModesRevision) {
+        add(11, p >= kOssdChecksRevision ? 12 : 11);
     }
-    if (p >= 28) {
-        add(54, p >= 29 ? 59 : 56);
+    if (p >= kPerSensorAntiTamperingRevision) {
+        add(54, p >= kOutputGroupsRevision ? 59 : 56);
     }
-    if (p >= 29) {
+    if (p >= kInputLogicRevision) {
         add(49, 49);
     }
-    if (p >= 30) {
+    if (p >= kInputChannelsRevision) {
+        // The backup switches and the wizard status join the written block with the input channels.
         add(61, 61);
         add(63, 67);
         add(158, 158);
     }
-    if (p >= 33) {
+    if (p >= kTeachInRevision) {
         add(70, 74);
         add(76, 76);
     }

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
@@ -207,12 +208,15 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
             word11 = revisionWord(11);
         } else {
             u32 factory = 0;
-            decoded.setFactoryState =
-                readWithinWait([this, &factory] { return getVariable(236, 236, &factory); })
-                    ? static_cast<u8>(factory & 0xFF)
-                    : 0;
+            const bool factoryRead = readWithinWait([this, &factory] {
+                return getVariable(CORVANE_IDX_PARAM_PASSWORD_SET, CORVANE_IDX_PARAM_PASSWORD_SET, &factory);
+            });
+            decoded.setFactoryState = factoryRead ? static_cast<u8>(factory & 0xFF) : 0;
             u32 identity[2] = {0, 0};
-            if (!readWithinWait([this, &identity] { return getVariable(200, 201, identity); })) {
+            const bool identityRead = readWithinWait([this, &identity] {
+                return getVariable(CORVANE_IDX_PARAM_CONTROLLER_ID, CORVANE_IDX_PARAM_CONTROLLER_PRODUCER, identity);
+            });
+            if (!identityRead) {
                 identity[0] = identity[1] = 0;
             }
             decoded.serialNumber = identity[0];

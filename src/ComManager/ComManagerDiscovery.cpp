@@ -11,6 +11,7 @@
 #include "SensorStatus.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -101,7 +102,9 @@ bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &
 {
     sendProgress("node-id-discovery", 0, 0);
     ExchangeArgs args;
-    args.attempts = capabilityFlags.supportsImprovedDiscovery ? 1 : (comSessionState.paramVers >= 30 ? 3 : 9);
+    args.attempts = capabilityFlags.supportsImprovedDiscovery
+                        ? 1
+                        : (comSessionState.paramVers >= kQuickDiscoveryRevision ? 3 : 9);
     args.preSendMs = 10;
     args.preReadMs = 1000;
     args.readTimeoutMs = 1500;
@@ -157,7 +160,7 @@ bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &
 
 bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors)
 {
-    if (comSessionState.paramVers < 30) {
+    if (comSessionState.paramVers < kSessionTokenRevision) {
         ZAN_LOG_INFO("Forcing reauthentication for sensor discovery command");
         keepAliveSession(nullptr);
     }

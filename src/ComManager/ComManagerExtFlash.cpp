@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
+#include "ZANSensorVariables.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
@@ -21,9 +22,6 @@ namespace {
 
 constexpr u32 kSectorSize = 4096;
 constexpr u32 kHeaderSize = 8; // image length and CRC-32, big-endian
-constexpr u8 kFirmwareVersionVariable = 1;
-constexpr u8 kHardwareIdVariable = 4;
-constexpr u8 kExtendedCapabilitiesVariable = 5;
 constexpr u32 kTestImageSize = 1200;
 constexpr u32 kTestBufferSize = 2000;
 constexpr u32 kTestSectors[3] = {600, 0, 20};
@@ -272,9 +270,9 @@ bool ComManager::extFlashEncode(u8 *image, u32 *length, u8 recordType, u8 m, u8 
             const char *failure;
         };
         static constexpr Kind kinds[] = {
-            {kFirmwareVersionVariable, "Cannot get sensor FW version"},
-            {kHardwareIdVariable, "Cannot get sensor HW identifier"},
-            {kExtendedCapabilitiesVariable, "Cannot get sensor extended capabilities"},
+            {CORVANE_SENSOR_REV_FIRMWARE, "Cannot get sensor FW version"},
+            {CORVANE_SENSOR_REV_HARDWARE_ID, "Cannot get sensor HW identifier"},
+            {CORVANE_SENSOR_REV_EXTCAP, "Cannot get sensor extended capabilities"},
         };
         for (const Kind &kind : kinds) {
             for (u32 sensor = 1; sensor <= n; ++sensor) {

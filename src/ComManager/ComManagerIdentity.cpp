@@ -10,6 +10,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
+#include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
@@ -27,10 +28,6 @@ constexpr u8 kControllerNode = 0;
 constexpr u8 kCustomerCodeNode = 10;
 constexpr u8 kHighestRevisionWord = 15;
 constexpr u32 kMaxRangeBytes = 1012;
-constexpr u8 kSensorFirmwareVersion = 1;
-constexpr u8 kSensorHardwareVersion = 2;
-constexpr u8 kSensorHardwareId = 4;
-constexpr u8 kSensorExtcap = 5;
 constexpr u32 kExtcapBit2 = 0x4;
 constexpr long long kRestartWaitMs = 20000;
 constexpr u32 kRestartPollMs = 1000;
@@ -98,7 +95,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
     if (node == kCustomerCodeNode) {
         word = parseShortSerialNumber(text);
     } else if (node == kControllerNode) {
-        if (comSessionState.paramVers >= 30) {
+        if (comSessionState.paramVers >= kControllerSerialBaseRevision) {
             u32 base = 0;
             u32 hardware = 0;
             if (getVariable(CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, &base) &&
@@ -115,10 +112,10 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
         bool longForm = false;
         if (capabilityFlags.supportsParamRev26) {
             u32 extcap = 0;
-            bool read = getFwHwRevSensor(node, kSensorHardwareId, &hwid, false);
+            bool read = getFwHwRevSensor(node, CORVANE_SENSOR_REV_HARDWARE_ID, &hwid, false);
             ZAN_LOG_INFO("Hw identifier: %08x", static_cast<unsigned>(hwid));
             if (read) {
-                read = getFwHwRevSensor(node, kSensorExtcap, &extcap, false);
+                read = getFwHwRevSensor(node, CORVANE_SENSOR_REV_EXTCAP, &extcap, false);
             }
             ZAN_LOG_INFO("expCap: %08x", static_cast<unsigned>(extcap));
             if (!read) {
@@ -165,7 +162,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
 bool ComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)
 {
     // From revision 22 the controller's own revisions come from GET_FW_HW_REV_C; before, node 0 gives them.
-    if (node == kControllerNode && comSessionState.paramVers >= 22) {
+    if (node == kControllerNode && comSessionState.paramVers >= kControllerRevisionsCommandRevision) {
         return false;
     }
     ZANPacket request{};
@@ -175,7 +172,7 @@ bool ComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)
         const ZANNodeVarValue query{node, variable, 0};
         ZANPayload_packNodeVarValue(&request, &query);
         ExchangeArgs args;
-        args.attempts = (node == kControllerNode || variable == kSensorFirmwareVersion || retry) ? 3 : 1;
+        args.attempts = (node == kControllerNode || variable == CORVANE_SENSOR_REV_FIRMWARE || retry) ? 3 : 1;
         ok = exchange(request, reply, checkNodeAndVariable, args) && carries(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
     }
     if (!ok) {
@@ -186,10 +183,10 @@ bool ComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)
     ZANNodeVarValue answer{};
     ZANPayload_unpackNodeVarValue(&reply, &answer);
     u32 result = answer.value;
-    if (variable == kSensorHardwareVersion && result == 1) {
+    if (variable == CORVANE_SENSOR_REV_HARDWARE && result == 1) {
         result = 0x20001;
     }
-    if (variable == kSensorExtcap && comSessionState.paramVers < 27) {
+    if (variable == CORVANE_SENSOR_REV_EXTCAP && comSessionState.paramVers < kExtcapBit2Revision) {
         result &= ~kExtcapBit2;
     }
     if (value != nullptr) {
@@ -249,10 +246,10 @@ bool ComManager::getSensorsList(std::vector<SensorInfo> &sensors, u32 configured
             u32 hardware = 0;
             u32 serial = 0;
             std::string text;
-            failed = !getFwHwRevSensor(node, kSensorFirmwareVersion, &firmware, true);
+            failed = !getFwHwRevSensor(node, CORVANE_SENSOR_REV_FIRMWARE, &firmware, true);
             if (!failed) {
                 info.setFirmwareVers(firmware);
-                failed = !getFwHwRevSensor(node, kSensorHardwareVersion, &hardware, node <= configuredSensors);
+                failed = !getFwHwRevSensor(node, CORVANE_SENSOR_REV_HARDWARE, &hardware, node <= configuredSensors);
             }
             if (!failed) {
                 info.setHardwareVers(hardware);
@@ -304,7 +301,8 @@ bool ComManager::getSensorsInfoRev(std::vector<SensorInfo> &sensors, u8 sensorCo
                 sensor.setFamily(record.fwBuild);
                 sensor.setHardwareVers(
                     getSensorHwVersionCode(getSensorModelType(record.hwid), record.serialNumber, record.hwVersion));
-                sensor.setExtcap(comSessionState.paramVers < 27 ? record.extcap & ~kExtcapBit2 : record.extcap);
+                sensor.setExtcap(comSessionState.paramVers < kExtcapBit2Revision ? record.extcap & ~kExtcapBit2
+                                                                                 : record.extcap);
                 sensor.setHwid(record.hwid);
                 sensor.setId(node);
                 sensors.push_back(sensor);

@@ -449,7 +449,7 @@ bool ComManager::getLogParameters(u8 first, u8 last, u32 *values)
     if ((static_cast<u32>(last) - first + 1u) * 4u > capacity - 2u) {
         wantedLast = first + (capacity - 2u) / 4u - 1u;
     }
-    wantedLast = std::min<u32>(wantedLast, kMaxVariableId);
+    wantedLast = std::min<u32>(wantedLast, CORVANE_IDX_PARAM_HIGHEST);
     const int byteCount = (static_cast<int>(wantedLast) - static_cast<int>(first)) * 4 + 4;
     // A first parameter past the last one names no range at all.
     if (byteCount <= 0 || byteCount > 1012) {

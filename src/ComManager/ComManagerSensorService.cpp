@@ -6,6 +6,7 @@
 #include "ComSessionState.h"
 #include "Log.h"
 #include "ZANCommandCodes.h"
+#include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
@@ -44,7 +45,7 @@ bool checkMutingReply(const ZANPacket *response, const ZANPacket *)
 
 u32 sensorRecordSize(u32 paramVers)
 {
-    return paramVers >= 29 ? 15 : paramVers >= 26 ? 9 : 6;
+    return paramVers >= kFieldCorridorsRevision ? 15 : paramVers >= kFieldGainAndStaticRevision ? 9 : 6;
 }
 
 u32 fieldRecordsEnd(const ZANPacket &packet)

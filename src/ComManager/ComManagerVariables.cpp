@@ -27,7 +27,7 @@ constexpr u32 kSensorPollPauseMs = 500;
 // the fatal line) for a range the controller cannot have.
 bool fitRange(u8 first, u8 &last)
 {
-    if (first > ComManager::kMaxVariableId || last < first) {
+    if (first > CORVANE_IDX_PARAM_HIGHEST || last < first) {
         ZAN_LOG_FATAL("Data size too big");
         return false;
     }
@@ -35,8 +35,8 @@ bool fitRange(u8 first, u8 &last)
     if ((static_cast<u32>(last) - first) * 4u + 4u > room) {
         last = static_cast<u8>(std::min<u32>(first + room / 4u - 1u, 255u));
     }
-    if (last >= 250) {
-        last = ComManager::kMaxVariableId;
+    if (last > CORVANE_IDX_PARAM_HIGHEST) {
+        last = CORVANE_IDX_PARAM_HIGHEST;
     }
     if ((static_cast<u32>(last) - first) * 4u + 4u > kMaxRangeBytes) {
         ZAN_LOG_FATAL("Data size too big");

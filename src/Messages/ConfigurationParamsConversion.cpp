@@ -10,6 +10,7 @@
 #include "SensorInfo.h"
 #include "SensorStatus.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ namespace {
 bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorCount, std::uint32_t configCount)
 {
     // From revision 34 the record's own field type travels, which holds every member at its width.
-    if (atLeast(34)) {
+    if (atLeast(kRecordFieldTypeRevision)) {
         return true;
     }
     const CapabilityFlags &flags = capabilityFlags;
@@ -164,7 +165,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
                   "No sensors model provided")) {
         return false;
     }
-    if (atLeast(28)) {
+    if (atLeast(kExpectedSensorModelRevision)) {
         // Not refused: a missing or unknown expected model type leaves the parameter as it was.
         std::int32_t code = 0;
         if (parseExpectedSensorModelType(getString("expected_sensors_model_type"), &code)) {
@@ -184,7 +185,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         !readEnum(*this, "input2", parseInputFunction, params[23], "No input 2 provided")) {
         return false;
     }
-    if (atLeast(30)) {
+    if (atLeast(kInputChannelsRevision)) {
         if (!readEnum(*this, "input1ch1", parseInputChannelFunction, params[63], "No input 1 ch 1 provided") ||
             !readEnum(*this, "input1ch2", parseInputChannelFunction, params[64], "No input 1 ch 2 provided") ||
             !readEnum(*this, "input2ch1", parseInputChannelFunction, params[65], "No input 2 ch 1 provided") ||
@@ -245,7 +246,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         !readEnum(*this, "output4", parseOutputFunction, params[36], "No output 4 provided")) {
         return false;
     }
-    if (atLeast(25)) {
+    if (atLeast(kFieldRestartModesRevision)) {
         std::uint32_t modes[4] = {};
         if (!readEnum(*this, "field1_restart_mode", parseFieldRestartMode, modes[0],
                       "No field 1 restart mode provided") ||
@@ -277,7 +278,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     if (!readU32(*this, "log_level", params[7], "No log level provided")) {
         return false;
     }
-    if (atLeast(28)) {
+    if (atLeast(kOssdChecksRevision)) {
         bool checks = false;
         if (!readBool(*this, "ossd_checks", checks, "No OSSD no checks provided")) {
             return false;
@@ -289,15 +290,16 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     if (!readU32(*this, "fields_management", fieldsManagement, "No fields management provided")) {
         return false;
     }
-    params[43] = atLeast(34) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
+    params[43] =
+        atLeast(kFieldsManagementAllRevision) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
 
-    if (atLeast(23)) {
+    if (atLeast(kApplicationTypeRevision)) {
         if (!readU32(*this, "application_type", params[238], "No application type provided") ||
             !readU32(*this, "restart_feedback_blink", params[240], "No restart feedback blink provided")) {
             return false;
         }
     }
-    if (atLeast(29)) {
+    if (atLeast(kInputLogicRevision)) {
         // Written back as a signed number, so a negative text is the same 32 bits.
         if (!readU32(*this, "digital_input_logic", params[59], "No digital input logic provided")) {
             return false;
@@ -323,7 +325,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] =
             (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
     }
-    if (atLeast(33)) {
+    if (atLeast(kTeachInRevision)) {
         if (!readU32(*this, "input_debouncing", params[76], "No input debouncing provided") ||
             !readU32(*this, "teachin_offset", params[72], "No teachin offset provided") ||
             !readU32(*this, "teachin_corridor", params[71], "No teachin corridor provided") ||
@@ -392,7 +394,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
         params[base + 4] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[4]) + 180);
         params[base + 5] = values[5];
 
-        if (atLeast(29)) {
+        if (atLeast(kOutputGroupsRevision)) {
             for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
                 std::uint32_t group = 0;
                 if (!sensor.getUInt32(outputGroupKey(field).c_str(), group)) {
@@ -407,7 +409,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
                 }
             }
         }
-        if (atLeast(32)) {
+        if (atLeast(kEnvironmentalRobustnessRevision)) {
             bool robust = false;
             if (!readFlag(sensor, "environmental_robustness", robust)) {
                 ZAN_LOG_ERROR("No environmental robustness provided");
@@ -423,11 +425,11 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
     }
 
     params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
-    if (atLeast(29)) {
+    if (atLeast(kOutputGroupsRevision)) {
         params[57] = groupBits1;
         params[58] = groupBits2;
     }
-    const bool zeroUnused = atLeast(34);
+    const bool zeroUnused = atLeast(kZeroUnusedSlotsRevision);
     for (std::size_t slot = std::min(sensors.size(), kRawSensorSlots); slot < kRawSensorSlots; ++slot) {
         const std::size_t base = 102 + 6 * slot;
         params[base] = zeroUnused ? 0 : 100;
@@ -477,7 +479,7 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         return true;
     };
 
-    if (!atLeast(28)) {
+    if (!atLeast(kPerSensorAntiTamperingRevision)) {
         if (sensors.empty()) {
             return true;
         }
@@ -641,7 +643,7 @@ namespace {
 // Masking and accelerometer keys of sensor `id` (1 to 6): from revision 28 each sensor has its own bits.
 void setAntiTamperingKeys(SensorParam &sensor, std::uint32_t id, const RawParams &params)
 {
-    if (atLeast(28)) {
+    if (atLeast(kPerSensorAntiTamperingRevision)) {
         const unsigned shift = 4u * (id - 1u);
         std::size_t parameter = 0;
         unsigned half = 0;
@@ -677,10 +679,7 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             for (std::uint32_t f = 0; f < kRawFieldsPerSensor; ++f) {
-                const RawFieldRecord &field = record.fieldSets[d][s][f];
-                const std::uint32_t depth = (static_cast<std::uint32_t>(field.maxRangeCm) - field.minRangeCm) * 10u;
-                // A far end before the near end has no true depth: it keeps the 16-bit difference it always had.
-                distances[d][s][f] = field.maxRangeCm >= field.minRangeCm ? depth : (depth & 0xFFFFu);
+                distances[d][s][f] = fieldDepthMm(record.fieldSets[d][s][f]);
             }
         }
     }
@@ -716,11 +715,11 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 void ConfigurationParams::setSystemParams(const RawParams &params)
 {
     setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_SENSOR_MODEL])).c_str());
-    if (atLeast(28)) {
+    if (atLeast(kExpectedSensorModelRevision)) {
         setExpectedSensorsModelType(formatExpectedSensorModelType(
             static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE])).c_str());
     }
-    setPasswordSet(params[236] == 1);
+    setPasswordSet(params[CORVANE_IDX_PARAM_PASSWORD_SET] == 1);
     setNumSensors(params[CORVANE_IDX_PARAM_NUM_SENSORS]);
     ZAN_LOG_INFO("Number of sensors %?i", params[CORVANE_IDX_PARAM_NUM_SENSORS]);
     setNumDynamicConfigs(params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
@@ -733,7 +732,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     setOutput4(formatOutputFunction(code(36)).c_str());
     setInput1(formatInputFunction(code(22)).c_str());
     setInput2(formatInputFunction(code(23)).c_str());
-    if (atLeast(25)) {
+    if (atLeast(kFieldRestartModesRevision)) {
         std::int32_t modes[4] = {};
         unpackFieldRestartModes(code(26), &modes[0], &modes[1], &modes[2], &modes[3]);
         setField1RestartMode(formatFieldRestartMode(modes[0]).c_str());
@@ -742,7 +741,7 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
         setField4RestartMode(formatFieldRestartMode(modes[3]).c_str());
         setOssdPulseWidth(formatOssdPulseWidth(code(11)).c_str());
     }
-    if (atLeast(30)) {
+    if (atLeast(kInputChannelsRevision)) {
         setInput1Ch1(formatInputChannelFunction(code(63)).c_str());
         setInput1Ch2(formatInputChannelFunction(code(64)).c_str());
         setInput2Ch1(formatInputChannelFunction(code(65)).c_str());
@@ -752,11 +751,11 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     setRestartSensitivity(formatRestartSensitivity(code(19)).c_str());
     setCountry(params[CORVANE_IDX_PARAM_COUNTRY]);
     setLogLevel(params[7]);
-    if (atLeast(28)) {
+    if (atLeast(kOssdChecksRevision)) {
         setBool("ossd_checks", params[12] == 2 || params[15] == 2);
     }
-    setFieldsManagement(atLeast(34) ? (params[43] != 0 ? 1 : 0) : params[43]);
-    if (atLeast(23)) {
+    setFieldsManagement(atLeast(kFieldsManagementAllRevision) ? (params[43] != 0 ? 1 : 0) : params[43]);
+    if (atLeast(kApplicationTypeRevision)) {
         setApplicationType(params[238]);
         setUInt32("restart_feedback_blink", params[240]);
     }
@@ -768,23 +767,24 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     setTimeMutingInput(params[6] * 10, 3, 2);
     setAreaSizeX(static_cast<std::uint16_t>(params[100] * 10));
     setAreaSizeY(static_cast<std::uint16_t>(params[101] * 10));
-    setControllerId(formatSerialNumber(params[200]).c_str());
-    setControllerProducer(formatSerialNumber(params[201]).c_str());
-    if (atLeast(29)) {
+    setControllerId(formatSerialNumber(params[CORVANE_IDX_PARAM_CONTROLLER_ID]).c_str());
+    setControllerProducer(formatSerialNumber(params[CORVANE_IDX_PARAM_CONTROLLER_PRODUCER]).c_str());
+    if (atLeast(kInputLogicRevision)) {
         setSodSensitivityDb(params[49]);
         setDigitalInputLogic(params[59]);
         setExtBackup((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 1u) != 0);
         setExtRestore((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 2u) != 0);
         setExtBackupUsersData((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 4u) != 0);
     }
-    setInterferenceRobustnessLevel(formatInterferenceRobustnessLevel(atLeast(30) ? code(67) : 0).c_str());
+    setInterferenceRobustnessLevel(
+        formatInterferenceRobustnessLevel(atLeast(kInterferenceRobustnessRevision) ? code(67) : 0).c_str());
     // The write needs the country override at every revision and takes it from these bits, so the read
     // reports it at every revision too.
     setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
-    if (atLeast(32)) {
+    if (atLeast(kWizardStatusRevision)) {
         setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
     }
-    if (atLeast(33)) {
+    if (atLeast(kTeachInRevision)) {
         setUInt32("teachin_offset", params[72]);
         setUInt32("teachin_corridor", params[71]);
         setUInt32("teachin_azimuth", params[70]);
@@ -855,8 +855,8 @@ public:
     }
     RecordField(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family, std::uint32_t distance)
         : _record(record), _id(static_cast<std::uint8_t>(id)), _distance(distance),
-          _gainAndStatic(family == kFamilyWithCorridors && atLeast(26)),
-          _corridors(family == kFamilyWithCorridors && atLeast(29))
+          _gainAndStatic(family == kFamilyWithCorridors && atLeast(kFieldGainAndStaticRevision)),
+          _corridors(family == kFamilyWithCorridors && atLeast(kFieldCorridorsRevision))
     {
     }
 
@@ -909,8 +909,8 @@ SensorFieldV0Param ConfigurationParams::fieldParam(const RawFieldRecord &record,
                                                    std::uint32_t family)
 {
     const bool corridors = family == kFamilyWithCorridors;
-    const bool gainAndStatic = corridors && atLeast(26);
-    const bool corridorValues = corridors && atLeast(29);
+    const bool gainAndStatic = corridors && atLeast(kFieldGainAndStaticRevision);
+    const bool corridorValues = corridors && atLeast(kFieldCorridorsRevision);
     SensorFieldV0Param field;
     field.setId(static_cast<std::uint8_t>(id));
     field.setWorkingMode(record.workingMode);
@@ -1031,22 +1031,22 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
         info.setSerialNumber(serial, words[6]);
         ZAN_LOG_INFO("Sensor %?i S/N: %s", i + 1, serial);
         info.setFamily(words[3] & 0xFFu);
-        const std::uint32_t extcap = atLeast(27) ? words[5] : (words[5] & ~4u);
+        const std::uint32_t extcap = atLeast(kExtcapBit2Revision) ? words[5] : (words[5] & ~4u);
         info.setExtcap(extcap);
         info.setHwid(words[4]);
         sensor.setSensorInfo(info);
-        if (atLeast(26)) {
+        if (atLeast(kSensorHardwareIdRevision)) {
             sensor.setHwid(words[4]);
             sensor.setExtcap(extcap);
         }
-        if (atLeast(29)) {
+        if (atLeast(kOutputGroupsRevision)) {
             for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
                 const unsigned bit = 4 * i + field;
                 const std::uint32_t group = ((params[58] >> bit) & 1u) * 2 + ((params[57] >> bit) & 1u);
                 sensor.setFieldOutputGroup(static_cast<std::uint8_t>(field), group);
             }
         }
-        if (atLeast(32)) {
+        if (atLeast(kEnvironmentalRobustnessRevision)) {
             sensor.setEnvironmentalRobustness(
                 ((params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> (i + 8)) & 1u) != 0);
             sensor.setEnvironmentalRobustness2(record.environmentalRobustness2[i] == 1);
@@ -1056,7 +1056,8 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
         sensorStatus.setId(static_cast<std::uint8_t>(i + 1));
         sensorStatus.setErrorContext(status.errorContext);
         sensorStatus.setRunning(((status.runningBits >> i) & 1u) != 0);
-        sensorStatus.setError(status.sensorErrorCodes[i], atLeast(23) ? status.sensorErrorDetails[i] : 0,
+        sensorStatus.setError(status.sensorErrorCodes[i],
+                              atLeast(kSensorErrorDetailRevision) ? status.sensorErrorDetails[i] : 0,
                               status.controllerErrorCode, status.controllerErrorDetail);
         sensorStatus.setInBoot(false);
         sensorStatus.setLevelAndConfiguring(anyError, _controllerStatus.isConfiguring());

@@ -9,6 +9,7 @@
 #include "ZANTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Corvane {
@@ -22,6 +23,14 @@ constexpr std::size_t kRawCipSafetyParams = 46;
 
 // One detection field of one sensor in one dynamic configuration; the stream codec reads and writes it.
 using RawFieldRecord = ZANConfigField;
+
+// A field's depth in millimetres from its ends in centimetres, as the controller sent them. A far end before the
+// near end has no true depth: it keeps the 16-bit difference it always had.
+inline std::uint32_t fieldDepthMm(const RawFieldRecord &field)
+{
+    const std::uint32_t depth = (static_cast<std::uint32_t>(field.maxRangeCm) - field.minRangeCm) * 10u;
+    return field.maxRangeCm >= field.minRangeCm ? depth : (depth & 0xFFFFu);
+}
 
 using RawParams = u32[kRawParamCount];
 using RawSensorFields = RawFieldRecord[kRawSensorSlots][kRawFieldsPerSensor];

@@ -27,8 +27,6 @@ using namespace MockDetail;
 
 namespace {
 
-constexpr std::uint32_t kMaxVariableId = 249;
-
 // Cuts a text to at most `limit` bytes without splitting a UTF-8 character.
 std::string cutAtCharacter(std::string text, std::size_t limit)
 {
@@ -156,7 +154,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
             ok = uint32Of(config, "num_sensors", value) && ok;
             value = std::min(value, kMaxSensors);
             break;
-        case 200:
+        case CORVANE_IDX_PARAM_CONTROLLER_ID:
             value = parseShortSerialNumber(textOf(config, "controller_id"));
             break;
         case CORVANE_IDX_PARAM_SENSOR_MODEL: {
@@ -166,7 +164,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
             ok = parsed && ok;
             break;
         }
-        case 236: {
+        case CORVANE_IDX_PARAM_PASSWORD_SET: {
             std::uint32_t passwordSet = 0;
             const bool present = uint32Of(config, "password_set", passwordSet);
             value = passwordSet != 0 ? 1 : 0;
@@ -187,8 +185,8 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
         if (values == nullptr || last < first || !configuration) {
             return false;
         }
-        const std::uint32_t firstId = std::min<std::uint32_t>(first, kMaxVariableId);
-        const std::uint32_t lastId = std::min<std::uint32_t>(last, kMaxVariableId);
+        const std::uint32_t firstId = std::min<std::uint32_t>(first, CORVANE_IDX_PARAM_HIGHEST);
+        const std::uint32_t lastId = std::min<std::uint32_t>(last, CORVANE_IDX_PARAM_HIGHEST);
 
         // Worked on a copy: a refused value leaves the device as it was.
         ConfigurationParams working = *configuration;

@@ -11,6 +11,7 @@
 #include "RequestMapping.h"
 #include "RunOperation.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 
 namespace Corvane {
 
@@ -103,7 +104,7 @@ void readConfiguration(OperationContext &c)
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
     const ComSessionState &session = comSessionState;
 
-    if (session.paramVers >= 30 && session.sessionPassword.empty()) {
+    if (session.paramVers >= kSessionTokenRevision && session.sessionPassword.empty()) {
         // Without a login such a controller shows only what the connection already knows.
         configuration.setParamVers(session.paramVers);
         configuration.setPasswordSet(session.factoryState == 1);
@@ -114,7 +115,7 @@ void readConfiguration(OperationContext &c)
         configuration.setControllerId(formatSerialNumber(session.controllerSerialNumber).c_str());
         configuration.setControllerProducer(formatSerialNumber(session.controllerCustomerCode).c_str());
     } else {
-        if (session.paramVers >= 30 && !c.manager().keepAliveSession(nullptr)) {
+        if (session.paramVers >= kSessionTokenRevision && !c.manager().keepAliveSession(nullptr)) {
             c.errorWord = ErrorWord::AuthenticationError;
         }
         c.ok = c.manager().getJsonSystemConfiguration(&configuration);
@@ -262,7 +263,7 @@ void commitConfiguration(OperationContext &c)
 void factoryReset(OperationContext &c)
 {
     c.ok = c.manager().setDefaultParams(0);
-    if (c.skipConfigReply || comSessionState.paramVers >= 31) {
+    if (c.skipConfigReply || comSessionState.paramVers >= kResetRestartsRevision) {
         c.ok = true; // such controllers restart on reset and do not answer reliably
         return;
     }

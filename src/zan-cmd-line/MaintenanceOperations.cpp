@@ -42,10 +42,11 @@ bool writeBoxConfiguration(IComManager &device)
     const u32 family = 3;
     const u32 cleared = 0;
     // The test needs every value in place: a controller set up otherwise would test something else.
-    bool ok = device.setVariable(33, 36, inputs);
+    bool ok = device.setVariable(CORVANE_IDX_PARAM_OUTPUT_1, CORVANE_IDX_PARAM_OUTPUT_4, inputs);
     ok = device.setVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors) && ok;
     ok = device.setVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &family) && ok;
-    ok = device.setVariable(39, 39, &cleared) && ok;
+    ok = device.setVariable(CORVANE_IDX_PARAM_MASKING_SENSITIVITY, CORVANE_IDX_PARAM_MASKING_SENSITIVITY, &cleared) &&
+         ok;
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "RunOperation.h"
 #include "SensorsDiscoveryReplyMessage.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 
 #include <Poco/Environment.h>
 
@@ -318,7 +319,7 @@ void setSensorsModel(OperationContext &c)
     if (!c.ok) {
         return;
     }
-    if (comSessionState.paramVers >= 28) {
+    if (comSessionState.paramVers >= kExpectedSensorModelRevision) {
         const u32 type = a.number4;
         ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE: %?i", type);
         c.ok = manager.setVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
@@ -395,7 +396,7 @@ void setR620AFieldSet(OperationContext &c)
         return;
     }
     auto record = std::make_unique<RawSystemConfiguration>();
-    if (comSessionState.paramVers < 34) {
+    if (comSessionState.paramVers < kRecordFieldTypeRevision) {
         ZAN_LOG_INFO("Not supported");
         c.ok = false;
         return;

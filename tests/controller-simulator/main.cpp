@@ -33,6 +33,7 @@
 #include "ControllerSimulator.h"
 #include "EventLogBlocks.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANUtils.h"
 #include "LineWriter.h"
 #include "SimulatedController.h"
@@ -362,7 +363,8 @@ const OptionRow kOptionRows[] = {
          o.adminPassword = v;
          return true;
      }},
-    {"--parameter", nullptr, [](const std::string &v, Options &o) { return appendAssignment(v, 249, o.parameters); }},
+    {"--parameter", nullptr,
+     [](const std::string &v, Options &o) { return appendAssignment(v, CORVANE_IDX_PARAM_HIGHEST, o.parameters); }},
     {"--revision-word", nullptr,
      [](const std::string &v, Options &o) { return appendAssignment(v, 15, o.revisionWords); }},
     {"--sensor-variable", nullptr, parseSensorVariable},
@@ -498,7 +500,7 @@ void configure(SimulatedController &controller, const Options &options)
                     s.sensors[i].serialNumber += i;
                 }
             }
-            s.parameters[16] = *options.sensors;
+            s.parameters[CORVANE_IDX_PARAM_NUM_SENSORS] = *options.sensors;
         }
         for (const auto &[index, value] : options.parameters) {
             s.parameters[index] = value;

@@ -198,12 +198,12 @@ SimulatedController::SimulatedController(u32 revision)
     s.parameters[11] = 290;  // OSSD pulse width: short
     s.parameters[18] = 102;  // access sensitivity: normal
     s.parameters[19] = 2;    // restart sensitivity: normal
-    s.parameters[200] = s.controllerSerial;
-    s.parameters[201] = s.customerCode;
+    s.parameters[CORVANE_IDX_PARAM_CONTROLLER_ID] = s.controllerSerial;
+    s.parameters[CORVANE_IDX_PARAM_CONTROLLER_PRODUCER] = s.customerCode;
     s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = 2;
-    s.parameters[203] = 0x22;
-    s.parameters[236] = s.factoryState;
-    s.parameters[237] = 0;
+    s.parameters[CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE] = 0x22;
+    s.parameters[CORVANE_IDX_PARAM_PASSWORD_SET] = s.factoryState;
+    s.parameters[CORVANE_IDX_PARAM_CONFIG_STATE] = 0;
 
     SimSensor &first = s.sensors[0];
     first.present = true;
