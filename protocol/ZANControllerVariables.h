@@ -75,3 +75,7 @@ enum ZANBootLoaderVariable : u8 {
 // The boot status (variable 1 of the controller, 7 of a sensor) while the application runs; any other value
 // means boot mode.
 enum : u8 { CORVANE_BOOT_STATUS_APPLICATION_RUNNING = 16 };
+
+// The value the reboot and final requests (variables 2, 5, 8 and 12) carry, so that no stray write reboots a
+// controller.
+constexpr u32 kBootRequestMagic = 0xFEAABDBC;

@@ -399,10 +399,11 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
         if (readWord(CORVANE_SENSOR_REV_PROTOCOL, true)) {
             serialOk = getSerialNumber(node, rev + 6, nullptr, false);
         }
-        if (family == 0 || family == 3) {
+        if (family == SensorFamilyUlvarV1 || family == SensorFamilyUlvarV2) {
             // A sensor that is not running its application has no more revisions to give.
-            u32 bootState = 16;
-            if (getBootVariable(7, static_cast<u8>(i - 1), 3, &bootState) && bootState != 16) {
+            u32 bootState = CORVANE_BOOT_STATUS_APPLICATION_RUNNING;
+            if (getBootVariable(CORVANE_IDX_BOOT_SENSOR_STATUS, static_cast<u8>(i - 1), 3, &bootState) &&
+                bootState != CORVANE_BOOT_STATUS_APPLICATION_RUNNING) {
                 continue;
             }
         }

@@ -24,8 +24,6 @@ using namespace ComManagerDetail;
 
 namespace {
 
-constexpr u8 kApplicationRunning = 16;
-constexpr u8 kBootVariableMode = 1;
 constexpr u8 kConnectBootAttempts = 255;
 // One connection attempt ends this soon after the link is open, whatever the controller does: 255 boot-variable
 // attempts alone would take minutes against a controller that never answers, and the console makes three
@@ -115,12 +113,12 @@ bool ComManager::tryGetBootVariable()
 {
     ZAN_LOG_WARNING("call getBootVariable");
     u32 mode = 0;
-    if (!getBootVariable(kBootVariableMode, 0, kConnectBootAttempts, &mode)) {
+    if (!getBootVariable(CORVANE_IDX_BOOT_STATUS, 0, kConnectBootAttempts, &mode)) {
         ZAN_LOG_ERROR("getBootVariable ERROR");
         return false;
     }
     ComSessionState &session = comSessionState;
-    session.bootMode = mode != kApplicationRunning;
+    session.bootMode = mode != CORVANE_BOOT_STATUS_APPLICATION_RUNNING;
     if (session.bootMode) {
         session.protocolSupported = true;
         session.paramVers = 0;

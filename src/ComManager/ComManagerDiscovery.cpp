@@ -25,10 +25,6 @@ using namespace ComManagerDetail;
 
 namespace {
 
-constexpr u32 kSensorsModelV2 = 3;
-constexpr u32 kSensorsModelV1 = 0;
-constexpr u8 kBootStateVariable = 7;
-constexpr u32 kApplicationRunning = 16;
 constexpr u8 kBusPlaces = ZAN_PAYLOAD_SENSORS;
 
 } // namespace
@@ -42,7 +38,7 @@ bool ComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
             ZAN_LOG_WARNING("Get sensor model NOT ok");
             return false;
         }
-        if (model == kSensorsModelV2) {
+        if (model == SensorFamilyUlvarV2) {
             u32 holder = 0;
             if (!getSerialNumber(nodeId, &holder, nullptr, false) || holder == 0) {
                 ZAN_LOG_WARNING("Get S/N NOT ok");
@@ -286,7 +282,7 @@ bool ComManager::getDetectedSensors(ControllerStatus *controller, std::vector<Se
     if (!getSystemStatus(controller, sensors, sensorCount)) {
         return false;
     }
-    if (sensorsModel != kSensorsModelV1 && sensorsModel != kSensorsModelV2) {
+    if (sensorsModel != SensorFamilyUlvarV1 && sensorsModel != SensorFamilyUlvarV2) {
         return true;
     }
     for (SensorStatus &sensor : sensors) {
@@ -295,8 +291,8 @@ bool ComManager::getDetectedSensors(ControllerStatus *controller, std::vector<Se
             continue;
         }
         u32 state = 0;
-        if (getBootVariable(kBootStateVariable, static_cast<u8>(node - 1), 3, &state)) {
-            sensor.setInBoot(state != kApplicationRunning);
+        if (getBootVariable(CORVANE_IDX_BOOT_SENSOR_STATUS, static_cast<u8>(node - 1), 3, &state)) {
+            sensor.setInBoot(state != CORVANE_BOOT_STATUS_APPLICATION_RUNNING);
         }
     }
     return true;

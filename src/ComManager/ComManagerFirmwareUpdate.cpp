@@ -180,7 +180,7 @@ bool ComManager::enterBootMode()
 {
     sendProgress("reboot-in-progress", 0, 0);
     ZANPacket reply{};
-    bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_REBOOT, kBootMagic, checkVarValueEcho, bootArgs(3, 10, 10),
+    bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_REBOOT, kBootRequestMagic, checkVarValueEcho, bootArgs(3, 10, 10),
                  reply, HeaderClass::TokenOnly);
     ZAN_LOG_INFO("Waiting controller reboot (2s)");
     waitMs(kRebootWaitMs);
@@ -193,14 +193,14 @@ bool ComManager::enterBootModeSelect(u8 selector, bool reboot)
     if (reboot) {
         ZANPacket reply{};
         bootExchange(ZAN_CMD_SET_BOOTLOADER, selector == 0 ? CORVANE_IDX_BOOT_REBOOT : CORVANE_IDX_BOOT_REBOOT_SENSORS,
-                     kBootMagic, checkVarValueEcho, bootArgs(3, 10, 10), reply, HeaderClass::TokenOnly);
+                     kBootRequestMagic, checkVarValueEcho, bootArgs(3, 10, 10), reply, HeaderClass::TokenOnly);
         ZAN_LOG_INFO("Waiting controller reboot (2s)");
         waitMs(kRebootWaitMs);
         pollBootMode(*this, true);
     }
     ZANPacket reply{};
     if (!bootExchange(ZAN_CMD_SET_BOOTLOADER, selector == 0 ? CORVANE_IDX_BOOT_FINAL : CORVANE_IDX_BOOT_FINAL_SENSORS,
-                      kBootMagic, checkVarValueEcho, bootArgs(3, 10, 10), reply, HeaderClass::TokenOnly)) {
+                      kBootRequestMagic, checkVarValueEcho, bootArgs(3, 10, 10), reply, HeaderClass::TokenOnly)) {
         ZAN_LOG_ERROR("Cannot set boot mode");
         return false;
     }

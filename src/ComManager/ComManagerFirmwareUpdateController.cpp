@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
 #include "UlvarFw.h"
 
@@ -47,7 +48,7 @@ bool ComManager::stashSystemConfiguration()
         stashedSystemConfigurationFlag = false;
         return true;
     }
-    if (comSessionState.paramVers > 32) {
+    if (comSessionState.paramVers >= kKeepsConfigurationOverUpdateRevision) {
         ZAN_LOG_INFO("Stash of the system Configuration not needed");
         stashedSystemConfigurationFlag = false;
         return true;
@@ -207,7 +208,7 @@ int ComManager::terminateUpdateController()
 {
     ZAN_LOG_INFO("Restarting the controller");
     ZANPacket reply{};
-    if (!bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_FINAL, kBootMagic, echoReply, bootArgs(3, 10, 10), reply,
+    if (!bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_FINAL, kBootRequestMagic, echoReply, bootArgs(3, 10, 10), reply,
                       HeaderClass::TokenOnly)) {
         ZAN_LOG_ERROR("Cannot request the controller restart");
         return -1;
@@ -216,7 +217,7 @@ int ComManager::terminateUpdateController()
     const long long left = kRestartWaitMs - elapsedMs(restartAt);
     waitMs(left > 0 ? static_cast<u32>(left) : 0);
     // A controller that answers only from its boot loader after the restart did not take the new firmware.
-    if (!checkReconnection(kReconnectSeconds, true) || comSessionState.bootMode || comSessionState.paramVers == 0) {
+    if (!checkReconnection(kReconnectSeconds, true) || comSessionState.bootMode || comSessionState.paramVers == kBootLoaderRevision) {
         ZAN_LOG_ERROR("Cannot find controller after restart");
         return -2;
     }

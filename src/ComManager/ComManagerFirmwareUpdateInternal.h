@@ -14,7 +14,6 @@
 
 namespace Corvane::ComManagerDetail {
 
-constexpr u32 kBootMagic = 0xFEAABDBC;
 constexpr u32 kFlashBase = 0x20000;
 constexpr u32 kSectorSize = 0x20000;
 constexpr u32 kFlashBlock = 32;

@@ -676,7 +676,8 @@ void SimulatedController::getBoot(const ZANPacket &request, ZANPacket &reply)
         return;
     }
     if (variable == 1) {
-        reply.payload[1] = _state.bootMode ? _state.bootStatus : kApplicationRunning;
+        reply.payload[1] = _state.bootMode ? _state.bootStatus
+                                           : static_cast<u8>(CORVANE_BOOT_STATUS_APPLICATION_RUNNING);
     } else {
         const auto found = _state.bootVariables.find(variable);
         reply.payload[1] = found != _state.bootVariables.end() ? static_cast<u8>(found->second) : 0;

@@ -156,8 +156,6 @@ struct SimDeviation {
 
 class SimulatedController {
 public:
-    static constexpr u8 kApplicationRunning = 16;
-
     struct State {
         u32 revision = 33;
         bool bootMode = false;

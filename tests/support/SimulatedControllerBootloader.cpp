@@ -6,6 +6,7 @@
 
 #include "Clock.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
 
@@ -19,7 +20,6 @@ using namespace SimPacket;
 
 namespace {
 
-constexpr u32 kBootMagic = 0xFEAABDBC;
 constexpr u8 kBootLoaderEntered = 0xA0;
 constexpr u8 kErased = 0xA1;
 constexpr u8 kSectorErased = 0xA2;
@@ -112,7 +112,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
     answerVarValue(reply, variable, value);
     switch (variable) {
     case 2: // reboot into the boot loader
-        if (value == kBootMagic) {
+        if (value == kBootRequestMagic) {
             _state.bootMode = true;
             _state.bootStatus = kBootLoaderEntered;
             _state.sessionActive = false;
@@ -120,7 +120,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
         }
         return;
     case 5:
-        if (value != kBootMagic) {
+        if (value != kBootRequestMagic) {
             return;
         }
         if (_state.bootMode && !fw.eraseSeen) {
@@ -167,7 +167,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
     }
     case 8: // sensors of the mask into their boot loaders, or (magic) the family reboot
         fw.sensorMasks.push_back(value);
-        if (value == kBootMagic) {
+        if (value == kBootRequestMagic) {
             return;
         }
         fw.sensorMask = value;
@@ -207,7 +207,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
     }
     case 12: // the sensors of the mask back to their application, or (magic) the family boot-mode request
         fw.sensorMasks.push_back(value);
-        if (value == kBootMagic) {
+        if (value == kBootRequestMagic) {
             return;
         }
         if (complete(fw.sensorFlash, fw.sensorProgrammed)) {
