@@ -1,6 +1,7 @@
 #include "StatusHelper.h"
 
 #include "CapabilityFlags.h"
+#include "CommaNumpunct.h"
 #include "ScopedSessionRecord.h"
 
 #include <gtest/gtest.h>
@@ -257,19 +258,12 @@ TEST_F(StatusHelperTest, RawCodeDetailTexts)
     }
 }
 
-class CommaNumpunct : public std::numpunct<char> {
-protected:
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
 TEST_F(StatusHelperTest, NumbersIgnoreTheProcessLocale)
 {
     const std::locale previous;
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
     EXPECT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma-decimal C locale is installed";
-    std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
+    std::locale::global(std::locale(std::locale::classic(), new Corvane::Testing::CommaNumpunct));
     EXPECT_EQ(sensorDetail(SensorFamilyJup, 10, 0xF5F7, true), "(Code: 0xf5f7)\t TILT=30deg | ROLL=10deg | PAN=30deg");
     std::string text;
     EXPECT_TRUE(StatusHelper::formatStatusCodeDetail(std::uint8_t{1}, 0x1234, text));
