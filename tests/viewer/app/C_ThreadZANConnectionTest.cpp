@@ -288,14 +288,22 @@ TEST_F(DeviceThreadTest, EntriesAreClearedBeforeEachRead)
 
 TEST_F(DeviceThreadTest, RefusedLoginWaitsForTheNextStartAndSaysSoOnce)
 {
+    LogCapture log;
+    const auto identityReads = [&log] {
+        const auto texts = log.texts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string &text) {
+            return text.starts_with("TIME ELAPSED FOR:getParamRev");
+        });
+    };
     receive("Wrong-pass");
     startThread();
     start();
     ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_VERIFY_SECURE_PASSWORD) == 1 && refusals == 1; }));
     // Reconnected and waiting: however long this Start lasts, no second login. The days pass only once the
-    // reconnection has had its last exchange: a day passing inside it would end it by its time limit, and the
-    // connection failure, reported for the next Start, would hide that Start's refusal.
-    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_PARAM_REV) >= 2; }));
+    // reconnection's identity read has returned (the controller seeing its last request is not enough: its reply
+    // may still be on the way): a day passing inside it would end it by its time limit, and the connection
+    // failure, reported for the next Start, would hide that Start's refusal.
+    ASSERT_TRUE(waitUntil([&] { return identityReads() >= 2; }));
     letDaysPass();
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 1u);
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
