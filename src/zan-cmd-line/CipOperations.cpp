@@ -89,10 +89,7 @@ void setCipFieldbusParams(OperationContext &c)
         c.errorWord = ErrorWord::SetFieldbusError;
         return;
     }
-    pause(kCommitPauseMs);
-    c.ok = commitAs(c, "fieldbus-params");
-    if (!c.ok) {
-        c.errorWord = ErrorWord::SetConfigurationError;
+    if (!pauseAndCommit(c, "fieldbus-params", ErrorWord::SetConfigurationError)) {
         return;
     }
     readBackCip(c);

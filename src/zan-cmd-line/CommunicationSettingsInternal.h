@@ -23,4 +23,15 @@ inline bool commitAs(OperationContext &c, const char *pcName)
     return c.manager().commit(pcName, 1, &hash);
 }
 
+// The pause, then the named commit; a failed commit answers with `failureWord`.
+inline bool pauseAndCommit(OperationContext &c, const char *pcName, const char *failureWord)
+{
+    pause(kCommitPauseMs);
+    c.ok = commitAs(c, pcName);
+    if (!c.ok) {
+        c.errorWord = failureWord;
+    }
+    return c.ok;
+}
+
 } // namespace Corvane::CommunicationSettingsDetail

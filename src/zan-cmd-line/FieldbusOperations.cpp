@@ -125,11 +125,7 @@ void setFieldbusParams(OperationContext &c)
             }
         }
     }
-    pause(kCommitPauseMs);
-    c.ok = commitAs(c, "fieldbus-params");
-    if (!c.ok) {
-        c.errorWord = ErrorWord::SetFieldbusError;
-    }
+    pauseAndCommit(c, "fieldbus-params", ErrorWord::SetFieldbusError);
 }
 
 void getFieldbusParams(OperationContext &c)

@@ -186,11 +186,7 @@ void setNetworkParams(OperationContext &c)
     if (!c.ok || a.flag != 1) {
         return;
     }
-    pause(kCommitPauseMs);
-    c.ok = commitAs(c, "network-params");
-    if (!c.ok) {
-        c.errorWord = ErrorWord::SetNetworkError;
-    }
+    pauseAndCommit(c, "network-params", ErrorWord::SetNetworkError);
 }
 
 void getNetworkParams(OperationContext &c)
@@ -223,11 +219,7 @@ void setModbusParams(OperationContext &c)
     if (!c.ok) {
         return;
     }
-    pause(kCommitPauseMs);
-    c.ok = commitAs(c, "modbus-params");
-    if (!c.ok) {
-        c.errorWord = ErrorWord::SetModbusError;
-    }
+    pauseAndCommit(c, "modbus-params", ErrorWord::SetModbusError);
 }
 
 void getModbusParams(OperationContext &c)
