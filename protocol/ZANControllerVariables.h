@@ -79,3 +79,14 @@ enum : u8 { CORVANE_BOOT_STATUS_APPLICATION_RUNNING = 16 };
 // The value the reboot and final requests (variables 2, 5, 8 and 12) carry, so that no stray write reboots a
 // controller.
 constexpr u32 kBootRequestMagic = 0xFEAABDBC;
+
+// The controller's revision words, read with GET_FW_HW_REV_C; a configuration record keeps words 0 to 9.
+enum ZANControllerRevisionWord : u8 {
+    CORVANE_CTRL_REV_BOOT_LOADER = 0,
+    CORVANE_CTRL_REV_FIRMWARE = 1,
+    CORVANE_CTRL_REV_HARDWARE = 2, // the low 24 bits; the hardware-variant flag in bit 24
+    CORVANE_CTRL_REV_TYPE = 3,     // the model code's type id
+    CORVANE_CTRL_REV_SECURE_ETHERNET = 4,
+    CORVANE_CTRL_REV_WORD_11 = 11,      // handed to the model table with the type and the firmware version
+    CORVANE_CTRL_REV_COM_HARDWARE = 14, // the communication processor's hardware revision
+};

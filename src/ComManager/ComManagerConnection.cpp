@@ -202,8 +202,8 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
                                                                                                                  : 0u;
         };
         if (capabilityFlags.supportsZanPR200) {
-            firmwareVersion = revisionWord(1);
-            word11 = revisionWord(11);
+            firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
+            word11 = revisionWord(CORVANE_CTRL_REV_WORD_11);
         } else {
             u32 factory = 0;
             const bool factoryRead = readWithinWait([this, &factory] {
@@ -220,8 +220,8 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
             decoded.serialNumber = identity[0];
             decoded.customerCode = identity[1];
             if (capabilityFlags.supportsParamRev22) {
-                firmwareVersion = revisionWord(1);
-                decoded.controllerModelType = revisionWord(3);
+                firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
+                decoded.controllerModelType = revisionWord(CORVANE_CTRL_REV_TYPE);
             } else {
                 const auto sensorWord = [this, &readWithinWait](u8 kind) {
                     u32 value = 0;

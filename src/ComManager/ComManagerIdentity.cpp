@@ -99,7 +99,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
             u32 base = 0;
             u32 hardware = 0;
             if (getVariable(CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, &base) &&
-                getControllerFwHwRev(2, 2, &hardware)) {
+                getControllerFwHwRev(CORVANE_CTRL_REV_HARDWARE, CORVANE_CTRL_REV_HARDWARE, &hardware)) {
                 const u32 number = text.size() == 5 ? leadingNumber(text) : 0u;
                 word = 0x80000000u | (base & 0xFFu) << 23 | (ZANIdCodes_getHwIndex(hardware & 0xFFFFFFu) & 0x3Fu) << 17 |
                        (number & 0x1FFFFu);

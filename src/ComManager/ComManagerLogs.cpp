@@ -715,7 +715,7 @@ bool ComManager::programSensorsModel()
         return true;
     }
     u32 version = 0;
-    if (!getControllerFwHwRev(1, 1, &version)) {
+    if (!getControllerFwHwRev(CORVANE_CTRL_REV_FIRMWARE, CORVANE_CTRL_REV_FIRMWARE, &version)) {
         ZAN_LOG_ERROR("Cannot read the FW version");
         return false;
     }

@@ -17,6 +17,7 @@
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
+#include "ZANSensorVariables.h"
 
 #include <algorithm>
 #include <fstream>
@@ -33,8 +34,6 @@ constexpr u32 kComponentReconnectSeconds = 60;
 constexpr u32 kMaxSensorNodes = 6;
 // Sensor masks are eight bits wide: bit n-1 for node n.
 constexpr u8 kMaxMaskNode = 8;
-// The firmware revision among the controller's revision words and a sensor's.
-constexpr u8 kFirmwareRevisionWord = 1;
 // A manifest without a version tag.
 constexpr u32 kNoVersion = 0xFFFFFFFFu;
 
@@ -167,14 +166,14 @@ void PackagedUpdateRun::readHardwareRevisions()
     }
     if (!known && caches.tiHwRev == 0) {
         u32 value = 0;
-        if (!manager.getControllerFwHwRev(2, 2, &value)) {
+        if (!manager.getControllerFwHwRev(CORVANE_CTRL_REV_HARDWARE, CORVANE_CTRL_REV_HARDWARE, &value)) {
             throw PackageError("Error checking HW revision from boot");
         }
         caches.tiHwRev = value & 0xFFFFFF;
     }
     if (!known && caches.ethHwRev == 0) {
         u32 value = 0;
-        if (!manager.getControllerFwHwRev(14, 14, &value)) {
+        if (!manager.getControllerFwHwRev(CORVANE_CTRL_REV_COM_HARDWARE, CORVANE_CTRL_REV_COM_HARDWARE, &value)) {
             throw PackageError("Error checking COM HW revision from boot");
         }
         caches.ethHwRev = value;
@@ -350,7 +349,7 @@ void PackagedUpdateRun::checkVersion(const UpdateComponent &component)
     };
     if (m.dst == 1) {
         u32 running = 0;
-        if (!manager.getControllerFwHwRev(kFirmwareRevisionWord, kFirmwareRevisionWord, &running)) {
+        if (!manager.getControllerFwHwRev(CORVANE_CTRL_REV_FIRMWARE, CORVANE_CTRL_REV_FIRMWARE, &running)) {
             throw RunFailure("Cannot read the version of component " + component.f);
         }
         if (running != m.version) {
@@ -362,7 +361,7 @@ void PackagedUpdateRun::checkVersion(const UpdateComponent &component)
                 continue;
             }
             u32 running = 0;
-            if (!manager.getFwHwRevSensor(node, kFirmwareRevisionWord, &running, true)) {
+            if (!manager.getFwHwRevSensor(node, CORVANE_SENSOR_REV_FIRMWARE, &running, true)) {
                 throw RunFailure("Cannot read the version of component " + component.f);
             }
             if (running != m.version) {
