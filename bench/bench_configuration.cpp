@@ -190,7 +190,9 @@ BENCHMARK(BM_PhaseWrite)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // A ceiling, not a target: the reply is written once per configuration read, which waits seconds on the
+    // controller, so the reply goes through the JSON library's own writer rather than a faster hand-written one.
     return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_ConfigurationRoundTrip/32", nullptr, Corvane::Bench::Ratio::Kind::TimeLimitMs, 4.0},
+        {"BM_ConfigurationRoundTrip/32", nullptr, Corvane::Bench::Ratio::Kind::TimeLimitMs, 6.0},
     });
 }
