@@ -50,7 +50,7 @@ std::vector<char *> pointersTo(std::vector<std::string> &texts)
 
 ChildSetup cmdLineSetup(const std::string &folder, const std::vector<std::pair<std::string, std::string>> &environment)
 {
-    ChildSetup setup{folder, {{"TEMP", folder}, {"ASAN_OPTIONS", "detect_leaks=1"}}};
+    ChildSetup setup{folder, {{"TEMP", folder}, {"ASAN_OPTIONS", "detect_leaks=1"}}, {}};
     setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
     return setup;
 }
