@@ -34,15 +34,16 @@ void logBlankLines()
     ZAN_LOG_INFO("");
 }
 
-// The test configuration of the box: four input settings, two sensors of the model family 3, variable 39 clear.
+// The test configuration of the box: the four output functions, two sensors of the model family 3, variable 39
+// clear.
 bool writeBoxConfiguration(IComManager &device)
 {
-    const u32 inputs[4] = {9, 9, 9, 9};
+    const u32 outputFunctions[4] = {9, 9, 9, 9};
     const u32 sensors = 2;
     const u32 family = 3;
     const u32 cleared = 0;
     // The test needs every value in place: a controller set up otherwise would test something else.
-    bool ok = device.setVariable(CORVANE_IDX_PARAM_OUTPUT_1, CORVANE_IDX_PARAM_OUTPUT_4, inputs);
+    bool ok = device.setVariable(CORVANE_IDX_PARAM_OUTPUT_1, CORVANE_IDX_PARAM_OUTPUT_4, outputFunctions);
     ok = device.setVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors) && ok;
     ok = device.setVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &family) && ok;
     ok = device.setVariable(CORVANE_IDX_PARAM_MASKING_SENSITIVITY, CORVANE_IDX_PARAM_MASKING_SENSITIVITY, &cleared) &&
