@@ -1,5 +1,6 @@
 #include "ConfigurationTestFixture.h"
 
+#include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 
 namespace Corvane::Testing {
@@ -52,16 +53,28 @@ RawFieldRecord makeField(u8 type, u32 j, u32 s, u32 i, u16 previousEnd)
     return f;
 }
 
-std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(u32 revision, u32 salt)
+namespace {
+
+// Every parameter set apart from the others by `salt`, with the bus's sensors, the field sets, no wizard status
+// and the sensor family the record's fields are made for.
+std::unique_ptr<RawSystemConfiguration> makeParameterTable(u32 family, u32 salt)
 {
     auto record = std::make_unique<RawSystemConfiguration>();
     for (u32 i = 0; i < kRawParamCount; ++i) {
         record->params[i] = 0x100 + i + salt;
     }
-    record->params[16] = kSensors;
-    record->params[17] = kFieldsets;
-    record->params[158] = 0;
-    record->params[202] = 2;
+    record->params[CORVANE_IDX_PARAM_NUM_SENSORS] = kSensors;
+    record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET] = kFieldsets;
+    record->params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 0;
+    record->params[CORVANE_IDX_PARAM_SENSOR_MODEL] = family;
+    return record;
+}
+
+} // namespace
+
+std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(u32 revision, u32 salt)
+{
+    auto record = makeParameterTable(2, salt);
     for (u32 s = 0; s < kSensors; ++s) {
         const u8 type = fieldTypeFor(revision, s);
         record->fieldType[s] = type;
@@ -92,14 +105,7 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(u32 revision, u32 salt
 
 std::unique_ptr<RawSystemConfiguration> makeGroupedRecord(u32 revision, u32 family, u32 salt)
 {
-    auto record = std::make_unique<RawSystemConfiguration>();
-    for (u32 i = 0; i < kRawParamCount; ++i) {
-        record->params[i] = 0x100 + i + salt;
-    }
-    record->params[16] = kSensors;
-    record->params[17] = kFieldsets;
-    record->params[158] = 0;
-    record->params[202] = family;
+    auto record = makeParameterTable(family, salt);
     const bool jup = family == 2;
     for (u32 j = 0; j < kFieldsets; ++j) {
         for (u32 s = 0; s < kSensors; ++s) {
