@@ -84,16 +84,19 @@ ExchangeArgs bootArgs(u32 attempts, u32 preSendMs, u32 preReadMs, u32 timeoutMs)
     return args;
 }
 
-bool readControllerImage(const std::string &path, u32 &length, std::unique_ptr<u8[]> &image, UlvarFwHeader &header)
+bool readControllerImage(const std::string &path, std::unique_ptr<u8[]> &image, u32 &total)
 {
+    u32 length = 0;
     if (!ComManager::readUpdateFile(path, &length, &image)) {
         ZAN_LOG_ERROR("Cannot Open Update File %s", path);
         return false;
     }
+    UlvarFwHeader header;
     if (!UlvarFw::validate(image.get(), length, header)) {
         ZAN_LOG_ERROR("Cannot Verify Update Info");
         return false;
     }
+    total = UlvarFw::transferTotal(header.appLength);
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "ZANControllerVariables.h"
 #include "ZANParameterRevisions.h"
 #include "ZANPayload.h"
-#include "UlvarFw.h"
 
 #include <memory>
 
@@ -80,13 +79,11 @@ bool ComManager::runFwUpdateController(std::string imagePath)
         return false;
     }
     report(updateProgressCallback, "ctrl", "open-file", 0, 0);
-    u32 length = 0;
     std::unique_ptr<u8[]> image;
-    UlvarFwHeader header;
-    if (!readControllerImage(imagePath, length, image, header)) {
+    u32 total = 0;
+    if (!readControllerImage(imagePath, image, total)) {
         return false;
     }
-    const u32 total = UlvarFw::transferTotal(header.appLength);
     // Up to the boot loader the running image stays; once its flash is erased the transfer must end.
     if (stoppedBeforeBootLoader()) {
         return false;

@@ -5,7 +5,6 @@
 
 #include "ComManager.h"
 #include "ComManagerInternal.h"
-#include "UlvarFw.h"
 #include "ZANTypes.h"
 
 #include <chrono>
@@ -25,8 +24,8 @@ constexpr u32 kDataHeader = 3;
 bool stoppedBeforeBootLoader();
 // The exchange settings of a boot-loader step.
 ExchangeArgs bootArgs(u32 attempts, u32 preSendMs, u32 preReadMs, u32 timeoutMs = 500);
-// Reads the controller image file and checks its header.
-bool readControllerImage(const std::string &path, u32 &length, std::unique_ptr<u8[]> &image, UlvarFwHeader &header);
+// Reads the controller image file and checks its header; `total` is how many bytes its transfer sends.
+bool readControllerImage(const std::string &path, std::unique_ptr<u8[]> &image, u32 &total);
 // A sensor or fieldbus-module image, sent as it is: it only has to have bytes.
 bool readUploadImage(const std::string &path, u32 &length, std::unique_ptr<u8[]> &image);
 // A progress event, when a callback is set.

@@ -9,7 +9,6 @@
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
-#include "UlvarFw.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
@@ -87,13 +86,11 @@ void ComManager::pollSlaveStatus(u32 mask, std::array<u8, 8> &table, ResponseChe
 
 bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePath)
 {
-    u32 length = 0;
     std::unique_ptr<u8[]> image;
-    UlvarFwHeader header;
-    if (!readControllerImage(imagePath, length, image, header)) {
+    u32 total = 0;
+    if (!readControllerImage(imagePath, image, total)) {
         return false;
     }
-    const u32 total = UlvarFw::transferTotal(header.appLength);
     u32 sensors = 0;
     if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors)) {
         ZAN_LOG_ERROR("Cannot set boot Status of Slaves");
