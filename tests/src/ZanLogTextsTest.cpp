@@ -171,6 +171,7 @@ TEST_P(ZanLogTest, DetectionExtraAngleCarriesToNextLineOfItsCode)
     const std::uint8_t jup = 0x41;
     // Extra bit 4 (bit 20 of the joined value) set; angle bits 14-19: param bits 14-15 = 0, extra bits 0-3 = 8.
     EXPECT_EQ(line(log, rec(1, jup, 49, 0x0018)), "");
+    // A line of another code neither takes the pending extra nor shows it: the same text before and after.
     EXPECT_EQ(line(log, rec(1, jup, 46, 0x2001)), std::string(line(log, rec(1, jup, 46, 0x2001))));
     // A distance of 0 and a ULVAR sensor leave the extra pending.
     EXPECT_TRUE(line(log, rec(1, jup, 31, 0x2000)).ends_with("Detection access\t\n"));
