@@ -35,7 +35,10 @@ struct CipFieldbusRecord {
     std::uint32_t scidTime = 0; // milliseconds
     std::uint16_t scidDate = 0; // days since 1972-01-01
     std::uint32_t tunidNodeId = 0;
-    std::uint8_t snn[kSnnSize] = {}; // the TUNID's safety network number
+    // The TUNID's safety network number: read from the controller, its bytes in page order (the 32-bit number,
+    // then the 16-bit number, each most significant byte first); made by parseSnn, each number least significant
+    // byte first. The write to the controller sends it in page order.
+    std::uint8_t snn[kSnnSize] = {};
 };
 
 } // namespace Corvane

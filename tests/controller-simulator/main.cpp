@@ -11,7 +11,7 @@
 //                        [--input-script M,M,...]
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
 //                        [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...
-//                        [--no-answer CMD]...
+//                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]...
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -24,6 +24,8 @@
 // debug information (a multiple of 6, at most 600000).
 // --bus-sensor puts a sensor with this serial number and no node id at place P (1-6) of the sensor bus
 // (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
+// --fee-bytes puts the bytes HEX at ADDRESS (0-65535) of non-volatile page P (0-255), the page zero-filled up
+// to them; the CIP settings are page 9.
 // --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
 // --corrupt-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD (its name,
 // such as GET_STATUS, or its number); given again, they change the request after it, in order.
@@ -100,6 +102,12 @@ struct Options {
     std::vector<u8> inputScript;
     std::vector<SimRcsDetection> rcsDetections;
     std::vector<std::pair<u8, SimDeviation>> deviations; // in the order given
+    struct FeeBytes {
+        unsigned page;
+        unsigned address;
+        std::vector<u8> bytes;
+    };
+    std::vector<FeeBytes> feeBytes;
 };
 
 void usage()
@@ -114,7 +122,7 @@ void usage()
                  "                            [--input-script M,M,...]\n"
                  "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
                  "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
-                 "                            [--no-answer CMD]...\n";
+                 "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]...\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -309,6 +317,22 @@ bool parseDeviation(const std::string &text, Options &options, SimDeviation::Kin
     return true;
 }
 
+// "P:ADDRESS=HEX": bytes of a non-volatile page, within its 16-bit addresses.
+bool parseFeeBytes(const std::string &text, Options &options)
+{
+    const std::size_t colon = text.find(':');
+    const std::size_t equals = text.find('=');
+    Options::FeeBytes entry;
+    if (colon == std::string::npos || equals == std::string::npos || equals < colon ||
+        !readNumber(text.substr(0, colon), 255, entry.page) ||
+        !readNumber(text.substr(colon + 1, equals - colon - 1), 65535, entry.address) ||
+        !readHexBytes(text.substr(equals + 1), entry.bytes) || entry.address + entry.bytes.size() > 0x10000) {
+        return false;
+    }
+    options.feeBytes.push_back(std::move(entry));
+    return true;
+}
+
 // "N=VALUE" options that collect their assignments, N at most `limit`.
 bool appendAssignment(const std::string &text, unsigned limit, std::vector<std::pair<unsigned, u32>> &list)
 {
@@ -402,6 +426,7 @@ const OptionRow kOptionRows[] = {
          return true;
      }},
     {"--input-script", nullptr, parseInputScript},
+    {"--fee-bytes", nullptr, parseFeeBytes},
     {"--rcs-detection", nullptr, parseRcsDetection},
     {"--corrupt-reply", nullptr,
      [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::CorruptedReply); }},
@@ -507,6 +532,11 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const auto &[index, value] : options.revisionWords) {
             s.revisionWords[index] = value;
+        }
+        for (const Options::FeeBytes &entry : options.feeBytes) {
+            std::vector<u8> &page = s.config.feePages[static_cast<u8>(entry.page)];
+            page.resize(std::max<std::size_t>(page.size(), entry.address + entry.bytes.size()), 0);
+            std::copy(entry.bytes.begin(), entry.bytes.end(), page.begin() + entry.address);
         }
         s.inputScript.assign(options.inputScript.begin(), options.inputScript.end());
         if (options.bootHoldMs) {

@@ -1,5 +1,6 @@
 #include "ComManagerFixture.h"
 
+#include "CipFieldbusParams.h"
 #include "CommitHiddenParams.h"
 #include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
@@ -37,8 +38,7 @@ TEST_P(NonVolatileTest, CipPageRoundTripWritesTheNodeAddressAndSnn)
     record.networkMask = 0xFFFFFF00;
     std::strcpy(record.domainName, "plant.example");
     std::strcpy(record.hostName, "cell-7");
-    const u8 snn[6] = {0x02, 0x03, 0x04, 0x05, 0x00, 0x01};
-    std::memcpy(record.snn, snn, 6);
+    ASSERT_TRUE(parseSnn("0001_0203_0405", record.snn));
     controller.configure([](SimulatedController::State &s) {
         std::vector<u8> page(181, 0);
         page[139] = 1;    // alarm enable, kept as the controller holds it
@@ -66,6 +66,40 @@ TEST_P(NonVolatileTest, CipPageRoundTripWritesTheNodeAddressAndSnn)
     std::memset(record.snn, 0xFF, 6);
     ASSERT_TRUE(manager.setCipFieldbusParams(record));
     EXPECT_EQ(ZANUtils_readU32BE(controller.state().config.feePages.at(9).data() + 171), 0xFFFFFFFFu);
+}
+
+// What a read gives, written back unchanged through the bag, leaves the controller's page as it was; a typed
+// number reads back as typed. The page holds the SNN's 32-bit number, then its 16-bit number, each most
+// significant byte first.
+TEST_P(NonVolatileTest, CipSettingsReadAndWrittenBackLeaveThePageAsItWas)
+{
+    std::vector<u8> seeded(181, 0);
+    const u8 head[] = {0x01, 0x02, 0x00, 0x0A, 0x00, 0x00, 0x14};
+    const u8 tunid[] = {0x0A, 0x00, 0x00, 0x14, 0x02, 0x03, 0x04, 0x05, 0x00, 0x01};
+    std::copy(std::begin(head), std::end(head), seeded.begin());
+    std::copy(std::begin(tunid), std::end(tunid), seeded.begin() + 171);
+    controller.configure([&](SimulatedController::State &s) { s.config.feePages[9] = seeded; });
+
+    CipFieldbusRecord read;
+    ASSERT_TRUE(manager.getCipFieldbusParams(read));
+    const CipFieldbusParams bag = CipFieldbusParams::setFromDevice(read);
+    EXPECT_EQ(bag.getString("snn"), "0001_0203_0405");
+    CipFieldbusRecord written;
+    ASSERT_TRUE(bag.getToDevice(written));
+    ASSERT_TRUE(manager.setCipFieldbusParams(written));
+    EXPECT_EQ(controller.state().config.feePages.at(9), seeded);
+    CipFieldbusRecord again;
+    ASSERT_TRUE(manager.getCipFieldbusParams(again));
+    EXPECT_EQ(CipFieldbusParams::setFromDevice(again).getString("snn"), "0001_0203_0405");
+
+    CipFieldbusParams typed = bag;
+    typed.setSnn("1234_5678_9abc");
+    ASSERT_TRUE(typed.getToDevice(written));
+    ASSERT_TRUE(manager.setCipFieldbusParams(written));
+    const std::vector<u8> page = controller.state().config.feePages.at(9);
+    EXPECT_EQ(std::vector<u8>(page.begin() + 175, page.end()), (std::vector<u8>{0x56, 0x78, 0x9A, 0xBC, 0x12, 0x34}));
+    ASSERT_TRUE(manager.getCipFieldbusParams(again));
+    EXPECT_EQ(CipFieldbusParams::setFromDevice(again).getString("snn"), "1234_5678_9ABC");
 }
 
 // The page decoder, also the decoder of the stream's CIP section: a length the image gives never carries a text
