@@ -495,7 +495,9 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
             return false;
         }
         params[39] = settings.sensitivity & 0xFu;
-        params[41] = settings.distance & 0xFFFFu;
+        // The read gives the whole parameter as the distance, so the whole of it is written back: a distance
+        // beyond 16 bits is neither cut nor turned into another one.
+        params[41] = settings.distance;
         params[40] = settings.accelerometer;
         return true;
     }

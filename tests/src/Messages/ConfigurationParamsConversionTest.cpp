@@ -317,8 +317,8 @@ TEST(ConfigurationParamsToRecordTest, DistancesThatSumBeyondTheFieldAreRefusedAt
 }
 
 // What each revision's record holds is taken: a 32-bit masking distance before revision 28 (the whole parameter
-// as read; its low 16 bits are written), the controller's own 32-bit masking distance, a band of 690 m once the
-// fields have a type of their own, and a width of a whole byte below that.
+// as read, written back whole), the controller's own 32-bit masking distance, a band of 690 m once the fields
+// have a type of their own, and a width of a whole byte below that.
 TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
 {
     {
@@ -327,7 +327,7 @@ TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
         request["sensors"][0]["masking_distance"] = 0x03840190;
         const Conversion result = convert(request, 27);
         ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
-        EXPECT_EQ(result.record->params[41], 0x0190u);
+        EXPECT_EQ(result.record->params[41], 0x03840190u);
     }
     {
         json request = validRequest();
