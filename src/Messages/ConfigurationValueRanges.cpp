@@ -97,6 +97,9 @@ bool fits(const json &value, const ValueRange &range)
     if (range.scaled) {
         number = rawOfScaled(number);
     }
+    if (range.unsignedForm && number > kI16Max && number <= kU16Max) {
+        number -= kU16Max + 1.0;
+    }
     return number >= range.low && number <= range.high;
 }
 
@@ -105,6 +108,18 @@ bool fits(const BaseJsonParam &bag, std::span<const ValueRange> table, std::stri
     const auto &map = bag.getMap();
     const auto found = map.find(key);
     return found == map.end() || fits(found->second, of(table, key));
+}
+
+std::string firstOutOfRange(const BaseJsonParam &bag, std::span<const ValueRange> table)
+{
+    const auto &map = bag.getMap();
+    for (const ValueRange &range : table) {
+        const auto found = map.find(std::string_view(range.key));
+        if (found != map.end() && !fits(found->second, range)) {
+            return std::string(range.key) + " " + toJsonText(found->second);
+        }
+    }
+    return {};
 }
 
 std::string firstOutOfRange(const json &object, std::span<const ValueRange> table)

@@ -1,5 +1,6 @@
 // The range of every number that a request writes to the device, as the device holds it: the configuration,
-// sensor and field bags, the field set of one sensor, a controller variable and the communication ports. The
+// sensor and field bags, the field set of one sensor, a controller variable, the communication ports and the
+// fieldbus and CIP fieldbus settings. The
 // getters cut a number to the width of its field, so a value outside the range would reach the device as
 // another value (a 70,000 port as 4,464); the writes of the controller and of the mock device refuse such a
 // request instead, from this one table.
@@ -38,6 +39,9 @@ struct ValueRange {
     double high;
     // The range is that of the raw value kRcsGainScale x value + kRcsGainOffset.
     bool scaled = false;
+    // A signed 16-bit value that a request may also give as its unsigned form: a number above kI16Max, up to
+    // kU16Max, is the same 16 bits (65535 is -1) and is checked as that negative number.
+    bool unsignedForm = false;
 };
 
 // Rows by the width the device keeps a number in.
@@ -52,6 +56,11 @@ constexpr ValueRange u16Row(const char *key)
 constexpr ValueRange i16Row(const char *key)
 {
     return {key, kI16Min, kI16Max};
+}
+// A signed 16-bit value given signed or as its unsigned form.
+constexpr ValueRange signed16Row(const char *key, double low = kI16Min, double high = kI16Max)
+{
+    return {key, low, high, false, true};
 }
 constexpr ValueRange u32Row(const char *key)
 {
@@ -162,11 +171,11 @@ inline constexpr ValueRange kFieldKeys[] = {
     // Millimetres of a band whose ends the device keeps in centimetres, 16 bits each.
     {"distance", 0, kU16Max * 10},
     {"rcs_gain", 0, kU16Max, true},
-    // The left edge is negated on its way to the device, so -32768 cannot be taken.
-    {"fov_left", -kI16Max, kI16Max},
-    i16Row("fov_right"),
-    i16Row("corridor_left"),
-    i16Row("corridor_right"),
+    // The left edge is negated on its way to the device, so -32768 (or 32768) cannot be taken.
+    signed16Row("fov_left", -kI16Max),
+    signed16Row("fov_right"),
+    signed16Row("corridor_left"),
+    signed16Row("corridor_right"),
 };
 
 // Where each row of kFieldKeys is among a field view's members.
@@ -192,15 +201,14 @@ inline constexpr ValueRange kFieldSetKeys[] = {
     {"rcs_gain", 0, kU16Max, true},
     u16Row("min_range_cm"),
     u16Row("max_range_cm"),
-    u8Row("cuboid_tail"),
 };
 // The cone's edges and corridors, as the configuration reads them back: the left edge is negated, the corridors
 // become millimetres in 16 bits.
 inline constexpr ValueRange kConeFieldKeys[] = {
-    {"az_fov_min", -kI16Max, kI16Max},
-    i16Row("az_fov_max"),
-    {"corridor_left", -3276, 3276},
-    {"corridor_right", -3276, 3276},
+    signed16Row("az_fov_min", -kI16Max),
+    signed16Row("az_fov_max"),
+    signed16Row("corridor_left", -3276, 3276),
+    signed16Row("corridor_right", -3276, 3276),
 };
 // The 3D shape's values are 16-bit shape words, signed or not; its sensor block has 16- and 32-bit members.
 constexpr ValueRange word16Row(const char *key)
@@ -210,7 +218,7 @@ constexpr ValueRange word16Row(const char *key)
 inline constexpr ValueRange kCone3dFieldKeys[] = {
     word16Row("az_fov_min"), word16Row("az_fov_max"), word16Row("el_fov_min"), word16Row("el_fov_max"),
     word16Row("x_min"),      word16Row("x_max"),      word16Row("y_min"),      word16Row("y_max"),
-    word16Row("z_min"),      word16Row("z_max"),
+    word16Row("z_min"),      word16Row("z_max"),      u8Row("cuboid_tail"),
 };
 inline constexpr ValueRange kCone3dSensorKeys[] = {
     word16Row("sensor_el"),   word16Row("sensor_az"),   word16Row("sensor_ro"),   word16Row("sensor_height"),
@@ -223,16 +231,36 @@ inline constexpr ValueRange kVariableValue = {"value", kI32Min, kU32Max};
 // The TCP port of the configuration interface and of Modbus.
 inline constexpr ValueRange kPort = u16Row("port");
 
+// The fieldbus byte order is a controller variable; an address of the table names one of the 20 variables and
+// holds a 16-bit word.
+inline constexpr ValueRange kFieldbusKeys[] = {
+    {"endianness", kI32Min, kU32Max},
+};
+inline constexpr std::uint32_t kFieldbusAddressCount = 20;
+inline constexpr ValueRange kFieldbusAddressKeys[] = {
+    {"id", 1, kFieldbusAddressCount},
+    u16Row("value"),
+};
+// The CIP fieldbus page keeps the method in bits 0 to 3 and DNS in bit 4 of one byte, the byte order in a byte.
+inline constexpr ValueRange kCipFieldbusKeys[] = {
+    {"configuration_method", 0, 15},
+    {"dns_enable", 0, 1},
+    u8Row("endianness"),
+};
+
 // The row of `key`; every key that the conversions look up has one.
 const ValueRange &of(std::span<const ValueRange> table, std::string_view key);
 
 // Whether a stored value fits its range, as the typed getters see it before they cut it to their width (a float
-// truncated toward zero). Values that are not numbers fit: a boolean reads as 0 or 1, and other types raise the
+// truncated toward zero; the unsigned form of a signed 16-bit value as that value). Values that are not numbers fit: a boolean reads as 0 or 1, and other types raise the
 // getter's type error.
 bool fits(const nlohmann::json &value, const ValueRange &range);
 
 // Absent keys fit.
 bool fits(const BaseJsonParam &bag, std::span<const ValueRange> table, std::string_view key);
+
+// The first member of `bag` outside its row of `table`, as "key value"; empty when every member fits.
+std::string firstOutOfRange(const BaseJsonParam &bag, std::span<const ValueRange> table);
 
 // The first member of `object` outside its row of `table`, as "key value"; empty when every member fits.
 std::string firstOutOfRange(const nlohmann::json &object, std::span<const ValueRange> table);

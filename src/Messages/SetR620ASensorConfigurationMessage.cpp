@@ -1,7 +1,6 @@
 #include "SetR620ASensorConfigurationMessage.h"
 
 #include "ConfigurationValueRanges.h"
-#include "JsonText.h"
 
 #include <string>
 
@@ -146,10 +145,6 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
         using Rows = std::span<const ValueRanges::ValueRange>;
         const Rows shapeRows = cone3d ? Rows(ValueRanges::kCone3dFieldKeys) : Rows(ValueRanges::kConeFieldKeys);
         noteOutOfRange(where, ValueRanges::firstOutOfRange(element, shapeRows));
-        if (field.minRangeCm > field.maxRangeCm) {
-            noteOutOfRange(where, "min_range_cm " + toJsonText(element.at("min_range_cm")) + " above max_range_cm " +
-                                      toJsonText(element.at("max_range_cm")));
-        }
     }
     return true;
 }

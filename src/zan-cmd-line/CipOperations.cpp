@@ -3,6 +3,7 @@
 
 #include "CipFieldbusParams.h"
 #include "CommunicationSettingsInternal.h"
+#include "ConfigurationValueRanges.h"
 #include "ErrorWords.h"
 #include "GetCipFieldbusParamsReplyMessage.h"
 #include "Log.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace Corvane {
 
@@ -64,8 +67,24 @@ std::array<u8, kCipPageSize> factoryCipPage(CipFieldbusRecord &record)
 
 int fillCipFieldbusParamsSet(SetCipFieldbusParamsMessage &message, CommandLineArgs &)
 {
+    const CipFieldbusParams &bag = *message.getParams();
+    // The record keeps the low bits of each number, and an address that does not read as one would be written
+    // as 0.0.0.0; the name servers may be left out.
+    if (const std::string outside = ValueRanges::firstOutOfRange(bag, ValueRanges::kCipFieldbusKeys);
+        !outside.empty()) {
+        ZAN_LOG_ERROR("Cip fieldbus %s out of range", outside);
+        return kIntakeMalformed;
+    }
+    constexpr std::pair<const char *, bool> kAddresses[] = {
+        {"ip_address", true}, {"netmask", true}, {"gateway", true}, {"server1", false}, {"server2", false}};
+    std::uint32_t address = 0;
+    for (const auto &[key, required] : kAddresses) {
+        if (!readAddress(bag.getString(key), address, key, required)) {
+            return kIntakeMalformed;
+        }
+    }
     CipFieldbusRecord record;
-    if (!message.getParams()->getToDevice(record)) {
+    if (!bag.getToDevice(record)) {
         ZAN_LOG_ERROR("Error in cip fieldbus parameters");
         return kIntakeMalformed;
     }

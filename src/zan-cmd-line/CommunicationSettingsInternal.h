@@ -1,11 +1,14 @@
-// What the network, fieldbus and CIP operation files share: the pause before a commit and the named commit.
-// Not for use outside those files.
+// What the network, fieldbus and CIP operation files share: the pause before a commit, the named commit and the
+// reading of an address text. Not for use outside those files.
 #pragma once
 
 #include "Clock.h"
+#include "Log.h"
 #include "OperationContext.h"
+#include "ParserAndFormatters.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace Corvane::CommunicationSettingsDetail {
@@ -32,6 +35,22 @@ inline bool pauseAndCommit(OperationContext &c, const char *pcName, const char *
         c.errorWord = failureWord;
     }
     return c.ok;
+}
+
+// An address text that does not read as an address refuses the request, so a typing error never becomes 0.0.0.0
+// on the controller; so does a missing or empty one that is `required`, which would leave the interface without
+// an address. One that may be left out gives 0.
+inline bool readAddress(const std::string &text, std::uint32_t &out, const char *what, bool required = true)
+{
+    out = 0;
+    if (text.empty() && !required) {
+        return true;
+    }
+    if (text.empty() || !parseIpAddress(text, &out)) {
+        ZAN_LOG_ERROR("Unrecognized %s value", std::string(what));
+        return false;
+    }
+    return true;
 }
 
 } // namespace Corvane::CommunicationSettingsDetail

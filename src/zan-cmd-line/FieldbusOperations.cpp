@@ -4,15 +4,16 @@
 #include "CapabilityFlags.h"
 #include "ComSessionState.h"
 #include "CommunicationSettingsInternal.h"
+#include "ConfigurationValueRanges.h"
 #include "ErrorWords.h"
 #include "GetFieldbusParamsReplyMessage.h"
-#include "InputMessage.h"
 #include "Log.h"
 #include "RequestIntake.h"
 #include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -21,7 +22,7 @@ using namespace CommunicationSettingsDetail;
 
 namespace {
 
-constexpr u32 kFieldbusMaxAddresses = 20;
+constexpr u32 kFieldbusMaxAddresses = ValueRanges::kFieldbusAddressCount;
 
 } // namespace
 
@@ -30,6 +31,11 @@ constexpr u32 kFieldbusMaxAddresses = 20;
 int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &args)
 {
     const FieldbusParams &bag = *message.getParams();
+    // A byte order beyond the variable's 32 bits would be written as its low bits.
+    if (const std::string outside = ValueRanges::firstOutOfRange(bag, ValueRanges::kFieldbusKeys); !outside.empty()) {
+        ZAN_LOG_ERROR("Fieldbus %s out of range", outside);
+        return kIntakeMalformed;
+    }
     if (!bag.getEndianness(args.number1)) {
         ZAN_LOG_ERROR("Missing fieldbus endianness");
         return kIntakeMalformed;
@@ -53,15 +59,10 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
             ZAN_LOG_ERROR("Missing id or value for f_address %?i", static_cast<u32>(i));
             return kIntakeMalformed;
         }
-        if (id < 1 || id > kFieldbusMaxAddresses) {
-            ZAN_LOG_ERROR("Fieldbus f_address id %?i out of range", id);
-            return kIntakeMalformed;
-        }
-        // An address is a 16-bit word: the bag keeps the low 16 bits of a larger value, which would be written
-        // as another address.
-        const InputMessage::Number given = InputMessage::toNumber(addresses[i].getMap().at("value"));
-        if (given.negative || given.bits > 0xFFFF) {
-            ZAN_LOG_ERROR("Fieldbus f_address value %?i out of range", static_cast<std::int64_t>(given.bits));
+        // The getters keep the low bits: an id or an address beyond its width would name or write another one.
+        const std::string outside = ValueRanges::firstOutOfRange(addresses[i], ValueRanges::kFieldbusAddressKeys);
+        if (!outside.empty()) {
+            ZAN_LOG_ERROR("Fieldbus f_address %s out of range", outside);
             return kIntakeMalformed;
         }
         args.text4[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + id] = value;

@@ -14,6 +14,7 @@
 #include "RequestIntake.h"
 #include "ZANControllerVariables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -30,21 +31,6 @@ constexpr u32 kConfigMaskWritten = 8;
 constexpr std::size_t kNicknameLength = kNicknameSlotSize - 1;
 constexpr std::size_t kNonSafeStringBuffer = 33; // 32 bytes and a terminating zero
 
-// An address text: absent or empty gives 0; one that is there but does not read as an address refuses the
-// request, so a typing error never becomes 0.0.0.0 on the controller.
-bool readAddress(const std::string &text, std::uint32_t &out, const char *what)
-{
-    out = 0;
-    if (text.empty()) {
-        return true;
-    }
-    if (!parseIpAddress(text, &out)) {
-        ZAN_LOG_ERROR("Unrecognized %s value", std::string(what));
-        return false;
-    }
-    return true;
-}
-
 // A port beyond 16 bits (or below 0) would be written as its low bits, so it is refused like a missing one.
 bool readPort(const BaseJsonParam &bag, std::uint32_t &port, const char *unrecognized)
 {
@@ -55,6 +41,21 @@ bool readPort(const BaseJsonParam &bag, std::uint32_t &port, const char *unrecog
     if (!bag.getUInt32("port", port)) {
         ZAN_LOG_ERROR(unrecognized);
         return false;
+    }
+    return true;
+}
+
+// The controller gives a nickname back up to its first byte beyond ASCII (or its first zero byte): a name
+// with such a byte among those written would read back as another name.
+bool readableNickname(const std::string &name, const char *whose)
+{
+    const std::size_t written = std::min(name.size(), kNicknameLength);
+    for (std::size_t i = 0; i < written; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte == 0 || byte > 0x7F) {
+            ZAN_LOG_ERROR("Unrecognized %s nickname value", std::string(whose));
+            return false;
+        }
     }
     return true;
 }
@@ -163,9 +164,18 @@ int fillMacAddressGet(MacAddressGetMessage &message, CommandLineArgs &args)
 int fillNicknamesParamsSet(SetNicknamesParamsMessage &message, CommandLineArgs &args)
 {
     const NicknamesParams &bag = *message.getParams();
-    std::memset(args.text1, 0, kArgResetBytes);
-    putNickname(args.text1, bag.getController());
+    const std::string controller = bag.getController();
     const std::vector<std::string> sensors = bag.getSensors();
+    if (!readableNickname(controller, "controller")) {
+        return kIntakeMalformed;
+    }
+    for (std::size_t s = 0; s < sensors.size() && s + 1 < kNicknameSlots; ++s) {
+        if (!readableNickname(sensors[s], "sensor")) {
+            return kIntakeMalformed;
+        }
+    }
+    std::memset(args.text1, 0, kArgResetBytes);
+    putNickname(args.text1, controller);
     for (std::size_t s = 0; s < sensors.size() && s + 1 < kNicknameSlots; ++s) {
         putNickname(args.text1 + (s + 1) * kNicknameSlotSize, sensors[s]);
     }

@@ -318,7 +318,7 @@ TEST(ConfigurationParamsToRecordTest, DistancesThatSumBeyondTheFieldAreRefusedAt
 
 // What each revision's record holds is taken: a 32-bit masking distance before revision 28 (the whole parameter
 // as read, written back whole), the controller's own 32-bit masking distance, a band of 690 m once the fields
-// have a type of their own, and a width of a whole byte below that.
+// have a type of their own, a width of a whole byte below that, and edges given as their unsigned 16-bit form.
 TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
 {
     {
@@ -351,6 +351,15 @@ TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
         ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
         EXPECT_EQ(result.record->fieldSets[0][0][0].leftStart, -127);
         EXPECT_EQ(result.record->fieldSets[0][0][0].maxRangeCm, 6553);
+    }
+    {
+        json request = validRequest();
+        firstField(request)["fov_left"] = 65535;  // -1, negated on its way
+        firstField(request)["fov_right"] = 65491; // -45
+        const Conversion result = convert(request, 34);
+        ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
+        EXPECT_EQ(result.record->fieldSets[0][0][0].leftStart, 1);
+        EXPECT_EQ(result.record->fieldSets[0][0][0].rightEnd, -45);
     }
 }
 

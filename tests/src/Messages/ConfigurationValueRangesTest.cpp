@@ -55,6 +55,9 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
          ""},
         {withField(json{{"distance", 655350}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
         {withField(json{{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
+        // A signed 16-bit value in its unsigned form: 65535 is -1, 32769 is -32767.
+        {withField(json{{"fov_left", 65535}, {"fov_right", 32768}, {"corridor_left", 65535}}), ""},
+        {withField(json{{"fov_left", 32769}}), ""},
         {json{{"sensors", json::object()},
               {"dynamic_configs", json::array({1, json::array(), json{{"sensor_configs", 5}}})}},
          ""},
@@ -84,6 +87,8 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withField(json{{"rcs_gain", 635.36}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain 635.36"},
         {withField(json{{"rcs_gain", -20.01}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain -20.01"},
         {withField(json{{"fov_left", -32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -32768"},
+        {withField(json{{"fov_left", 32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left 32768"},
+        {withField(json{{"fov_right", 65536}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_right 65536"},
         {json{{"dynamic_configs", json::array({json{{"checksum", -1}}})}}, "dynamic_configs[0].checksum -1"},
         {json{{"dynamic_configs",
                json::array({json{{"sensor_configs", json::array({json{{"sensor_id", 256}}})}}})}},
@@ -96,6 +101,34 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
     };
     for (const auto &[configuration, expected] : cases) {
         EXPECT_EQ(firstOutOfRange(mapOf(configuration)), expected) << configuration.dump();
+    }
+}
+
+// The fieldbus and CIP settings: a bag's first number outside what its variable or its byte keeps is named.
+TEST(ConfigurationValueRangesTest, FieldbusAndCipNumbersOutsideWhatTheDeviceKeepsAreNamed)
+{
+    struct Case {
+        std::span<const ValueRange> table;
+        json bag;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {kFieldbusKeys, json{{"endianness", 4294967295ULL}}, ""},
+        {kFieldbusKeys, json{{"endianness", -1}}, ""},
+        {kFieldbusKeys, json{{"endianness", 4294967297ULL}}, "endianness 4294967297"},
+        {kFieldbusAddressKeys, json{{"id", 20}, {"value", 65535}}, ""},
+        {kFieldbusAddressKeys, json{{"id", 4294967297ULL}, {"value", 1}}, "id 4294967297"},
+        {kFieldbusAddressKeys, json{{"id", 1}, {"value", -1}}, "value -1"},
+        {kCipFieldbusKeys, json{{"configuration_method", 15}, {"dns_enable", 1}, {"endianness", 255}}, ""},
+        {kCipFieldbusKeys, json{{"configuration_method", 16}}, "configuration_method 16"},
+        {kCipFieldbusKeys, json{{"configuration_method", -1}}, "configuration_method -1"},
+        {kCipFieldbusKeys, json{{"dns_enable", 2}}, "dns_enable 2"},
+        {kCipFieldbusKeys, json{{"endianness", 257}}, "endianness 257"},
+    };
+    for (const Case &c : cases) {
+        BaseJsonParam bag;
+        bag.parse(&c.bag);
+        EXPECT_EQ(firstOutOfRange(bag, c.table), c.expected) << c.bag.dump();
     }
 }
 

@@ -204,6 +204,12 @@ TEST(SensorBusMessages, R620AFieldSetRecord)
     std::string box = cone3d;
     box.replace(box.find("cuboid_h"), 8, "box");
     EXPECT_EQ(make("r620a_cfg_set", box.c_str()), nullptr);
+    // The 3D shape's box tail is a byte of its record.
+    std::string wideTail = cone3d;
+    wideTail.replace(wideTail.find("\"restart_timeout\":70000"), 23, "\"restart_timeout\":5");
+    auto tail = makeAs<SetR620ASensorConfigurationMessage>("r620a_cfg_set", wideTail.c_str());
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->getOutOfRange(), "fields[0].cuboid_tail 258");
 }
 
 // Every value of a field set is held to what the field record keeps and what the configuration reads back; the
@@ -220,6 +226,13 @@ TEST(SensorBusMessages, R620AValuesOutsideTheRecordAreNamed)
           {"az_fov_max", -32768}, {"corridor_left", -3276}, {"corridor_right", 3276}, {"max_range_cm", 65535}},
          ""},
         {{{"min_range_cm", 300}}, ""},
+        // The geometry is the controller's to judge: a near end beyond the far end is taken as given.
+        {{{"min_range_cm", 500}, {"max_range_cm", 100}}, ""},
+        // A signed 16-bit value may come as its unsigned form (-45 as 65491); the cone has no box tail.
+        {{{"az_fov_min", 65491}, {"az_fov_max", 65535}, {"corridor_left", 65535 - 3275}, {"cuboid_tail", 300}}, ""},
+        {{{"az_fov_min", 32768}}, "fields[0].az_fov_min 32768"},
+        {{{"az_fov_min", 65536}}, "fields[0].az_fov_min 65536"},
+        {{{"corridor_left", 65535 - 3276}}, "fields[0].corridor_left 62259"},
         {{{"working_mode", 300}}, "fields[0].working_mode 300"},
         {{{"restart_timeout", 70000}}, "fields[0].restart_timeout 70000"},
         {{{"az_fov_min", -40000}}, "fields[0].az_fov_min -40000"},
@@ -228,7 +241,6 @@ TEST(SensorBusMessages, R620AValuesOutsideTheRecordAreNamed)
         {{{"corridor_left", 40000}}, "fields[0].corridor_left 40000"},
         {{{"corridor_right", -3277}}, "fields[0].corridor_right -3277"},
         {{{"max_range_cm", -1}}, "fields[0].max_range_cm -1"},
-        {{{"min_range_cm", 500}, {"max_range_cm", 100}}, "fields[0].min_range_cm 500 above max_range_cm 100"},
     };
     for (const auto &[change, expected] : cases) {
         json field = base;
