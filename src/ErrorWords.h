@@ -23,9 +23,6 @@ inline constexpr const char *EnterConfigurationSessionError = "enter-configurati
 inline constexpr const char *ExitConfigurationSessionError = "exit-configuration-session-error";
 inline constexpr const char *SetWizardStateError = "set-wizard-state-error";
 inline constexpr const char *FactoryResetError = "factory-reset-error";
-// Reads of the controller's other data that have no word of their own (variables, status, statistics, alarm
-// information, the user list, the configuration history) fail with the configuration read's word.
-inline constexpr const char *ReadError = GetConfigurationError;
 
 // Password, user, revision and serial-number operations.
 inline constexpr const char *SetPasswordError = "set-password-error";

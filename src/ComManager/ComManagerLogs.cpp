@@ -296,7 +296,8 @@ int ComManager::askEventLog(const char *reportFilePath)
 
     // The blocks of one log into `log`, its record count reported under `phase`; a failed block request logs
     // `failure`. A log that could not be read is no report's content: the report is not written (the file the user
-    // has stays as it was), where an empty section would sign the log as empty.
+    // has stays as it was), where an empty section would sign the log as empty. That is a failed download, not a
+    // report that could not be saved: the file is not to blame.
     using BlockParser = bool (ZanLog::*)(const std::uint8_t *, std::uint16_t, std::uint32_t);
     const auto downloadBlocks = [this, &log](u8 command, const char *phase, BlockParser parse, u32 maxRecords,
                                              const char *failure) {
@@ -318,7 +319,7 @@ int ComManager::askEventLog(const char *reportFilePath)
 
     if (!downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_LOG, "event-log-download", &ZanLog::parseEventBlock,
                         kMaxEventRecords, "LogGet FAILED")) {
-        return -3;
+        return -1;
     }
     log.fillAbsoluteTimes();
     waitMs(1000);
@@ -333,7 +334,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     ZAN_LOG_INFO("Diagnostic download started...");
     if (!downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, "event-log-download-diagnostics",
                         &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords, "DiagGet FAILED")) {
-        return -3;
+        return -1;
     }
 
     std::array<u32, kCanStatisticsWords> canStatistics{};

@@ -104,14 +104,20 @@ bool ComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
     for (u32 offset = 0; offset < length; offset += step) {
         const u32 chunkLength = std::min(step, length - offset);
         ZANFeePage chunk{static_cast<u16>(address + offset), static_cast<u16>(chunkLength), nullptr};
-        // A chunk that the reply does not carry whole would leave old bytes in the page.
-        if (!feeCommand(ZAN_CMD_FEE_READ, &chunk, page, 0, reply) ||
-            !carries(reply, ZAN_PAYLOAD_FEE_HEADER_SIZE + chunkLength)) {
+        // The controller may answer fewer bytes than asked (a page shorter than the range); what it says it sends
+        // must be there, or bytes that never came would be taken as the page's.
+        ZANFeePage answer{0, 0, nullptr};
+        bool read = feeCommand(ZAN_CMD_FEE_READ, &chunk, page, 0, reply) && carries(reply, ZAN_PAYLOAD_FEE_HEADER_SIZE);
+        if (read) {
+            ZANPayload_unpackFee(&reply, &answer, 0);
+            read = carries(reply, ZAN_PAYLOAD_FEE_HEADER_SIZE + u32{answer.length});
+        }
+        if (!read) {
             ZAN_LOG_WARNING("Read FEE page - Read error");
             ok = false;
             break;
         }
-        ZANFeePage answer{0, 0, data + address + offset};
+        answer.data = data + address + offset;
         ZANPayload_unpackFee(&reply, &answer, chunkLength);
     }
     if (!feeCommand(ZAN_CMD_FEE_CLOSE, nullptr, page, 0, reply)) {

@@ -19,8 +19,14 @@ namespace Corvane {
 
 namespace {
 
-u64 le(std::string_view bytes, std::size_t at, int width)
+// A read that would reach past the package: the archive is damaged, whatever its records claim.
+struct OutsideArchive {};
+
+u64 le(std::string_view bytes, u64 at, int width)
 {
+    if (at > bytes.size() || bytes.size() - at < static_cast<u64>(width)) {
+        throw OutsideArchive{};
+    }
     u64 value = 0;
     for (int i = width - 1; i >= 0; --i) {
         value = value << 8 | static_cast<u8>(bytes[at + static_cast<std::size_t>(i)]);
@@ -59,8 +65,8 @@ std::size_t endRecordAt(std::string_view bytes)
     return std::string_view::npos;
 }
 
-// Whether the extra field at `at` (`length` bytes) holds a ZIP64 block, whose sizes the library would take in
-// place of the header's own.
+// Whether the extra field at `at` (`length` bytes) holds, or may hide, a ZIP64 block, whose sizes the library
+// would take in place of the header's own.
 bool hasZip64Block(std::string_view bytes, u64 at, u64 length)
 {
     constexpr u64 kZip64BlockId = 0x0001;
@@ -69,7 +75,12 @@ bool hasZip64Block(std::string_view bytes, u64 at, u64 length)
         if (le(bytes, at, 2) == kZip64BlockId) {
             return true;
         }
-        at += 4 + le(bytes, at + 2, 2);
+        // A block that runs past the field's end leaves unknown where the next one starts: it may hide one.
+        const u64 size = le(bytes, at + 2, 2);
+        if (size > end - at - 4) {
+            return true;
+        }
+        at += 4 + size;
     }
     return false;
 }
@@ -85,7 +96,7 @@ struct DirectoryEntry {
 // the first byte, the central directory right after them, then the ZIP64 end record and its locator when there
 // are any, then the end record; every size and offset within the archive. The library then never meets a record
 // that is not where the directory puts it. The number of entries; none for an archive laid out otherwise.
-std::optional<u64> soundEntryCount(std::string_view bytes)
+std::optional<u64> laidOutEntryCount(std::string_view bytes)
 {
     const std::size_t end = endRecordAt(bytes);
     if (end == std::string_view::npos) {
@@ -186,6 +197,15 @@ std::optional<u64> soundEntryCount(std::string_view bytes)
         return std::nullopt;
     }
     return entries;
+}
+
+std::optional<u64> soundEntryCount(std::string_view bytes)
+{
+    try {
+        return laidOutEntryCount(bytes);
+    } catch (const OutsideArchive &) {
+        return std::nullopt;
+    }
 }
 
 // Every name of the archive's directory must be one that could never leave a folder, and the library must have

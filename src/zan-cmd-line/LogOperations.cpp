@@ -89,7 +89,6 @@ void readConfigurationsLog(OperationContext &c)
     std::list<ConfigurationLogEntry> entries;
     c.ok = c.manager().askConfigurationLog(&entries);
     if (!c.ok) {
-        c.errorWord = ErrorWord::ReadError;
         return;
     }
     auto reply = std::make_unique<GetConfigurationsLogReplyMessage>();

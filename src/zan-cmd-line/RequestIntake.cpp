@@ -56,9 +56,9 @@ const char *intakeErrorWord(int status)
 
 std::chrono::milliseconds pipeIdleTimeout(std::uint32_t number)
 {
-    // The option's number is read as atoi reads it: "-5" arrives as 4294967291 and means a time under 1000.
-    const auto signedMs = static_cast<std::int32_t>(number);
-    return std::max<std::chrono::milliseconds>(std::chrono::milliseconds(signedMs),
+    // The option's number is read as atoi reads it into an unsigned field: "-1" arrives as 4294967295, about
+    // 49.7 days, which callers give for a pipe that waits as long as it takes.
+    return std::max<std::chrono::milliseconds>(std::chrono::milliseconds(std::int64_t{number}),
                                                RequestIntake::kMinimumIdleTimeout);
 }
 

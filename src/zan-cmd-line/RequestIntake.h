@@ -32,7 +32,8 @@ inline constexpr std::size_t kMaxRequestBytes = kRequestBufferSize - 1;
 // The error word of a failed intake ("request-too-long", "unknown-command", "timeout-pipe", "input-error").
 const char *intakeErrorWord(int status);
 
-// The idle time of a pipe option's number: at least 1 s; a negative number counts as under 1000.
+// The idle time of a pipe option's number, unsigned: at least 1 s; a negative number is a long time ("-1" about
+// 49.7 days).
 std::chrono::milliseconds pipeIdleTimeout(std::uint32_t number);
 
 class RequestIntake {

@@ -236,7 +236,6 @@ void statistics(OperationContext &context)
     std::uint32_t words[GetStatisticReplyMessage::kWords] = {};
     context.ok = context.manager().getCanStatistics(words);
     if (!context.ok) {
-        context.errorWord = ErrorWord::ReadError;
         return;
     }
     auto reply = std::make_unique<GetStatisticReplyMessage>();
@@ -324,7 +323,6 @@ void readStatus(OperationContext &context)
     }
     context.ok = read;
     if (!read) {
-        context.errorWord = ErrorWord::ReadError;
         return;
     }
     ZAN_LOG_INFO("Preparing status reply msg");
@@ -360,7 +358,6 @@ void alarmInfo(OperationContext &context)
     u8 dynamicConfigId = 0;
     context.ok = context.manager().snapshotAlarmInfo(&validations, &dynamicConfigId);
     if (!context.ok) {
-        context.errorWord = ErrorWord::ReadError;
         return;
     }
     auto reply = std::make_unique<ValidationReplyMessage>();

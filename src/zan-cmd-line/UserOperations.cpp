@@ -243,8 +243,8 @@ void checkPassword(OperationContext &c)
 void listUsers(OperationContext &c)
 {
     std::vector<UserListEntry> users;
-    // A list that could not be read says why: no answer is "timeout-error", a refusal its own word.
-    c.ok = mapPasswordResult(c.manager().getUserList(&users), kOperationOk, c.errorWord, ErrorWord::ReadError);
+    // A list that could not be read, for whatever reason, fails without a word.
+    c.ok = c.manager().getUserList(&users) == kOperationOk;
     if (!c.ok) {
         return;
     }

@@ -131,7 +131,6 @@ void readVariable(OperationContext &c)
     c.ok = c.manager().getVariable(static_cast<u8>(args.number1), static_cast<u8>(args.number2), args.text4.data());
     if (!c.ok) {
         ZAN_LOG_WARNING("Var get NOT ok");
-        c.errorWord = ErrorWord::ReadError;
         return;
     }
     auto reply = std::make_unique<GetVariableReplyMessage>();
@@ -153,7 +152,6 @@ void readSensorVariable(OperationContext &c)
     c.ok = c.manager().getVariableSensor(static_cast<u8>(args.number1), static_cast<u8>(args.number2), &value);
     args.number3 = value;
     if (!c.ok) {
-        c.errorWord = ErrorWord::GetSensorVariableError;
         return;
     }
     auto reply = std::make_unique<GetSensorVariableReplyMessage>();

@@ -239,7 +239,7 @@ TEST_P(LogsTest, LogsWithoutEndFailAndLeaveTheFileAsItWas)
             log.clear();
             const fs::path report = folder / "report.txt";
             { std::ofstream(report) << "the user's earlier report\n"; }
-            EXPECT_EQ(logs.askEventLog(report.c_str()), -3);
+            EXPECT_EQ(logs.askEventLog(report.c_str()), -1);
             EXPECT_EQ(readFile(report), "the user's earlier report\n");
             EXPECT_TRUE(log.contains("Log not read: report not written"));
             EXPECT_EQ(countOf(controller.requestIds(), ZAN_CMD_GET_DIAGNOSTIC_LOG_START), diagnostics ? 1u : 0u);
@@ -295,7 +295,8 @@ TEST_P(LogsTest, ABlockIsAskedAgainUpToFortyTimes)
 }
 
 // A log that cannot be read at all (every request of its first block fails, 40 requests of three tries) is not
-// signed as empty: the download fails with "the report was not written" and the user's file stays. A log
+// signed as empty: the download fails as any download does (not as a report that could not be saved) and the
+// user's file stays. A log
 // whose later block is lost after 40 requests keeps what came, as the report shows.
 TEST_P(LogsTest, ALogThatCannotBeReadIsNoReport)
 {
@@ -322,7 +323,7 @@ TEST_P(LogsTest, ALogThatCannotBeReadIsNoReport)
             const fs::path report = folder / "report.txt";
             { std::ofstream(report) << "the user's earlier report\n"; }
             LogCapture errors(Poco::Message::PRIO_ERROR); // only errors: over the bridge a silent try polls much
-            EXPECT_EQ(logs.askEventLog(report.c_str()), -3);
+            EXPECT_EQ(logs.askEventLog(report.c_str()), -1);
             EXPECT_EQ(readFile(report), "the user's earlier report\n");
             EXPECT_EQ(countOf(controller.requestIds(), command), 40u * 3u);
             EXPECT_TRUE(errors.contains("Log block 0 not received after 40 requests"));

@@ -167,6 +167,44 @@ TEST_P(NonVolatileTest, PageReadsInChunksOfThePacketAndClosesAfterAFailedWrite)
     EXPECT_TRUE(log.contains("Write FEE page - Write error"));
 }
 
+// A page answered shorter than asked gives the bytes its reply says it carries; a reply that says it carries
+// more than it does fails the read, and the page is closed all the same. (A fixed packet carries its whole
+// capacity, so there only a length beyond any packet is short.)
+TEST_P(NonVolatileTest, PageReadTakesTheBytesTheReplySaysItCarries)
+{
+    struct Case {
+        const char *what;
+        std::vector<u8> reply;
+        bool ok;
+        bool variableLengthOnly;
+    };
+    const Case cases[] = {
+        {"shorter page", {0x00, 0x00, 0x00, 0x03, 0x11, 0x22, 0x33}, true, false},
+        {"empty page", {0x00, 0x00, 0x00, 0x00}, true, false},
+        {"length field beyond any packet", {0x00, 0x00, 0xFF, 0xFF, 0x11, 0x22, 0x33}, false, false},
+        {"length field beyond the reply", {0x00, 0x00, 0x00, 0x04, 0x11, 0x22, 0x33}, false, true},
+        {"no length field", {0x00, 0x00}, false, true},
+    };
+    for (const Case &c : cases) {
+        if (c.variableLengthOnly && link() == Link::Cp2130) {
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        std::array<u8, 8> buffer;
+        buffer.fill(0xEE);
+        controller.deviate(ZAN_CMD_FEE_READ, SimDeviation::ack(c.reply));
+        forget();
+        EXPECT_EQ(manager.readFeePage(9, buffer.data(), 0, 4), c.ok);
+        EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_FEE_OPEN, ZAN_CMD_FEE_READ, ZAN_CMD_FEE_CLOSE}));
+        if (c.ok) {
+            const std::size_t carried = c.reply.size() - 4;
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                EXPECT_EQ(buffer[i], i < carried ? c.reply[4 + i] : 0xEE) << i;
+            }
+        }
+    }
+}
+
 TEST_P(NonVolatileTest, NicknamesReadBackAsTerminatedAsciiInThirtyTwoBytes)
 {
     // The reader's buffer is 32 bytes; the byte after it must stay untouched.

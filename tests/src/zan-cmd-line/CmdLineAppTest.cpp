@@ -207,9 +207,9 @@ TEST_F(CmdLineAppTest, PipeFailuresBeforeAConnectionEndTheSession)
     }
 }
 
-// The session ends on its own as soon as no request can come: at the end of its input whatever its idle time,
-// and after a second of silence when that time is given as a negative number.
-TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndAfterItsShortestIdleTime)
+// The session ends on its own as soon as no request can come: at the end of its input whatever its idle time.
+// "-1" is the longest idle time, not the shortest: a request after more than a second of silence is answered.
+TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndWaitsOutSilenceUnderMinusOne)
 {
     {
         auto run = start({"-json-pipe", "600000", "-device", device});
@@ -220,10 +220,12 @@ TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndAfterItsShortestIdleTime)
         EXPECT_EQ(run->waitExit(), 255);
     }
     {
-        auto run = start({"-json-pipe", "-5", "-device", device});
-        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
-        EXPECT_EQ(run->waitExit(), 255);
-        run->closeStdin();
+        auto run = start({"-json-pipe", "-1", "-device", device});
+        ASSERT_TRUE(run->waitUntilReading());
+        std::this_thread::sleep_for(1500ms);
+        run->write(R"({"cmd":"close"})" "\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        EXPECT_EQ(run->waitExit(), 0);
     }
 }
 

@@ -131,9 +131,7 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
         std::uint32_t number1;
         std::chrono::milliseconds expected;
     };
-    // "-json-pipe -5" arrives as atoi's -5 in the unsigned field: a time under 1000, not 49.7 days.
-    for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}, Case{4294967291u, 1000ms},
-                         Case{0x80000000u, 1000ms}}) {
+    for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}}) {
         ScriptedInput quiet(fake.clock());
         RequestIntake quietIntake(quiet);
         args.pipeTimeoutMs = c.number1;
@@ -148,6 +146,27 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
     EXPECT_EQ(read(), 5);
     EXPECT_TRUE(mapped.empty());
     EXPECT_GE(input.elapsed(), 3000ms);
+}
+
+// "-json-pipe -1" arrives as atoi's -1 in the unsigned field: 4,294,967,295 ms, a pipe that waits as long as it
+// takes, and so does any negative number. A request after minutes of silence is still taken.
+TEST_F(RequestIntakeTest, NegativeIdleTimesAreLongOnes)
+{
+    struct Case {
+        std::uint32_t number1;
+        std::chrono::milliseconds expected;
+    };
+    for (const Case c : {Case{4294967295u, 4294967295ms}, Case{4294967291u, 4294967291ms},
+                         Case{0x80000000u, 2147483648ms}, Case{2147483647u, 2147483647ms}}) {
+        EXPECT_EQ(Corvane::pipeIdleTimeout(c.number1), c.expected) << c.number1;
+    }
+
+    args.pipeTimeoutMs = 4294967295u;
+    input.at(9min, "{\"cmd\":\"late\"}\n");
+    EXPECT_EQ(read(), Corvane::kIntakeReady);
+    ASSERT_EQ(mapped.size(), 1u);
+    EXPECT_EQ(mapped[0]["cmd"], "late");
+    EXPECT_EQ(input.elapsed(), 9min);
 }
 
 // A closed input brings no further request: the JSON pipe ends as its time-out ends it, without waiting for it.

@@ -252,14 +252,14 @@ TEST_F(UserOperationsTest, TheServiceUserIsReportedByItsOutcome)
     EXPECT_FALSE(refused.reply["success"]);
 }
 
-// A list that cannot be read says why: refused or unanswered, cut short, or never ended by the controller.
-TEST_F(UserOperationsTest, AUserListThatCannotBeReadHasItsErrorWord)
+// A list that cannot be read, whatever the reason (refused or unanswered, cut short, or never ended by the
+// controller), fails bare, without an error word.
+TEST_F(UserOperationsTest, AUserListThatCannotBeReadFailsWithoutAWord)
 {
     ASSERT_TRUE(connect());
     struct Case {
         const char *what;
         std::function<void()> arrange;
-        const char *word;
     };
     const Case cases[] = {
         {"refused",
@@ -267,17 +267,14 @@ TEST_F(UserOperationsTest, AUserListThatCannotBeReadHasItsErrorWord)
              for (int i = 0; i < 3; ++i) {
                  controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::nack(4));
              }
-         },
-         "timeout-error"},
+         }},
         {"unanswered",
          [this] {
              for (int i = 0; i < 3; ++i) {
                  controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::silence());
              }
-         },
-         "timeout-error"},
-        {"short record", [this] { controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack({4, 0, 0, 0})); },
-         "get-configuration-error"},
+         }},
+        {"short record", [this] { controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack({4, 0, 0, 0})); }},
         {"never ended",
          [this] {
              controller.configure([](SimulatedController::State &s) {
@@ -286,14 +283,13 @@ TEST_F(UserOperationsTest, AUserListThatCannotBeReadHasItsErrorWord)
                      s.users.push_back({"user" + std::to_string(i), "Pass-1234", 0, 3, 0});
                  }
              });
-         },
-         "get-configuration-error"},
+         }},
     };
     for (const Case &c : cases) {
         c.arrange();
         const Outcome outcome = run(Op::UsersGet, args);
         EXPECT_EQ(outcome.result, -1) << c.what;
-        EXPECT_EQ(outcome.reply, (json{{"error_code", c.word}, {"success", false}})) << c.what;
+        EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})")) << c.what;
     }
 }
 

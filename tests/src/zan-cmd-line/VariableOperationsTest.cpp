@@ -56,13 +56,13 @@ TEST_F(VariableOperationsTest, ControllerAndSensorVariables)
     outcome = request(R"({"cmd":"sensor_var_get","params":{"node_id":1,"var_id":55}})");
     EXPECT_EQ(outcome.reply, json::parse(R"({"params":{"node_id":1,"value":1000,"var_id":55},"success":true})"));
 
-    // A sensor that is not there, a variable the controller refuses: failures that say so.
+    // A sensor that is not there, a variable the controller refuses: bare failures, without an error word.
     outcome = request(R"({"cmd":"sensor_var_get","params":{"node_id":5,"var_id":55}})");
     EXPECT_EQ(outcome.result, -1);
-    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-variable-error","success":false})"));
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
     refuse(ZAN_CMD_GET_PARAMETER);
     outcome = request(R"({"cmd":"var_get","params":{"id":16}})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-configuration-error","success":false})"));
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
     EXPECT_TRUE(log.contains("Var get NOT ok"));
 }
 
@@ -162,7 +162,7 @@ TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
 
     refuse(ZAN_CMD_GET_PARAMETER);
     outcome = request(R"({"cmd":"status_get"})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-configuration-error","success":false})"));
+    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
     EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u) << "nothing else read";
 
     outcome = request(R"({"cmd":"blink_sensor","params":{"sensor_id":2}})");
