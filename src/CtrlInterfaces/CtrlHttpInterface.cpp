@@ -25,6 +25,8 @@ constexpr u32 kParkMillerMultiplier = 48'271;
 constexpr std::streamsize kMaxErrorBodyLength = 64 * 1024;
 constexpr std::streamsize kMaxDiscardLength = 1024 * 1024;
 constexpr const char *kFirmwareFileErrorBody = "{\"error\": 1119}";
+// What the request line and headers add to a request's size at the least send rate: more than the longest of them.
+constexpr u64 kRequestHeaderAllowance = 1024;
 
 // Throws the session's stored network error, or a generic one, when a body stream has failed.
 void throwIfBroken(const std::ios &stream, Poco::Net::HTTPClientSession &session, const char *what)
@@ -101,10 +103,13 @@ public:
 protected:
     void connect(const Poco::Net::SocketAddress &address) override
     {
+        // Every connection, a reconnection inside the session too, gets a socket of its own that waits through
+        // the transport's waits.
+        attachSocket(Poco::Net::StreamSocket(new BoundedStreamSocketImpl(_owner._waits)));
         HTTPClientSession::connect(address);
         // A PUT header and its body must not wait for the peer's delayed ACK.
         socket().setNoDelay(true);
-        _owner.connectionMade(socket().impl()->sockfd());
+        _owner.connectionMade();
         _owner.connectionReady();
     }
 
@@ -206,7 +211,6 @@ bool CtrlHttpInterface::open()
 bool CtrlHttpInterface::attachSession(std::unique_ptr<Poco::Net::HTTPClientSession> session)
 {
     _session = std::move(session);
-    _appliedTimeout.reset();
     if (!_session) {
         return false;
     }
@@ -224,8 +228,6 @@ bool CtrlHttpInterface::attachSession(std::unique_ptr<Poco::Net::HTTPClientSessi
 
 void CtrlHttpInterface::dropSession()
 {
-    _cutter.release();
-    _connectionFd = -1;
     if (_session) {
         try {
             _session->reset();
@@ -234,7 +236,6 @@ void CtrlHttpInterface::dropSession()
         }
     }
     _session.reset();
-    _appliedTimeout.reset();
 }
 
 int CtrlHttpInterface::write(const u8 *data, u32 length)
@@ -271,16 +272,16 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         return -1;
     }
     try {
+        _waits.begin();
         _limit = callerEnd();
-        _exchangeStart = std::chrono::steady_clock::now();
         _exchangeTimeout = timeout;
-        _connectEnd = atLeastFromNow(std::min(_limit, _exchangeStart + toDuration(_sessionTimeout)));
-        _exchangeEnd = atLeastFromNow(std::min(_limit, _exchangeStart + toDuration(timeout)));
-        // A connection made for this request reports itself (connectionMade, connectionReady) and is watched from
-        // then on; a kept one is watched from here. Connecting gives up after the session time-out or the time
-        // that the caller leaves, whichever is shorter.
-        _cutter.setEnd(_exchangeEnd);
-        _session->setTimeout(std::min(_sessionTimeout, spanUntil(_connectEnd)), timeout, timeout);
+        _requestBytes = static_cast<u64>(length) + kRequestHeaderAllowance;
+        // A kept connection sends at once; a new one reports itself (connectionMade, connectionReady). Connecting
+        // gives up after the session time-out or the time that the caller leaves, whichever is shorter.
+        startSending();
+        const auto connectEnd = atLeastFromNow(
+            std::min(_limit, std::chrono::steady_clock::now() + toDuration(_sessionTimeout)));
+        _session->setTimeout(std::min(_sessionTimeout, spanUntil(connectEnd)), timeout, timeout);
 
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_PUT, path, Poco::Net::HTTPMessage::HTTP_1_1);
         request.setContentLength(length);
@@ -296,13 +297,8 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         body.write(reinterpret_cast<const char *>(data), length);
         body.flush();
         throwIfBroken(body, *_session, "Cannot write request body");
-        // Two system calls per exchange when repeated: only a changed time-out is applied. A reconnect inside
-        // the session applies the stored one itself.
-        if (!_appliedTimeout || *_appliedTimeout != timeout) {
-            _session->socket().setSendTimeout(timeout);
-            _session->socket().setReceiveTimeout(timeout);
-            _appliedTimeout = timeout;
-        }
+        // The request has gone out: the reply has the request's time-out from now.
+        _waits.setEnd(atLeastFromNow(std::min(_limit, std::chrono::steady_clock::now() + toDuration(timeout))));
     } catch (const Poco::Exception &e) {
         failExchange(ExchangeHalf::Request, e);
         return -1;
@@ -310,21 +306,24 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
     return static_cast<int>(length);
 }
 
-void CtrlHttpInterface::connectionMade(int fd)
+void CtrlHttpInterface::startSending()
 {
-    _connectionFd = fd;
-    _cutter.watch(fd, _connectEnd);
+    const auto stall = toDuration(_exchangeTimeout);
+    const auto atLeastRate = std::chrono::microseconds(
+        static_cast<std::chrono::microseconds::rep>(_requestBytes * 1'000'000 / _leastSendRate));
+    _waits.setSendEnds(stall, atLeastFromNow(std::min(_limit, std::chrono::steady_clock::now() + stall + atLeastRate)));
+}
+
+void CtrlHttpInterface::connectionMade()
+{
+    _waits.setEnd(atLeastFromNow(std::min(_limit, std::chrono::steady_clock::now() + toDuration(_sessionTimeout))));
 }
 
 void CtrlHttpInterface::connectionReady()
 {
-    // A connection made again inside the exchange (the session reconnects a kept one the peer has closed) gets
-    // the request's time-out once more, but the exchange never outlasts one connection and one request time.
-    const auto now = std::chrono::steady_clock::now();
-    _exchangeEnd = atLeastFromNow(std::min({_limit, now + toDuration(_exchangeTimeout),
-                                            _exchangeStart + toDuration(_sessionTimeout) +
-                                                toDuration(_exchangeTimeout)}));
-    _cutter.setEnd(_exchangeEnd);
+    // A connection made again inside the exchange (the session reconnects a kept one the peer has closed) sends
+    // the request again from the start.
+    startSending();
 }
 
 CtrlHttpInterface::SteadyTime CtrlHttpInterface::callerEnd() const
@@ -344,8 +343,8 @@ CtrlHttpInterface::SteadyTime CtrlHttpInterface::callerEnd() const
 
 void CtrlHttpInterface::failExchange(ExchangeHalf half, const Poco::Exception &e)
 {
-    // A cut connection fails with whatever the library makes of a closed socket; what happened is the time-out.
-    const std::string text = _cutter.cut() ? Poco::TimeoutException().displayText() : e.displayText();
+    // A wait that ended by its end fails with whatever the library makes of it; what happened is the time-out.
+    const std::string text = _waits.timedOut() ? Poco::TimeoutException().displayText() : e.displayText();
     if (half == ExchangeHalf::Request) {
         ZAN_LOG_ERROR("HTTP Exception 3: %s", text);
     } else {
@@ -374,22 +373,13 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
     if (buffer == nullptr && capacity != 0) {
         return -1;
     }
-    // However the reply ends, a connection that is kept waits for the next exchange without an end.
-    struct IdleAfterwards {
-        ConnectionCutter &cutter;
-        ~IdleAfterwards() { cutter.idle(); }
-    } idleAfterwards{_cutter};
     try {
-        // The reply gets what is left of its exchange, less when the caller's deadline or time-out is nearer.
-        auto end = std::min(_exchangeEnd, callerEnd());
+        // The reply gets what is left of its time, less when the caller's deadline or time-out is nearer.
+        auto end = std::min(_waits.end(), callerEnd());
         if (timeoutMs != 0) {
             end = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
         }
-        end = atLeastFromNow(end);
-        if (end < _exchangeEnd) {
-            _exchangeEnd = end;
-            _cutter.setEnd(end);
-        }
+        _waits.setEnd(atLeastFromNow(end));
         Poco::Net::HTTPResponse response;
         std::istream &body = _session->receiveResponse(response);
         const int status = static_cast<int>(response.getStatus());

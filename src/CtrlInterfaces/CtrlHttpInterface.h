@@ -1,7 +1,7 @@
 // Safety packets to a controller on the network: one HTTP/1.1 PUT per request over a persistent connection.
 #pragma once
 
-#include "ConnectionCutter.h"
+#include "ExchangeWaits.h"
 #include "ICtrlInterface.h"
 
 #include <Poco/Net/HTTPClientSession.h>
@@ -23,6 +23,9 @@ public:
     static constexpr const char *kDefaultPath = "/singleRawCommand";
     static constexpr const char *kLoopbackPath = "/loopback";
     static constexpr const char *kLoopbackReplyPrefix = "Ricevuto: ";
+    // The slowest pace at which a request's bytes must go out: a body whose bytes keep moving is never cut by the
+    // request's time-out, but a peer that takes them slower than this cannot hold the link for ever.
+    static constexpr u32 kLeastSendRate = 1024; // bytes per second
 
     CtrlHttpInterface();
     ~CtrlHttpInterface() override;
@@ -77,8 +80,8 @@ public:
         }
     };
 
-    // The session of this transport: it reports each connection it makes, so that connecting, the TLS handshake
-    // and the exchange all end within the exchange's time.
+    // The session of this transport: its socket waits only as the exchange's waits allow, and it reports each
+    // connection it makes, so that connecting and the TLS handshake end within the connection's time.
     class BoundedSession;
 
 #ifdef ZAN_TEST_HOOKS
@@ -95,24 +98,26 @@ public:
         _testSessionTimeout = timeout;
     }
     void setRandomStateForTests(u32 state) { _randomState = state == 0 ? 1 : state; }
+    // Tests raise the least send rate, so that a peer that reads slowly reaches it within a short body.
+    void setLeastSendRateForTests(u32 bytesPerSecond) { _leastSendRate = bytesPerSecond == 0 ? 1 : bytesPerSecond; }
 #endif
 
 protected:
     // Sets the idle period to half the "timeout" of a "Keep-Alive" header value.
     void applyKeepAliveHeader(const std::string &value);
 
-    // Told by a session of this transport. The TCP connection to socket `fd` is up: what follows of connecting
-    // (the TLS handshake) must end within the connection's time.
-    void connectionMade(int fd);
-    // The connection is ready for the request: the exchange has its request time-out from now.
+    // Told by a session of this transport. The TCP connection is up: what follows of connecting (the TLS
+    // handshake) must end within the connection's time.
+    void connectionMade();
+    // The connection is ready for the request, which is sent from now.
     void connectionReady();
 
     Poco::Timespan _keepAliveTimeout;
     Poco::Timespan _sessionTimeout;
     Poco::Timespan _requestTimeout;
+    // Before the session: the session's sockets wait through it.
+    ExchangeWaits _waits;
     std::unique_ptr<Poco::Net::HTTPClientSession> _session;
-    // The send and receive time-out last set on the session's socket; none for a fresh session.
-    std::optional<Poco::Timespan> _appliedTimeout;
     u32 _randomState = 1;
     std::string _host;
     std::string _defaultPath;
@@ -130,17 +135,18 @@ private:
     enum class ExchangeHalf { Request, Response };
     void failExchange(ExchangeHalf half, const Poco::Exception &e);
 
-    // Each exchange (request and reply) ends by one time, whatever the peer trickles: its connection (TCP and TLS)
-    // within the session time-out, then the request's time-out from the moment the connection is ready, never
-    // past the caller's deadline.
-    ConnectionCutter _cutter;
+    // The waits of the request: each at most the request's time-out without a byte taken, all within that time-out
+    // plus the request's size at the least send rate, never past the caller's deadline.
+    void startSending();
+
+    // Each exchange: its connection (TCP and TLS) within the session time-out, the request as long as its bytes keep
+    // moving (startSending), then the reply, header and body, within the request's time-out of the request having
+    // gone out, however slowly the peer trickles it; never past the caller's deadline.
     SteadyTime _limit{};
-    SteadyTime _exchangeStart{};
-    SteadyTime _connectEnd{};
-    SteadyTime _exchangeEnd{};
     Poco::Timespan _exchangeTimeout;
-    // The socket of the session's connection as last reported; -1 without one.
-    int _connectionFd = -1;
+    // The bytes of the request under way, body and a header's worth.
+    u64 _requestBytes = 0;
+    u32 _leastSendRate = kLeastSendRate;
 #ifdef ZAN_TEST_HOOKS
     std::optional<Poco::Timespan> _testRequestTimeout;
     std::optional<Poco::Timespan> _testSessionTimeout;

@@ -9,12 +9,16 @@
 #include <Poco/Net/KeyConsoleHandler.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SSLException.h>
 #include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/SecureStreamSocketImpl.h>
 #include <Poco/Net/Session.h>
 #include <Poco/Net/StreamSocket.h>
 
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
+
+#include <poll.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -88,9 +92,78 @@ Poco::Net::Context::Ptr CtrlHttpsInterface::createClientContext()
     return context;
 }
 
+namespace {
+
+// TLS over a TCP socket that never blocks: every read or write of the TLS layer that must wait, the handshake's
+// too, waits through the exchange's waits. A record dribbled a byte at a time cannot hold a receive beyond its end.
+class BoundedSecureSocketImpl : public Poco::Net::SecureStreamSocketImpl {
+public:
+    BoundedSecureSocketImpl(Poco::Net::StreamSocketImpl *tcp, Poco::Net::Context::Ptr context, ExchangeWaits &waits)
+        : SecureStreamSocketImpl(tcp, std::move(context)), _fd(tcp->sockfd()), _waits(waits)
+    {
+        tcp->setBlocking(false);
+    }
+
+    // The client handshake over the connected socket, with the peer's certificate checked.
+    void handshake()
+    {
+        connectSSL();
+        while (true) {
+            const int result = completeHandshake();
+            if (result == 1) {
+                break;
+            }
+            waitFor(result);
+        }
+        verifyPeerCertificate();
+    }
+
+    // All `length` bytes, or throws: the TLS layer takes a write whole or asks for it again.
+    int sendBytes(const void *buffer, int length, int flags = 0) override
+    {
+        while (true) {
+            const int result = SecureStreamSocketImpl::sendBytes(buffer, length, flags);
+            if (result >= 0) {
+                return result;
+            }
+            waitFor(result);
+        }
+    }
+
+    int receiveBytes(void *buffer, int length, int flags = 0) override
+    {
+        while (true) {
+            const int result = SecureStreamSocketImpl::receiveBytes(buffer, length, flags);
+            if (result >= 0) {
+                return result;
+            }
+            waitFor(result);
+        }
+    }
+
+private:
+    void waitFor(int result)
+    {
+        if (result == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_READ) {
+            _waits.wait(_fd, POLLIN);
+        } else if (result == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE) {
+            _waits.wait(_fd, POLLOUT);
+        } else if (result == 0) {
+            throw Poco::Net::SSLConnectionUnexpectedlyClosedException();
+        } else {
+            throw Poco::IOException("TLS layer failed");
+        }
+    }
+
+    int _fd;
+    ExchangeWaits &_waits;
+};
+
+} // namespace
+
 // Connects as the library's HTTPS session does (the same handshake, host name and resumed TLS session), but in two
-// steps: the TCP connection first, reported to the transport, then the handshake over it, so that a port that
-// takes the connection and never speaks TLS is cut at the connection's end.
+// steps: the TCP connection first, reported to the transport, then the handshake over it, whose waits end with the
+// connection's time, so that a port that takes the connection and never speaks TLS ends then.
 class CtrlHttpsInterface::BoundedSecureSession : public Poco::Net::HTTPSClientSession {
 public:
     BoundedSecureSession(const std::string &host, u16 port, Poco::Net::Context::Ptr context, CtrlHttpsInterface &owner)
@@ -104,11 +177,16 @@ protected:
         attachSocket(Poco::Net::StreamSocket());
         HTTPSession::connect(address);
         socket().setNoDelay(true);
-        _owner.connectionMade(socket().impl()->sockfd());
-        Poco::Net::SecureStreamSocket secure = Poco::Net::SecureStreamSocket::attach(
-            socket(), getHost(), _context, _context->sessionCacheEnabled() ? _tlsSession : Poco::Net::Session::Ptr());
+        _owner.connectionMade();
+        auto *tls = new BoundedSecureSocketImpl(static_cast<Poco::Net::StreamSocketImpl *>(socket().impl()), _context,
+                                                _owner._waits);
+        // Owns it from here, also when the handshake fails.
+        Poco::Net::StreamSocket secure(tls);
+        tls->setPeerHostName(getHost());
+        tls->useSession(_context->sessionCacheEnabled() ? _tlsSession : Poco::Net::Session::Ptr());
+        tls->handshake();
         if (_context->sessionCacheEnabled()) {
-            _tlsSession = secure.currentSession();
+            _tlsSession = tls->currentSession();
         }
         attachSocket(secure);
         _owner.connectionReady();

@@ -24,6 +24,10 @@ LoopbackListener::LoopbackListener(Options options, Accepted accepted)
         const int yes = 1;
         ::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     }
+    if (options.receiveBuffer > 0) {
+        // Set before listening, so that the window the connections offer is small from their start.
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -23,6 +23,7 @@ public:
         u16 port = 0;                   // 0: any free port
         bool reuseAddress = false;      // SO_REUSEADDR: a fixed port may be taken again at once
         bool noDelay = false;           // TCP_NODELAY on each accepted connection
+        int receiveBuffer = 0;          // SO_RCVBUF, which accepted connections inherit; 0: the system's
         std::string name = "listener";  // begins the text of what the constructor throws
     };
 

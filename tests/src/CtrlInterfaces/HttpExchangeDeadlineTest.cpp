@@ -1,10 +1,14 @@
-// One end for each HTTP exchange: connecting (TCP and TLS), the request, the reply's header and body all end by
-// it, however slowly the peer trickles; the caller's deadline and the read's time-out shorten it. Against peers on
-// 127.0.0.1 with the limits shortened; what is checked is how the exchange ended, never how long it took.
+// The ends of each HTTP exchange: connecting (TCP and TLS) within its time; the request as long as its bytes keep
+// moving, down to the least send rate; the reply's header and body within the request's time-out of the request
+// having gone out, however slowly the peer trickles; the caller's deadline and the read's time-out shorten them.
+// Against peers on 127.0.0.1 with the limits shortened; what is checked is how the exchange ended, never how long it
+// took.
 #include "ControllerSimulator.h"
 #include "CtrlHttpInterface.h"
 #include "CtrlHttpsInterface.h"
+#include "HttpJSONSecureUpdateManager.h"
 #include "LogCapture.h"
+#include "SlowReadingHttpPeer.h"
 #include "TricklingHttpServer.h"
 
 #include <Poco/Message.h>
@@ -17,10 +21,12 @@
 
 namespace {
 
+using Corvane::HttpJSONSecureUpdateManager;
 using Corvane::Testing::ControllerSimulator;
 using Corvane::Testing::LogCapture;
 using Corvane::Testing::SilentPort;
 using Corvane::Testing::SimStep;
+using Corvane::Testing::SlowReadingHttpPeer;
 using Corvane::Testing::TricklingHttpServer;
 using namespace std::chrono_literals;
 
@@ -81,6 +87,70 @@ TEST(HttpExchangeEnd, TheConnectTestOfATricklingPeerFails)
     EXPECT_FALSE(link.connect("127.0.0.1", peer.port()));
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
     EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+}
+
+// A body the peer takes at a capped rate (about 12 MB/s), a step at a time: each step comes well within the
+// request's time-out, the whole body takes about twice that time-out although the socket buffers between the two
+// take a few megabytes of it at once, and what the buffers hold when the last byte has gone out is taken within a
+// third of the time-out, which the reply has from then on.
+constexpr std::size_t kSlowStep = 256 * 1024;
+constexpr auto kSlowPause = 20ms;
+const Poco::Timespan kSlowBodyLimit(1, 0);
+constexpr std::size_t kSlowBodySize = 24 * 1024 * 1024;
+
+// A package whose one chunk (the controller allows chunks larger than it) takes longer on the wire than the request's time-out
+// goes whole while its bytes keep moving, and its reply is taken.
+TEST(HttpExchangeEnd, AChunkTakenSlowlyButSteadilyGoesWhole)
+{
+    SlowReadingHttpPeer peer({.step = kSlowStep, .pause = kSlowPause,
+                              .replyBody = R"({"error":0,"maxChunkSize":33554432})"});
+    CtrlHttpInterface link;
+    link.setRequestTimeoutForTests(kSlowBodyLimit);
+    ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
+    HttpJSONSecureUpdateManager update(&link);
+    LogCapture log(Poco::Message::PRIO_ERROR);
+    u32 chunkSize = 0;
+    ASSERT_EQ(update.startFile(&chunkSize, 0, -1), 0);
+    ASSERT_GE(chunkSize, kSlowBodySize) << "the whole file in one chunk";
+    const std::vector<u8> package(kSlowBodySize, 0xA5);
+    EXPECT_EQ(update.sendChunkFile("controller.bin", package.data(), 0, kSlowBodySize, kSlowBodySize), 0);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{});
+    EXPECT_EQ(peer.answeredPaths(), (std::vector<std::string>{"/loopback", "/startFileUpdate", "/chunkFileUpdate"}));
+    EXPECT_TRUE(link.hasSession()) << "the connection is kept for the next chunk";
+}
+
+// The send ends, as a time-out, when the peer takes no byte for the request's time-out, and when it takes them so
+// slowly that the body goes slower than the least send rate, although some move within every time-out.
+TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
+{
+    struct Case {
+        const char *name;
+        SlowReadingHttpPeer::Options peer;
+        u32 leastRate;
+    };
+    const Case cases[] = {
+        {"stops reading", {.step = kSlowStep, .pause = 0ms, .stopAfter = kSlowStep, .stopFor = 2s},
+         CtrlHttpInterface::kLeastSendRate},
+        // About 5 MB/s against a least rate of 16 MB/s: the body's bound comes long before its end.
+        {"below the least rate", {.step = kSlowStep, .pause = 50ms}, 16'000'000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowReadingHttpPeer peer(c.peer);
+        CtrlHttpInterface link;
+        link.setRequestTimeoutForTests(kShortLimit);
+        link.setLeastSendRateForTests(c.leastRate);
+        ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
+        LogCapture log(Poco::Message::PRIO_ERROR);
+        const std::vector<u8> body(kSlowBodySize, 0x5A);
+        const CtrlHttpInterface::HeaderList headers{{"X-Update-Filename", "controller.bin"}};
+        EXPECT_EQ(link.writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1),
+                  -1);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 3: Timeout"});
+        EXPECT_FALSE(link.hasSession());
+        EXPECT_TRUE(peer.waitForAbandoned(1, 30s));
+        EXPECT_EQ(peer.answeredPaths(), std::vector<std::string>{"/loopback"});
+    }
 }
 
 // The reply comes 2 s late, within the 10 s of its request: a read with a shorter time-out, or under a caller's

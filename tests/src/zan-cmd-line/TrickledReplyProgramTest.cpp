@@ -17,7 +17,8 @@ using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// A generous bound, far beyond what the three attempts take (about 31 s): only a run that never ends reaches it.
+// A generous bound, far beyond what the three attempts take (about 31 s, at worst about 61 s): only a run that
+// never ends reaches it.
 constexpr auto kNeverEnds = 180s;
 
 TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
@@ -34,6 +35,25 @@ TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
     EXPECT_EQ(program.waitExit(20s), 255);
     EXPECT_EQ(peer.requestCount(), 3u) << "one echo per connection attempt";
     EXPECT_EQ(peer.finishedReplies(), 0u);
+}
+
+// The worst case of connecting: a trickle just fast enough that the echo (about 100 bytes) comes whole within its
+// 10 s, so the link opens, and too slow for the controller's mode and revision to come within the attempt's 10 s
+// after it. Each attempt takes both, so the three take about 3 x 20 s: about 61 s at a byte every 95 ms; 85 ms
+// shows it with room for a loaded machine.
+TEST(TrickledReplyProgram, AnEchoThatComesWholeLetsTheAttemptTakeItsWholeLimit)
+{
+    TricklingHttpServer peer({85ms, TricklingHttpServer::Part::Header, 0, {}, {}, {}});
+    TestFolder folder("trickled-connect-worst");
+    ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "0", "-device", "http://" + peer.address()},
+                         folder.cmdLineSetup({{"ZAN_TEST_SKIP_WAITS", "1"}}));
+    program.write(R"({"cmd":"users_get","password":"Admin-1234"})" "\n" R"({"cmd":"close"})" "\n");
+    program.closeStdin();
+    const json reply = program.readReply(kNeverEnds);
+    EXPECT_EQ(reply, json::parse(R"({"error_code":"connection-error","success":false})"));
+    EXPECT_EQ(program.waitExit(20s), 255);
+    EXPECT_GE(peer.finishedReplies(), 3u) << "every echo came whole";
+    EXPECT_GE(peer.requestCount(), 6u) << "each attempt went on after its echo";
 }
 
 TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose)
