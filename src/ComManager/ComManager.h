@@ -256,6 +256,11 @@ private:
     // Hands the request to the engine with the check and the arguments; true when a checked reply arrived.
     bool exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck check, const ExchangeArgs &args);
 
+    // The two halves of tryGetBootVariable: the controller's mode (its first answer), then what that mode says
+    // to learn.
+    bool readBootMode(u32 &mode);
+    bool learnSessionOfMode(u32 mode);
+
     // Login and password steps by scheme: challenge (below 28), secure password (28, 29), user and secure
     // password with a session token (30 on).
     int verifySimplePassword(const char *password);
