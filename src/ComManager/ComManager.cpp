@@ -20,6 +20,11 @@ namespace {
 
 std::atomic<CapabilityScope> g_capabilityScope{CapabilityScope::ConsoleProgram};
 
+// The longest one try may take on a link that waits for its reply by its own limit rather than polling within
+// the reply window: an HTTP exchange connects within 5 s and has its reply within 10 s; the rest is room for the
+// request's own bytes on a slow link.
+constexpr long long kUnpolledTryMs = 20'000;
+
 } // namespace
 
 ComManager::ComManager() = default;
@@ -95,14 +100,23 @@ bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck ch
     if (!connection) {
         return false;
     }
+    // What one unanswered try may cost: its delays, a read that a polled transport may take up to twice, and the
+    // pause between fast tries.
+    const long long perTry = static_cast<long long>(args.preSendMs) + args.preReadMs + 2LL * args.readTimeoutMs +
+                             (capabilityFlags.fastTiming ? capabilityFlags.fastRetryDelayMs : 0);
     u32 attempts = args.attempts;
     if (const auto left = timeLeftMs()) {
-        // What one unanswered try may cost: its delays, a read that a polled transport may take up to twice,
-        // and the pause between fast tries.
-        const long long perTry = static_cast<long long>(args.preSendMs) + args.preReadMs + 2LL * args.readTimeoutMs +
-                                 (capabilityFlags.fastTiming ? capabilityFlags.fastRetryDelayMs : 0);
         const long long fit = perTry > 0 ? *left / perTry : static_cast<long long>(attempts);
         attempts = static_cast<u32>(std::clamp<long long>(fit, 1, std::max<u32>(attempts, 1)));
+    }
+    std::optional<ComHelper::DeadlineScope> earnedEnd;
+    if (earned) {
+        // A link that does not poll waits for each reply by its own limit, longer than the reply window.
+        ICtrlInterface *link = connection->getCtrlInterface();
+        const long long tryCost =
+            link != nullptr && !link->supportsReadPolling() ? std::max<long long>(perTry, kUnpolledTryMs) : perTry;
+        earn(std::chrono::milliseconds(tryCost * attempts));
+        earnedEnd.emplace(*connection, earned->end);
     }
     ComHelperResponseOldNewCallback callback(ComHelperResponseOldNewCallback::verifyWithOldCheck, check, check);
     const bool ok = connection->sendCommand(&request, &reply, attempts, args.preSendMs, args.preReadMs,
@@ -112,6 +126,35 @@ bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck ch
         ++cutExchanges;
     }
     return ok;
+}
+
+void ComManager::earn(std::chrono::milliseconds time)
+{
+    if (earned) {
+        earned->end += time;
+        earned->granted += time;
+    }
+}
+
+ComManager::EarnedDeadline::EarnedDeadline(ComManager &manager, std::chrono::milliseconds allowance)
+    : _manager(manager), _previous(manager.earned)
+{
+    _manager.earned = Earned{now() + allowance, allowance};
+}
+
+ComManager::EarnedDeadline::~EarnedDeadline()
+{
+    _manager.earned = _previous;
+}
+
+std::chrono::milliseconds ComManager::EarnedDeadline::granted() const
+{
+    return _manager.earned ? _manager.earned->granted : std::chrono::milliseconds(0);
+}
+
+bool ComManager::EarnedDeadline::passed() const
+{
+    return _manager.earned && now() >= _manager.earned->end;
 }
 
 std::optional<long long> ComManager::timeLeftMs() const

@@ -256,6 +256,36 @@ private:
     // Hands the request to the engine with the check and the arguments; true when a checked reply arrived.
     bool exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck check, const ExchangeArgs &args);
 
+    // The end of an EarnedDeadline and what it has granted in all.
+    struct Earned {
+        std::chrono::steady_clock::time_point end;
+        std::chrono::milliseconds granted;
+    };
+    // A long series of exchanges (a configuration read) whose end is earned as it goes: it opens with an
+    // allowance, and every exchange made while it is open moves the end on by what that exchange's own tries
+    // may take at their longest, so the end never cuts a try; what tries do not cover (replies announced as
+    // delayed, a link slower than its reply window) draws on the allowance. An exchange that starts past the end
+    // makes no try. An inner one holds while it lives.
+    class EarnedDeadline {
+    public:
+        EarnedDeadline(ComManager &manager, std::chrono::milliseconds allowance);
+        ~EarnedDeadline();
+        EarnedDeadline(const EarnedDeadline &) = delete;
+        EarnedDeadline &operator=(const EarnedDeadline &) = delete;
+        // The allowance and everything earned so far.
+        std::chrono::milliseconds granted() const;
+        bool passed() const;
+
+    private:
+        ComManager &_manager;
+        std::optional<Earned> _previous;
+    };
+
+    // The two halves of tryGetBootVariable: the controller's mode (its first answer), then what that mode says
+    // to learn.
+    bool readBootMode(u32 &mode);
+    bool learnSessionOfMode(u32 mode);
+
     // Login and password steps by scheme: challenge (below 28), secure password (28, 29), user and secure
     // password with a session token (30 on).
     int verifySimplePassword(const char *password);
@@ -316,6 +346,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> exchangeDeadline;
     // Failed exchanges that a wait's bound cut short (fewer tries than their own, or a passed time limit).
     u32 cutExchanges = 0;
+    // The open EarnedDeadline's.
+    std::optional<Earned> earned;
+    // Time a series earns for a pause of its own between exchanges.
+    void earn(std::chrono::milliseconds time);
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;
     // Boot status of the controller within one transfer.

@@ -103,10 +103,10 @@ constexpr u32 kMaxEmptyStreamBlocks = 10;
 constexpr u32 kSmallestFullBlock = 46;
 constexpr u32 kMaxStreamBlocks =
     (ConfigStreamDecoder::kMaxStreamBytes + kSmallestFullBlock - 1) / kSmallestFullBlock + kMaxEmptyStreamBlocks;
-// The whole read of a configuration ends by then. A controller answers a block within milliseconds, so even
-// the largest configuration in the smallest blocks, each answered at the end of its 500 ms, takes under 8
-// minutes; only a controller that keeps announcing its blocks as delayed (up to 180 s each) comes near it.
-constexpr std::chrono::minutes kConfigurationReadLimit{10};
+// The whole read of a configuration ends this long after the time its requests earn with their tries: every
+// try of every request fits, and this is what is left over for replies the controller announces as delayed (up
+// to 180 s each), so a controller that keeps announcing them cannot keep the read going for hours.
+constexpr std::chrono::minutes kConfigurationReadAllowance{10};
 
 void storeStatus(RawStatusSnapshot &out, const ZANStatusInfo &status)
 {
@@ -212,10 +212,11 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
         for (u32 attempt = 0; attempt < kBlockReadTries && !ok; ++attempt) {
             if (attempt != 0) {
                 ZAN_LOG_DEBUG("Error retrieving block: %?i", static_cast<int>(index));
-                // Past the read's time limit no request goes out any more: asking again would only wait.
-                if (connection && connection->deadlinePassed()) {
+                // Past the read's end no request goes out any more: asking again would only wait.
+                if (earned && now() >= earned->end) {
                     break;
                 }
+                earn(std::chrono::milliseconds(kBlockRetryPauseMs));
                 waitMs(kBlockRetryPauseMs);
             }
             if (!beginRequest(request, ZAN_CMD_GET_STREAMED_CONFIG, HeaderClass::NoMirroring)) {
@@ -426,14 +427,11 @@ bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mod
     {
         // Each exchange has its tries and each delayed reply its 180 s, but nothing else bounds their sum over
         // the hundreds of blocks or requests of a read.
-        std::optional<ComHelper::DeadlineScope> bounded;
-        if (connection) {
-            bounded.emplace(*connection, now() + kConfigurationReadLimit);
-        }
+        const EarnedDeadline bounded(*this, kConfigurationReadAllowance);
         ok = streamed() ? getStreamedConfiguration(record, mode) : getMultiMsgSystemConfiguration(record);
-        if (!ok && connection && connection->deadlinePassed()) {
+        if (!ok && bounded.passed()) {
             ZAN_LOG_ERROR("Configuration not read within %?i s",
-                          static_cast<int>(std::chrono::seconds(kConfigurationReadLimit).count()));
+                          static_cast<int>(std::chrono::ceil<std::chrono::seconds>(bounded.granted()).count()));
         }
     }
     std::fill(std::begin(record.sensorInternalFirmware), std::end(record.sensorInternalFirmware), 0u);

@@ -111,12 +111,23 @@ bool ComManager::disconnect()
 
 bool ComManager::tryGetBootVariable()
 {
-    ZAN_LOG_WARNING("call getBootVariable");
     u32 mode = 0;
+    return readBootMode(mode) && learnSessionOfMode(mode);
+}
+
+bool ComManager::readBootMode(u32 &mode)
+{
+    ZAN_LOG_WARNING("call getBootVariable");
+    mode = 0;
     if (!getBootVariable(CORVANE_IDX_BOOT_STATUS, 0, kConnectBootAttempts, &mode)) {
         ZAN_LOG_ERROR("getBootVariable ERROR");
         return false;
     }
+    return true;
+}
+
+bool ComManager::learnSessionOfMode(u32 mode)
+{
     ComSessionState &session = comSessionState;
     session.bootMode = mode != CORVANE_BOOT_STATUS_APPLICATION_RUNNING;
     if (session.bootMode) {
@@ -136,7 +147,7 @@ bool ComManager::tryGetBootVariable()
             if (connection && connection->deadlinePassed()) {
                 return false;
             }
-            // Inside a bounded wait (the reconnection) the revision wait ends with it.
+            // Inside a bounded wait of a caller the revision wait ends with it.
             const auto left = timeLeftMs();
             if (left && *left == 0) {
                 return false;
@@ -622,20 +633,28 @@ bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult
     constexpr std::chrono::milliseconds kShortTry{620};
     const auto start = now();
     const auto end = start + std::chrono::seconds(timeoutSeconds);
-    const auto deadline = boundWaits(end);
     bool firstRound = true;
     while (true) {
         bool answered = false;
         if (connection) {
-            // The engine ends its tries at the deadline too and hands the time left down to the link, so a reply
-            // that the link would wait for (an HTTP answer up to 10 s) cannot carry the wait past it. The first
-            // round always gets one short try, so a timeout of 0 still asks once.
-            ComHelper::DeadlineScope bounded(*connection, firstRound ? std::max(end, start + kShortTry) : end);
-            answered = tryGetBootVariable();
+            u32 mode = 0;
+            bool modeRead = false;
+            {
+                // Only the wait for the controller's first answer ends at the timeout. The engine ends its tries
+                // there too and hands the time left down to the link, so a reply that the link would wait for (an
+                // HTTP answer up to 10 s) cannot carry the wait past it. The first round always gets one short
+                // try, so a timeout of 0 still asks once.
+                const auto waitEnd = firstRound ? std::max(end, start + kShortTry) : end;
+                const auto bounded = boundWaits(waitEnd);
+                ComHelper::DeadlineScope boundedLink(*connection, waitEnd);
+                modeRead = readBootMode(mode);
+            }
+            // A controller that answered gets its revision wait, its identity reads and its login with their own
+            // tries, whatever is left of the timeout: cut short, they would fail a controller that is back.
+            answered = modeRead && learnSessionOfMode(mode);
         }
         firstRound = false;
         if (answered) {
-            // A controller that answered is logged in with the login's own tries.
             const std::string user = comSessionState.sessionUser;
             const std::string password = comSessionState.sessionPassword;
             u8 seconds = 0;
@@ -645,8 +664,8 @@ bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult
                 return true;
             }
         }
-        const long long left = timeLeftMs().value_or(0);
-        if (left == 0) {
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now()).count();
+        if (left <= 0) {
             return false;
         }
         waitMs(static_cast<u32>(std::min<long long>(kRetryPauseMs, left)));

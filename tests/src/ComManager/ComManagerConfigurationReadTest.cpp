@@ -3,12 +3,14 @@
 #include "ConfigurationTestFixture.h"
 
 #include "ConfigStreamDecoder.h"
+#include "RecordEquality.h"
 #include "ZANCommandCodes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -86,7 +88,8 @@ TEST_P(ConfigurationTest, StreamThatStallsOrNeverEndsFailsTheRead)
 
 // Blocks announced as delayed: each delayed reply keeps its 180 s, so a block 170 s late and blocks that are all
 // a little late are read whole; a controller that lets every delayed reply run out (ten sends of 180 s for each
-// block) fails the read at its 10 minutes rather than after half an hour for each block.
+// block) fails the read once its 10 minutes beyond what the sends earned are gone, rather than after half an hour
+// for each block.
 TEST_P(ConfigurationTest, DelayedBlocksKeepTheirTimeAndTheReadItsBound)
 {
     const auto delay = [this](int polls, u32 pollMs, int blocks) {
@@ -115,9 +118,15 @@ TEST_P(ConfigurationTest, DelayedBlocksKeepTheirTimeAndTheReadItsBound)
     EXPECT_FALSE(manager.getSystemConfiguration(*read, 0));
     const auto waited = clock.clock().now() - start;
     EXPECT_GE(waited, 600s);
-    EXPECT_LE(waited, 610s);
-    EXPECT_TRUE(log.contains("Configuration not read within 600 s"));
-    EXPECT_LE(controller.requests(ZAN_CMD_GET_STREAMED_CONFIG).size(), 10u);
+    // Each send earned its one try and the pause before the next: 1.6 s over the bridge, 20.5 s over HTTP,
+    // where a try may take the link's whole time; the last delayed poll may end one poll late.
+    const std::size_t sends = controller.requests(ZAN_CMD_GET_STREAMED_CONFIG).size();
+    EXPECT_LE(sends, 10u);
+    const auto earned = sends * (link() == Link::Http ? 20'500ms : 1'620ms);
+    EXPECT_LE(waited, 600s + earned + 5s);
+    EXPECT_TRUE(log.contains("Configuration not read within " +
+                             std::to_string(std::chrono::ceil<std::chrono::seconds>(600s + earned - 500ms).count()) +
+                             " s"));
 
     delay(-1, 0, -1);
     expectUnchanged();
@@ -136,6 +145,46 @@ TEST_P(GroupedConfiguration, ReadRefusesCountsTheRecordCannotHold)
         EXPECT_FALSE(anyRequest(ZAN_CMD_GET_CONFIGURATION_CRC));
         EXPECT_FALSE(anyRequest(ZAN_CMD_GET_SENSOR_FIELD_V0));
     }
+}
+
+// The largest grouped read over the bridge after a grouped write in the session (one variable per request, 32
+// field sets of 6 sensors) on a link that loses the first reply of every request: each request needs its second
+// try, and the read runs well past 10 minutes; it completes whole. A controller that then stops answering still
+// ends the read after the tries of its first request.
+TEST_P(GroupedConfiguration, LargestReadWithSecondTriesCompletes)
+{
+    if (GetParam().link != Link::Cp2130) {
+        GTEST_SKIP() << "over HTTP a request carries whole ranges and field tables: a tenth of the requests";
+    }
+    auto written = makeGroupedRecord(GetParam().revision);
+    std::string hash;
+    ASSERT_TRUE(manager.setSystemConfiguration(*written, &hash, "bench-pc"));
+    // A try is sent again byte for byte (same sequence number): only those are answered.
+    auto previous = std::make_shared<std::vector<u8>>();
+    bridge->setResponder([this, previous](const std::vector<u8> &written) {
+        const bool again = written == *previous;
+        *previous = written;
+        return again ? controller.answerEncoded(written) : std::vector<u8>{};
+    });
+    forget();
+    auto read = std::make_unique<RawSystemConfiguration>();
+    auto start = clock.clock().now();
+    ASSERT_TRUE(manager.getSystemConfiguration(*read, 0));
+    const auto spent = clock.clock().now() - start;
+    // From revision 29 the most requests: 981 here.
+    if (GetParam().revision >= 29) {
+        EXPECT_GT(controller.requests().size(), 900u);
+        EXPECT_GT(spent, 10min);
+    }
+    EXPECT_TRUE(sameFieldSets(*read, *written));
+    EXPECT_EQ(read->configHash, hash);
+    EXPECT_EQ(read->params[30], written->params[30]);
+
+    controller.configure([](SimulatedController::State &s) { s.silent = true; });
+    start = clock.clock().now();
+    EXPECT_FALSE(manager.getSystemConfiguration(*read, 0));
+    EXPECT_LE(clock.clock().now() - start, 30s);
+    EXPECT_FALSE(log.contains("Configuration not read within"));
 }
 
 class GroupedFieldConversion : public ::testing::Test, public ComManagerFixture {};

@@ -686,6 +686,73 @@ TEST_P(SessionTest, ReconnectionEndsAtItsTimeout)
     EXPECT_TRUE(controller.state().sessionActive);
 }
 
+// A controller that comes back only at the end of the wait still gets its revision, identity and login with their
+// own tries: a reply lost there does not fail a controller that answered (a wait cut to the time left gave the login
+// one try and failed the identity read).
+TEST_P(SessionTest, ControllerThatAnswersAtTheEndGetsItsWholeLogin)
+{
+    struct Case {
+        const char *name;
+        u32 revision;
+        u8 lost;
+    };
+    for (const Case &c : {Case{"token login, login reply lost", 33, ZAN_CMD_VERIFY_SECURE_PASSWORD},
+                          Case{"token login, revision word lost", 33, ZAN_CMD_GET_FW_HW_REV_C},
+                          Case{"challenge login, identity read lost", 27, ZAN_CMD_GET_PARAMETER},
+                          Case{"challenge login, login reply lost", 27, ZAN_CMD_VERIFY_PASSWORD}}) {
+        SCOPED_TRACE(c.name);
+        manager.disconnect();
+        setRevision(c.revision);
+        ASSERT_TRUE(connectAndLogin(link()));
+        const u32 serial = controller.state().controllerSerial;
+        comSessionState.controllerSerialNumber = 0;
+        controller.configure([](SimulatedController::State &s) {
+            s.firmware.silentUntil = processClock().now() + 29'500ms;
+        });
+        controller.expireSession();
+        // Over HTTP a try ends at once when the controller stays silent: there the reply comes after the time a
+        // wait cut to the timeout would have given it.
+        controller.deviate(c.lost, link() == Link::Http ? SimDeviation::late(1500ms) : SimDeviation::silence());
+        forget();
+        const auto start = clock.clock().now();
+        EXPECT_TRUE(manager.checkReconnection(30, false));
+        // The mode came in the last second, the rest after the timeout.
+        EXPECT_GE(clock.clock().now() - start, 30s);
+        EXPECT_TRUE(controller.state().sessionActive);
+        EXPECT_EQ(comSessionState.paramVers, c.revision);
+        EXPECT_EQ(comSessionState.controllerSerialNumber, serial);
+        EXPECT_FALSE(log.contains("Controller identity not read within the time of the wait"));
+    }
+}
+
+// What lies past the timeout is bounded by the tries of what follows the mode: a controller that answers its mode
+// at the end and then no revision request ends after its 6 s revision wait, whose last read keeps its tries.
+TEST_P(SessionTest, ControllerThatAnswersOnlyItsModeEndsAfterItsRevisionWait)
+{
+    ASSERT_TRUE(connectAndLogin(link()));
+    controller.configure([](SimulatedController::State &s) {
+        s.firmware.silentUntil = processClock().now() + 29'500ms;
+    });
+    if (link() == Link::Http) {
+        // Each try takes the link's whole reply time before it fails.
+        http.setHandler(ZAN_CMD_GET_PARAM_REV, [this](const ZANPacket &request, ZANPacket &reply) {
+            clock.clock().advance(10s);
+            ControllerSimulator::makeNack(request, reply, 4);
+        });
+    } else {
+        for (int i = 0; i < 3 * 20; ++i) {
+            controller.deviate(ZAN_CMD_GET_PARAM_REV, SimDeviation::silence());
+        }
+    }
+    forget();
+    const auto start = clock.clock().now();
+    EXPECT_FALSE(manager.checkReconnection(30, true));
+    const auto spent = clock.clock().now() - start;
+    // Over the bridge the revision wait of 6 s and its last read's tries; over HTTP one read's three tries of 10 s.
+    EXPECT_LE(spent, link() == Link::Http ? 61s : 37s);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_SELECT_USER), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, SessionTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
 
 // Over HTTP a reply may take the link's whole 10 s; the reconnection's deadline still holds, in the tries it makes
