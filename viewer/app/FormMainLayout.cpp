@@ -3,6 +3,7 @@
 #include "FormMainInternal.h"
 
 #include "C_BrandTheme.h"
+#include "C_ChartNotice.h"
 #include "C_ElidingLabel.h"
 #include "C_Settings.h"
 #include "C_WrappingButton.h"
@@ -184,6 +185,8 @@ void FormMain::setupUi()
     rangesGrid->addWidget(labelMaxAngle, 1, 1);
     framePlaceHolderLeft = makeFrame(central, "framePlaceHolderLeft");
     framePlaceHolderLeft->setMinimumWidth(kChartMinimumWidth);
+    // What keeps the charts still is told over the chart the user watches, without moving the layout.
+    labelControllerNotice = new C_ChartNotice(framePlaceHolderLeft);
     auto *bubbleModeRow = new QHBoxLayout;
     // The two mode buttons share the chart's width: narrower than the brand's buttons, their texts on two lines.
     buttonSamplesAbove = makeButton(central, "buttonSamplesAbove");
