@@ -1,9 +1,10 @@
 #include "C_WrappingButton.h"
 
+#include "TextBreaks.h"
+
 #include <QEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <limits>
@@ -14,17 +15,16 @@ namespace {
 // button's minimum ("キャンセル" in a Cancel button) would otherwise touch both sides.
 constexpr int kTextMargin = 6;
 
-// The text on two lines at the break that makes the wider line narrowest; the text unchanged when it has no
-// break opportunity or holds its own line breaks.
+// The text on two lines at the break between words that makes the wider line narrowest; the text unchanged when it
+// has no such break or holds its own line breaks.
 QString balancedTwoLines(const QString &text, const QFontMetrics &metrics)
 {
     if (text.contains(QLatin1Char('\n'))) {
         return text;
     }
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     QString best = text;
     int bestWidth = std::numeric_limits<int>::max();
-    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < text.size(); at = breaks.toNextBoundary()) {
+    for (const qsizetype at : ns_TextBreaks::breakPositions(text)) {
         const QString first = text.left(at).trimmed();
         const QString second = text.mid(at).trimmed();
         if (first.isEmpty() || second.isEmpty()) {

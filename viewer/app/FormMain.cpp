@@ -2,6 +2,7 @@
 #include "FormMain.h"
 #include "FormMainInternal.h"
 
+#include "C_ChartNotice.h"
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
@@ -443,6 +444,7 @@ void FormMain::onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure f
     }
     _statistics.acquiring.store(false, std::memory_order_release);
     _repaintTimer->stop();
+    labelControllerNotice->hideNotice();
     swapButtons(buttonStartAcquiring, buttonStopAcquiring);
     const QString text = failureText(failure);
     appendLog(text);
@@ -463,16 +465,12 @@ void FormMain::onControllerSilent(quint32 start)
         return;
     }
     appendLog(silenceText());
-    statusBar()->show();
-    statusBar()->showMessage(silenceText());
+    labelControllerNotice->showNotice(silenceText());
 }
 
 void FormMain::onControllerAnswering(quint32)
 {
-    if (statusBar()->currentMessage() == silenceText()) {
-        statusBar()->clearMessage();
-        statusBar()->hide();
-    }
+    labelControllerNotice->hideNotice();
 }
 
 void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
@@ -726,6 +724,7 @@ void FormMain::on_buttonStartAcquiring_clicked()
     }
     statusBar()->clearMessage();
     statusBar()->hide();
+    labelControllerNotice->hideNotice();
     resetCharts();
     resetRanges();
     _repaintTimer->start(kRepaintIntervalMs);
@@ -743,6 +742,8 @@ void FormMain::on_buttonStopAcquiring_clicked()
 {
     _statistics.acquiring.store(false, std::memory_order_release);
     _repaintTimer->stop();
+    // Stopped, nothing waits for the controller any more.
+    labelControllerNotice->hideNotice();
     appendLog(tr("Stopped acquiring"));
     // The device thread finishes its current read meanwhile.
     Corvane::processClock().sleepFor(kStopPause);

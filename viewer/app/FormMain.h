@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class C_ChartNotice;
 class C_DataRendererBubbles;
 class C_DataRendererFilteredChart;
 class C_DataRendererInstantRCS;
@@ -204,6 +205,7 @@ private:
     QLabel *labelMinAngle = nullptr;
     QLabel *labelMaxAngle = nullptr;
     QFrame *framePlaceHolderLeft = nullptr;
+    C_ChartNotice *labelControllerNotice = nullptr;  // over the bubble chart, outside the layout
     QPushButton *buttonSamplesAbove = nullptr;
     QLabel *labelBubbleShowingMode = nullptr;
     QPushButton *buttonSamplesBelow = nullptr;

@@ -3,9 +3,11 @@
 #include "FormMainInternal.h"
 
 #include "C_BrandTheme.h"
+#include "C_ChartNotice.h"
 #include "C_ElidingLabel.h"
 #include "C_Settings.h"
 #include "C_WrappingButton.h"
+#include "C_WrappingLabel.h"
 #include "C_XUNParameters.h"
 
 #include <QFont>
@@ -29,6 +31,33 @@ namespace {
 
 // The threshold column stays narrow: its captions wrap instead of taking the charts' room.
 constexpr int kThresholdColumnMaximumWidth = 130;
+// The log pane shows at least this many lines; the charts take the rest of the height.
+constexpr int kLogLinesShown = 6;
+// The rows' margins above and below: on a 1024 x 768 screen every pixel of height goes to the charts and the log.
+constexpr int kRowMargin = 3;
+
+// The log pane, never lower than a few lines of its font (the style sheet's), so that the charts, which take the
+// height the panes leave, never squeeze it to a slit.
+class LogPane : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QPlainTextEdit::minimumSizeHint();
+        const QMargins margins = contentsMargins();
+        const int lines = fontMetrics().lineSpacing() * kLogLinesShown +
+                          2 * static_cast<int>(document()->documentMargin()) + 2 * frameWidth() + margins.top() +
+                          margins.bottom();
+        return QSize(least.width(), std::max(least.height(), lines));
+    }
+};
+
+void setRowMargins(QLayout *layout)
+{
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(margins.left(), kRowMargin, margins.right(), kRowMargin);
+}
 
 QLabel *makeLabel(QWidget *parent, const char *name)
 {
@@ -37,11 +66,12 @@ QLabel *makeLabel(QWidget *parent, const char *name)
     return label;
 }
 
-// A label whose text breaks between words where the column is narrower than the text.
+// A label whose text breaks between words where the column is narrower than the text; the column is never narrower
+// than its widest word.
 QLabel *makeWrappingLabel(QWidget *parent, const char *name)
 {
-    QLabel *label = makeLabel(parent, name);
-    label->setWordWrap(true);
+    auto *label = new C_WrappingLabel(parent);
+    label->setObjectName(QLatin1String(name));
     return label;
 }
 
@@ -85,10 +115,12 @@ void FormMain::setupUi()
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     auto *rows = new QVBoxLayout(central);
+    setRowMargins(rows);
 
     // 1. Tool bar.
     frameToolbar = makeFrame(central, "frameToolbar");
     auto *toolbar = new QHBoxLayout(frameToolbar);
+    setRowMargins(toolbar);
     labelAppLogo = makeLabel(frameToolbar, "labelAppLogo");
     labelAppLogo->setMaximumSize(200, 50);
     labelAppLogo->setScaledContents(true);
@@ -97,6 +129,7 @@ void FormMain::setupUi()
     buttonOpenFile = makeButton(frameToolbar, "buttonOpenFile");
     auto *fileFrame = makeFrame(frameToolbar, "frameFileName");
     auto *fileColumn = new QVBoxLayout(fileFrame);
+    fileColumn->setContentsMargins(0, 0, 0, 0);
     labelFileNameCaption = makeWrappingLabel(fileFrame, "labelFileNameCaption");
     labelFileName = new C_ElidingLabel(fileFrame);
     labelFileName->setObjectName(QStringLiteral("labelFileName"));
@@ -152,6 +185,8 @@ void FormMain::setupUi()
     rangesGrid->addWidget(labelMaxAngle, 1, 1);
     framePlaceHolderLeft = makeFrame(central, "framePlaceHolderLeft");
     framePlaceHolderLeft->setMinimumWidth(kChartMinimumWidth);
+    // What keeps the charts still is told over the chart the user watches, without moving the layout.
+    labelControllerNotice = new C_ChartNotice(framePlaceHolderLeft);
     auto *bubbleModeRow = new QHBoxLayout;
     // The two mode buttons share the chart's width: narrower than the brand's buttons, their texts on two lines.
     buttonSamplesAbove = makeButton(central, "buttonSamplesAbove");
@@ -174,6 +209,8 @@ void FormMain::setupUi()
     frameRCSSetting->setMaximumWidth(kThresholdColumnMaximumWidth);
     auto *thresholdColumn = new QVBoxLayout(frameRCSSetting);
     thresholdColumn->setContentsMargins(2, 0, 2, 0);
+    // Eight widgets above and below the slider: tight, so that the slider keeps its length on a low screen.
+    thresholdColumn->setSpacing(3);
     labelRCSCaption = makeWrappingLabel(frameRCSSetting, "labelRCSCaption");
     labelRCSThreshold = makeLabel(frameRCSSetting, "labelRCSThreshold");
     QFont big = labelRCSThreshold->font();
@@ -245,25 +282,28 @@ void FormMain::setupUi()
     // 3. The log pane.
     frameLogArea = makeFrame(central, "frameLogArea");
     auto *logColumn = new QVBoxLayout(frameLogArea);
+    setRowMargins(logColumn);
     labelActionsLog = makeLabel(frameLogArea, "labelActionsLog");
-    plainTextEditRawData = new QPlainTextEdit(frameLogArea);
+    plainTextEditRawData = new LogPane(frameLogArea);
     plainTextEditRawData->setObjectName(QStringLiteral("plainTextEditRawData"));
     plainTextEditRawData->setReadOnly(true);
-    auto *logButtons = new QHBoxLayout;
+    // The caption and the buttons share one row above the pane: the lines below them are what the pane is for.
+    auto *logHeader = new QHBoxLayout;
     pushButtonClearLog = makeButton(frameLogArea, "pushButtonClearLog");
     buttonClose = makeButton(frameLogArea, "buttonClose");
     buttonClose->setMinimumHeight(50);
-    logButtons->addWidget(pushButtonClearLog);
-    logButtons->addStretch(1);
-    logButtons->addWidget(buttonClose);
-    logColumn->addWidget(labelActionsLog);
+    logHeader->addWidget(labelActionsLog);
+    logHeader->addStretch(1);
+    logHeader->addWidget(pushButtonClearLog);
+    logHeader->addWidget(buttonClose);
+    logColumn->addLayout(logHeader);
     logColumn->addWidget(plainTextEditRawData, 1);
-    logColumn->addLayout(logButtons);
     rows->addWidget(frameLogArea, 2);
 
     // 4. The dialog bar.
     frameDialogButtons = makeFrame(central, "frameDialogButtons");
     auto *dialogRow = new QHBoxLayout(frameDialogButtons);
+    setRowMargins(dialogRow);
     label_4 = makeLabel(frameDialogButtons, "label_4");
     labelCommunicationChannel = makeLabel(frameDialogButtons, "labelCommunicationChannel");
     labelCommunicationChannel->setMinimumSize(50, 50);

@@ -127,14 +127,11 @@ void C_DataRendererBubbles::drawUnderBubbles(QPainter &painter, const Geometry &
     // Legend: a bar as long as the diameter of a 20 dB bubble.
     painter.setPen(axisPen());
     painter.setFont(labelFont());
-    const int x1 = (9 * w) / 10;
-    const int y = (5 * h) / 100;
-    const int half = toPixel(static_cast<double>(h) / 2000.0 * 90.0);
-    const int x0 = x1 - 2 * half;
-    painter.drawText(QPoint(x0, y), QStringLiteral("RCS 20 dB"));
-    painter.drawLine(x0, y + 10, x1, y + 10);
-    painter.drawLine(x0, y + 8, x0, y + 12);
-    painter.drawLine(x1, y + 8, x1, y + 12);
+    const Legend key = legend(w, h);
+    painter.drawText(key.baseline, key.text);
+    painter.drawLine(key.barLeft, key.barY, key.barRight, key.barY);
+    painter.drawLine(key.barLeft, key.barY - 2, key.barLeft, key.barY + 2);
+    painter.drawLine(key.barRight, key.barY - 2, key.barRight, key.barY + 2);
 
     drawFields(painter, g, fieldSet);
     drawGrid(painter, g, settings.maxDistanceDisplayed);
@@ -190,6 +187,21 @@ void C_DataRendererBubbles::drawSectors(QPainter &painter, int inner, int outer,
     painter.setOpacity(opacity);
 }
 
+C_DataRendererBubbles::Legend C_DataRendererBubbles::legend(int w, int h)
+{
+    const QFontMetrics metrics(labelFont());
+    const QString text = QStringLiteral("RCS 20 dB");
+    const int x1 = (9 * w) / 10;
+    const int half = toPixel(static_cast<double>(h) / 2000.0 * 90.0);
+    const int x0 = x1 - 2 * half;
+    // One pixel inside the frame and a pixel of air.
+    const int y = std::max((5 * h) / 100, metrics.ascent() + 2);
+    const int width = metrics.horizontalAdvance(text);
+    const int textX = std::max(std::min(x0, w - 3 - width), 2);
+    return Legend{text, QPoint(textX, y), QRect(textX, y - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
+                  x0, x1, y + 10};
+}
+
 std::vector<C_DataRendererBubbles::GridLabel> C_DataRendererBubbles::gridLabels(int w, int h,
                                                                              int maxDistanceDisplayed)
 {
@@ -199,8 +211,11 @@ std::vector<C_DataRendererBubbles::GridLabel> C_DataRendererBubbles::gridLabels(
     // One pixel inside the frame.
     const QRect inside(1, 1, std::max(w - 2, 0), std::max(h - 2, 0));
     std::vector<GridLabel> labels;
+    const Legend key = legend(w, h);
+    const QRect legendBar(key.barLeft, key.barY - 2, key.barRight - key.barLeft + 1, 5);
     const auto place = [&](GridLabel label) {
-        if (!inside.contains(label.letters)) {
+        if (!inside.contains(label.letters) || label.letters.intersects(key.letters) ||
+            label.letters.intersects(legendBar)) {
             return;
         }
         for (const GridLabel &placed : labels) {

@@ -39,8 +39,22 @@ public:
         QRect letters;
     };
     // The labels a w x h chart draws: those of the distance lines across it, then those of the lines along it, each
-    // moved inside the chart where its letters would cross the edge, and left out where they would cover another.
+    // moved inside the chart where its letters would cross the edge, and left out where they would cover another
+    // or the legend.
     static std::vector<GridLabel> gridLabels(int w, int h, int maxDistanceDisplayed);
+
+    // The legend of a w x h chart: "RCS 20 dB" above a bar as long as the diameter of a 20 dB bubble, near the top
+    // right corner. The text starts at the bar's left end unless that would cut it at the chart's right edge; then
+    // it ends inside the chart. On a low chart both move down so that the text is not cut at the top.
+    struct Legend {
+        QString text;
+        QPoint baseline;
+        QRect letters;
+        int barLeft;
+        int barRight;
+        int barY;
+    };
+    static Legend legend(int w, int h);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

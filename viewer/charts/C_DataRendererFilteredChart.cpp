@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ns_Charts;
 
@@ -126,26 +127,129 @@ void C_DataRendererFilteredChart::drawData(QPainter &, int w, int h, std::int32_
     }
 }
 
-const QImage &C_DataRendererFilteredChart::confidenceCircle(int r)
+C_DataRendererFilteredChart::ConfidenceLayout C_DataRendererFilteredChart::confidenceLayout(int w, int h)
+{
+    const int r = w / 45;
+    const int barW = w / kWindows;
+    const int yC = toPixel(h * 0.1);
+    const QFont across = confidenceFont(r);
+    if (confidenceTextFits(QFontMetrics(across).horizontalAdvance(QStringLiteral("100%")), barW)) {
+        return ConfidenceLayout{across, true, QSize(2 * r, 2 * r), yC};
+    }
+    // Running downwards, the number alone: its height lies across the window, inside the circle's 2-pixel outline,
+    // and the mark ends above the 30 dB label at the left edge where the chart is high enough for that. The label
+    // font, made smaller for either, but never below a legible size.
+    const QString widest = QStringLiteral("100");
+    const QFontMetrics labels(labelFont());
+    const int labelTop = h - (h * 30) / 40 + 5 - labels.ascent();
+    const auto shape = [&](const QFont &font) {
+        const QRect letters = QFontMetrics(font).tightBoundingRect(widest);
+        const int width = std::max(2 * r, std::min(letters.height() + 4, barW - 2));
+        // The number reaches into the mark's rounded ends as far as they leave a pixel beside its letters.
+        const double round = width / 2.0;
+        const double side = letters.height() / 2.0 + 1.0;
+        const int end = std::min(toPixel(std::ceil(round - std::sqrt(std::max(round * round - side * side, 0.0)))) + 1,
+                                 width / 2);
+        return QSize(width, std::max(2 * r, letters.width() + 2 * end));
+    };
+    QFont font = labelFont();
+    for (int pixels = QFontInfo(font).pixelSize(); pixels >= kSmallestConfidencePixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QSize mark = shape(font);
+        const int bottom = std::max(yC, mark.height() / 2 + 2) + mark.height() - mark.height() / 2;
+        if (QFontMetrics(font).tightBoundingRect(widest).height() <= mark.width() - 2 && bottom <= labelTop - 2) {
+            break;
+        }
+    }
+    const QSize mark = shape(font);
+    return ConfidenceLayout{font, false, mark, std::max(yC, mark.height() / 2 + 2)};
+}
+
+const QImage &C_DataRendererFilteredChart::confidenceMark(QSize mark, bool circle)
 {
     const qreal ratio = devicePixelRatioF();
-    if (r != _circleRadius || _circle.devicePixelRatio() != ratio) {
-        // The 2-pixel outline reaches one pixel beyond the circle's box; the image leaves two.
-        const int side = 2 * r + 4;
-        _circle = QImage(qMax(1, qRound(side * ratio)), qMax(1, qRound(side * ratio)),
-                         QImage::Format_ARGB32_Premultiplied);
-        _circle.setDevicePixelRatio(ratio);
-        _circle.fill(Qt::transparent);
-        QPainter circle(&_circle);
-        circle.setRenderHint(QPainter::Antialiasing);
-        circle.setBrush(_backgroundBrush);
+    if (mark != _markSize || circle != _markIsCircle || _mark.devicePixelRatio() != ratio) {
+        // The 2-pixel outline reaches one pixel beyond the mark's box; the image leaves two.
+        const QSize side = mark + QSize(4, 4);
+        _mark = QImage(qMax(1, qRound(side.width() * ratio)), qMax(1, qRound(side.height() * ratio)),
+                       QImage::Format_ARGB32_Premultiplied);
+        _mark.setDevicePixelRatio(ratio);
+        _mark.fill(Qt::transparent);
+        QPainter painter(&_mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(_backgroundBrush);
         QPen pen = _targetPens[0];
         pen.setWidth(2);
-        circle.setPen(pen);
-        circle.drawEllipse(QRect(2, 2, 2 * r, 2 * r));
-        _circleRadius = r;
+        painter.setPen(pen);
+        const QRect box(QPoint(2, 2), mark);
+        if (circle) {
+            painter.drawEllipse(box);
+        } else {
+            const qreal round = mark.width() / 2.0;
+            painter.drawRoundedRect(box, round, round);
+        }
+        _markSize = mark;
+        _markIsCircle = circle;
     }
-    return _circle;
+    return _mark;
+}
+
+void C_DataRendererFilteredChart::drawPercentages(QPainter &painter, int w, int h)
+{
+    if (_layoutSize != QSize(w, h)) {
+        _layout = confidenceLayout(w, h);
+        _confidenceMetrics = QFontMetrics(_layout.font);
+        _layoutSize = QSize(w, h);
+    }
+    const int barW = w / kWindows;
+    QPen pen = _targetPens[0];
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.setBrush(_backgroundBrush);
+    painter.setFont(_layout.font);
+    const QImage &mark = confidenceMark(_layout.mark, _layout.across);
+    const QRect chart(0, 0, w, h);
+    for (int j = 0; j < kWindows; ++j) {
+        const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
+        if (confidence == 0) {
+            continue;
+        }
+        const QRect box = _layout.markOf(j, barW);
+        painter.drawImage(box.topLeft() - QPoint(2, 2), mark);
+        if (_layout.across) {
+            const QString text = QString::number(confidence) + QStringLiteral("%");
+            // A percentage too wide for its window, or cut by the chart's edge, is left out rather than drawn over
+            // its neighbour's or in part: the circle still shows the window agrees.
+            const int textWidth = _confidenceMetrics.horizontalAdvance(text);
+            const QRect textBox(box.center().x() + 1 - (textWidth + 1) / 2,
+                                box.center().y() + 1 - (_confidenceMetrics.height() + 1) / 2, textWidth,
+                                _confidenceMetrics.height());
+            if (confidenceTextFits(textWidth, barW) && chart.contains(textBox)) {
+                painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+            }
+            continue;
+        }
+        // Downwards, the letters' own box centred in the mark.
+        const QString text = QString::number(confidence);
+        const QRect letters = _confidenceMetrics.tightBoundingRect(text);
+        painter.save();
+        painter.translate(QPointF(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0));
+        painter.rotate(90);
+        painter.drawText(QPointF(-letters.left() - letters.width() / 2.0, -letters.top() - letters.height() / 2.0),
+                         text);
+        painter.restore();
+    }
+}
+
+int C_DataRendererFilteredChart::titleTop(int w, int h) const
+{
+    const ConfidenceLayout layout = confidenceLayout(w, h);
+    const QRect last = layout.markOf(kWindows - 1, w / kWindows).adjusted(-1, -1, 1, 1);  // with its outline
+    const TitlePlace place = titlePlace(w, h, title());
+    if (place.letters.left() > last.right() || place.letters.top() > last.bottom()) {
+        return kTitleTop;
+    }
+    return last.bottom() + 3;
 }
 
 void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
@@ -157,43 +261,10 @@ void C_DataRendererFilteredChart::paintEvent(QPaintEvent *)
     const TimeAxis axis = timeAxis();
     computeFilteredFrom(_paintImage);
 
-    const int r = w / 45;
-    const int barW = w / kWindows;
     drawData(painter, w, h, axis.span, axis.t0, 0);
     drawLayers(painter, false);
-
     // The share of agreeing samples above each window.
-    const int yC = toPixel(h * 0.1);
-    painter.setBrush(_backgroundBrush);
-    QPen pen = _targetPens[0];
-    pen.setWidth(2);
-    painter.setPen(pen);
-    if (r != _confidenceRadius) {
-        _confidenceFont = confidenceFont(r);
-        _confidenceMetrics = QFontMetrics(_confidenceFont);
-        _confidenceRadius = r;
-    }
-    painter.setFont(_confidenceFont);
-    const QImage &circle = confidenceCircle(r);
-    const QRect chart(0, 0, w, h);
-    for (int j = 0; j < kWindows; ++j) {
-        const int x = barW / 2 - r + j * barW;
-        const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
-        if (confidence != 0) {
-            const QRect box(x, yC - r, 2 * r, 2 * r);
-            painter.drawImage(QPoint(x - 2, yC - r - 2), circle);
-            // A percentage too wide for its window, or cut by the chart's edge, is left out rather than drawn
-            // over its neighbour's or in part: the circle still shows the window agrees.
-            const QString text = QString::number(confidence) + QStringLiteral("%");
-            const int textWidth = _confidenceMetrics.horizontalAdvance(text);
-            const QRect textBox(box.center().x() + 1 - (textWidth + 1) / 2,
-                                box.center().y() + 1 - (_confidenceMetrics.height() + 1) / 2, textWidth,
-                                _confidenceMetrics.height());
-            if (confidenceTextFits(textWidth, barW) && chart.contains(textBox)) {
-                painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
-            }
-        }
-    }
+    drawPercentages(painter, w, h);
 
     prepareOverData(w, h, axis.span, true);
     drawOverData(painter);

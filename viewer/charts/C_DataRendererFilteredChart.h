@@ -37,26 +37,48 @@ public:
     // across a circle, but never below a legible size.
     static QFont confidenceFont(int r);
     static constexpr int kSmallestConfidencePixels = 9;
-    // Whether a percentage of `textWidth` pixels is drawn over its circle in windows barW wide: only whole, clear
-    // of the neighbouring windows' texts (it may run over its circle's edge).
+    // Whether a percentage of `textWidth` pixels fits across its circle in windows barW wide: whole, clear of the
+    // neighbouring windows' texts (it may run over its circle's edge).
     static bool confidenceTextFits(int textWidth, int barW) { return textWidth <= barW - 2; }
+
+    // How the percentages of a w x h chart are drawn. Where "100%" fits across a window, each percentage lies across
+    // its circle. On narrower charts (a window is then narrower than three digits at a legible size) the number
+    // alone runs downwards, as the title does, and the circle is drawn as high as the number needs: a rounded mark
+    // as wide as the circle, or as the number's height where that is more, never wider than its window.
+    struct ConfidenceLayout {
+        QFont font;
+        bool across;  // the text across the mark, else running downwards
+        QSize mark;   // the circle's or the mark's size
+        int centreY;  // the row's centre: a tenth of the height down, lower where the mark would leave the chart
+        // The box of window j's mark.
+        QRect markOf(int j, int barW) const
+        {
+            return QRect(barW / 2 + j * barW - mark.width() / 2, centreY - mark.height() / 2, mark.width(),
+                         mark.height());
+        }
+    };
+    static ConfidenceLayout confidenceLayout(int w, int h);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     using C_DataRendererInstantRCS::drawData;
     void drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0, int target) override;
+    // Below the last window's percentage where the title would cross it.
+    int titleTop(int w, int h) const override;
 
 private:
     void computeFilteredFrom(const C_SampleImage &image);
 
-    // The circle of a percentage, drawn once for its radius and copied for every window.
-    const QImage &confidenceCircle(int r);
+    // The mark of a percentage, drawn once for its size and copied for every window.
+    const QImage &confidenceMark(QSize mark, bool circle);
+    void drawPercentages(QPainter &painter, int w, int h);
 
-    int _confidenceRadius = -1;  // the radius _confidenceFont was chosen for
-    QFont _confidenceFont;
+    QSize _layoutSize;  // the chart size _layout was made for
+    ConfidenceLayout _layout;
     QFontMetrics _confidenceMetrics{QFont()};
-    QImage _circle;
-    int _circleRadius = -1;
+    QImage _mark;
+    QSize _markSize;
+    bool _markIsCircle = false;
 
     std::array<std::int32_t, C_SampleImage::kSlots> _filteredRecords{};
     std::array<std::int32_t, C_SampleImage::kSlots> _confidence{};

@@ -4,6 +4,7 @@
 #include "C_RangesStatistics.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -123,27 +124,44 @@ void C_DataRendererInstantRCS::paintEvent(QPaintEvent *)
 void C_DataRendererInstantRCS::drawTitle(QPainter &painter, int w, int h)
 {
     // The title runs downwards along the right edge, its letters to the right of its baseline: on a narrow chart
-    // the baseline moves in so that they stay inside, and a title longer than the chart is high is elided.
-    const TitlePlace place = titlePlace(w, h, _title);
+    // the baseline moves in so that they stay inside, and on a low one the title gets smaller before it is elided.
+    const TitlePlace place = titlePlace(w, h, _title, titleTop(w, h));
     painter.save();
     painter.setPen(labelPen());
-    painter.setFont(labelFont());
+    painter.setFont(place.font);
     painter.translate(place.baseline);
     painter.rotate(90);
     painter.drawText(QPoint(0, 0), place.text);
     painter.restore();
 }
 
-C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::titlePlace(int w, int h, const QString &title)
+C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::currentTitlePlace() const
 {
-    const QFontMetrics metrics(labelFont());
-    constexpr int kTop = 12;
+    const QSize size = fillSize(*this);
+    return titlePlace(size.width(), size.height(), _title, titleTop(size.width(), size.height()));
+}
+
+int C_DataRendererInstantRCS::titleTop(int, int) const
+{
+    return kTitleTop;
+}
+
+C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::titlePlace(int w, int h, const QString &title,
+                                                                          int top)
+{
+    const int room = std::max(h - top - 2, 0);
+    QFont font = labelFont();
+    for (int pixels = QFontInfo(font).pixelSize() - 1;
+         QFontMetrics(font).horizontalAdvance(title) > room && pixels >= kSmallestTitlePixels; --pixels) {
+        font.setPixelSize(pixels);
+    }
+    const QFontMetrics metrics(font);
     // One pixel inside the frame on either side.
     const int x = std::max(std::min((98 * w) / 100, w - 2 - metrics.ascent()), metrics.descent() + 1);
-    const QString text = metrics.elidedText(title, Qt::ElideRight, std::max(h - kTop - 2, 0));
-    const QRect letters(x - metrics.descent(), kTop, metrics.ascent() + metrics.descent(),
+    const QString text = metrics.elidedText(title, Qt::ElideRight, room);
+    const QRect letters(x - metrics.descent(), top, metrics.ascent() + metrics.descent(),
                         metrics.horizontalAdvance(text));
-    return TitlePlace{QPoint(x, kTop), text, letters};
+    return TitlePlace{QPoint(x, top), text, letters, font};
 }
 
 void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::int32_t timeSpan, std::uint32_t t0)

@@ -8,6 +8,7 @@
 #include "ChartPainting.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QPen>
 #include <QString>
 #include <QWidget>
@@ -29,15 +30,21 @@ public:
     // 0 dB on the bottom edge, 40 dB on the top edge.
     virtual int valueToY(int h, std::int32_t value) const;
 
-    // Where the title of a w x h chart is drawn: the start of its baseline, running downwards, the text (elided
-    // when the chart is not high enough for it) and the box its letters fill.
+    // Where the title of a w x h chart is drawn, its letters starting `top` pixels down: the start of its baseline,
+    // running downwards, the text, its font and the box its letters fill. A title longer than the chart is high is
+    // drawn in a smaller font, down to a legible size, and only then elided.
     struct TitlePlace {
         QPoint baseline;
         QString text;
         QRect letters;
+        QFont font;
     };
-    static TitlePlace titlePlace(int w, int h, const QString &title);
+    static constexpr int kTitleTop = 12;
+    static constexpr int kSmallestTitlePixels = 9;
+    static TitlePlace titlePlace(int w, int h, const QString &title, int top = kTitleTop);
     const QString &title() const { return _title; }
+    // Where this chart draws its title at the size it now fills.
+    TitlePlace currentTitlePlace() const;
 
 protected:
     // Time origin and span of target 0's ring: the low 32 bits of the device times, as the device counts them.
@@ -67,6 +74,8 @@ protected:
     void drawLayers(QPainter &painter, bool withOverData);
     void drawOverData(QPainter &painter) const { _overData.draw(painter); }
     void drawTitle(QPainter &painter, int w, int h);
+    // How far down the title starts on a w x h chart.
+    virtual int titleTop(int w, int h) const;
     TimeAxis timeAxis() const;
 
     const QString _title;

@@ -436,8 +436,22 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
     parameters.setLineSink({});
 }
 
-// A controller that stops answering during an acquisition: within a few seconds of the clock the status bar and the
-// log say so while the acquisition goes on waiting; the message goes when values come again.
+// The places of the window's rows and of the charts beside the bubble chart (whose column changes with the ranges
+// its labels show), to see that nothing moves.
+std::vector<QRect> layoutOf(const QWidget &window)
+{
+    std::vector<QRect> places;
+    for (const char *name : {"centralWidget", "frameToolbar", "frameRCSSetting", "framePlaceHolderRightTop",
+                             "framePlaceHolderRightBottom", "frameDialogButtons", "sliderThresholdLow"}) {
+        const auto *widget = window.findChild<QWidget *>(QLatin1String(name));
+        places.push_back(widget != nullptr ? QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()) : QRect());
+    }
+    return places;
+}
+
+// A controller that stops answering during an acquisition: within a few seconds of the clock a notice over the
+// bubble chart and the log say so while the acquisition goes on waiting; the notice goes when values come again.
+// Nothing else in the window moves when it comes or goes.
 TEST_F(DeviceThreadTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAndAgainWhenItAnswers)
 {
     AppTest::ensureApplication();
@@ -453,18 +467,32 @@ TEST_F(DeviceThreadTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAnd
     auto window = std::make_unique<FormMain>(nullptr, windowWiring());
     window->show();
     auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+    auto *notice = window->findChild<QLabel *>(QStringLiteral("labelControllerNotice"));
+    auto *chartFrame = window->findChild<QWidget *>(QStringLiteral("framePlaceHolderLeft"));
+    ASSERT_NE(notice, nullptr);
     window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
     ASSERT_TRUE(gate.waitEntered());
     const QString message = QStringLiteral("The controller does not answer: waiting for it (STOP ends the acquisition)");
-    const auto reported = [&] { return window->statusBar()->currentMessage() == message; };
+    const auto reported = [&] { return notice->isVisible() && notice->text() == message; };
 
     // Under the limit nothing is said, however often the window looks.
     clock.clock().advance(C_ThreadZANConnection::kSilenceReport - 500ms);
     QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
     EXPECT_FALSE(reported());
+    QTest::qWait(250);  // a statistics refresh shows the ranges of the values read so far
+    const std::vector<QRect> before = layoutOf(*window);
     clock.clock().advance(1s);
     ASSERT_TRUE(QTest::qWaitFor(reported, 5000));
-    EXPECT_TRUE(window->statusBar()->isVisible());
+    // Over the bubble chart, inside it, on top of it, in a font larger than the captions'; the window keeps its
+    // layout and shows no status bar.
+    EXPECT_EQ(notice->parentWidget(), chartFrame);
+    EXPECT_TRUE(chartFrame->rect().contains(notice->geometry()));
+    EXPECT_EQ(chartFrame->children().constLast(), notice);
+    EXPECT_GT(notice->font().pointSizeF(), window->findChild<QLabel *>(QStringLiteral("label_3"))->font().pointSizeF());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(layoutOf(*window), before);
     const QString log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))->toPlainText();
     EXPECT_EQ(countOf(log.toStdString(), message.toStdString()), 1u) << log.toStdString();
     // Still acquiring: the thread goes on waiting, STOP ends it.
@@ -472,10 +500,34 @@ TEST_F(DeviceThreadTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAnd
     EXPECT_TRUE(stopButton->isVisible());
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported(); }, 20000));
-    EXPECT_FALSE(window->statusBar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(layoutOf(*window), before);
     EXPECT_TRUE(statistics.acquiring);
     stopButton->click();
+    window.reset();
+}
+
+// STOP ends the waiting, and with it the notice.
+TEST_F(DeviceThreadTest, StopTakesTheNoticeOfASilentControllerAway)
+{
+    AppTest::ensureApplication();
+    Gate gate;
+    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
+        gate.enter();
+        controller.answer(request, reply);
+    });
+    receive();
+    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
+    window->show();
+    auto *notice = window->findChild<QLabel *>(QStringLiteral("labelControllerNotice"));
+    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
+    ASSERT_TRUE(gate.waitEntered());
+    clock.clock().advance(C_ThreadZANConnection::kSilenceReport + 500ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 5000));
+    window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"))->click();
+    EXPECT_FALSE(notice->isVisible());
+    gate.open();
     window.reset();
 }
 

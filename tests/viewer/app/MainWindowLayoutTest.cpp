@@ -1,19 +1,26 @@
-// The main window as a customer sees it: offscreen at its stored default size and at its creation size, in each of
-// the seven languages, before and after an Open, with the advanced charts and with the log pane. Every chart keeps
-// its minimum width, no text is wider or taller than the widget that shows it, and the window keeps the size it was
-// given. Also the threshold's large font under the brand style sheet and a start without binding warnings.
+// The main window as a customer sees it: offscreen at its stored default size, at its creation size and on 1024 x 768
+// and 1366 x 768 screens, in each of the seven languages, before and after an Open, with the advanced charts and with
+// the log pane. Every chart keeps its minimum width, no text is wider or taller than the widget that shows it nor
+// broken inside a word, what the charts draw stays readable, and the window keeps the size it was given. Also the threshold's large font under the brand style sheet and a start without binding warnings.
 #include "AppTestSupport.h"
 
 #include "C_BrandTheme.h"
+#include "C_DataRendererBubbles.h"
+#include "C_DataRendererFilteredChart.h"
+#include "C_DataRendererInstantRCS.h"
 #include "C_ElidingLabel.h"
 #include "C_RcsFile.h"
 #include "C_Settings.h"
 #include "C_WrappingButton.h"
+#include "C_WrappingLabel.h"
+#include "TextBreaks.h"
 #include "ViewerStartup.h"
 
 #include <QFontInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTranslator>
 
@@ -51,6 +58,9 @@ std::vector<std::string> clippedTexts(const QWidget &window)
         QSize needed;
         if (const auto *eliding = qobject_cast<const C_ElidingLabel *>(label)) {
             needed = QSize(metrics.horizontalAdvance(eliding->shownText()), label->minimumSizeHint().height());
+        } else if (const auto *wrapping = qobject_cast<const C_WrappingLabel *>(label)) {
+            needed = QSize(ns_TextBreaks::widestLine(wrapping->shownText().split(QLatin1Char('\n')), metrics),
+                           label->heightForWidth(label->width()));
         } else if (label->wordWrap()) {
             needed = QSize(metrics
                                .boundingRect(QRect(0, 0, room.width(), 1 << 20),
@@ -83,6 +93,40 @@ std::vector<std::string> clippedTexts(const QWidget &window)
     return faults;
 }
 
+// Where a caption or a button breaks its text other than between words; one line per such break.
+std::vector<std::string> wordsCut(const QWidget &window)
+{
+    std::vector<std::string> faults;
+    const auto check = [&faults](const QWidget *widget, const QString &text, const QString &shown) {
+        const QList<qsizetype> permitted = ns_TextBreaks::breakPositions(text);
+        qsizetype from = 0;
+        for (const QString &line : shown.split(QLatin1Char('\n'))) {
+            const qsizetype start = text.indexOf(line, from);
+            if (start < 0) {
+                faults.push_back(widget->objectName().toStdString() + " shows \"" + line.toStdString() +
+                                 "\", not in \"" + text.toStdString() + "\"");
+                return;
+            }
+            if (start > 0 && text[start - 1] != QLatin1Char('\n') && !permitted.contains(start)) {
+                faults.push_back(widget->objectName().toStdString() + " breaks \"" + text.toStdString() +
+                                 "\" inside a word, before \"" + line.toStdString() + "\"");
+            }
+            from = start + line.size();
+        }
+    };
+    for (const C_WrappingLabel *label : window.findChildren<C_WrappingLabel *>()) {
+        if (label->isVisibleTo(&window)) {
+            check(label, label->text(), label->shownText());
+        }
+    }
+    for (const C_WrappingButton *button : window.findChildren<C_WrappingButton *>()) {
+        if (button->isVisibleTo(&window)) {
+            check(button, button->text(), button->shownText());
+        }
+    }
+    return faults;
+}
+
 // A recording whose ranges fill the statistics labels with their longest values.
 QString writeRecording(const QTemporaryDir &dir)
 {
@@ -108,14 +152,74 @@ void expectLaidOut(WindowHarness &h, QSize size, const char *step)
         const auto *frame = h.find<QFrame>(name);
         EXPECT_GE(frame->width(), kChartMinimumWidth) << name;
         EXPECT_GT(frame->height(), 100) << name;
-        // The chart fills its frame.
-        const auto *chart = frame->findChild<QWidget *>();
+        // The chart fills its frame (the bubble chart's frame also holds the notice laid over it).
+        const QWidget *chart = nullptr;
+        for (const QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            chart = qobject_cast<const QLabel *>(child) == nullptr ? child : chart;
+        }
         ASSERT_NE(chart, nullptr) << name;
         EXPECT_EQ(chart->size(), frame->size()) << name;
     }
     for (const std::string &fault : clippedTexts(w)) {
         ADD_FAILURE() << fault;
     }
+    for (const std::string &fault : wordsCut(w)) {
+        ADD_FAILURE() << fault;
+    }
+}
+
+// With every pane shown, what the charts draw is readable too: the threshold slider keeps a usable length, the log
+// shows a few lines, each chart's title is whole, the bubble chart's legend lies inside it, and every window of the
+// filtered chart shows its percentage at a legible size inside its mark.
+void expectEveryPaneReadable(WindowHarness &h, const char *step)
+{
+    SCOPED_TRACE(step);
+    QApplication::processEvents();
+    EXPECT_GE(h.find<QWidget>("sliderThresholdLow")->height(), 100);
+    const auto *log = h.find<QPlainTextEdit>("plainTextEditRawData");
+    EXPECT_GE(log->viewport()->height(), 6 * log->fontMetrics().lineSpacing());
+
+    const auto *bubbles = h.window->findChild<C_DataRendererBubbles *>();
+    ASSERT_NE(bubbles, nullptr);
+    EXPECT_TRUE(bubbles->rect().adjusted(1, 1, -1, -1).contains(
+        C_DataRendererBubbles::legend(bubbles->width(), bubbles->height()).letters));
+
+    for (const C_DataRendererInstantRCS *chart : h.window->findChildren<C_DataRendererInstantRCS *>()) {
+        const C_DataRendererInstantRCS::TitlePlace title = chart->currentTitlePlace();
+        EXPECT_EQ(title.text, chart->title());
+        EXPECT_GE(QFontInfo(title.font).pixelSize(), 9);
+        EXPECT_TRUE(chart->rect().adjusted(1, 1, -1, -1).contains(title.letters)) << chart->title().toStdString();
+    }
+
+    auto *filtered = h.window->findChild<C_DataRendererFilteredChart *>();
+    ASSERT_NE(filtered, nullptr);
+    const int w = filtered->width();
+    const int barW = w / C_DataRendererFilteredChart::kWindows;
+    const auto layout = C_DataRendererFilteredChart::confidenceLayout(w, filtered->height());
+    EXPECT_GE(QFontInfo(layout.font).pixelSize(), 9);
+    EXPECT_LE(layout.mark.width(), barW - 2);
+    QImage painted(filtered->size(), QImage::Format_ARGB32_Premultiplied);
+    filtered->render(&painted);
+    int shown = 0;
+    for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
+        const QRect mark = layout.markOf(j, barW);
+        EXPECT_TRUE(filtered->rect().contains(mark)) << j;
+        if (filtered->confidence()[static_cast<std::size_t>(j * C_DataRendererFilteredChart::kWindowSize)] == 0) {
+            continue;
+        }
+        // The text's blue inside the mark's outline.
+        bool ink = false;
+        const QRect inside = mark.adjusted(3, 3, -3, -3);
+        for (int y = inside.top(); y <= inside.bottom() && !ink; ++y) {
+            for (int x = inside.left(); x <= inside.right() && !ink; ++x) {
+                const QColor c = painted.pixelColor(x, y);
+                ink = c.blue() - c.red() > 60;
+            }
+        }
+        EXPECT_TRUE(ink) << "window " << j;
+        ++shown;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
@@ -176,6 +280,7 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
 
             h.find<QPushButton>("buttonShowLog")->click();
             expectLaidOut(h, size, "log shown");
+            expectEveryPaneReadable(h, "every pane shown");
 
             h.find<QPushButton>("buttonShowAdvancedInfo")->click();
             h.find<QPushButton>("buttonStartAcquiring")->click();

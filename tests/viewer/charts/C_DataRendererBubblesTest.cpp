@@ -129,6 +129,46 @@ TEST_F(BubblesTest, ATwentyDbBubbleIsAsWideAsTheLegendBar)
     EXPECT_TRUE(colourNear(painted, 805, 60, under));
 }
 
+// "RCS 20 dB" starts at the bar's left end where it fits; on the narrow charts of small screens it ends inside the
+// chart instead of running over its right edge, and on low ones it comes down from the top edge. No distance label
+// covers it.
+TEST_F(BubblesTest, TheLegendStaysWholeInsideTheChart)
+{
+    const QFontMetrics metrics(ns_Charts::labelFont());
+    const int textWidth = metrics.horizontalAdvance(QStringLiteral("RCS 20 dB"));
+    for (const QSize size : {QSize(1000, 1000), QSize(420, 700), QSize(318, 400), QSize(262, 300), QSize(212, 170),
+                             QSize(200, 120)}) {
+        const int w = size.width();
+        const int h = size.height();
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const C_DataRendererBubbles::Legend legend = C_DataRendererBubbles::legend(w, h);
+        const int x1 = (9 * w) / 10;
+        const int x0 = x1 - 2 * static_cast<int>(h / 2000.0 * 90.0);
+        EXPECT_EQ(legend.barLeft, x0);
+        EXPECT_EQ(legend.barRight, x1);
+        EXPECT_EQ(legend.barY, legend.baseline.y() + 10);
+        EXPECT_EQ(legend.letters.width(), textWidth);
+        EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(legend.letters));
+        if (x0 + textWidth <= w - 3 && (5 * h) / 100 >= metrics.ascent() + 2) {
+            EXPECT_EQ(legend.baseline, QPoint(x0, (5 * h) / 100));  // its own place where it fits
+        }
+        for (const auto &label : C_DataRendererBubbles::gridLabels(w, h, 930)) {
+            EXPECT_FALSE(label.letters.intersects(legend.letters)) << label.text.toStdString();
+        }
+        // Painted there.
+        Host<C_DataRendererBubbles> host(size, false);
+        const QImage painted = host.render();
+        const auto inked = [&painted](int x, int y) { return colourNear(painted, x, y, QColor(0x808080), 24); };
+        bool ink = false;
+        for (int y = legend.letters.top(); y < legend.baseline.y(); ++y) {
+            for (int x = legend.letters.left(); x <= legend.letters.right(); ++x) {
+                ink = ink || inked(x, y);
+            }
+        }
+        EXPECT_TRUE(ink);
+    }
+}
+
 TEST_F(BubblesTest, ThresholdFilterShowsOneSideOfTheThreshold)
 {
     settings->rcsThreshold = 20;

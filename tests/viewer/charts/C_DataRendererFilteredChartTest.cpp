@@ -146,68 +146,140 @@ TEST_F(FilteredChartTest, BarsAndPercentagesShowTheWindows)
     }
 }
 
-// Every window at 100 %, the widest text: a percentage shows only where it is whole, at a legible size, and clear of
-// its neighbours' texts; elsewhere the circle alone says the window agrees.
-TEST_F(FilteredChartTest, PercentagesAreDrawnOnlyWholeLegibleAndApart)
+// Window j's mark with its text as the layout says it is drawn: a circle with the percentage across it, or a mark as
+// wide as the circle and as high as the number needs, with the number running downwards, centred; on the chart's
+// background.
+QImage referenceMark(QSize size, const C_DataRendererFilteredChart::ConfidenceLayout &layout, int j, const QString &text)
 {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kBackground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(kBackground);
+    painter.setPen(QPen(kBar, 2));
+    painter.setFont(layout.font);
+    const QRect box = layout.markOf(j, size.width() / C_DataRendererFilteredChart::kWindows);
+    if (layout.across) {
+        painter.drawEllipse(box);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+        return image;
+    }
+    painter.drawRoundedRect(box, box.width() / 2.0, box.width() / 2.0);
+    const QRect letters = QFontMetrics(layout.font).tightBoundingRect(text);
+    painter.translate(QPointF(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0));
+    painter.rotate(90);
+    painter.drawText(QPointF(-letters.left() - letters.width() / 2.0, -letters.top() - letters.height() / 2.0), text);
+    return image;
+}
+
+// The chart's sizes in the main window at the default sizes, from 1024 x 768 to 1920 x 1080, with and without the
+// advanced charts, and a few beyond: every window's percentage is drawn, whole, at a legible size, inside its own
+// mark, clear of its neighbours and of the 30 dB label. Where "100%" fits across a window the mark is the circle;
+// elsewhere the number alone runs down a mark as wide as the circle.
+TEST_F(FilteredChartTest, EveryWindowShowsItsPercentageWholeLegibleAndApart)
+{
+    const std::int32_t confidences[] = {100, 3, 50, 100, 63, 3, 100, 10, 96, 100,
+                                        6,   100, 30, 100, 3, 100, 43, 100, 100, 100};
     C_SampleImage image;
-    for (C_SampleRecord &record : image.records[0]) {
-        record = C_SampleRecord{100, 0, 10, 1, 1};
+    for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
+        // n values of 10 among zeros give a confidence of n x 100 / 30.
+        const int agreeing = (confidences[j] * 30 + 99) / 100;
+        for (int n = 0; n < agreeing; ++n) {
+            image.records[0][static_cast<std::size_t>(j * 30 + n)] = C_SampleRecord{100, 0, 10, 1, 1};
+        }
     }
     store.assign(image);
     settings->samplesPersistence = 0;
-    // Blue over the grey background: the circles and their texts, not the grey grid or the red shade.
-    const auto inked = [](const QImage &painted, int x, int y) {
-        const QColor c = painted.pixelColor(x, y);
-        return c.blue() - c.red() > 30;
-    };
-    const QString widest = QStringLiteral("100%");
-    for (const int w : {262, 300, 335, 411, 472, 600, 1000, 1920}) {
-        SCOPED_TRACE(w);
-        constexpr int h = 600;
-        const int r = w / 45;
+    for (const QSize size : {QSize(258, 171), QSize(252, 215), QSize(322, 171), QSize(262, 300), QSize(300, 230),
+                             QSize(338, 320), QSize(411, 250), QSize(472, 400), QSize(600, 330), QSize(1000, 600),
+                             QSize(1920, 600)}) {
+        const int w = size.width();
+        const int h = size.height();
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const int barW = w / C_DataRendererFilteredChart::kWindows;
-        const int yC = h / 10;
-        const QFont font = C_DataRendererFilteredChart::confidenceFont(r);
-        EXPECT_GE(QFontInfo(font).pixelSize(), C_DataRendererFilteredChart::kSmallestConfidencePixels);
-        EXPECT_GE(C_DataRendererFilteredChart::kSmallestConfidencePixels, 9);
-        const bool shown = C_DataRendererFilteredChart::confidenceTextFits(QFontMetrics(font).horizontalAdvance(widest),
-                                                                           barW);
-        if (w >= 1900) {
-            EXPECT_EQ(font, ns_Charts::labelFont());  // a wide chart keeps the labels' size
-        }
-        if (w <= 335) {
-            EXPECT_FALSE(shown);  // the customer's default size: circles only
-        }
+        const int r = w / 45;
+        const C_DataRendererFilteredChart::ConfidenceLayout layout = C_DataRendererFilteredChart::confidenceLayout(w, h);
+        EXPECT_GE(QFontInfo(layout.font).pixelSize(), 9);
         if (w >= 600) {
-            EXPECT_TRUE(shown);
+            EXPECT_TRUE(layout.across);
+            EXPECT_EQ(layout.mark, QSize(2 * r, 2 * r));
+            EXPECT_EQ(layout.centreY, h / 10);
+        } else {
+            // As wide as the circle, within its window, as high as the number needs, above the 30 dB label.
+            EXPECT_FALSE(layout.across);
+            EXPECT_GE(layout.mark.width(), 2 * r);
+            const QRect widest = QFontMetrics(layout.font).tightBoundingRect(QStringLiteral("100"));
+            EXPECT_LE(widest.height(), layout.mark.width() - 2);  // inside the 2-pixel outline
+            EXPECT_GE(layout.mark.height(), widest.width() + 4);
+            EXPECT_LE(layout.mark.height(), widest.width() + layout.mark.width());
+            const int labelTop = h - (h * 30) / 40 + 5 - QFontMetrics(ns_Charts::labelFont()).ascent();
+            EXPECT_LT(layout.markOf(0, barW).bottom() + 1, labelTop);
         }
-        Host<C_DataRendererFilteredChart> host(QSize(w, h));
+        EXPECT_LE(layout.mark.width(), barW - 2);
+        for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
+            EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(layout.markOf(j, barW))) << j;
+        }
+
+        Host<C_DataRendererFilteredChart> host(size);
         const QImage painted = host.render();
         for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
-            // Inside the circle's outline: the text, or nothing.
-            const int cx = barW / 2 + j * barW;
-            bool ink = false;
-            for (int y = yC - r + 3; y <= yC + r - 3; ++y) {
-                for (int x = cx - r + 3; x <= cx + r - 3; ++x) {
-                    if ((x - cx) * (x - cx) + (y - yC) * (y - yC) < (r - 3) * (r - 3)) {
-                        ink = ink || inked(painted, x, y);
+            const QString percent = layout.across ? QStringLiteral("%") : QString();
+            const QString text = QString::number(confidences[j]) + percent;
+            ASSERT_EQ(host.chart->confidence()[static_cast<std::size_t>(j * 30)], confidences[j]);
+            const QImage reference = referenceMark(size, layout, j, text);
+            // Inside the mark's outline: its text and nothing else.
+            const QRect inside = layout.markOf(j, barW).adjusted(3, 3, -3, -3);
+            bool matches = true;
+            for (int y = inside.top(); y <= inside.bottom() && matches; ++y) {
+                for (int x = inside.left(); x <= inside.right() && matches; ++x) {
+                    if (layout.across && QPoint(x - inside.center().x(), y - inside.center().y()).manhattanLength() >
+                                             inside.width() / 2) {
+                        continue;  // the circle's corners
                     }
+                    if (x % (w / 5) <= 1 || x % (w / 5) >= w / 5 - 1) {
+                        continue;  // the dotted grid of the time axis, drawn over the chart
+                    }
+                    matches = colourNear(painted, x, y, reference.pixelColor(x, y), 3);
                 }
             }
-            EXPECT_EQ(ink, shown) << "window " << j;
-            // The column between two windows stays free of either text, away from the circles' own outlines (the
-            // last window lies under the title).
-            if (j >= 1 && j <= 18) {
-                const int x = j * barW;
-                for (int y = yC - r - 2; y <= yC + r + 2; ++y) {
-                    const auto away = [&](int centre) {
-                        return (x - centre) * (x - centre) + (y - yC) * (y - yC) > (r + 3) * (r + 3);
-                    };
-                    if (away(cx) && away(cx - barW)) {
-                        EXPECT_FALSE(inked(painted, x, y)) << "window " << j << " row " << y;
-                    }
+            EXPECT_TRUE(matches) << "window " << j << " \"" << text.toStdString() << "\"";
+            // Another percentage would look different.
+            const QImage other =
+                referenceMark(size, layout, j, QString::number(confidences[j] == 100 ? 30 : 100) + percent);
+            bool differs = false;
+            for (int y = inside.top(); y <= inside.bottom() && !differs; ++y) {
+                for (int x = inside.left(); x <= inside.right() && !differs; ++x) {
+                    differs = !colourNear(other, x, y, reference.pixelColor(x, y), 40);
                 }
+            }
+            EXPECT_TRUE(differs) << "window " << j;
+        }
+    }
+}
+
+// The title runs down beside the percentages, never across the last window's.
+TEST_F(FilteredChartTest, TheTitleStartsBelowTheLastWindowsPercentage)
+{
+    for (const QSize size : {QSize(252, 215), QSize(338, 320), QSize(1000, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const int w = size.width();
+        const int h = size.height();
+        const auto layout = C_DataRendererFilteredChart::confidenceLayout(w, h);
+        const QRect last = layout.markOf(C_DataRendererFilteredChart::kWindows - 1, w / 20).adjusted(-1, -1, 1, 1);
+        QWidget parent;
+        parent.resize(size);
+        C_DataRendererFilteredChart chart(&parent);
+        // Where the title's letters lie at its usual top, and where they lie now.
+        const auto usual = C_DataRendererInstantRCS::titlePlace(w, h, chart.title());
+        ASSERT_TRUE(usual.letters.intersects(last));
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::white);
+        store.reset();
+        chart.render(&painted);
+        // The grey of the title's letters does not reach into the mark's column above its bottom.
+        for (int y = 2; y <= last.bottom(); ++y) {
+            for (int x = usual.letters.left(); x <= std::min(usual.letters.right(), w - 3); ++x) {
+                EXPECT_GT(qGray(painted.pixel(x, y)), 0x78) << x << "," << y;
             }
         }
     }

@@ -3,6 +3,8 @@
 
 #include "ChartTestSupport.h"
 
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,14 +70,15 @@ TEST_F(InstantRCSTest, BarsStandAtTheirRingPositionUpToTheirValue)
 }
 
 // The title runs down the right edge at 98 % of the width where its letters fit there; on a narrower chart it moves
-// in so that every letter stays inside, and a chart too low for it shows it elided.
+// in so that every letter stays inside; on a lower one it gets smaller, down to a legible size, and only a chart too
+// low even for that shows it elided.
 TEST_F(InstantRCSTest, TitleStaysWholeInsideTheChartAtEveryWidth)
 {
     const QString title = QStringLiteral("Gefiltertes Diagramm");
     // The darkest pixels of the grey text, not the lighter grid or the background.
     const auto inked = [](const QImage &painted, int x, int y) { return qGray(painted.pixel(x, y)) < 0x78; };
     for (const QSize size : {QSize(180, 400), QSize(262, 500), QSize(335, 600), QSize(699, 400), QSize(1000, 400),
-                             QSize(2540, 500), QSize(400, 90)}) {
+                             QSize(2540, 500), QSize(400, 90), QSize(262, 120), QSize(262, 150), QSize(338, 171)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         const int w = size.width();
         const int h = size.height();
@@ -83,8 +86,17 @@ TEST_F(InstantRCSTest, TitleStaysWholeInsideTheChartAtEveryWidth)
         EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(place.letters)) << place.letters.x() << "," << place.letters.y()
                                                                         << " " << place.letters.width() << "x"
                                                                         << place.letters.height();
-        if (h >= 300) {
+        EXPECT_GE(QFontInfo(place.font).pixelSize(), C_DataRendererInstantRCS::kSmallestTitlePixels);
+        EXPECT_GE(C_DataRendererInstantRCS::kSmallestTitlePixels, 9);
+        QFont smallest = ns_Charts::labelFont();
+        smallest.setPixelSize(C_DataRendererInstantRCS::kSmallestTitlePixels);
+        if (QFontMetrics(ns_Charts::labelFont()).horizontalAdvance(title) <= h - 14) {
             EXPECT_EQ(place.text, title);
+            EXPECT_EQ(place.font, ns_Charts::labelFont());
+        } else if (QFontMetrics(smallest).horizontalAdvance(title) <= h - 14) {
+            EXPECT_EQ(place.text, title);  // whole, smaller
+            EXPECT_LT(QFontInfo(place.font).pixelSize(), QFontInfo(ns_Charts::labelFont()).pixelSize());
+            EXPECT_LE(place.letters.bottom(), h - 2);
         } else {
             EXPECT_TRUE(place.text.endsWith(QChar(0x2026))) << place.text.toStdString();
         }

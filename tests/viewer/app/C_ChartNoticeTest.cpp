@@ -1,0 +1,39 @@
+// The notice laid over a chart: across the top of the chart, above it, letting clicks through, following its size.
+#include "AppTestSupport.h"
+
+#include "C_ChartNotice.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ChartNotice, LiesOverTheTopOfItsChartAndFollowsItsSize)
+{
+    AppTest::ensureApplication();
+    QWidget frame;
+    frame.resize(400, 300);
+    auto *chart = new QWidget(&frame);
+    chart->resize(frame.size());
+    C_ChartNotice notice(&frame);
+    frame.show();
+    EXPECT_FALSE(notice.isVisible());
+    notice.showNotice(QString::fromUtf8("コントローラーが応答しません。応答を待っています（停止で取得を終了します）"));
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_TRUE(QRect(0, 0, 400, 300).contains(notice.geometry()));
+    EXPECT_GE(notice.width(), 400 - 2 * 8);
+    EXPECT_GE(notice.height(), notice.heightForWidth(notice.width()));
+    // Drawn over the chart, made before it.
+    EXPECT_EQ(frame.childAt(notice.geometry().center()), chart);  // it lets the clicks through to the chart
+    EXPECT_EQ(frame.children().constLast(), &notice);
+
+    frame.resize(250, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(notice.geometry(), notice.placeIn(QSize(250, 300)));
+    EXPECT_TRUE(QRect(0, 0, 250, 300).contains(notice.geometry()));
+    notice.hideNotice();
+    EXPECT_FALSE(notice.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// A notice laid over a chart: across the top of the widget it is given as parent, outside every layout, so that it
+// is seen where the user is looking and the window's layout does not move when it comes or goes. Its text breaks
+// between words like a caption's.
+#pragma once
+
+#include "C_WrappingLabel.h"
+
+class C_ChartNotice : public C_WrappingLabel {
+    Q_OBJECT
+
+public:
+    explicit C_ChartNotice(QWidget *chartFrame);
+
+    // Shows the text over the chart; `showNotice` again with the same text changes nothing.
+    void showNotice(const QString &text);
+    void hideNotice();
+
+    // The place over a chart frame of `frame` size: the frame's width less a margin on each side, as high as the text
+    // needs there, near its top.
+    QRect placeIn(QSize frame) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+};
