@@ -434,5 +434,21 @@ Werte</translation>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>Die Steuerung antwortet nicht: Warten auf Antwort (STOPPEN beendet die Erfassung)</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>Auf dem Laufwerk ist kein Platz mehr frei.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>Das Laufwerk ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>Sie haben keine Berechtigung, dort zu schreiben.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>Der Ordner existiert nicht.</translation>
+    </message>
 </context>
 </TS>

@@ -434,5 +434,21 @@ oldest samples</translation>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>The controller does not answer: waiting for it (STOP ends the acquisition)</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>There is no space left on the drive.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>The drive is read-only.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>You have no permission to write there.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
 </context>
 </TS>

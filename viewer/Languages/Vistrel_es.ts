@@ -434,5 +434,21 @@ antiguas</translation>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>El controlador no responde: esperando su respuesta (DETENER termina la adquisición)</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>No queda espacio en la unidad.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>La unidad es de solo lectura.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>No tiene permiso para escribir ahí.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>La carpeta no existe.</translation>
+    </message>
 </context>
 </TS>

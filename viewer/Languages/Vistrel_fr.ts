@@ -434,5 +434,21 @@ anciens</translation>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>Le contrôleur ne répond pas : attente de sa réponse (ARRÊTER termine l&apos;acquisition)</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>Il n&apos;y a plus de place sur le disque.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>Le disque est en lecture seule.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>Vous n&apos;avez pas le droit d&apos;écrire à cet endroit.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>Le dossier n&apos;existe pas.</translation>
+    </message>
 </context>
 </TS>

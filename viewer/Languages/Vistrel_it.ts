@@ -434,5 +434,21 @@ più vecchi</translation>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>Il controller non risponde: in attesa di risposta (FERMA termina l&apos;acquisizione)</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>Non c&apos;è più spazio sull&apos;unità.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>L&apos;unità è di sola lettura.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>Non si dispone dell&apos;autorizzazione a scrivere lì.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>La cartella non esiste.</translation>
+    </message>
 </context>
 </TS>

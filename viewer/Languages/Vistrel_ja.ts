@@ -436,5 +436,21 @@ oldest samples</source>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>コントローラーが応答しません。応答を待っています（停止で取得を終了します）</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>ドライブに空き容量がありません。</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>ドライブは読み取り専用です。</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>そこに書き込む権限がありません。</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>フォルダーが存在しません。</translation>
+    </message>
 </context>
 </TS>

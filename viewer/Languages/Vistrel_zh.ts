@@ -436,5 +436,21 @@ oldest samples</source>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>控制器无响应：正在等待（按“停止”结束采集）</translation>
     </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>驱动器上没有剩余空间。</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>驱动器为只读。</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>您没有在此处写入的权限。</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>文件夹不存在。</translation>
+    </message>
 </context>
 </TS>
