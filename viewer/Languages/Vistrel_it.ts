@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>Grafico a bolle</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>Campioni per distanza e angolo, sui campi di rilevamento</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -449,6 +460,18 @@ più vecchi</translation>
     <message>
         <source>The folder does not exist.</source>
         <translation>La cartella non esiste.</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>Logo %1</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>Campioni sopra la soglia mostrati</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>Campioni sotto la soglia mostrati</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>バブルチャート</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>検出フィールド上の距離と角度ごとのサンプル</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -451,6 +462,18 @@ oldest samples</source>
     <message>
         <source>The folder does not exist.</source>
         <translation>フォルダーが存在しません。</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>%1 ロゴ</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>しきい値以上のサンプルを表示中</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>しきい値未満のサンプルを表示中</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>气泡图</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>按距离和角度显示在检测区域上的样本</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -451,6 +462,18 @@ oldest samples</source>
     <message>
         <source>The folder does not exist.</source>
         <translation>文件夹不存在。</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>%1 标志</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>正在显示高于阈值的样本</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>正在显示低于阈值的样本</translation>
     </message>
 </context>
 </TS>

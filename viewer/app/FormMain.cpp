@@ -238,6 +238,8 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     }
     // The focus starts on what the user comes to set, not on a tool bar button that a stray key would press.
     sliderThresholdLow->setFocus(Qt::OtherFocusReason);
+    // The edition and the connection are known now.
+    retranslateAccessibleNames();
 }
 
 FormMain::~FormMain()
@@ -871,6 +873,7 @@ void FormMain::on_buttonSamplesAbove_clicked()
 {
     _statistics.showSamplesAbove.store(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
+    retranslateAccessibleNames();
     _bubbles->update();
 }
 
@@ -878,6 +881,7 @@ void FormMain::on_buttonSamplesBelow_clicked()
 {
     _statistics.showSamplesAbove.store(false);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/BelowThreshold.png"));
+    retranslateAccessibleNames();
     _bubbles->update();
 }
 
