@@ -17,6 +17,8 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb fonts-dejavu-core
+  # Japanese glyphs: the viewer's Japanese texts (its pictures and the offscreen layout tests) in a real font.
+  fonts-ipafont-gothic
   locales
 )
 

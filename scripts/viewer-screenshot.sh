@@ -2,8 +2,8 @@
 # Makes the README's pictures of the viewer: the main window during a live acquisition from the controller
 # simulator over HTTPS, on a virtual display: at its default size (1200 x 1000) in English, and as it first opens on
 # screens of 1024 x 768 and 1366 x 768 in English, German and Japanese. Needs the debug build (its test hooks drive
-# the window and trust the simulator's certificate authority) and Xvfb; the Japanese pictures need a font with
-# Japanese glyphs (fc-list :lang=ja), without one they show boxes.
+# the window and trust the simulator's certificate authority), Xvfb and a font with Japanese glyphs, which
+# scripts/install-deps.sh installs (this script runs it when no such font is there).
 #   scripts/viewer-screenshot.sh [folder]      (default: docs/)
 # writes vistrel-main-window.png and vistrel-<width>x<height>-<language>.png there.
 set -euo pipefail
@@ -23,8 +23,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Without a Japanese font the Japanese pictures would show boxes: none is made then.
 if ! fc-list :lang=ja | grep -q .; then
-  echo "no font with Japanese glyphs: the Japanese pictures show boxes" >&2
+  bash "$root/scripts/install-deps.sh"
+  fc-cache -f >/dev/null 2>&1 || true
+fi
+if ! fc-list :lang=ja | grep -q .; then
+  echo "no font with Japanese glyphs (fc-list :lang=ja): install fonts-ipafont-gothic" >&2
+  exit 1
 fi
 
 # Four people in front of the sensor (a read answers at most four): each read of the simulator answers these

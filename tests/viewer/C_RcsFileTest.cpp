@@ -2,6 +2,7 @@
 
 #include "C_SampleStore.h"
 #include "C_Settings.h"
+#include "ScopedFileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,10 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -444,19 +447,136 @@ TEST_F(RcsFileTest, FailedWritesAreReportedAndLeaveNoTemporaryFile)
 {
     C_SampleImage image;
     image.records[0][0].rcsDb = 5;
-    EXPECT_FALSE(C_RcsFile(dir.filePath(QStringLiteral("no-such-folder/a.rcs"))).write(image));
+    C_RcsFile noFolder(dir.filePath(QStringLiteral("no-such-folder/a.rcs")));
+    EXPECT_FALSE(noFolder.write(image));
+    EXPECT_EQ(noFolder.failure(), C_RcsFile::Failure::CannotWrite);
+    EXPECT_EQ(noFolder.cause(), C_RcsFile::Cause::FolderMissing);
     // A folder in the way of the file cannot be replaced.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.rcs")));
-    EXPECT_FALSE(C_RcsFile(path("taken.rcs")).write(image));
+    C_RcsFile taken(path("taken.rcs"));
+    EXPECT_FALSE(taken.write(image));
+    EXPECT_EQ(taken.cause(), C_RcsFile::Cause::Other);
+    EXPECT_FALSE(taken.systemError().isEmpty());
 
     const QString kept = path("kept.rcs");
     ASSERT_TRUE(C_RcsFile(kept).write(image));
     const QByteArray old = readBytes(kept);
+    // A file where the folder should be: the folder is missing too.
+    C_RcsFile underFile(kept + QStringLiteral("/a.rcs"));
+    EXPECT_FALSE(underFile.write(image));
+    EXPECT_EQ(underFile.cause(), C_RcsFile::Cause::FolderMissing);
     image.records[0][0].rcsDb = 6;
     ASSERT_TRUE(C_RcsFile(kept).write(image));
     EXPECT_NE(readBytes(kept), old);
     // Nothing but the files themselves is left beside them.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.rcs")});
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(RcsFileTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole)
+{
+    C_SampleImage image;
+    image.records[0][0].rcsDb = 5;
+    const QString kept = path("kept.rcs");
+    ASSERT_TRUE(C_RcsFile(kept).write(image));
+    const QByteArray old = readBytes(kept);
+    ASSERT_GT(old.size(), 4096);
+    image.records[0][0].rcsDb = 6;
+    C_RcsFile file(kept);
+    {
+        // The new text gets 4 KiB into the temporary file, then the system refuses more.
+        Corvane::Testing::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(file.write(image));
+    }
+    EXPECT_EQ(file.failure(), C_RcsFile::Failure::CannotWrite);
+    EXPECT_EQ(file.systemError(), qt_error_string(EFBIG));
+    EXPECT_EQ(readBytes(kept), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.rcs")});
+}
+
+TEST_F(RcsFileTest, AReplacedFileKeepsItsPermissionsAndAReadOnlyOneIsKept)
+{
+    C_SampleImage image;
+    const QString name = path("mode.rcs");
+    const QByteArray native = QFile::encodeName(name);
+    ASSERT_TRUE(C_RcsFile(name).write(image));
+    ASSERT_EQ(::chmod(native.constData(), 0640), 0);
+    image.records[0][0].rcsDb = 7;
+    ASSERT_TRUE(C_RcsFile(name).write(image));
+    struct stat status {};
+    ASSERT_EQ(::stat(native.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    // Whoever may ignore permissions cannot see them refuse anything.
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind this user";
+    }
+    ASSERT_EQ(::chmod(native.constData(), 0440), 0);
+    const QByteArray before = readBytes(name);
+    image.records[0][0].rcsDb = 8;
+    C_RcsFile readOnly(name);
+    EXPECT_FALSE(readOnly.write(image));
+    EXPECT_EQ(readOnly.cause(), C_RcsFile::Cause::NoPermission);
+    EXPECT_EQ(readBytes(name), before);
+
+    const QString folder = path("locked");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    C_RcsFile inLocked(folder + QStringLiteral("/a.rcs"));
+    EXPECT_FALSE(inLocked.write(image));
+    EXPECT_EQ(inLocked.cause(), C_RcsFile::Cause::NoPermission);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+}
+#endif
+
+TEST_F(RcsFileTest, EachSystemErrorOfAWriteNamesItsCause)
+{
+    const struct {
+        int error;
+        C_RcsFile::Cause cause;
+    } cases[] = {
+        {ENOSPC, C_RcsFile::Cause::NoSpace},
+#ifdef EDQUOT
+        {EDQUOT, C_RcsFile::Cause::NoSpace},
+#endif
+        {EROFS, C_RcsFile::Cause::ReadOnly},
+        {EACCES, C_RcsFile::Cause::NoPermission},
+        {EPERM, C_RcsFile::Cause::NoPermission},
+        {ENOENT, C_RcsFile::Cause::FolderMissing},
+        {ENOTDIR, C_RcsFile::Cause::FolderMissing},
+        {EIO, C_RcsFile::Cause::Other},
+        {EISDIR, C_RcsFile::Cause::Other},
+    };
+    C_SampleImage image;
+    image.records[2][9].rcsDb = 11;
+    const QString name = path("seam.rcs");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        QString writtenPath;
+        QByteArray writtenBytes;
+        C_RcsFile file(name);
+        EXPECT_FALSE(file.write(image, [&](const QString &to, QByteArrayView bytes) {
+            writtenPath = to;
+            writtenBytes = bytes.toByteArray();
+            return c.error;
+        }));
+        EXPECT_EQ(writtenPath, name);
+        EXPECT_EQ(writtenBytes, C_RcsFile::encode(image));
+        EXPECT_EQ(file.failure(), C_RcsFile::Failure::CannotWrite);
+        EXPECT_EQ(file.cause(), c.cause);
+        EXPECT_EQ(file.systemError(), qt_error_string(c.error));
+        // A read that follows starts afresh.
+        EXPECT_FALSE(file.read());
+        EXPECT_EQ(file.cause(), C_RcsFile::Cause::Other);
+    }
+    // A writer that fails without a number still fails.
+    C_RcsFile file(name);
+    EXPECT_FALSE(file.write(image, [](const QString &, QByteArrayView) { return -1; }));
+    EXPECT_EQ(file.systemError(), qt_error_string(EIO));
+    EXPECT_TRUE(C_RcsFile(name).write(image, [](const QString &, QByteArrayView) { return 0; }));
+    EXPECT_FALSE(QFile::exists(name));
 }
 
 } // namespace

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>Blasendiagramm</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>Werte nach Entfernung und Winkel über den Erfassungsfeldern</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -433,6 +444,34 @@ Werte</translation>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>Die Steuerung antwortet nicht: Warten auf Antwort (STOPPEN beendet die Erfassung)</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>Auf dem Laufwerk ist kein Platz mehr frei.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>Das Laufwerk ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>Sie haben keine Berechtigung, dort zu schreiben.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>Der Ordner existiert nicht.</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>%1-Logo</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>Werte über der Schwelle werden angezeigt</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>Werte unter der Schwelle werden angezeigt</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>Bubble chart</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>Samples by distance and angle, over the detection fields</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -433,6 +444,34 @@ oldest samples</translation>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>The controller does not answer: waiting for it (STOP ends the acquisition)</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>There is no space left on the drive.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>The drive is read-only.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>You have no permission to write there.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>%1 logo</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>Samples above the threshold shown</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>Samples below the threshold shown</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>Gráfico de burbujas</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>Muestras por distancia y ángulo, sobre los campos de detección</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -433,6 +444,34 @@ antiguas</translation>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>El controlador no responde: esperando su respuesta (DETENER termina la adquisición)</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>No queda espacio en la unidad.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>La unidad es de solo lectura.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>No tiene permiso para escribir ahí.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>La carpeta no existe.</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>Logotipo de %1</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>Se muestran las muestras sobre el umbral</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>Se muestran las muestras bajo el umbral</translation>
     </message>
 </context>
 </TS>

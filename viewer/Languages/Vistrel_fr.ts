@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>Graphique à bulles</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>Échantillons selon la distance et l&apos;angle, sur les champs de détection</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -433,6 +444,34 @@ anciens</translation>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>Le contrôleur ne répond pas : attente de sa réponse (ARRÊTER termine l&apos;acquisition)</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>Il n&apos;y a plus de place sur le disque.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>Le disque est en lecture seule.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>Vous n&apos;avez pas le droit d&apos;écrire à cet endroit.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>Le dossier n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>Logo %1</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>Échantillons au-dessus du seuil affichés</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>Échantillons sous le seuil affichés</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>Grafico a bolle</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>Campioni per distanza e angolo, sui campi di rilevamento</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -433,6 +444,34 @@ più vecchi</translation>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>Il controller non risponde: in attesa di risposta (FERMA termina l&apos;acquisizione)</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>Non c&apos;è più spazio sull&apos;unità.</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>L&apos;unità è di sola lettura.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>Non si dispone dell&apos;autorizzazione a scrivere lì.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>La cartella non esiste.</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>Logo %1</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>Campioni sopra la soglia mostrati</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>Campioni sotto la soglia mostrati</translation>
     </message>
 </context>
 </TS>

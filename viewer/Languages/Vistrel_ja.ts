@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>バブルチャート</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>検出フィールド上の距離と角度ごとのサンプル</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -435,6 +446,34 @@ oldest samples</source>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>コントローラーが応答しません。応答を待っています（停止で取得を終了します）</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>ドライブに空き容量がありません。</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>ドライブは読み取り専用です。</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>そこに書き込む権限がありません。</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>フォルダーが存在しません。</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>%1 ロゴ</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>しきい値以上のサンプルを表示中</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>しきい値未満のサンプルを表示中</translation>
     </message>
 </context>
 </TS>

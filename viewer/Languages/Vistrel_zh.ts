@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh">
 <context>
+    <name>C_DataRendererBubbles</name>
+    <message>
+        <source>Bubble chart</source>
+        <translation>气泡图</translation>
+    </message>
+    <message>
+        <source>Samples by distance and angle, over the detection fields</source>
+        <translation>按距离和角度显示在检测区域上的样本</translation>
+    </message>
+</context>
+<context>
     <name>C_DataRendererComparisonChart</name>
     <message>
         <source>normalized RCS</source>
@@ -435,6 +446,34 @@ oldest samples</source>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
         <translation>控制器无响应：正在等待（按“停止”结束采集）</translation>
+    </message>
+    <message>
+        <source>There is no space left on the drive.</source>
+        <translation>驱动器上没有剩余空间。</translation>
+    </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>驱动器为只读。</translation>
+    </message>
+    <message>
+        <source>You have no permission to write there.</source>
+        <translation>您没有在此处写入的权限。</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>文件夹不存在。</translation>
+    </message>
+    <message>
+        <source>%1 logo</source>
+        <translation>%1 标志</translation>
+    </message>
+    <message>
+        <source>Samples above the threshold shown</source>
+        <translation>正在显示高于阈值的样本</translation>
+    </message>
+    <message>
+        <source>Samples below the threshold shown</source>
+        <translation>正在显示低于阈值的样本</translation>
     </message>
 </context>
 </TS>

@@ -53,6 +53,17 @@ T = {
     "Decrease the distance shown": ("Diminuer la distance affichée", "Reducir la distancia mostrada", "Angezeigte Entfernung verkleinern", "Ridurre la distanza mostrata", "减小显示距离", "表示距離を減らす"),
     "Raise the RCS threshold": ("Relever le seuil RCS", "Subir el umbral RCS", "RCS-Schwelle erhöhen", "Alzare la soglia RCS", "提高 RCS 阈值", "RCS しきい値を上げる"),
     "Lower the RCS threshold": ("Abaisser le seuil RCS", "Bajar el umbral RCS", "RCS-Schwelle senken", "Abbassare la soglia RCS", "降低 RCS 阈值", "RCS しきい値を下げる"),
+    # Why a save failed.
+    "There is no space left on the drive.": ("Il n'y a plus de place sur le disque.", "No queda espacio en la unidad.", "Auf dem Laufwerk ist kein Platz mehr frei.", "Non c'è più spazio sull'unità.", "驱动器上没有剩余空间。", "ドライブに空き容量がありません。"),
+    "The drive is read-only.": ("Le disque est en lecture seule.", "La unidad es de solo lectura.", "Das Laufwerk ist schreibgeschützt.", "L'unità è di sola lettura.", "驱动器为只读。", "ドライブは読み取り専用です。"),
+    "You have no permission to write there.": ("Vous n'avez pas le droit d'écrire à cet endroit.", "No tiene permiso para escribir ahí.", "Sie haben keine Berechtigung, dort zu schreiben.", "Non si dispone dell'autorizzazione a scrivere lì.", "您没有在此处写入的权限。", "そこに書き込む権限がありません。"),
+    "The folder does not exist.": ("Le dossier n'existe pas.", "La carpeta no existe.", "Der Ordner existiert nicht.", "La cartella non esiste.", "文件夹不存在。", "フォルダーが存在しません。"),
+    # Names for a screen reader.
+    "%1 logo": ("Logo %1", "Logotipo de %1", "%1-Logo", "Logo %1", "%1 标志", "%1 ロゴ"),
+    "Samples above the threshold shown": ("Échantillons au-dessus du seuil affichés", "Se muestran las muestras sobre el umbral", "Werte über der Schwelle werden angezeigt", "Campioni sopra la soglia mostrati", "正在显示高于阈值的样本", "しきい値以上のサンプルを表示中"),
+    "Samples below the threshold shown": ("Échantillons sous le seuil affichés", "Se muestran las muestras bajo el umbral", "Werte unter der Schwelle werden angezeigt", "Campioni sotto la soglia mostrati", "正在显示低于阈值的样本", "しきい値未満のサンプルを表示中"),
+    "Bubble chart": ("Graphique à bulles", "Gráfico de burbujas", "Blasendiagramm", "Grafico a bolle", "气泡图", "バブルチャート"),
+    "Samples by distance and angle, over the detection fields": ("Échantillons selon la distance et l'angle, sur les champs de détection", "Muestras por distancia y ángulo, sobre los campos de detección", "Werte nach Entfernung und Winkel über den Erfassungsfeldern", "Campioni per distanza e angolo, sui campi di rilevamento", "按距离和角度显示在检测区域上的样本", "検出フィールド上の距離と角度ごとのサンプル"),
     "RCS chart": ("Graphique RCS", "Gráfico RCS", "RCS-Diagramm", "Grafico RCS", "RCS 图表", "RCS グラフ"),
     "Filtered chart": ("Graphique filtré", "Gráfico filtrado", "Gefiltertes Diagramm", "Grafico filtrato", "滤波图表", "フィルタ済みグラフ"),
     "normalized RCS": ("RCS normalisé", "RCS normalizado", "Normierter RCS", "RCS normalizzato", "归一化 RCS", "正規化 RCS"),

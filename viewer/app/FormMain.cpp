@@ -239,6 +239,8 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     }
     // The focus starts on what the user comes to set, not on a tool bar button that a stray key would press.
     sliderThresholdLow->setFocus(Qt::OtherFocusReason);
+    // The edition and the connection are known now.
+    retranslateAccessibleNames();
 }
 
 FormMain::~FormMain()
@@ -627,8 +629,27 @@ QString FormMain::fileErrorText(const QString &what, const C_RcsFile &file)
     case C_RcsFile::Failure::NotRcsData:
         reason = tr("The file holds no RCS data.");
         break;
-    case C_RcsFile::Failure::CannotOpen:
     case C_RcsFile::Failure::CannotWrite:
+        // What the user can mend is said in the window's language; anything else in the system's words.
+        switch (file.cause()) {
+        case C_RcsFile::Cause::NoSpace:
+            reason = tr("There is no space left on the drive.");
+            break;
+        case C_RcsFile::Cause::ReadOnly:
+            reason = tr("The drive is read-only.");
+            break;
+        case C_RcsFile::Cause::NoPermission:
+            reason = tr("You have no permission to write there.");
+            break;
+        case C_RcsFile::Cause::FolderMissing:
+            reason = tr("The folder does not exist.");
+            break;
+        case C_RcsFile::Cause::Other:
+            reason = file.systemError();
+            break;
+        }
+        break;
+    case C_RcsFile::Failure::CannotOpen:
     case C_RcsFile::Failure::None:
         reason = file.systemError();
         break;
@@ -677,7 +698,7 @@ void FormMain::on_buttonSaveToFile_clicked()
     // The Open dialog lists "*.rcs" only: a name without an extension gets it.
     const QString path = withRcsExtension(chosen);
     const C_RcsFile file(path);
-    if (!file.write(*_store)) {
+    if (!file.write(*_store, _wiring.writeFile)) {
         message(QMessageBox::Information, boxTitle, fileErrorText(tr("Writing error"), file));
         return;
     }
@@ -853,6 +874,7 @@ void FormMain::on_buttonSamplesAbove_clicked()
 {
     _statistics.showSamplesAbove.store(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
+    retranslateAccessibleNames();
     _bubbles->update();
 }
 
@@ -860,6 +882,7 @@ void FormMain::on_buttonSamplesBelow_clicked()
 {
     _statistics.showSamplesAbove.store(false);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/BelowThreshold.png"));
+    retranslateAccessibleNames();
     _bubbles->update();
 }
 

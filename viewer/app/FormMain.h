@@ -4,6 +4,7 @@
 // no parameters have arrived by its first watchdog tick.
 #pragma once
 
+#include "C_RcsFile.h"
 #include "C_ThreadZANConnection.h"
 
 #include <QMainWindow>
@@ -24,7 +25,6 @@ class C_DataRendererBubbles;
 class C_DataRendererFilteredChart;
 class C_DataRendererInstantRCS;
 class C_RangesStatistics;
-class C_RcsFile;
 class C_SampleStore;
 class C_Settings;
 class FormFileComparison;
@@ -69,6 +69,8 @@ public:
         // A chosen file name, or empty when the user chose none.
         std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askSaveFile;
         std::function<QString(QWidget *parent, const QString &title, const QString &filter)> askOpenFile;
+        // What puts a saved file in place; the file system's own writer when empty.
+        C_RcsFile::Writer writeFile;
         // A box with an OK button.
         std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)>
             showMessage;

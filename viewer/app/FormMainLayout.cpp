@@ -5,6 +5,7 @@
 #include "C_BrandTheme.h"
 #include "C_ChartNotice.h"
 #include "C_ElidingLabel.h"
+#include "C_RangesStatistics.h"
 #include "C_Settings.h"
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
@@ -408,6 +409,18 @@ void FormMain::retranslateAccessibleNames()
     buttonDecrementDistanceVisualized->setAccessibleName(tr("Decrease the distance shown"));
     buttonIncrementThreshold->setAccessibleName(tr("Raise the RCS threshold"));
     buttonDecrementThreshold->setAccessibleName(tr("Lower the RCS threshold"));
+    // Pictures say nothing to a screen reader unless named; these follow the state they show, so the window names
+    // them again whenever it changes them.
+    labelAppLogo->setAccessibleName(tr("%1 logo").arg(C_BrandTheme::current().name()));
+    labelBubbleShowingMode->setAccessibleName(_statistics.showSamplesAbove.load()
+                                                  ? tr("Samples above the threshold shown")
+                                                  : tr("Samples below the threshold shown"));
+    // The caption reads before the picture: "Connection type: USB".
+    label_4->setBuddy(labelCommunicationChannel);
+    labelCommunicationChannel->setAccessibleName(
+        _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolUsb ? QStringLiteral("USB")
+                                                                                 : QStringLiteral("HTTPS"));
+    plainTextEditRawData->setAccessibleName(tr("Actions log"));
 }
 
 void FormMain::applyBrandTheme()

@@ -70,6 +70,20 @@ C_BrandTheme::C_BrandTheme(int brandId)
 {
 }
 
+QString C_BrandTheme::name() const
+{
+    switch (_brandId) {
+    case Teskel:
+        return QStringLiteral("Teskel");
+    case Morrik:
+        return QStringLiteral("Morrik");
+    case Aldane:
+        return QStringLiteral("Aldane");
+    default:
+        return QStringLiteral("Corvane");
+    }
+}
+
 QString C_BrandTheme::appLogoPath() const
 {
     switch (_brandId) {

@@ -14,6 +14,8 @@ public:
     explicit C_BrandTheme(int brandId = Corvane);
 
     int brandId() const { return _brandId; }
+    // The edition's name, as a screen reader names its logo.
+    QString name() const;
     QString appLogoPath() const;
     QString windowIconPath() const;
     QColor backgroundColor() const;

@@ -46,6 +46,9 @@ C_DataRendererBubbles::C_DataRendererBubbles(QWidget *parent, bool comparisonMod
       _fieldBrush(Qt::SolidPattern),
       _guide(C_ChartOverlay::lineAcross(1.0, 0.1))
 {
+    // A picture only: a screen reader has nothing else to say what it shows.
+    setAccessibleName(tr("Bubble chart"));
+    setAccessibleDescription(tr("Samples by distance and angle, over the detection fields"));
     // Follow the parent between paints too, so that the first paint already covers it.
     if (parent != nullptr) {
         parent->installEventFilter(this);

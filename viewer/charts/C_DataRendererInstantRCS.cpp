@@ -20,6 +20,8 @@ C_DataRendererInstantRCS::C_DataRendererInstantRCS(QWidget *parent, const QStrin
       _targetPens{QPen(QColor(kTargetColours[0]), 1), QPen(QColor(kTargetColours[1]), 3),
                   QPen(QColor(kTargetColours[2]), 3)}
 {
+    // A screen reader names the chart as its title does.
+    setAccessibleName(title);
     // Follow the parent between paints too, so that the first paint already covers it.
     if (parent != nullptr) {
         parent->installEventFilter(this);

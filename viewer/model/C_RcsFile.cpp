@@ -4,12 +4,22 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
 
 namespace {
 
@@ -230,31 +240,190 @@ std::optional<C_SampleImage> C_RcsFile::decode(QByteArrayView text)
     return image;
 }
 
-bool C_RcsFile::write(const C_SampleStore &store) const
+bool C_RcsFile::write(const C_SampleStore &store, const Writer &writer) const
 {
-    return write(store.snapshot());
+    return write(store.snapshot(), writer);
 }
 
-bool C_RcsFile::write(const C_SampleImage &image) const
+bool C_RcsFile::write(const C_SampleImage &image, const Writer &writer) const
 {
     fail(Failure::None);
     const QByteArray bytes = encode(image);
-    QSaveFile file(_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(Failure::CannotOpen, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        fail(Failure::CannotWrite, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        fail(Failure::CannotWrite, file.errorString());
+    const int result = writer ? writer(_fileName, bytes) : writeThroughTemporaryFile(_fileName, bytes);
+    if (result != 0) {
+        // A writer that failed without saying why still failed.
+        const int error = result > 0 ? result : EIO;
+        fail(Failure::CannotWrite, qt_error_string(error));
+        _cause = causeOf(error);
         return false;
     }
     return true;
 }
+
+C_RcsFile::Cause C_RcsFile::causeOf(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return Cause::NoSpace;
+    case EROFS:
+        return Cause::ReadOnly;
+    case EACCES:
+    case EPERM:
+        return Cause::NoPermission;
+    case ENOENT:
+    case ENOTDIR:
+        return Cause::FolderMissing;
+    default:
+        return Cause::Other;
+    }
+}
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+// The temporary file of one write: removed again unless the rename has made it the target.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    ~TemporaryFile()
+    {
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+        if (!_name.isEmpty()) {
+            ::unlink(_name.constData());
+        }
+    }
+
+    // Creates a file of a new name beside the target; the system's error number, 0 when it exists.
+    int create(const QByteArray &target, mode_t mode)
+    {
+        static std::atomic<unsigned> counter{0};
+        int error = EEXIST;
+        for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+            QByteArray name = target;
+            name += '.' + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
+                    QByteArray::number(counter++) + '-' +
+                    QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+            _fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (_fd >= 0) {
+                _name = name;
+                return 0;
+            }
+            error = errno;
+        }
+        return error;
+    }
+
+    int fd() const { return _fd; }
+    const QByteArray &name() const { return _name; }
+    // The descriptor is closed; its error number, 0 when the data has been taken.
+    int close()
+    {
+        const int fd = _fd;
+        _fd = -1;
+        // The descriptor is gone after an interrupted close too.
+        return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    }
+    void renamed() { _name.clear(); }
+
+private:
+    static constexpr int kNameAttempts = 16;
+    int _fd = -1;
+    QByteArray _name;
+};
+
+int writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+} // namespace
+
+int C_RcsFile::writeThroughTemporaryFile(const QString &path, QByteArrayView bytes)
+{
+    // A link is written through to the file it names, so the link stays.
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.isSymLink() && info.exists() ? info.canonicalFilePath() : path);
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode)) {
+            return EISDIR;
+        }
+        if (::access(target.constData(), W_OK) != 0) {
+            return errno;
+        }
+    }
+    TemporaryFile temporary;
+    // A new file gets the usual permissions less the umask; a replaced one keeps its own.
+    if (const int error = temporary.create(target, exists ? S_IRUSR | S_IWUSR : 0666)) {
+        return error;
+    }
+    if (exists && ::fchmod(temporary.fd(), existing.st_mode & 07777) != 0) {
+        return errno;
+    }
+    if (const int error = writeAll(temporary.fd(), bytes)) {
+        return error;
+    }
+    // A full disk may show only here; a file system that cannot sync (EINVAL) has nothing to report.
+    if (::fsync(temporary.fd()) != 0 && errno != EINVAL) {
+        return errno;
+    }
+    if (const int error = temporary.close()) {
+        return error;
+    }
+    if (::rename(temporary.name().constData(), target.constData()) != 0) {
+        return errno;
+    }
+    temporary.renamed();
+    // The rename itself reaches the disk with the folder; the file is in place whether or not it syncs.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        (void)::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return 0;
+}
+
+#else
+
+int C_RcsFile::writeThroughTemporaryFile(const QString &path, QByteArrayView bytes)
+{
+    errno = 0;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        const int error = errno != 0 ? errno : EIO;
+        file.cancelWriting();
+        return error;
+    }
+    return file.commit() ? 0 : (errno != 0 ? errno : EIO);
+}
+
+#endif
 
 bool C_RcsFile::readBytes(QByteArray &bytes) const
 {
@@ -313,5 +482,6 @@ bool C_RcsFile::read()
 void C_RcsFile::fail(Failure failure, const QString &systemError) const
 {
     _failure = failure;
+    _cause = Cause::Other;
     _systemError = systemError;
 }

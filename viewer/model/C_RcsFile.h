@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class C_SampleStore;
@@ -19,13 +20,23 @@ public:
 
     // Why the last read or write failed.
     enum class Failure { None, NotAFile, CannotOpen, TooLarge, NotRcsData, CannotWrite };
+    // What stood in the way of a failed write, as far as a user can do something about it.
+    enum class Cause { Other, NoSpace, ReadOnly, NoPermission, FolderMissing };
+
+    // Puts the bytes in place as the whole new file at the path, or leaves everything as it was: the system's
+    // error number of the step that failed, 0 when the file is in place.
+    using Writer = std::function<int(const QString &path, QByteArrayView bytes)>;
 
     explicit C_RcsFile(QString fileName);
 
-    // Writes a snapshot of the store (or the given image) through a temporary file renamed over the old one;
-    // false when the file could not be written, leaving an existing file untouched.
-    bool write(const C_SampleStore &store) const;
-    bool write(const C_SampleImage &image) const;
+    // Writes a snapshot of the store (or the given image) through the writer, by default a temporary file renamed
+    // over the old one; false when the file could not be written, leaving an existing file untouched.
+    bool write(const C_SampleStore &store, const Writer &writer = {}) const;
+    bool write(const C_SampleImage &image, const Writer &writer = {}) const;
+    // The writer of the file system: a temporary file beside the target, synced and renamed over it. A target
+    // that exists and may not be written (a file the user made read-only) is refused, as is a folder.
+    static int writeThroughTemporaryFile(const QString &path, QByteArrayView bytes);
+    static Cause causeOf(int systemError);
 
     // Fills the image from the file; false, with an empty image, when the file cannot be read, is too large or
     // holds no line of the format.
@@ -34,6 +45,8 @@ public:
     const C_SampleImage &image() const { return _image; }
     const QString &fileName() const { return _fileName; }
     Failure failure() const { return _failure; }
+    // Set by a failed write; Other for everything else.
+    Cause cause() const { return _cause; }
     // The system's words for a failure to open, read or write; empty for the others.
     const QString &systemError() const { return _systemError; }
 
@@ -55,5 +68,6 @@ private:
     QString _fileName;
     C_SampleImage _image;
     mutable Failure _failure = Failure::None;
+    mutable Cause _cause = Cause::Other;
     mutable QString _systemError;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "C_RangesStatistics.h"
+#include "C_RcsFile.h"
 #include "C_XUNParameters.h"
 #include "FakeClock.h"
 #include "FormMain.h"
@@ -64,6 +65,7 @@ public:
         if (!realSaveDialog) {
             wiring.askSaveFile = [this](QWidget *, const QString &, const QString &) { return take(saveNames); };
         }
+        wiring.writeFile = writeFile;
         wiring.askOpenFile = [this](QWidget *, const QString &, const QString &) { return take(openNames); };
         wiring.showMessage = [this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
             boxes.push_back({icon, title, text});
@@ -95,6 +97,7 @@ public:
     // The screen the window opens on: large enough for every place the tests give, unless a test says otherwise.
     QRect screenArea{0, 0, 2540, 1400};
     bool realSaveDialog = false;  // the window's own save dialog instead of the queue of names
+    C_RcsFile::Writer writeFile;  // the file system's writer when empty
     std::deque<QString> saveNames;
     std::deque<QString> openNames;
     std::vector<Box> boxes;

@@ -1,11 +1,16 @@
-// What the main window's captions tell a screen reader: each slider's name and value, and what each step button steps.
+// What the main window tells a screen reader: each slider's name and value, what each step button steps, what
+// each picture and chart shows, and a name for everything it reaches.
 #include "AppTestSupport.h"
 
+#include "C_DataRendererBubbles.h"
+#include "C_DataRendererFilteredChart.h"
+#include "C_DataRendererInstantRCS.h"
 #include "ViewerStartup.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTranslator>
@@ -80,6 +85,143 @@ TEST(FormMainLayoutTest, StepButtonsTellAScreenReaderWhatTheyStep)
             }
         }
         QApplication::removeTranslator(&translator);
+    }
+}
+
+// The objects of the accessible tree under `node` that a screen reader lands on without a name: what it can
+// focus and what has nothing under it (a picture, a chart, a text), as long as it is shown. A label without text
+// (a file name or a value not there yet) has nothing to read and is passed over.
+void collectNameless(QAccessibleInterface *node, const QString &path, QStringList &nameless)
+{
+    if (node == nullptr || node->state().invisible) {
+        return;
+    }
+    const QString here = path + QLatin1Char('/') +
+                         (node->object() != nullptr && !node->object()->objectName().isEmpty()
+                              ? node->object()->objectName()
+                              : QString::number(node->role(), 16));
+    const int children = node->childCount();
+    const bool reached = node->state().focusable || children == 0;
+    const bool emptyText = node->role() == QAccessible::StaticText && node->text(QAccessible::Value).isEmpty() &&
+                           node->text(QAccessible::Name).isEmpty();
+    if (reached && !emptyText && node->text(QAccessible::Name).trimmed().isEmpty()) {
+        nameless.push_back(here);
+    }
+    // Under a text field lie Qt's own parts of it, its viewport and scroll bars: read as the field itself and as
+    // scroll bars by their role and value.
+    if (node->role() == QAccessible::EditableText) {
+        return;
+    }
+    for (int i = 0; i < children; ++i) {
+        collectNameless(node->child(i), here, nameless);
+    }
+}
+
+struct LanguageScope {
+    explicit LanguageScope(const char *code)
+    {
+        EXPECT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(code))));
+        QApplication::installTranslator(&translator);
+    }
+    ~LanguageScope() { QApplication::removeTranslator(&translator); }
+    QTranslator translator;
+};
+
+TEST(FormMainLayoutTest, EverythingAScreenReaderReachesHasANameInEveryLanguage)
+{
+    for (const char *code : {"en", "fr", "es", "de", "it", "zh", "ja"}) {
+        SCOPED_TRACE(code);
+        LanguageScope language(code);
+        for (const bool everyPane : {false, true}) {
+            WindowHarness h;
+            h.open(kParameters);
+            h.window->show();
+            if (everyPane) {
+                h.find<QPushButton>("buttonShowLog")->click();
+                h.find<QPushButton>("buttonShowAdvancedInfo")->click();
+                h.window->appendLog(QStringLiteral("a line"));
+            }
+            QStringList nameless;
+            collectNameless(QAccessible::queryAccessibleInterface(h.window.get()), QString(), nameless);
+            EXPECT_TRUE(nameless.isEmpty())
+                << (everyPane ? "every pane: " : "") << nameless.join(QLatin1String(", ")).toStdString();
+        }
+    }
+}
+
+TEST(FormMainLayoutTest, PicturesChartsAndTheLogSayWhatTheyShow)
+{
+    const struct {
+        const char *code;
+        const char *logo;
+        const char *above;
+        const char *below;
+        const char *bubbles;
+        const char *rcsChart;
+        const char *filteredChart;
+        const char *log;
+    } languages[] = {
+        {"en", "Corvane logo", "Samples above the threshold shown", "Samples below the threshold shown",
+         "Bubble chart", "RCS chart", "Filtered chart", "Actions log"},
+        {"de", "Corvane-Logo", "Werte über der Schwelle werden angezeigt", "Werte unter der Schwelle werden angezeigt",
+         "Blasendiagramm", "RCS-Diagramm", "Gefiltertes Diagramm", "Aktionsprotokoll"},
+        {"ja", "Corvane ロゴ", "しきい値以上のサンプルを表示中", "しきい値未満のサンプルを表示中", "バブルチャート",
+         "RCS グラフ", "フィルタ済みグラフ", "操作ログ"},
+    };
+    const auto nameOf = [](QObject *object) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+    };
+    const auto descriptionOf = [](QObject *object) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible != nullptr ? accessible->text(QAccessible::Description) : QString();
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.code);
+        LanguageScope language(l.code);
+        for (const char *protocol : {"usb", "https"}) {
+            WindowHarness h;
+            h.open(std::string("protocol:") + protocol + "\nsensorId:5\nrcs:12\n");
+            EXPECT_EQ(nameOf(h.find<QLabel>("labelCommunicationChannel")),
+                      std::string(protocol) == "usb" ? QStringLiteral("USB") : QStringLiteral("HTTPS"));
+            // The caption is the picture's label, so the two read as one.
+            EXPECT_EQ(h.find<QLabel>("label_4")->buddy(), h.find<QLabel>("labelCommunicationChannel"));
+        }
+        WindowHarness h;
+        h.open(kParameters);
+        EXPECT_EQ(nameOf(h.find<QLabel>("labelAppLogo")), QString::fromUtf8(l.logo));
+        auto *mode = h.find<QLabel>("labelBubbleShowingMode");
+        EXPECT_EQ(nameOf(mode), QString::fromUtf8(l.above));
+        h.find<QPushButton>("buttonSamplesBelow")->click();
+        EXPECT_EQ(nameOf(mode), QString::fromUtf8(l.below));
+        h.find<QPushButton>("buttonSamplesAbove")->click();
+        EXPECT_EQ(nameOf(mode), QString::fromUtf8(l.above));
+        EXPECT_EQ(nameOf(h.find<QPlainTextEdit>("plainTextEditRawData")), QString::fromUtf8(l.log));
+
+        auto *bubbles = h.window->findChild<C_DataRendererBubbles *>();
+        auto *filtered = h.window->findChild<C_DataRendererFilteredChart *>();
+        C_DataRendererInstantRCS *rcs = nullptr;
+        for (auto *chart : h.window->findChildren<C_DataRendererInstantRCS *>()) {
+            if (qobject_cast<C_DataRendererFilteredChart *>(chart) == nullptr) {
+                rcs = chart;
+            }
+        }
+        ASSERT_NE(bubbles, nullptr);
+        ASSERT_NE(filtered, nullptr);
+        ASSERT_NE(rcs, nullptr);
+        EXPECT_EQ(nameOf(bubbles), QString::fromUtf8(l.bubbles));
+        EXPECT_EQ(nameOf(rcs), QString::fromUtf8(l.rcsChart));
+        EXPECT_EQ(nameOf(filtered), QString::fromUtf8(l.filteredChart));
+        // Each chart also says what it shows, in the same language.
+        for (QWidget *chart : std::initializer_list<QWidget *>{bubbles, rcs, filtered}) {
+            EXPECT_FALSE(descriptionOf(chart).isEmpty()) << nameOf(chart).toStdString();
+        }
+        EXPECT_EQ(descriptionOf(bubbles),
+                  QApplication::translate("C_DataRendererBubbles",
+                                          "Samples by distance and angle, over the detection fields"));
+        if (std::string(l.code) != "en") {
+            EXPECT_NE(descriptionOf(bubbles), QStringLiteral("Samples by distance and angle, over the detection fields"));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "C_RcsFile.h"
 #include "C_SampleStore.h"
 #include "C_Settings.h"
+#include "ViewerStartup.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -250,6 +254,53 @@ TEST(FormMainTest, SaveAndOpenRoundTripThroughAnRcsFile)
     EXPECT_EQ(h.statistics.ranges().minRcsRaw, C_Ranges::kEmptyMin);
 }
 
+TEST(FormMainTest, AFailedSaveSaysWhyInTheWindowsLanguage)
+{
+    const struct {
+        int error;  // 0: a folder that is not there, on the real file system
+        const char *english;
+        const char *german;
+        const char *japanese;
+    } causes[] = {
+        {ENOSPC, "There is no space left on the drive.", "Auf dem Laufwerk ist kein Platz mehr frei.",
+         "ドライブに空き容量がありません。"},
+        {EROFS, "The drive is read-only.", "Das Laufwerk ist schreibgeschützt.", "ドライブは読み取り専用です。"},
+        {EACCES, "You have no permission to write there.", "Sie haben keine Berechtigung, dort zu schreiben.",
+         "そこに書き込む権限がありません。"},
+        {0, "The folder does not exist.", "Der Ordner existiert nicht.", "フォルダーが存在しません。"},
+    };
+    for (const char *code : {"en", "de", "ja"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(code))));
+        QApplication::installTranslator(&translator);
+        for (const auto &cause : causes) {
+            SCOPED_TRACE(std::string(code) + " " + cause.english);
+            WindowHarness h;
+            if (cause.error != 0) {
+                h.writeFile = [error = cause.error](const QString &, QByteArrayView) { return error; };
+            }
+            h.open(kParameters);
+            C_SampleStore::current()->assign(fileImage());
+            const QString path = cause.error != 0 ? h.dir.filePath(QStringLiteral("x.rcs"))
+                                                  : h.dir.filePath(QStringLiteral("gone/x.rcs"));
+            h.saveNames.push_back(path);
+            h.find<QPushButton>("buttonSaveToFile")->click();
+            ASSERT_EQ(h.boxes.size(), 1u);
+            const QStringList lines = h.boxes[0].text.split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 3) << h.boxes[0].text.toStdString();
+            EXPECT_EQ(lines[0], QApplication::translate("FormMain", "Writing error"));
+            EXPECT_EQ(lines[1], QDir::toNativeSeparators(path));
+            const std::string language(code);
+            EXPECT_EQ(lines[2], QString::fromUtf8(language == "en"   ? cause.english
+                                                  : language == "de" ? cause.german
+                                                                     : cause.japanese));
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(C_SampleStore::current()->snapshot().records, fileImage().records);
+        }
+        QApplication::removeTranslator(&translator);
+    }
+}
+
 TEST(FormMainTest, FailedSaveOrOpenIsReportedAndKeepsTheStore)
 {
     WindowHarness h;
@@ -266,7 +317,7 @@ TEST(FormMainTest, FailedSaveOrOpenIsReportedAndKeepsTheStore)
     ASSERT_EQ(written.size(), 3) << h.boxes[0].text.toStdString();
     EXPECT_EQ(written[0], QStringLiteral("Writing error"));
     EXPECT_EQ(written[1], QDir::toNativeSeparators(unwritable));
-    EXPECT_FALSE(written[2].isEmpty());
+    EXPECT_EQ(written[2], QStringLiteral("The folder does not exist."));
     EXPECT_EQ(h.find<QLabel>("labelFileName")->text(), QStringLiteral("before.rcs"));
     EXPECT_FALSE(h.log().contains(QStringLiteral("Data saved to file")));
 
