@@ -14,6 +14,7 @@
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
 #include "ZanLog.h"
 
@@ -243,7 +244,7 @@ int ComManager::askEventLog(const char *reportFilePath)
         sensorCount = 0;
     }
     // The controller has six sensor places: a larger count would index past the tables below.
-    sensorCount = std::min(sensorCount, kMaxSensors);
+    sensorCount = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     std::vector<SensorInfo> sensors;
     if (capabilityFlags.supportsParamRev26) {
         if (!getSensorsInfoRev(sensors, static_cast<u8>(sensorCount))) {
@@ -348,13 +349,13 @@ int ComManager::askEventLog(const char *reportFilePath)
 
     sendProgress("event-log-download-antitampering", 0, 0);
     u32 statisticsSensors = 0;
-    std::array<u32, ZanLog::kSensorWordsPerSensor * ZanLog::kMaxStatisticsSensors> sensorStatistics{};
+    std::array<u32, ZanLog::kSensorWordsPerSensor * ZAN_PAYLOAD_SENSORS> sensorStatistics{};
     if ((logMode & 2u) != 0 && sensorsModel == kSensorsModelJup) {
         if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statisticsSensors)) {
             ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
             statisticsSensors = 0;
         }
-        statisticsSensors = std::min(statisticsSensors, kMaxSensors);
+        statisticsSensors = std::min<u32>(statisticsSensors, ZAN_PAYLOAD_SENSORS);
         ZAN_LOG_INFO("SensorStatistics");
         (void)getSensorTestResults(static_cast<u8>(statisticsSensors), sensorStatistics.data());
     }

@@ -134,7 +134,7 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
     }
     const bool packed = capabilityFlags.supportsParamRev33;
     // The status block names six sensors: a larger count would count sensors that do not exist.
-    const u32 counted = std::min<u32>(sensorCount, kMaxSensors);
+    const u32 counted = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     ZANValidationStatus picture{};
     const u8 firstPart = comSessionState.httpOrBulkUsb ? kPartAll : kPartFirstSensors;
     for (u8 part = firstPart;; part = kPartLastSensors) {

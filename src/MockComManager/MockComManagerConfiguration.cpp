@@ -100,15 +100,15 @@ std::string refusalOf(const ConfigurationParams &received)
     };
 
     const nlohmann::json *sensors = memberOf(map, "sensors");
-    if (longerThan(sensors, MockComManager::kMaxSensors) ||
-        outside(memberOf(map, "num_sensors"), 0, MockComManager::kMaxSensors)) {
-        return "more than " + std::to_string(MockComManager::kMaxSensors) + " sensors";
+    if (longerThan(sensors, ZAN_PAYLOAD_SENSORS) ||
+        outside(memberOf(map, "num_sensors"), 0, ZAN_PAYLOAD_SENSORS)) {
+        return "more than " + std::to_string(ZAN_PAYLOAD_SENSORS) + " sensors";
     }
     if (sensors != nullptr && sensors->is_array()) {
         for (const nlohmann::json &sensor : *sensors) {
-            if (outside(memberOf(sensor, "id"), 1, MockComManager::kMaxSensors)) {
+            if (outside(memberOf(sensor, "id"), 1, ZAN_PAYLOAD_SENSORS)) {
                 return "sensor id " + toJsonText(sensor["id"]) + " outside 1 to " +
-                       std::to_string(MockComManager::kMaxSensors);
+                       std::to_string(ZAN_PAYLOAD_SENSORS);
             }
         }
     }
@@ -121,8 +121,8 @@ std::string refusalOf(const ConfigurationParams &received)
     if (configs != nullptr && configs->is_array()) {
         for (const nlohmann::json &config : *configs) {
             const nlohmann::json *parts = memberOf(config, "sensor_configs");
-            if (longerThan(parts, MockComManager::kMaxSensors)) {
-                return "a dynamic configuration with more than " + std::to_string(MockComManager::kMaxSensors) +
+            if (longerThan(parts, ZAN_PAYLOAD_SENSORS)) {
+                return "a dynamic configuration with more than " + std::to_string(ZAN_PAYLOAD_SENSORS) +
                        " sensors";
             }
             if (parts == nullptr || !parts->is_array()) {
