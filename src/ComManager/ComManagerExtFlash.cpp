@@ -5,6 +5,7 @@
 #include "ComManagerInternal.h"
 #include "ExtFlashProfiles.h"
 #include "Log.h"
+#include "RawSystemConfiguration.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayloadStatus.h"
@@ -333,7 +334,7 @@ bool ComManager::extFlashWriteProfiles()
         ZAN_LOG_ERROR("Cannot get sensor informations");
         return false;
     }
-    if (sensors > ZAN_PAYLOAD_SENSORS || sets > ExtFlashProfiles::kMaxSets) {
+    if (sensors > ZAN_PAYLOAD_SENSORS || sets > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Cannot get sensor informations");
         return false;
     }

@@ -11,6 +11,7 @@
 #include "ConfigurationParams.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
+#include "RawSystemConfiguration.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
@@ -48,7 +49,6 @@ constexpr u32 kMaxDiagnosticRecords = 1000;
 constexpr u32 kMaxFailedBlockRequests = 40;
 // A controller ends its logs with an end record; a stream that never does ends here.
 constexpr u32 kMaxLogBlocks = 4096;
-constexpr std::size_t kMaxFieldsets = 32;
 constexpr std::size_t kCanStatisticsWords = 19 * 12;
 
 constexpr std::size_t kHistoryRecordSize = 64;
@@ -257,7 +257,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     sendProgress("event-log-download-checksums", 0, 0);
     std::string configurationHash;
     u32 fieldsets = 0;
-    std::array<u32, kMaxFieldsets> fieldsetCrcs{};
+    std::array<u32, kRawDynamicConfigs> fieldsetCrcs{};
     if (capabilityFlags.supportsParamRev23) {
         if (!getConfigurationHash(&configurationHash)) {
             ZAN_LOG_ERROR("Read CfgHash FAILED");
@@ -267,7 +267,7 @@ int ComManager::askEventLog(const char *reportFilePath)
             ZAN_LOG_ERROR("Read NumFieldsets FAILED");
             return -1;
         }
-        fieldsets = std::min<u32>(fieldsets, kMaxFieldsets);
+        fieldsets = std::min<u32>(fieldsets, kRawDynamicConfigs);
         const u32 step = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
         for (u32 first = 0; first < fieldsets; first += step) {
             const u32 last = std::min(first + step, fieldsets) - 1;

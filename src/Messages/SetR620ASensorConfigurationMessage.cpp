@@ -2,6 +2,7 @@
 
 #include "ConfigurationValueRanges.h"
 #include "JsonText.h"
+#include "RawSystemConfiguration.h"
 #include "ZANPayloadStatus.h"
 
 #include <string>
@@ -10,7 +11,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxFieldsetId = 32;
 constexpr std::uint16_t kRcsScale = 100;
 constexpr std::uint16_t kRcsOffset = 2000;
 
@@ -33,7 +33,7 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
     if (!readNumber(map, "fieldset_id", fieldset) || !readNumber(map, "sensor_id", sensor)) {
         return false;
     }
-    if (fieldset > kMaxFieldsetId || sensor > ZAN_PAYLOAD_SENSORS) {
+    if (fieldset > kRawDynamicConfigs || sensor > ZAN_PAYLOAD_SENSORS) {
         return false;
     }
     fieldsetId = static_cast<std::uint8_t>(fieldset);

@@ -114,9 +114,9 @@ std::string refusalOf(const ConfigurationParams &received)
     }
 
     const nlohmann::json *configs = memberOf(map, "dynamic_configs");
-    if (longerThan(configs, MockComManager::kMaxDynamicConfigs) ||
-        outside(memberOf(map, "num_dynamic_configs"), 0, MockComManager::kMaxDynamicConfigs)) {
-        return "more than " + std::to_string(MockComManager::kMaxDynamicConfigs) + " dynamic configurations";
+    if (longerThan(configs, kRawDynamicConfigs) ||
+        outside(memberOf(map, "num_dynamic_configs"), 0, kRawDynamicConfigs)) {
+        return "more than " + std::to_string(kRawDynamicConfigs) + " dynamic configurations";
     }
     if (configs != nullptr && configs->is_array()) {
         for (const nlohmann::json &config : *configs) {

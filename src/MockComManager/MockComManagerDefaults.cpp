@@ -10,6 +10,7 @@
 #include "ModbusParams.h"
 #include "NetworkParams.h"
 #include "NicknamesParams.h"
+#include "RawSystemConfiguration.h"
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
 #include "SensorModelDefaults.h"
@@ -268,7 +269,7 @@ void MockComManager::fillDefaultDynamicConfigs(ConfigurationParams &target, std:
     std::uint32_t sensorCount = 0;
     uint32Of(target, "num_dynamic_configs", configCount);
     uint32Of(target, "num_sensors", sensorCount);
-    configCount = std::min(configCount, kMaxDynamicConfigs);
+    configCount = std::min<std::uint32_t>(configCount, kRawDynamicConfigs);
     sensorCount = std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS);
 
     std::vector<SensorFieldV0Param> fields;

@@ -31,7 +31,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxFieldsets = 32;
 constexpr std::int32_t kModelJup = 2;
 constexpr std::uint32_t kDefaultResetRepetitions = 5;
 constexpr std::uint32_t kFirmwareWithOwnSensorCount = 0x2000000;
@@ -383,7 +382,7 @@ void setR620AFieldSet(OperationContext &c)
     const std::uint32_t f = pendingFieldsetId;
     const std::uint32_t s = pendingSensorId;
     // The ids index the record's tables: ids outside them are refused before anything is read or written.
-    if (f < 1 || f > kMaxFieldsets || s < 1 || s > ZAN_PAYLOAD_SENSORS) {
+    if (f < 1 || f > kRawDynamicConfigs || s < 1 || s > ZAN_PAYLOAD_SENSORS) {
         c.ok = false;
         c.errorWord = ErrorWord::InputError;
         return;
