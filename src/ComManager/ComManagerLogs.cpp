@@ -41,7 +41,6 @@ namespace {
 
 constexpr u8 kSerialNumberNode = 0;
 constexpr u8 kCustomerCodeNode = 10;
-constexpr u32 kSensorsModelJup = 2;
 
 constexpr u32 kMaxEventRecords = 3500;
 constexpr u32 kMaxDiagnosticRecords = 1000;
@@ -350,7 +349,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     sendProgress("event-log-download-antitampering", 0, 0);
     u32 statisticsSensors = 0;
     std::array<u32, ZanLog::kSensorWordsPerSensor * ZAN_PAYLOAD_SENSORS> sensorStatistics{};
-    if ((logMode & 2u) != 0 && sensorsModel == kSensorsModelJup) {
+    if ((logMode & 2u) != 0 && sensorsModel == SensorFamilyJup) {
         if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statisticsSensors)) {
             ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
             statisticsSensors = 0;
@@ -712,7 +711,7 @@ bool ComManager::programSensorsModel()
         ZAN_LOG_ERROR("Cannot read the sensors model");
         return false;
     }
-    if (model == 2) {
+    if (model == SensorFamilyJup) {
         return true;
     }
     u32 version = 0;
@@ -720,7 +719,7 @@ bool ComManager::programSensorsModel()
         ZAN_LOG_ERROR("Cannot read the FW version");
         return false;
     }
-    const u32 wanted = version < 0x01010000 ? 0 : 3;
+    const u32 wanted = version < 0x01010000 ? SensorFamilyUlvarV1 : SensorFamilyUlvarV2;
     if (wanted == model) {
         return true;
     }

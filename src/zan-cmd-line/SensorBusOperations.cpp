@@ -31,7 +31,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::int32_t kModelJup = 2;
 constexpr std::uint32_t kDefaultResetRepetitions = 5;
 constexpr std::uint32_t kFirmwareWithOwnSensorCount = 0x2000000;
 constexpr int kRestoreTries = 10;
@@ -343,7 +342,7 @@ void setSensorsModel(OperationContext &c)
     sleepMs(200);
     ZAN_LOG_DEBUG("setDefaultParamsDynamic");
     manager.setDefaultParamsDynamic();
-    if (static_cast<std::int32_t>(model) == kModelJup && a.flag != 0) {
+    if (static_cast<std::int32_t>(model) == SensorFamilyJup && a.flag != 0) {
         if ((a.flag & 1) != 0) {
             ZAN_LOG_DEBUG("doing node id reset...");
             if (manager.resetNodeId()) {

@@ -21,7 +21,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kJupFamily = 2;
 constexpr std::uint32_t kLargest24BitSerial = 0xFFFFFF;
 constexpr std::size_t kShortSerialLength = 5;
 
@@ -142,7 +141,7 @@ void readSensorRevisions(OperationContext &c)
         c.errorWord = ErrorWord::GetSensorRevisionError;
         return;
     }
-    if (family == kJupFamily) {
+    if (family == SensorFamilyJup) {
         std::array<std::uint32_t, ZAN_PAYLOAD_SENSORS> versions{};
         c.manager().getSensorsInternalFw(count, versions.data());
         const std::size_t filled = std::min<std::size_t>(list.size(), count);
