@@ -115,5 +115,18 @@ enum ZANCommand : u8 {
     ZAN_CMD_UNAUTHORIZED = 255,
 };
 
+// The detail byte of a NACK: why the controller did not carry out a command (yet).
+enum ZANNackDetail : u8 {
+    ZAN_NACK_DELAYED_RESPONSE = 0, // the answer is to be fetched with ZAN_CMD_GET_DELAYED_RESPONSE
+    ZAN_NACK_INVALID_MSGID = 1,
+    ZAN_NACK_INVALID_INPUT = 2,
+    ZAN_NACK_IN_PROGRESS = 3, // still working: ask again for the delayed response
+    ZAN_NACK_COMMAND_FAILED = 4,
+    ZAN_NACK_NOT_IMPLEMENTED = 5,
+    ZAN_NACK_UNAUTHORIZED = 6,   // no session that may run it: a new login may help
+    ZAN_NACK_NOT_AUTHORIZED = 7, // the logged-in user lacks the rights: no login helps
+    ZAN_NACK_SESSION_EXPIRED = 8,
+};
+
 // The name of a message id for log lines, "??" for an id without a name; never null.
 const char *ZANCommand_name(u8 id);

@@ -36,13 +36,13 @@ u8 nackDetail(const ZANPacket &nack)
 const char *nackText(u8 detail)
 {
     switch (detail) {
-    case 1: return "Invalid MSGID";
-    case 2: return "Invalid input";
-    case 4: return "Command failed";
-    case 5: return "Not implemented";
-    case 6: return "Unauthorized";
-    case 7: return "Cmd not authorized";
-    case 8: return "Session expired";
+    case ZAN_NACK_INVALID_MSGID: return "Invalid MSGID";
+    case ZAN_NACK_INVALID_INPUT: return "Invalid input";
+    case ZAN_NACK_COMMAND_FAILED: return "Command failed";
+    case ZAN_NACK_NOT_IMPLEMENTED: return "Not implemented";
+    case ZAN_NACK_UNAUTHORIZED: return "Unauthorized";
+    case ZAN_NACK_NOT_AUTHORIZED: return "Cmd not authorized";
+    case ZAN_NACK_SESSION_EXPIRED: return "Session expired";
     default: return "Unknown error";
     }
 }
@@ -50,13 +50,88 @@ const char *nackText(u8 detail)
 const char *delayedNackText(u8 detail)
 {
     switch (detail) {
-    case 0: return "Delayed response already running";
-    case 1: return "Invalid MSGID";
-    case 2: return "Invalid input";
-    case 4: return "Command failed";
-    case 5: return "Not implemented";
-    case 6: return "Unauthorized";
+    case ZAN_NACK_DELAYED_RESPONSE: return "Delayed response already running";
+    case ZAN_NACK_INVALID_MSGID: return "Invalid MSGID";
+    case ZAN_NACK_INVALID_INPUT: return "Invalid input";
+    case ZAN_NACK_COMMAND_FAILED: return "Command failed";
+    case ZAN_NACK_NOT_IMPLEMENTED: return "Not implemented";
+    case ZAN_NACK_UNAUTHORIZED: return "Unauthorized";
     default: return "Unknown error";
+    }
+}
+
+void logRefusal(u8 detail)
+{
+    ZAN_LOG_WARNING("Command response failed with detail %?i: %s!", static_cast<int>(detail),
+                    std::string(nackText(detail)));
+}
+
+// What a refused command leaves to try.
+enum class NackRemedy { Retry, Login, GiveUp };
+
+// Missing rights end the command; a session that has ended asks for a new login, except on controllers that
+// no longer end sessions that way and for the boot loader's query.
+NackRemedy nackRemedy(u8 detail, u8 msgId)
+{
+    if (detail == ZAN_NACK_NOT_AUTHORIZED) {
+        ZAN_LOG_WARNING("Command is not authorized.");
+        ZAN_LOG_WARNING("-----------------------------------------------");
+        ZAN_LOG_WARNING("Check privilegies or if it is the first access,");
+        ZAN_LOG_WARNING("change the password to be operative");
+        ZAN_LOG_WARNING("-----------------------------------------------");
+        return NackRemedy::GiveUp;
+    }
+    if (detail == ZAN_NACK_UNAUTHORIZED && capabilityFlags.supportsZanPR200) {
+        ZAN_LOG_WARNING("Command result is permission denied but new FW should not require "
+                        "reauthentication.");
+        logRefusal(detail);
+        return NackRemedy::GiveUp;
+    }
+    logRefusal(detail);
+    const bool sessionEnded = detail == ZAN_NACK_SESSION_EXPIRED ||
+                              (detail == ZAN_NACK_UNAUTHORIZED && msgId != ZAN_CMD_GET_BOOT);
+    return sessionEnded ? NackRemedy::Login : NackRemedy::Retry;
+}
+
+bool verified(IComHelperResponseCallback &callback, const ZANPacket *request, const ZANPacket *response)
+{
+    if (callback.verify(callback.getContext(), response, request)) {
+        ZAN_LOG_TRACE("Response verification succeeded!");
+        return true;
+    }
+    ZAN_LOG_ERROR("Response verification failed!");
+    return false;
+}
+
+// Whether `response` answers `request`: its sequence number, and a mirror bit that keeps the safety rule (a
+// mirror bit that was not asked for is only logged).
+bool answersRequest(const ZANPacket &request, const ZANPacket &response)
+{
+    if (response.seq != request.seq) {
+        ZAN_LOG_WARNING("Response to other command received");
+        ZAN_LOG_WARNING("seq num: TX %?i RX %?i", static_cast<int>(request.seq), static_cast<int>(response.seq));
+        ZAN_LOG_WARNING("seq id: TX %?i RX %?i", static_cast<int>(request.msgId), static_cast<int>(response.msgId));
+        return false;
+    }
+    const bool sentMirror = (request.flags & kMirrorBit) != 0;
+    const bool receivedMirror = (response.flags & kMirrorBit) != 0;
+    if (!sentMirror && receivedMirror) {
+        ZAN_LOG_WARNING("Safety protocol violation for mirroring bit in command %?i: sent %b, received %b",
+                        static_cast<int>(request.msgId), sentMirror, receivedMirror);
+    } else if (sentMirror && !receivedMirror) {
+        ZAN_LOG_ERROR(
+            "Safety protocol violation for mirroring bit in command %?i: sent %b, received %b (packet ignored)",
+            static_cast<int>(request.msgId), sentMirror, receivedMirror);
+        return false;
+    }
+    return true;
+}
+
+// A new login does not use up an attempt of the command that needed it.
+void refundAttempt(u32 &attempts)
+{
+    if (attempts > 1) {
+        --attempts;
     }
 }
 
@@ -99,10 +174,16 @@ PollTiming pollTimingFor(u8 msgId)
     case ZAN_CMD_SET_DEFAULT_PARAM:
     case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
         return {1000, 100, 20};
-    case 40: case 41: case 42: case 43: // firmware-update transfers pace themselves
-    case 58: case 59: case 60:
-    case 72:
-    case 90:
+    // firmware-update transfers pace themselves
+    case ZAN_CMD_JUP_FWUPDATE_START:
+    case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:
+    case ZAN_CMD_JUP_FWUPDATE_DATA:
+    case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
+    case ZAN_CMD_NETX_FWUPDATE_OPEN_SESSION:
+    case ZAN_CMD_NETX_FWUPDATE_DATA:
+    case ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION:
+    case ZAN_CMD_JUP_INTERNAL_INFO_GET:
+    case ZAN_CMD_NETX_FWUPDATE_START_SESSION:
         return {1, 5, 1};
     default:
         return {100, 100, 20};
@@ -436,101 +517,30 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
         !_transport) {
         return -1;
     }
-    const auto verified = [&]() {
-        if (callback->verify(callback->getContext(), response, request)) {
-            ZAN_LOG_TRACE("Response verification succeeded!");
-            return true;
-        }
-        ZAN_LOG_ERROR("Response verification failed!");
-        return false;
-    };
     const TimePoint *deadline = _deadline ? &*_deadline : nullptr;
     u32 attempts = 0;
     int reauthentications = 0;
     while (attempts < maxAttempts && !deadlinePassed()) {
         if (!sendAndReceive(request, response, attempts, maxAttempts, preSendDelayMs, preReadDelayMs, readTimeoutMs,
-                            channel, deadline)) {
+                            channel, deadline) ||
+            !answersRequest(*request, *response)) {
             continue;
         }
-        if (response->seq != request->seq) {
-            ZAN_LOG_WARNING("Response to other command received");
-            ZAN_LOG_WARNING("seq num: TX %?i RX %?i", static_cast<int>(request->seq), static_cast<int>(response->seq));
-            ZAN_LOG_WARNING("seq id: TX %?i RX %?i", static_cast<int>(request->msgId),
-                            static_cast<int>(response->msgId));
-            continue;
-        }
-        const bool sentMirror = (request->flags & kMirrorBit) != 0;
-        const bool receivedMirror = (response->flags & kMirrorBit) != 0;
-        if (!sentMirror && receivedMirror) {
-            ZAN_LOG_WARNING("Safety protocol violation for mirroring bit in command %?i: sent %b, received %b",
-                            static_cast<int>(request->msgId), sentMirror, receivedMirror);
-        } else if (sentMirror && !receivedMirror) {
-            ZAN_LOG_ERROR(
-                "Safety protocol violation for mirroring bit in command %?i: sent %b, received %b (packet ignored)",
-                static_cast<int>(request->msgId), sentMirror, receivedMirror);
-            continue;
-        }
-
         switch (response->msgId) {
         case ZAN_CMD_ACK:
-            if (verified()) {
+            if (verified(*callback, request, response)) {
                 return 0;
             }
             break;
-        case ZAN_CMD_NACK: {
-            const u8 detail = nackDetail(*response);
-            if (detail == 0 || detail == 3) {
-                ZAN_LOG_DEBUG("Command needs delayed response!");
-                if (pollDelayedResponse(request, response, channel)) {
-                    if (verified()) {
-                        return 0;
-                    }
-                } else {
-                    ZAN_LOG_ERROR("Delayed response failed!");
-                }
-                break;
-            }
-            bool reauthenticateNow = false;
-            if (detail == 7) {
-                ZAN_LOG_WARNING("Command is not authorized.");
-                ZAN_LOG_WARNING("-----------------------------------------------");
-                ZAN_LOG_WARNING("Check privilegies or if it is the first access,");
-                ZAN_LOG_WARNING("change the password to be operative");
-                ZAN_LOG_WARNING("-----------------------------------------------");
-                attempts = maxAttempts;
-            } else if (detail == 6) {
-                if (capabilityFlags.supportsZanPR200) {
-                    ZAN_LOG_WARNING("Command result is permission denied but new FW should not require "
-                                    "reauthentication.");
-                    ZAN_LOG_WARNING("Command response failed with detail %?i: %s!", static_cast<int>(detail),
-                                    std::string(nackText(detail)));
-                    attempts = maxAttempts;
-                } else {
-                    ZAN_LOG_WARNING("Command response failed with detail %?i: %s!", static_cast<int>(detail),
-                                    std::string(nackText(detail)));
-                    reauthenticateNow = request->msgId != ZAN_CMD_GET_BOOT;
-                }
-            } else {
-                ZAN_LOG_WARNING("Command response failed with detail %?i: %s!", static_cast<int>(detail),
-                                std::string(nackText(detail)));
-                reauthenticateNow = detail == 8;
-            }
-            if (reauthenticateNow) {
-                if (reauthenticate(request, reauthentications)) {
-                    if (attempts > 1) {
-                        --attempts;
-                    }
-                    ZAN_LOG_DEBUG("\r\n\n\n keepAliveSession %?i \n\n\n", attempts);
-                } else {
-                    ZAN_LOG_ERROR("keepAliveSession failed");
-                }
+        case ZAN_CMD_NACK:
+            if (answerNack(request, response, channel, *callback, attempts, maxAttempts, reauthentications)) {
+                return 0;
             }
             break;
-        }
         case ZAN_CMD_UNAUTHORIZED:
             ZAN_LOG_WARNING("Command response unauthorized!");
-            if (reauthenticate(request, reauthentications) && attempts > 1) {
-                --attempts;
+            if (reauthenticate(request, reauthentications)) {
+                refundAttempt(attempts);
             }
             break;
         default:
@@ -539,6 +549,36 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
         }
     }
     return -1;
+}
+
+bool ComHelper::answerNack(ZANPacket *request, ZANPacket *response, u8 channel, IComHelperResponseCallback &callback,
+                           u32 &attempts, u32 maxAttempts, int &reauthentications)
+{
+    const u8 detail = nackDetail(*response);
+    if (detail == ZAN_NACK_DELAYED_RESPONSE || detail == ZAN_NACK_IN_PROGRESS) {
+        ZAN_LOG_DEBUG("Command needs delayed response!");
+        if (pollDelayedResponse(request, response, channel)) {
+            return verified(callback, request, response);
+        }
+        ZAN_LOG_ERROR("Delayed response failed!");
+        return false;
+    }
+    switch (nackRemedy(detail, request->msgId)) {
+    case NackRemedy::GiveUp:
+        attempts = maxAttempts;
+        break;
+    case NackRemedy::Login:
+        if (reauthenticate(request, reauthentications)) {
+            refundAttempt(attempts);
+            ZAN_LOG_DEBUG("\r\n\n\n keepAliveSession %?i \n\n\n", attempts);
+        } else {
+            ZAN_LOG_ERROR("keepAliveSession failed");
+        }
+        break;
+    case NackRemedy::Retry:
+        break;
+    }
+    return false;
 }
 
 bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 channel)
@@ -563,7 +603,7 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
                 return true;
             case ZAN_CMD_NACK: {
                 const u8 detail = nackDetail(*response);
-                if (detail == 3) {
+                if (detail == ZAN_NACK_IN_PROGRESS) {
                     ZAN_LOG_TRACE("Delayed response in progress");
                     break;
                 }
@@ -615,7 +655,7 @@ int ComHelper::sendCommandOnce(ZANPacket *request, ZANPacket *response)
         return 0;
     case ZAN_CMD_NACK: {
         const u8 detail = nackDetail(*response);
-        return detail == 6 || detail == 8 ? 1 : -2;
+        return detail == ZAN_NACK_UNAUTHORIZED || detail == ZAN_NACK_SESSION_EXPIRED ? 1 : -2;
     }
     default:
         return -1;

@@ -85,6 +85,10 @@ private:
                         u32 preSendDelayMs, u32 preReadDelayMs, u32 readTimeoutMs, u8 channel,
                         const TimePoint *deadline);
     bool pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 channel);
+    // Acts on the NACK in `response`: fetches the delayed answer, ends the attempts, or logs in again. True when
+    // the delayed answer came and passed `callback`.
+    bool answerNack(ZANPacket *request, ZANPacket *response, u8 channel, IComHelperResponseCallback &callback,
+                    u32 &attempts, u32 maxAttempts, int &reauthentications);
     bool reauthenticate(ZANPacket *request, int &reauthentications);
     // One look of the keep-alive task at this link: an echo when it has been idle too long. Skipped while an
     // exchange holds the link, which then is not idle.

@@ -20,7 +20,6 @@ public:
     static constexpr std::size_t kRecordSize = 8;
     static constexpr std::size_t kStatisticsWordCount = 228;
     static constexpr std::size_t kSensorWordsPerSensor = 4;
-    static constexpr std::size_t kMaxStatisticsSensors = 6;
     static constexpr std::size_t kJupBootFlagCount = 7;
     static constexpr std::uint32_t kUnixTo2000 = 946684800;
 

@@ -2,6 +2,7 @@
 // anti-tampering registers.
 #include "ZanLog.h"
 
+#include "ZANPayloadStatus.h"
 #include "ZanLogInternal.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ void ZanLog::writeStatistics(std::span<const std::uint32_t> words, std::uint8_t 
     }
 
     title("Sensor interrogation period");
-    for (std::size_t s = 1; s <= 6; ++s) {
+    for (std::size_t s = 1; s <= ZAN_PAYLOAD_SENSORS; ++s) {
         _report << "Sensor " << s << "\tMax:" << w[120 + s - 1] << "\tMin:" << w[126 + s - 1]
                 << "\tAve:" << w[138 + s - 1] << "\tCount:" << w[132 + s - 1] << "\n";
     }
@@ -119,7 +120,7 @@ void ZanLog::writeStatistics(std::span<const std::uint32_t> words, std::uint8_t 
 
 void ZanLog::writeSensorStatistics(std::int32_t sensorCount, std::span<const std::uint32_t> words)
 {
-    const std::size_t available = std::min(words.size() / kSensorWordsPerSensor, kMaxStatisticsSensors);
+    const std::size_t available = std::min<std::size_t>(words.size() / kSensorWordsPerSensor, ZAN_PAYLOAD_SENSORS);
     const std::size_t count = sensorCount <= 0 ? 0 : std::min(static_cast<std::size_t>(sensorCount), available);
     const char *lead = "Antitamper:\t\t";
     auto clamp15 = [](std::uint32_t v) { return std::min<std::uint32_t>(v, 15u); };

@@ -39,7 +39,6 @@ public:
     static constexpr std::size_t kMaxUserNameLength = 15;
     // The controller ends its user list itself; a list that never ends stops here.
     static constexpr u32 kMaxUserListRounds = 256;
-    static constexpr u32 kMaxSensors = 6;
 
     ComManager();
     ~ComManager() override;

@@ -55,7 +55,7 @@ bool streamed()
 
 bool sizesFit(const RawSystemConfiguration &record)
 {
-    if (record.params[CORVANE_IDX_PARAM_NUM_SENSORS] > kRawSensorSlots ||
+    if (record.params[CORVANE_IDX_PARAM_NUM_SENSORS] > ZAN_PAYLOAD_SENSORS ||
         record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET] > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Configuration with %?i sensors and %?i dynamic configurations does not fit",
                       record.params[CORVANE_IDX_PARAM_NUM_SENSORS], record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
@@ -118,7 +118,7 @@ void storeStatus(RawStatusSnapshot &out, const ZANStatusInfo &status)
     out.inputChannelBits = b[4];
     out.controllerErrorCode = b[5];
     out.errorContext = b[6];
-    for (std::size_t i = 0; i < kRawSensorSlots; ++i) {
+    for (std::size_t i = 0; i < ZAN_PAYLOAD_SENSORS; ++i) {
         out.sensorErrorCodes[i] = b[7 + i];
         out.sensorFieldBits[i] = b[13 + i];
         out.sensorErrorDetails[i] = status.values[1 + i];
@@ -438,7 +438,7 @@ bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mod
     if (record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup &&
         (capabilityFlags.supportsZan170 || !comSessionState.sessionPassword.empty())) {
         ZAN_LOG_DEBUG("get sensor internal rev");
-        getSensorsInternalFw(std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kMaxSensors),
+        getSensorsInternalFw(std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS),
                              record.sensorInternalFirmware);
     }
     return ok;

@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "NicknamesParams.h"
 #include "ParserAndFormatters.h"
+#include "RawSystemConfiguration.h"
 #include "ZANCommandCodes.h"
 #include "ZANConfigStream.h"
 #include "ZANControllerVariables.h"
@@ -367,7 +368,8 @@ bool ComManager::writeConfigurationRecord(RawSystemConfiguration &record)
     if (!setParameterRanges(record.params)) {
         return false;
     }
-    sendProgress("system-params-set", 1, std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], 32) + 2);
+    const u32 fieldSets = std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
+    sendProgress("system-params-set", 1, fieldSets + 2);
     return setMultiMsgSystemConfiguration(record);
 }
 

@@ -23,12 +23,6 @@ namespace Corvane {
 
 using namespace ComManagerDetail;
 
-namespace {
-
-constexpr u8 kBusPlaces = ZAN_PAYLOAD_SENSORS;
-
-} // namespace
-
 bool ComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
 {
     sendProgress("node-id-assign", 0, 0);
@@ -120,8 +114,8 @@ bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &
     ZAN_LOG_INFO("Discovery execution ok");
 
     std::vector<DiscoveredSensorParam> found;
-    std::array<u32, kBusPlaces> sids{};
-    for (u32 i = 0; i < kBusPlaces; ++i) {
+    std::array<u32, ZAN_PAYLOAD_SENSORS> sids{};
+    for (u32 i = 0; i < ZAN_PAYLOAD_SENSORS; ++i) {
         const ZANDiscoverySensor &place = info.sensors[i];
         ZAN_LOG_DEBUG("Discovery found: NodeID %?i Serial %?i", static_cast<int>(place.nodeId), place.serial);
         if (place.serial == 0) {
@@ -215,9 +209,9 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
 bool ComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *highestNodeId)
 {
     ZAN_LOG_INFO("Set node automatic start");
-    std::array<bool, kBusPlaces> taken{};
+    std::array<bool, ZAN_PAYLOAD_SENSORS> taken{};
     // Node ids above the bus's six places are never valid, whatever the caller counts.
-    const u8 validUpTo = std::min<u8>(maxNodeId, kBusPlaces);
+    const u8 validUpTo = std::min<u8>(maxNodeId, ZAN_PAYLOAD_SENSORS);
     bool result = false;
     std::vector<DiscoveredSensorParam> discovered;
     if (!getSensorsDiscovery(discovered)) {
@@ -257,7 +251,7 @@ bool ComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *highe
             const u8 node = static_cast<u8>(freePlace - taken.begin() + 1);
             ZAN_LOG_INFO("Setting node %?i to %s (0%08x)", static_cast<int>(node), serial,
                          static_cast<unsigned>(sensor->getSerialWord()));
-            sendProgress("node-id-assign", node, kBusPlaces);
+            sendProgress("node-id-assign", node, ZAN_PAYLOAD_SENSORS);
             if (setNodeId(node, sensor->getSerialWord(), true)) {
                 ZAN_LOG_INFO("Set node succeded");
             } else {
@@ -266,7 +260,7 @@ bool ComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *highe
         }
     }
     if (highestNodeId != nullptr) {
-        for (u32 i = kBusPlaces; i > 0; --i) {
+        for (u32 i = ZAN_PAYLOAD_SENSORS; i > 0; --i) {
             if (taken[i - 1]) {
                 *highestNodeId = i;
                 break;
@@ -287,7 +281,7 @@ bool ComManager::getDetectedSensors(ControllerStatus *controller, std::vector<Se
     }
     for (SensorStatus &sensor : sensors) {
         const u8 node = sensor.getId();
-        if (node == 0 || node > sensorCount || node > kBusPlaces) {
+        if (node == 0 || node > sensorCount || node > ZAN_PAYLOAD_SENSORS) {
             continue;
         }
         u32 state = 0;

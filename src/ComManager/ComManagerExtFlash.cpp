@@ -5,8 +5,10 @@
 #include "ComManagerInternal.h"
 #include "ExtFlashProfiles.h"
 #include "Log.h"
+#include "RawSystemConfiguration.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 #include "ZANUtils.h"
 
@@ -332,7 +334,7 @@ bool ComManager::extFlashWriteProfiles()
         ZAN_LOG_ERROR("Cannot get sensor informations");
         return false;
     }
-    if (sensors > ExtFlashProfiles::kMaxSensors || sets > ExtFlashProfiles::kMaxSets) {
+    if (sensors > ZAN_PAYLOAD_SENSORS || sets > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Cannot get sensor informations");
         return false;
     }
@@ -398,7 +400,7 @@ bool ComManager::extFlashReadProfiles()
         }
         ok = extFlashDecode(image.data(), &position, type, m, n, 0, values);
     };
-    u32 header[3 * ExtFlashProfiles::kMaxSensors] = {};
+    u32 header[3 * ZAN_PAYLOAD_SENSORS] = {};
     decode(0, header);
     auto decodeTable = [&](u8 type, auto &table, u32 count) {
         const u32 fitting = std::min<u32>(count, static_cast<u32>(table.size()));

@@ -34,7 +34,7 @@ constexpr u32 kRestartPollMs = 1000;
 
 bool isSensorNode(u8 node)
 {
-    return node >= 1 && node <= ComManager::kMaxSensors;
+    return node >= 1 && node <= ZAN_PAYLOAD_SENSORS;
 }
 
 // The leading decimal digits of the text, as a number.
@@ -226,7 +226,7 @@ void ComManager::getSensorsInternalFw(u32 count, u32 *values)
         return;
     }
     // The caller's table ends with the sixth sensor.
-    const u32 sensors = std::min(count, kMaxSensors);
+    const u32 sensors = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
     for (u32 node = 1; node <= sensors; ++node) {
         values[node - 1] = 0;
         u32 value = 0;
@@ -239,7 +239,7 @@ void ComManager::getSensorsInternalFw(u32 count, u32 *values)
 bool ComManager::getSensorsList(std::vector<SensorInfo> &sensors, u32 configuredSensors)
 {
     bool failed = false;
-    for (u8 node = 1; node <= kMaxSensors; ++node) {
+    for (u8 node = 1; node <= ZAN_PAYLOAD_SENSORS; ++node) {
         SensorInfo info;
         if (!failed) {
             u32 firmware = 0;
@@ -267,7 +267,7 @@ bool ComManager::getSensorsList(std::vector<SensorInfo> &sensors, u32 configured
 
 bool ComManager::getSensorsInfoRev(std::vector<SensorInfo> &sensors, u8 sensorCount)
 {
-    const u8 count = static_cast<u8>(std::min<u32>(sensorCount, kMaxSensors));
+    const u8 count = static_cast<u8>(std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS));
     if (count == 0) {
         return true;
     }

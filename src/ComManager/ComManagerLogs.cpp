@@ -11,9 +11,11 @@
 #include "ConfigurationParams.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
+#include "RawSystemConfiguration.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
 #include "ZanLog.h"
 
@@ -39,7 +41,6 @@ namespace {
 
 constexpr u8 kSerialNumberNode = 0;
 constexpr u8 kCustomerCodeNode = 10;
-constexpr u32 kSensorsModelJup = 2;
 
 constexpr u32 kMaxEventRecords = 3500;
 constexpr u32 kMaxDiagnosticRecords = 1000;
@@ -47,7 +48,6 @@ constexpr u32 kMaxDiagnosticRecords = 1000;
 constexpr u32 kMaxFailedBlockRequests = 40;
 // A controller ends its logs with an end record; a stream that never does ends here.
 constexpr u32 kMaxLogBlocks = 4096;
-constexpr std::size_t kMaxFieldsets = 32;
 constexpr std::size_t kCanStatisticsWords = 19 * 12;
 
 constexpr std::size_t kHistoryRecordSize = 64;
@@ -243,7 +243,7 @@ int ComManager::askEventLog(const char *reportFilePath)
         sensorCount = 0;
     }
     // The controller has six sensor places: a larger count would index past the tables below.
-    sensorCount = std::min(sensorCount, kMaxSensors);
+    sensorCount = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     std::vector<SensorInfo> sensors;
     if (capabilityFlags.supportsParamRev26) {
         if (!getSensorsInfoRev(sensors, static_cast<u8>(sensorCount))) {
@@ -256,7 +256,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     sendProgress("event-log-download-checksums", 0, 0);
     std::string configurationHash;
     u32 fieldsets = 0;
-    std::array<u32, kMaxFieldsets> fieldsetCrcs{};
+    std::array<u32, kRawDynamicConfigs> fieldsetCrcs{};
     if (capabilityFlags.supportsParamRev23) {
         if (!getConfigurationHash(&configurationHash)) {
             ZAN_LOG_ERROR("Read CfgHash FAILED");
@@ -266,7 +266,7 @@ int ComManager::askEventLog(const char *reportFilePath)
             ZAN_LOG_ERROR("Read NumFieldsets FAILED");
             return -1;
         }
-        fieldsets = std::min<u32>(fieldsets, kMaxFieldsets);
+        fieldsets = std::min<u32>(fieldsets, kRawDynamicConfigs);
         const u32 step = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
         for (u32 first = 0; first < fieldsets; first += step) {
             const u32 last = std::min(first + step, fieldsets) - 1;
@@ -349,13 +349,13 @@ int ComManager::askEventLog(const char *reportFilePath)
 
     sendProgress("event-log-download-antitampering", 0, 0);
     u32 statisticsSensors = 0;
-    std::array<u32, ZanLog::kSensorWordsPerSensor * ZanLog::kMaxStatisticsSensors> sensorStatistics{};
-    if ((logMode & 2u) != 0 && sensorsModel == kSensorsModelJup) {
+    std::array<u32, ZanLog::kSensorWordsPerSensor * ZAN_PAYLOAD_SENSORS> sensorStatistics{};
+    if ((logMode & 2u) != 0 && sensorsModel == SensorFamilyJup) {
         if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statisticsSensors)) {
             ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
             statisticsSensors = 0;
         }
-        statisticsSensors = std::min(statisticsSensors, kMaxSensors);
+        statisticsSensors = std::min<u32>(statisticsSensors, ZAN_PAYLOAD_SENSORS);
         ZAN_LOG_INFO("SensorStatistics");
         (void)getSensorTestResults(static_cast<u8>(statisticsSensors), sensorStatistics.data());
     }
@@ -712,7 +712,7 @@ bool ComManager::programSensorsModel()
         ZAN_LOG_ERROR("Cannot read the sensors model");
         return false;
     }
-    if (model == 2) {
+    if (model == SensorFamilyJup) {
         return true;
     }
     u32 version = 0;
@@ -720,7 +720,7 @@ bool ComManager::programSensorsModel()
         ZAN_LOG_ERROR("Cannot read the FW version");
         return false;
     }
-    const u32 wanted = version < 0x01010000 ? 0 : 3;
+    const u32 wanted = version < 0x01010000 ? SensorFamilyUlvarV1 : SensorFamilyUlvarV2;
     if (wanted == model) {
         return true;
     }

@@ -17,6 +17,7 @@
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
 #include <algorithm>
@@ -31,7 +32,6 @@ constexpr int kAttempts = 5;
 constexpr u32 kRestartWaitMs = 6000;
 constexpr u32 kAttemptReconnectSeconds = 30;
 constexpr u32 kComponentReconnectSeconds = 60;
-constexpr u32 kMaxSensorNodes = 6;
 // Sensor masks are eight bits wide: bit n-1 for node n.
 constexpr u8 kMaxMaskNode = 8;
 // A manifest without a version tag.
@@ -427,7 +427,7 @@ int ComManager::getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 
             return -1;
         }
         // A controller drives six sensors at most; a larger count must not widen the mask.
-        *sensorCount = std::min(count, kMaxSensorNodes);
+        *sensorCount = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
     }
     if (!flavourMatch) {
         *nodeMask = (1u << *sensorCount) - 1u;

@@ -207,7 +207,7 @@ bool ComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
         return false;
     }
     // The table has room for six sensors.
-    const u32 count = std::min<u32>(sensorCount, kMaxSensors);
+    const u32 count = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     bool ok = false;
     for (u32 word = 0; word < kTestWordsPerSensor; ++word) {
         if (word != 0) {

@@ -167,7 +167,7 @@ bool ComManager::getSystemStatus(ControllerStatus *controller, std::vector<Senso
     bool anyError = status.hasError();
 
     // The status block has room for six sensors: a larger count names sensors that do not exist.
-    const u32 count = std::min(sensorCount, kMaxSensors);
+    const u32 count = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     const std::size_t firstNew = sensors.size();
     for (u32 i = 1; i <= count; ++i) {
         SensorStatus sensor;

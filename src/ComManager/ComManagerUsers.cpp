@@ -27,7 +27,6 @@ constexpr int kResultAlreadyExists = 15;
 constexpr u8 kStateBlank = 0;
 constexpr u8 kStateFirstAccess = 2;
 constexpr u8 kRoleObserver = 0;
-constexpr u8 kNackNotAuthorised = 7;
 
 // A name that does not fit the record would be cut and name another user.
 bool nameFits(const char *user)
@@ -91,7 +90,7 @@ UserReply ComManager::userExchange(u8 command, const char *user, u8 accessLevel,
         if (answer.msgId != ZAN_CMD_NACK || answer.seq != request.seq) {
             return UserReply::Missing;
         }
-        return ZANPayload_getNackDetail(&answer) == kNackNotAuthorised ? UserReply::Forbidden : UserReply::Refused;
+        return ZANPayload_getNackDetail(&answer) == ZAN_NACK_NOT_AUTHORIZED ? UserReply::Forbidden : UserReply::Refused;
     }
     if (!userRecordCarried(answer)) {
         return UserReply::Unreadable;

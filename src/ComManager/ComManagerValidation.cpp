@@ -7,6 +7,7 @@
 #include "ComSessionState.h"
 #include "ControllerStatus.h"
 #include "Log.h"
+#include "RawSystemConfiguration.h"
 #include "SensorFieldValidation.h"
 #include "SensorStatus.h"
 #include "SensorValidation.h"
@@ -28,7 +29,6 @@ constexpr u8 kPartFirstSensors = 0;
 constexpr u8 kPartLastSensors = 1;
 constexpr u8 kPartAll = 2;
 constexpr u32 kFields = 4;
-constexpr u32 kMaxDynamicConfigId = 32;
 constexpr u32 kBlocksSize = 4 + ZAN_PAYLOAD_STATUS_BLOCK_SIZE;
 constexpr u32 kSodOnMs = 2160;
 constexpr u32 kSodOffMs = 720;
@@ -118,7 +118,7 @@ bool anyAlarm(const u8 *bitmap, u32 sensor)
 u32 dynamicConfigId(u8 raw)
 {
     const u32 c = static_cast<u32>(raw) + 1u;
-    if (c > kMaxDynamicConfigId) {
+    if (c > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Invalid value for currentDynamicConfigId");
     }
     return c;
@@ -134,7 +134,7 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
     }
     const bool packed = capabilityFlags.supportsParamRev33;
     // The status block names six sensors: a larger count would count sensors that do not exist.
-    const u32 counted = std::min<u32>(sensorCount, kMaxSensors);
+    const u32 counted = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     ZANValidationStatus picture{};
     const u8 firstPart = comSessionState.httpOrBulkUsb ? kPartAll : kPartFirstSensors;
     for (u8 part = firstPart;; part = kPartLastSensors) {

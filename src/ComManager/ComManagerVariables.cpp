@@ -10,6 +10,7 @@
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -334,7 +335,7 @@ bool ComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds
         deadline.emplace(exchangeDeadline, start + std::chrono::seconds(timeoutSeconds));
     }
     if (lastNode == 0) {
-        lastNode = kMaxSensors;
+        lastNode = ZAN_PAYLOAD_SENSORS;
     }
     bool verdict = false;
     while (true) {

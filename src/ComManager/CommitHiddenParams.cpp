@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
 
 u32 CommitHiddenParams::sensorCount(const RawSystemConfiguration &record)
 {
-    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+    return std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
 }
 
 bool CommitHiddenParams::legacyRobustnessAsked(const RawSystemConfiguration &record, u32 i)

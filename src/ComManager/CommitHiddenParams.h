@@ -5,6 +5,7 @@
 
 #include "ErrCodeRetVal_t.h"
 #include "RawSystemConfiguration.h"
+#include "ZANPayloadStatus.h"
 
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ public:
                                      std::vector<SensorInfo> sensorList, u8 &mask);
 
     // What the hidden steps and the robustness fix read of a record alike: the sensors it names (at most
-    // kRawSensorSlots), whether sensor i (from 0) asks for the feature in the legacy flag word, and whether its
+    // ZAN_PAYLOAD_SENSORS), whether sensor i (from 0) asks for the feature in the legacy flag word, and whether its
     // sensors are of the JUP family.
     static u32 sensorCount(const RawSystemConfiguration &record);
     static bool legacyRobustnessAsked(const RawSystemConfiguration &record, u32 i);

@@ -12,6 +12,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ namespace Corvane {
 namespace {
 
 constexpr u8 kCustomerCodeNode = 10;
-constexpr u32 kMaxSensors = kRawSensorSlots;
 constexpr int kFirmwareAttempts = 3;
 constexpr int kSettingAttempts = 5;
 constexpr u32 kAfterUpdateWaitMs = 15'000;
@@ -117,10 +117,10 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
         manager.sendProgress("rcs-fw-fix-check-if-required", 0, 0);
         std::vector<SensorInfo> sensors;
         manager.getSensorsInfoRev(sensors, static_cast<u8>(n));
-        std::array<u32, kMaxSensors> internalFirmware{};
+        std::array<u32, ZAN_PAYLOAD_SENSORS> internalFirmware{};
         manager.getSensorsInternalFw(n, internalFirmware.data());
 
-        std::array<bool, kMaxSensors> involved{};
+        std::array<bool, ZAN_PAYLOAD_SENSORS> involved{};
         for (u32 i = 0; i < n; ++i) {
             involved[i] = asksForFeature(record, i);
             if (involved[i] && internalFirmware[i] == 0) {
@@ -182,7 +182,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
         }
         ZAN_LOG_INFO("[EnvironmentalRobustness] FW checks completed");
 
-        std::array<u32, kMaxSensors> current{};
+        std::array<u32, ZAN_PAYLOAD_SENSORS> current{};
         bool changeNeeded = false;
         for (u32 i = 0; i < n; ++i) {
             const u32 type = modelTypeOf(sensors, i);

@@ -3,6 +3,7 @@
 #include "ComManager.h"
 #include "Log.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
 
 #include <algorithm>
@@ -218,7 +219,7 @@ bool ConfigStreamDecoder::step()
         ret = ZANConfigStream_readSensorRev(&_ctx, &sensor, values, ZAN_CONFIG_STREAM_SENSOR_REV_COUNT, &more,
                                             &complete);
         if (ret == 0 && complete) {
-            if (sensor < kRawSensorSlots) {
+            if (sensor < ZAN_PAYLOAD_SENSORS) {
                 u32 *words = _record.sensorRevisions[sensor];
                 std::memset(words, 0, sizeof(u32) * kRawRevisionWords);
                 std::memcpy(words, values, sizeof values);
@@ -297,7 +298,7 @@ bool ConfigStreamDecoder::step()
 
 void ConfigStreamDecoder::placeFieldset(u8 fieldType, u8 configIndex, u8 sensorIndex, const ZANFieldset &item)
 {
-    if (configIndex >= kRawDynamicConfigs || sensorIndex >= kRawSensorSlots) {
+    if (configIndex >= kRawDynamicConfigs || sensorIndex >= ZAN_PAYLOAD_SENSORS) {
         return;
     }
     const bool extended = fieldType == ZANP_FIELD_TYPE_4 || fieldType == ZANP_FIELD_TYPE_5;

@@ -5,6 +5,7 @@
 
 #include "RawSystemConfiguration.h"
 #include "ZANConfigStream.h"
+#include "ZANPayloadStatus.h"
 #include "ZANTypes.h"
 
 #include <array>
@@ -27,9 +28,11 @@ public:
     static constexpr u32 kMaxStreamBytes = [] {
         constexpr u32 frame = 2 * ZAN_CONFIG_STREAM_ITEM_SIZE;
         constexpr u32 item = ZAN_CONFIG_STREAM_ITEM_SIZE;
+        constexpr u32 sensors = ZAN_PAYLOAD_SENSORS;
         return ZAN_CONFIG_STREAM_ITEM_SIZE + (frame + ZAN_CONFIG_STREAM_HASH_SIZE) + (frame + 250 * item) +
-               (frame + 32 * 6 * ZAN_CONFIG_STREAM_FIELDSET_MAX_SIZE) + (frame + 32 * item) +
-               (frame + 6 * ZAN_CONFIG_STREAM_SENSOR_REV_SIZE) + (frame + ZAN_CONFIG_STREAM_CU_REV_COUNT * item) +
+               (frame + kRawDynamicConfigs * sensors * ZAN_CONFIG_STREAM_FIELDSET_MAX_SIZE) +
+               (frame + kRawDynamicConfigs * item) + (frame + sensors * ZAN_CONFIG_STREAM_SENSOR_REV_SIZE) +
+               (frame + ZAN_CONFIG_STREAM_CU_REV_COUNT * item) +
                (frame + ZAN_CONFIG_STREAM_USER_INFO_SIZE) + (frame + 46 * item) + (frame + item);
     }();
 

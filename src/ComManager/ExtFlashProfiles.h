@@ -3,6 +3,8 @@
 // whole process, shared by every device manager of it and not guarded: only the service procedures touch it.
 #pragma once
 
+#include "RawSystemConfiguration.h"
+#include "ZANPayloadStatus.h"
 #include "ZANTypes.h"
 
 #include <array>
@@ -17,15 +19,13 @@ struct ExtFlashRecord {
 };
 
 struct ExtFlashProfiles {
-    static constexpr u8 kMaxSensors = 6;
-    static constexpr u8 kMaxSets = 32;
     // The image the set is read into and built in.
     static constexpr u32 kImageSize = 8000;
 
     std::array<ExtFlashRecord<1>, 10> type1{};
-    std::array<ExtFlashRecord<kMaxSensors>, 3> type2{};
-    std::array<ExtFlashRecord<4 * kMaxSensors>, 5> type3{};
-    std::array<ExtFlashRecord<4 * kMaxSensors * kMaxSets>, 2> type4{};
+    std::array<ExtFlashRecord<ZAN_PAYLOAD_SENSORS>, 3> type2{};
+    std::array<ExtFlashRecord<4 * ZAN_PAYLOAD_SENSORS>, 5> type3{};
+    std::array<ExtFlashRecord<4 * ZAN_PAYLOAD_SENSORS * kRawDynamicConfigs>, 2> type4{};
     // Records in use of the type-1 to type-4 tables; 0 until a profile set is written.
     std::array<u32, 4> counts{};
     // n (sensors) and m (sets) as the last profile write read them from the controller.

@@ -6,6 +6,7 @@
 #include "ParserAndFormatters.h"
 #include "SensorModelDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -322,174 +323,203 @@ bool ConfigurationParams::toJson(json &out) const
 // ---------------------------------------------------------------------------------------------------------
 // Merge of the mock device
 
-bool ConfigurationParams::update(const ConfigurationParams &other)
-{
-    const auto copyText = [&](const char *key) {
-        const std::string text = other.getString(key);
-        if (!text.empty()) {
-            setString(key, text);
-        }
-    };
-    const auto copyU32 = [&](const char *key) {
-        std::uint32_t value = 0;
-        if (other.getUInt32(key, value)) {
-            setUInt32(key, value);
-        }
-    };
-    const auto copyBool = [&](const char *key) {
-        bool value = false;
-        if (other.getBool(key, value)) {
-            setBool(key, value);
-        }
-    };
-    const auto copyFlag = [&](const char *key) {
-        bool value = false;
-        if (readFlag(other, key, value)) {
-            setUInt32(key, value ? 1 : 0);
-        }
-    };
+namespace {
 
-    copyBool("boot_state");
-    const std::uint32_t paramVers = other.getParamVers();
-    if (paramVers != 0) {
-        setParamVers(paramVers);
+// Copies a member that `from` has onto `to` as its kind of value; an absent member leaves `to` as it is.
+struct MemberCopy {
+    ConfigurationParams &to;
+    const ConfigurationParams &from;
+
+    void text(const char *key) const
+    {
+        const std::string value = from.getString(key);
+        if (!value.empty()) {
+            to.setString(key, value);
+        }
     }
-    copyText("model");
-    copyText("firmware_vers");
-    copyText("firmware_date");
-    const std::string hardwareVers = other.getHardwareVers();
+    void number(const char *key) const
+    {
+        std::uint32_t value = 0;
+        if (from.getUInt32(key, value)) {
+            to.setUInt32(key, value);
+        }
+    }
+    void boolean(const char *key) const
+    {
+        bool value = false;
+        if (from.getBool(key, value)) {
+            to.setBool(key, value);
+        }
+    }
+    void flag(const char *key) const
+    {
+        bool value = false;
+        if (readFlag(from, key, value)) {
+            to.setUInt32(key, value ? 1 : 0);
+        }
+    }
+};
+
+// The controller's identity, revisions and the record of its last configuration.
+void copyIdentity(ConfigurationParams &to, const ConfigurationParams &from)
+{
+    const MemberCopy copy{to, from};
+    copy.boolean("boot_state");
+    const std::uint32_t paramVers = from.getParamVers();
+    if (paramVers != 0) {
+        to.setParamVers(paramVers);
+    }
+    copy.text("model");
+    copy.text("firmware_vers");
+    copy.text("firmware_date");
+    const std::string hardwareVers = from.getHardwareVers();
     if (!hardwareVers.empty()) {
-        setHardwareVers(hardwareVers.c_str(), _hardwareVariant);
+        to.setHardwareVers(hardwareVers.c_str(), to.getHardwareVariantFlag());
     }
     for (const char *key : {"boot_vers", "secure_eth_vers", "fieldbus_fw_vers", "fieldbus_stack_variant",
                             "fieldbus_stack_vers", "sensors_model", "expected_sensors_model_type", "cfg_timestamp",
                             "cfg_pc_name", "controller_id", "controller_producer"}) {
-        copyText(key);
+        copy.text(key);
     }
+}
+
+// The controller's own settings, up to its number of sensors.
+void copySettings(ConfigurationParams &to, const ConfigurationParams &from)
+{
+    const MemberCopy copy{to, from};
     for (const char *key : {"controller_channel", "log_level", "fields_management", "input_debouncing",
                             "teachin_offset", "teachin_corridor", "teachin_azimuth", "teachin_max_distance",
                             "teachin_min_distance", "application_type", "restart_feedback_blink",
                             "user_wizard_status"}) {
-        copyU32(key);
+        copy.number(key);
     }
     // Copied always: a configuration without a programming tool clears the stored one.
-    setString("user_programming_tool", other.getProgrammingTool());
-    copyU32("digital_input_logic");
+    to.setString("user_programming_tool", from.getProgrammingTool());
+    copy.number("digital_input_logic");
     std::int32_t sodLinear = 0;
-    if (other.getSodSensitivityDb(sodLinear)) {
-        setSodSensitivityDb(static_cast<std::uint32_t>(sodLinear));
+    if (from.getSodSensitivityDb(sodLinear)) {
+        to.setSodSensitivityDb(static_cast<std::uint32_t>(sodLinear));
     }
-    copyFlag("password_set");
-    copyU32("num_dynamic_configs");
+    copy.flag("password_set");
+    copy.number("num_dynamic_configs");
     std::uint16_t area = 0;
-    if (other.getAreaSizeX(area)) {
-        setAreaSizeX(area);
+    if (from.getAreaSizeX(area)) {
+        to.setAreaSizeX(area);
     }
-    if (other.getAreaSizeY(area)) {
-        setAreaSizeY(area);
+    if (from.getAreaSizeY(area)) {
+        to.setAreaSizeY(area);
     }
-    copyText("interference_robustness_level");
-    copyBool("ext_backup");
-    copyBool("ext_backup_users_data");
-    copyBool("ext_restore");
-    copyText("access_sensitivity");
-    copyText("restart_sensitivity");
-    copyText("masking_sensitivity");
-    copyU32("masking_distance");
+    copy.text("interference_robustness_level");
+    copy.boolean("ext_backup");
+    copy.boolean("ext_backup_users_data");
+    copy.boolean("ext_restore");
+    copy.text("access_sensitivity");
+    copy.text("restart_sensitivity");
+    copy.text("masking_sensitivity");
+    copy.number("masking_distance");
     for (const char *key : {"acc_enable", "acc_enable_pitch", "acc_enable_roll", "acc_enable_yaw"}) {
-        copyFlag(key);
+        copy.flag(key);
     }
     for (const char *key : {"output1", "output2", "output3", "output4", "input1", "input2", "input1ch1", "input1ch2",
                             "input2ch1", "input2ch2", "field1_restart_mode", "field2_restart_mode",
                             "field3_restart_mode", "field4_restart_mode", "ossd_pulse_width"}) {
-        copyText(key);
+        copy.text(key);
     }
-    copyBool("ossd_checks");
-    copyU32("country");
+    copy.boolean("ossd_checks");
+    copy.number("country");
     std::uint8_t countryOverride = 0;
-    if (other.getCountryOverride(countryOverride)) {
-        setCountryOverride(countryOverride);
+    if (from.getCountryOverride(countryOverride)) {
+        to.setCountryOverride(countryOverride);
     }
     for (std::uint32_t kind = 1; kind <= 3; ++kind) {
         for (std::uint32_t index = 1; index <= 3; ++index) {
             std::uint32_t value = 0;
-            if (other.getTimeMutingInput(value, kind, index)) {
-                setTimeMutingInput(value, kind, index);
+            if (from.getTimeMutingInput(value, kind, index)) {
+                to.setTimeMutingInput(value, kind, index);
             }
         }
     }
-    copyU32("num_sensors");
+    copy.number("num_sensors");
+}
 
+// A sensor the stored configuration does not have yet: its identity is made up from the first stored sensor
+// (an empty one when there is none).
+SensorParam addedSensor(const std::vector<SensorParam> &stored, const SensorParam &incoming)
+{
+    SensorParam added = stored.empty() ? SensorParam() : stored.front();
+    std::uint8_t id = 0;
+    if (!incoming.getUInt8("id", id)) {
+        return added;
+    }
+    std::string serial = incoming.getString("serial_number");
+    if (serial.empty()) {
+        serial = added.getString("serial_number");
+        if (serial.size() > 4) {
+            serial[4] = static_cast<char>(serial[4] + (id - 1));
+        }
+    }
+    added.setString("serial_number", serial);
+    added.setUInt8("id", id);
+    std::uint32_t hwid = 0;
+    if (incoming.getHwid(hwid)) {
+        if (const SensorModelDefaults *versions = findSensorModelDefaults(getSensorModelType(hwid))) {
+            added.setString("firmware_vers", versions->firmware);
+            added.setString("hardware_vers", versions->hardware);
+        }
+    }
+    added.update(incoming);
+    return added;
+}
+
+// The received sensors, each merged into the first stored sensor that takes it.
+void mergeSensors(ConfigurationParams &to, const ConfigurationParams &from)
+{
     std::vector<SensorParam> received;
     std::vector<SensorParam> stored;
-    if (other.getSensors(received) && getSensors(stored)) {
-        std::vector<SensorParam> merged;
-        merged.reserve(received.size());
-        for (const SensorParam &incoming : received) {
-            bool matched = false;
-            for (SensorParam &candidate : stored) {
-                if (candidate.update(incoming)) {
-                    merged.push_back(candidate);
-                    matched = true;
-                    break;
-                }
-            }
-            if (matched) {
-                continue;
-            }
-            // A sensor the stored configuration does not have yet: its identity is made up from the first
-            // stored sensor (an empty one when there is none).
-            SensorParam added = stored.empty() ? SensorParam() : stored.front();
-            std::uint8_t id = 0;
-            if (incoming.getUInt8("id", id)) {
-                std::string serial = incoming.getString("serial_number");
-                if (serial.empty()) {
-                    serial = added.getString("serial_number");
-                    if (serial.size() > 4) {
-                        serial[4] = static_cast<char>(serial[4] + (id - 1));
-                    }
-                }
-                added.setString("serial_number", serial);
-                added.setUInt8("id", id);
-                std::uint32_t hwid = 0;
-                if (incoming.getHwid(hwid)) {
-                    if (const SensorModelDefaults *versions = findSensorModelDefaults(getSensorModelType(hwid))) {
-                        added.setString("firmware_vers", versions->firmware);
-                        added.setString("hardware_vers", versions->hardware);
-                    }
-                }
-                added.update(incoming);
-            }
-            merged.push_back(std::move(added));
-        }
-        setSensors(merged);
+    if (!from.getSensors(received) || !to.getSensors(stored)) {
+        return;
     }
-
-    std::vector<DynamicConfigParam> receivedConfigs;
-    std::vector<DynamicConfigParam> storedConfigs;
-    if (other.getDynamicConfigs(receivedConfigs) && getDynamicConfigs(storedConfigs)) {
-        std::vector<DynamicConfigParam> merged;
-        merged.reserve(receivedConfigs.size());
-        for (const DynamicConfigParam &incoming : receivedConfigs) {
-            std::uint8_t incomingId = 0;
-            const bool hasId = incoming.getUInt8("id", incomingId);
-            bool matched = false;
-            for (DynamicConfigParam &candidate : storedConfigs) {
-                std::uint8_t candidateId = 0;
-                if (hasId && candidate.getUInt8("id", candidateId) && candidateId == incomingId &&
-                    candidate.update(incoming)) {
-                    merged.push_back(candidate);
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) {
-                merged.push_back(incoming);
-            }
-        }
-        setDynamicConfigs(merged);
+    std::vector<SensorParam> merged;
+    merged.reserve(received.size());
+    for (const SensorParam &incoming : received) {
+        const auto taken = std::find_if(stored.begin(), stored.end(),
+                                        [&](SensorParam &candidate) { return candidate.update(incoming); });
+        merged.push_back(taken != stored.end() ? *taken : addedSensor(stored, incoming));
     }
+    to.setSensors(merged);
+}
 
+// The received dynamic configurations, each merged into the stored one of its id, or taken as it came.
+void mergeDynamicConfigs(ConfigurationParams &to, const ConfigurationParams &from)
+{
+    std::vector<DynamicConfigParam> received;
+    std::vector<DynamicConfigParam> stored;
+    if (!from.getDynamicConfigs(received) || !to.getDynamicConfigs(stored)) {
+        return;
+    }
+    std::vector<DynamicConfigParam> merged;
+    merged.reserve(received.size());
+    for (const DynamicConfigParam &incoming : received) {
+        std::uint8_t incomingId = 0;
+        const bool hasId = incoming.getUInt8("id", incomingId);
+        const auto taken = std::find_if(stored.begin(), stored.end(), [&](DynamicConfigParam &candidate) {
+            std::uint8_t candidateId = 0;
+            return hasId && candidate.getUInt8("id", candidateId) && candidateId == incomingId &&
+                   candidate.update(incoming);
+        });
+        merged.push_back(taken != stored.end() ? *taken : incoming);
+    }
+    to.setDynamicConfigs(merged);
+}
+
+} // namespace
+
+bool ConfigurationParams::update(const ConfigurationParams &other)
+{
+    copyIdentity(*this, other);
+    copySettings(*this, other);
+    mergeSensors(*this, other);
+    mergeDynamicConfigs(*this, other);
     NicknamesParams nicknames;
     if (other.getNicknamesParams(nicknames)) {
         setNicknamesParams(nicknames);

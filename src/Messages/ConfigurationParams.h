@@ -14,6 +14,7 @@
 #include "RawSystemConfiguration.h"
 #include "SensorFieldV0Param.h"
 #include "SensorParam.h"
+#include "ZANPayloadStatus.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,7 +57,7 @@ public:
     static SensorFieldV0Param fieldParam(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family);
     // Each field's depth in millimetres, taken from the record's centimetres before they become millimetres in
     // 16 bits, which a band beyond 65,535 mm does not survive.
-    using FieldDistances = std::uint32_t[kRawDynamicConfigs][kRawSensorSlots][kRawFieldsPerSensor];
+    using FieldDistances = std::uint32_t[kRawDynamicConfigs][ZAN_PAYLOAD_SENSORS][kRawFieldsPerSensor];
     void setDynamicConfigurations(const RawFieldSets &fieldSets, std::uint32_t family, std::uint32_t sensorCount,
                                   std::uint32_t configCount, const std::uint32_t (&checksums)[kRawDynamicConfigs],
                                   const FieldDistances *distances);

@@ -11,6 +11,7 @@
 #include "SensorStatus.h"
 #include "ZANControllerVariables.h"
 #include "ZANParameterRevisions.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
     }
     // The bag gives millimetres and positive edges; the record holds centimetres with the left edge and the
     // left corridor negative.
-    const std::uint32_t sensorCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+    const std::uint32_t sensorCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
     const std::uint32_t configCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
@@ -214,7 +215,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         params[1 + i] = value / muting[i].divisor;
     }
 
-    bool seen[kRawSensorSlots + 1] = {};
+    bool seen[ZAN_PAYLOAD_SENSORS + 1] = {};
     for (const SensorParam &sensor : sensors) {
         std::uint32_t group = 0;
         std::uint8_t id = 0;
@@ -236,7 +237,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         seen[id] = true;
         params[26 + id] = group;
     }
-    for (std::size_t k = sensors.size() + 1; k <= kRawSensorSlots; ++k) {
+    for (std::size_t k = sensors.size() + 1; k <= ZAN_PAYLOAD_SENSORS; ++k) {
         params[26 + k] = 1;
     }
 
@@ -430,7 +431,8 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
         params[58] = groupBits2;
     }
     const bool zeroUnused = atLeast(kZeroUnusedSlotsRevision);
-    for (std::size_t slot = std::min(sensors.size(), kRawSensorSlots); slot < kRawSensorSlots; ++slot) {
+    for (std::size_t slot = std::min<std::size_t>(sensors.size(), ZAN_PAYLOAD_SENSORS); slot < ZAN_PAYLOAD_SENSORS;
+         ++slot) {
         const std::size_t base = 102 + 6 * slot;
         params[base] = zeroUnused ? 0 : 100;
         params[base + 1] = zeroUnused ? 0 : 100;
@@ -610,7 +612,7 @@ bool ConfigurationParams::getDynamicConfigurations(RawFieldSets &fieldSets, std:
             ZAN_LOG_ERROR("Error in getSensorDynamicConfigs for cfg %?i", cfg);
             return false;
         }
-        if (parts->size() > kRawSensorSlots) {
+        if (parts->size() > ZAN_PAYLOAD_SENSORS) {
             ZAN_LOG_ERROR("Too many sensor configs in cfg %?i", cfg);
             return false;
         }
@@ -666,16 +668,16 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 {
     const RawParams &params = record.params;
     // Counts come from the device: loops stay within the record, the keys keep what the device said.
-    if (params[CORVANE_IDX_PARAM_NUM_SENSORS] > kRawSensorSlots) {
+    if (params[CORVANE_IDX_PARAM_NUM_SENSORS] > ZAN_PAYLOAD_SENSORS) {
         ZAN_LOG_ERROR("Number of sensors %?i out of range, using %?i", params[CORVANE_IDX_PARAM_NUM_SENSORS],
-                      unsigned{kRawSensorSlots});
+                      unsigned{ZAN_PAYLOAD_SENSORS});
     }
     if (params[CORVANE_IDX_PARAM_NUM_FIELD_SET] > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configurations %?i out of range, using %?i",
                       params[CORVANE_IDX_PARAM_NUM_FIELD_SET],
                       unsigned{kRawDynamicConfigs});
     }
-    const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+    const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
     const std::uint32_t configCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     FieldDistances distances = {};
     for (std::uint32_t d = 0; d < configCount; ++d) {
@@ -939,7 +941,7 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
                                                    const std::uint32_t (&checksums)[kRawDynamicConfigs],
                                                    const FieldDistances *distances)
 {
-    const std::uint32_t sensors = boundedCount(sensorCount, kRawSensorSlots);
+    const std::uint32_t sensors = boundedCount(sensorCount, ZAN_PAYLOAD_SENSORS);
     const std::uint32_t configs = boundedCount(configCount, kRawDynamicConfigs);
 
     // Built in place, one level at a time, as the bags' writers would build it.
@@ -991,7 +993,7 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
 {
     const RawParams &params = record.params;
     const RawStatusSnapshot &status = record.statusSnapshot;
-    const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+    const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
 
     _controllerStatus.setFromSystemStatus(status.controllerErrorCode, status.controllerErrorDetail,
                                           status.statusFlags, status.runningBits, status.ossdBits,

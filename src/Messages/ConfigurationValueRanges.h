@@ -9,6 +9,7 @@
 #include "BaseJsonParam.h"
 #include "RawSystemConfiguration.h"
 #include "SensorFieldV0Param.h"
+#include "ZANPayloadStatus.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,7 +93,7 @@ inline constexpr std::array kAccelerometerRows = {
 
 // Flags that the device keeps as a number are read as 32 bits.
 inline constexpr auto kConfigurationKeys = joinRows(std::array{
-    ValueRange{"num_sensors", 1, kRawSensorSlots},
+    ValueRange{"num_sensors", 1, ZAN_PAYLOAD_SENSORS},
     ValueRange{"num_dynamic_configs", 1, kRawDynamicConfigs},
     u32Row("param_vers"),
     u32Row("controller_channel"),
@@ -130,7 +131,7 @@ inline constexpr auto kConfigurationKeys = joinRows(std::array{
 });
 
 inline constexpr auto kSensorKeys = joinRows(std::array{
-    ValueRange{"id", 1, kRawSensorSlots},
+    ValueRange{"id", 1, ZAN_PAYLOAD_SENSORS},
     u32Row("status_level"),
     groupRow("group"),
     u32Row("hwid"),

@@ -1,5 +1,7 @@
 #include "GetStatisticReplyMessage.h"
 
+#include "ZANPayloadStatus.h"
+
 #include <algorithm>
 
 namespace Corvane {
@@ -29,7 +31,7 @@ bool GetStatisticReplyMessage::fillParams(nlohmann::json &params)
     params["max_zan_time_fieldbus_run"] = w[150];
     params["max_zan_time_controller_run"] = w[151];
     nlohmann::json sensors = nlohmann::json::array();
-    for (std::size_t n = 1; n <= 6; ++n) {
+    for (std::size_t n = 1; n <= ZAN_PAYLOAD_SENSORS; ++n) {
         nlohmann::json sensor = nlohmann::json::object();
         sensor["id"] = static_cast<std::int32_t>(n);
         sensor["max_level_msg_err"] = w[12 * n + 36];

@@ -6,6 +6,7 @@
 
 #include "CipFieldbusRecord.h"
 #include "ZANConfigStream.h"
+#include "ZANPayloadStatus.h"
 #include "ZANTypes.h"
 
 #include <cstddef>
@@ -15,7 +16,6 @@
 namespace Corvane {
 
 constexpr std::size_t kRawParamCount = 250;
-constexpr std::size_t kRawSensorSlots = 6;
 constexpr std::size_t kRawDynamicConfigs = 32;
 constexpr std::size_t kRawFieldsPerSensor = 4;
 constexpr std::size_t kRawRevisionWords = 16;
@@ -33,7 +33,7 @@ inline std::uint32_t fieldDepthMm(const RawFieldRecord &field)
 }
 
 using RawParams = u32[kRawParamCount];
-using RawSensorFields = RawFieldRecord[kRawSensorSlots][kRawFieldsPerSensor];
+using RawSensorFields = RawFieldRecord[ZAN_PAYLOAD_SENSORS][kRawFieldsPerSensor];
 using RawFieldSets = RawSensorFields[kRawDynamicConfigs];
 
 // Extended block of a sensor's first fieldset item; only the stream codec uses it.
@@ -54,35 +54,35 @@ struct RawStatusSnapshot {
     u8 inputChannelBits = 0;
     u8 controllerErrorCode = 0;
     u8 errorContext = 0;       // sensor family that the sensors' status texts use
-    u8 sensorErrorCodes[kRawSensorSlots] = {};
-    u8 sensorFieldBits[kRawSensorSlots] = {};
+    u8 sensorErrorCodes[ZAN_PAYLOAD_SENSORS] = {};
+    u8 sensorFieldBits[ZAN_PAYLOAD_SENSORS] = {};
     u8 dynamicConfigId = 0;
     u16 controllerErrorDetail = 0; // also the mask of the sensors an error affects
-    u16 sensorErrorDetails[kRawSensorSlots] = {};
+    u16 sensorErrorDetails[ZAN_PAYLOAD_SENSORS] = {};
     u32 temperature = 0;
     u8 teachinFeedback = 0;
 };
 
 // Every member is zero in a new record; copies copy every member.
 struct RawSystemConfiguration {
-    u8 fieldType[kRawSensorSlots] = {}; // ZANP_FIELD_TYPE of each sensor's fieldset items
+    u8 fieldType[ZAN_PAYLOAD_SENSORS] = {}; // ZANP_FIELD_TYPE of each sensor's fieldset items
     RawParams params = {};              // index = parameter number
     RawFieldSets fieldSets = {};        // [dynamic configuration][sensor slot][field]
-    u8 sensorValidity[kRawSensorSlots] = {};
-    RawSensorExtData sensorExtData[kRawSensorSlots] = {};
-    u8 fieldSetAux[kRawDynamicConfigs][kRawSensorSlots] = {};
+    u8 sensorValidity[ZAN_PAYLOAD_SENSORS] = {};
+    RawSensorExtData sensorExtData[ZAN_PAYLOAD_SENSORS] = {};
+    u8 fieldSetAux[kRawDynamicConfigs][ZAN_PAYLOAD_SENSORS] = {};
     u32 fieldSetCrcs[kRawDynamicConfigs] = {};
     u32 controllerRevisions[kRawRevisionWords] = {};
-    u32 sensorRevisions[kRawSensorSlots][kRawRevisionWords] = {};
-    u32 sensorInternalFirmware[kRawSensorSlots] = {}; // bytes 2, 1, 0: the three version numbers
+    u32 sensorRevisions[ZAN_PAYLOAD_SENSORS][kRawRevisionWords] = {};
+    u32 sensorInternalFirmware[ZAN_PAYLOAD_SENSORS] = {}; // bytes 2, 1, 0: the three version numbers
     RawStatusSnapshot statusSnapshot;
     std::string configHash;                           // Base64 text
     CipFieldbusRecord cipFieldbus;
     u32 reserved = 0;
     u32 cipSafetyParams[kRawCipSafetyParams] = {};
     u32 globalCrc = 0;
-    i16 rcsReduction[kRawDynamicConfigs][kRawSensorSlots][kRawFieldsPerSensor] = {};
-    u32 environmentalRobustness2[kRawSensorSlots] = {}; // 1 = on
+    i16 rcsReduction[kRawDynamicConfigs][ZAN_PAYLOAD_SENSORS][kRawFieldsPerSensor] = {};
+    u32 environmentalRobustness2[ZAN_PAYLOAD_SENSORS] = {}; // 1 = on
 };
 
 } // namespace Corvane

@@ -1,6 +1,8 @@
 #include "SetR620ASensorConfigurationMessage.h"
 
 #include "ConfigurationValueRanges.h"
+#include "RawSystemConfiguration.h"
+#include "ZANPayloadStatus.h"
 
 #include <string>
 
@@ -8,8 +10,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxFieldsetId = 32;
-constexpr std::uint32_t kMaxSensorId = 6;
 constexpr std::uint16_t kRcsScale = 100;
 constexpr std::uint16_t kRcsOffset = 2000;
 
@@ -32,7 +32,7 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
     if (!readNumber(map, "fieldset_id", fieldset) || !readNumber(map, "sensor_id", sensor)) {
         return false;
     }
-    if (fieldset > kMaxFieldsetId || sensor > kMaxSensorId) {
+    if (fieldset > kRawDynamicConfigs || sensor > ZAN_PAYLOAD_SENSORS) {
         return false;
     }
     fieldsetId = static_cast<std::uint8_t>(fieldset);

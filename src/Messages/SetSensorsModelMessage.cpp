@@ -6,9 +6,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::int32_t kModelUlvarV1 = 0;
-constexpr std::int32_t kModelJup = 2;
-constexpr std::int32_t kModelUlvarV2 = 3;
 constexpr std::int32_t kTypeUlvar = 1;
 constexpr std::int32_t kTypeJupDefault = 2;
 
@@ -25,11 +22,11 @@ bool SetSensorsModelMessage::parseParams(const nlohmann::json &params)
     }
     bool result = false;
     if (model == "ULVAR(V1)" || model == "ULVAR(V2)") {
-        sensorsModel = model == "ULVAR(V1)" ? kModelUlvarV1 : kModelUlvarV2;
+        sensorsModel = model == "ULVAR(V1)" ? SensorFamilyUlvarV1 : SensorFamilyUlvarV2;
         expectedSensorsModelType = kTypeUlvar;
         result = true;
     } else if (model == "JUP") {
-        sensorsModel = kModelJup;
+        sensorsModel = SensorFamilyJup;
         std::string type;
         if (!readString(map, "expected_sensors_model_type", type)) {
             expectedSensorsModelType = kTypeJupDefault;

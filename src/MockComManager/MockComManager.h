@@ -22,8 +22,6 @@ class SensorFieldV0Param;
 class MockComManager : public IComManager {
 public:
     // Limits of the simulated controller; counts read from the device file are capped to them.
-    static constexpr std::uint32_t kMaxSensors = 6;
-    static constexpr std::uint32_t kMaxDynamicConfigs = 32;
     // The device file is read in chunks of this size; larger files are refused rather than read whole.
     static constexpr std::size_t kReadChunkSize = 1024 * 1024;
     static constexpr std::size_t kMaxDeviceFileSize = 64 * kReadChunkSize;

@@ -100,29 +100,29 @@ std::string refusalOf(const ConfigurationParams &received)
     };
 
     const nlohmann::json *sensors = memberOf(map, "sensors");
-    if (longerThan(sensors, MockComManager::kMaxSensors) ||
-        outside(memberOf(map, "num_sensors"), 0, MockComManager::kMaxSensors)) {
-        return "more than " + std::to_string(MockComManager::kMaxSensors) + " sensors";
+    if (longerThan(sensors, ZAN_PAYLOAD_SENSORS) ||
+        outside(memberOf(map, "num_sensors"), 0, ZAN_PAYLOAD_SENSORS)) {
+        return "more than " + std::to_string(ZAN_PAYLOAD_SENSORS) + " sensors";
     }
     if (sensors != nullptr && sensors->is_array()) {
         for (const nlohmann::json &sensor : *sensors) {
-            if (outside(memberOf(sensor, "id"), 1, MockComManager::kMaxSensors)) {
+            if (outside(memberOf(sensor, "id"), 1, ZAN_PAYLOAD_SENSORS)) {
                 return "sensor id " + toJsonText(sensor["id"]) + " outside 1 to " +
-                       std::to_string(MockComManager::kMaxSensors);
+                       std::to_string(ZAN_PAYLOAD_SENSORS);
             }
         }
     }
 
     const nlohmann::json *configs = memberOf(map, "dynamic_configs");
-    if (longerThan(configs, MockComManager::kMaxDynamicConfigs) ||
-        outside(memberOf(map, "num_dynamic_configs"), 0, MockComManager::kMaxDynamicConfigs)) {
-        return "more than " + std::to_string(MockComManager::kMaxDynamicConfigs) + " dynamic configurations";
+    if (longerThan(configs, kRawDynamicConfigs) ||
+        outside(memberOf(map, "num_dynamic_configs"), 0, kRawDynamicConfigs)) {
+        return "more than " + std::to_string(kRawDynamicConfigs) + " dynamic configurations";
     }
     if (configs != nullptr && configs->is_array()) {
         for (const nlohmann::json &config : *configs) {
             const nlohmann::json *parts = memberOf(config, "sensor_configs");
-            if (longerThan(parts, MockComManager::kMaxSensors)) {
-                return "a dynamic configuration with more than " + std::to_string(MockComManager::kMaxSensors) +
+            if (longerThan(parts, ZAN_PAYLOAD_SENSORS)) {
+                return "a dynamic configuration with more than " + std::to_string(ZAN_PAYLOAD_SENSORS) +
                        " sensors";
             }
             if (parts == nullptr || !parts->is_array()) {

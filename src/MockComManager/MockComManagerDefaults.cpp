@@ -10,10 +10,12 @@
 #include "ModbusParams.h"
 #include "NetworkParams.h"
 #include "NicknamesParams.h"
+#include "RawSystemConfiguration.h"
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
 #include "SensorModelDefaults.h"
 #include "StatusHelper.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <vector>
@@ -168,7 +170,7 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
 
     NicknamesParams nicknames;
     nicknames.setController("");
-    nicknames.setSensors(std::vector<std::string>(kMaxSensors));
+    nicknames.setSensors(std::vector<std::string>(ZAN_PAYLOAD_SENSORS));
     target.setNicknamesParams(nicknames);
     return true;
 }
@@ -177,7 +179,7 @@ void MockComManager::fillDefaultSensors(ConfigurationParams &target, std::int32_
 {
     std::uint32_t count = 0;
     uint32Of(target, "num_sensors", count);
-    count = std::min(count, kMaxSensors);
+    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
     std::vector<SensorParam> sensors;
     for (std::uint32_t id = 1; id <= count; ++id) {
         SensorParam sensor;
@@ -267,8 +269,8 @@ void MockComManager::fillDefaultDynamicConfigs(ConfigurationParams &target, std:
     std::uint32_t sensorCount = 0;
     uint32Of(target, "num_dynamic_configs", configCount);
     uint32Of(target, "num_sensors", sensorCount);
-    configCount = std::min(configCount, kMaxDynamicConfigs);
-    sensorCount = std::min(sensorCount, kMaxSensors);
+    configCount = std::min<std::uint32_t>(configCount, kRawDynamicConfigs);
+    sensorCount = std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS);
 
     std::vector<SensorFieldV0Param> fields;
     for (std::uint8_t k = 1; k <= 4; ++k) {

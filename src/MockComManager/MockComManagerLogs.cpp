@@ -7,6 +7,7 @@
 #include "ConfigurationParams.h"
 #include "DynamicConfigParam.h"
 #include "EventLogRecord.h"
+#include "ZANPayloadStatus.h"
 #include "ZanLog.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
 {
     // Four words per sensor, for at most the six sensors a controller has: the caller's table ends there.
     if (diagnostics != nullptr) {
-        std::fill(diagnostics, diagnostics + 4u * std::min<std::uint32_t>(sensorCount, kMaxSensors), 0u);
+        std::fill(diagnostics, diagnostics + 4u * std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS), 0u);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "DynamicConfigParam.h"
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <array>
@@ -55,7 +56,7 @@ struct ValidationSimulation {
     std::int32_t maxSpeed = 60;
     std::uint8_t dynamicConfigId = 0;
     std::optional<std::chrono::steady_clock::time_point> lastTick; // empty: never ticked
-    std::array<SimulatedTarget, MockComManager::kMaxSensors> targets{};
+    std::array<SimulatedTarget, ZAN_PAYLOAD_SENSORS> targets{};
 };
 
 ValidationSimulation g_validationSimulation;
@@ -213,7 +214,7 @@ bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset
 {
     return guarded([&]() -> bool {
         (void)skipHolderReset;
-        if (!configuration || nodeId < 1 || nodeId > kMaxSensors) {
+        if (!configuration || nodeId < 1 || nodeId > ZAN_PAYLOAD_SENSORS) {
             return false;
         }
         const std::string serialText = formatSerialNumber(serialNumber);
@@ -222,7 +223,7 @@ bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset
         if (!uint32Of(*configuration, "num_sensors", numSensors) || !configuredSensors(sensors)) {
             return false;
         }
-        if (sensors.size() >= kMaxSensors) {
+        if (sensors.size() >= ZAN_PAYLOAD_SENSORS) {
             return true;
         }
         for (const SensorParam &sensor : sensors) {
@@ -271,12 +272,12 @@ bool MockComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *h
     if (!getSensorsDiscovery(discovered)) {
         return false;
     }
-    std::array<bool, kMaxSensors + 1> used{};
+    std::array<bool, ZAN_PAYLOAD_SENSORS + 1> used{};
     std::vector<SensorParam> sensors;
     configuredSensors(sensors);
     for (const SensorParam &sensor : sensors) {
         std::uint8_t id = 0;
-        if (sensorIdOf(sensor, id) && id >= 1 && id <= kMaxSensors) {
+        if (sensorIdOf(sensor, id) && id >= 1 && id <= ZAN_PAYLOAD_SENSORS) {
             used[id] = true;
         }
     }
@@ -287,7 +288,7 @@ bool MockComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *h
             continue;
         }
         std::uint32_t freeId = 0;
-        for (std::uint32_t candidate = 1; candidate <= kMaxSensors; ++candidate) {
+        for (std::uint32_t candidate = 1; candidate <= ZAN_PAYLOAD_SENSORS; ++candidate) {
             if (!used[candidate]) {
                 freeId = candidate;
                 break;
@@ -308,7 +309,7 @@ bool MockComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *h
     }
     if (highestNodeId != nullptr) {
         *highestNodeId = 0;
-        for (std::uint32_t candidate = kMaxSensors; candidate >= 1; --candidate) {
+        for (std::uint32_t candidate = ZAN_PAYLOAD_SENSORS; candidate >= 1; --candidate) {
             if (used[candidate]) {
                 *highestNodeId = candidate;
                 break;
@@ -323,7 +324,7 @@ bool MockComManager::getSensorsList(std::vector<SensorInfo> &result, u32 configu
     (void)configuredSensorCount;
     std::vector<SensorParam> sensors;
     configuredSensors(sensors);
-    for (std::uint32_t node = 1; node <= kMaxSensors; ++node) {
+    for (std::uint32_t node = 1; node <= ZAN_PAYLOAD_SENSORS; ++node) {
         SensorInfo info;
         info.setId(static_cast<std::uint8_t>(node));
         if (node <= sensors.size()) {
@@ -418,7 +419,7 @@ bool MockComManager::getSystemStatus(ControllerStatus *controller, std::vector<S
     if (!parseSensorsModel(family)) {
         return false;
     }
-    const u32 count = std::min<u32>(sensorCount, kMaxSensors);
+    const u32 count = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     for (u32 node = 1; node <= count; ++node) {
         SensorStatus sensor;
         sensor.setId(static_cast<std::uint8_t>(node));
@@ -498,7 +499,7 @@ bool MockComManager::startValidation(std::vector<SensorValidation> *validation, 
             sim.dynamicConfigId = id;
             sim.initialised = true;
         }
-        const u32 count = std::min<u32>(sensorCount, kMaxSensors);
+        const u32 count = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
         std::vector<std::vector<SimulatedFieldGeometry>> geometry(count);
         for (u32 i = 0; i < count; ++i) {
             geometry[i] = simulatedFields(*configuration, sim.dynamicConfigId, i);
@@ -526,7 +527,7 @@ bool MockComManager::startValidation(std::vector<SensorValidation> *validation, 
             }
         }
         if (sensors != nullptr) {
-            for (u32 node = 1; node <= kMaxSensors; ++node) {
+            for (u32 node = 1; node <= ZAN_PAYLOAD_SENSORS; ++node) {
                 SensorStatus sensor;
                 sensor.setId(static_cast<std::uint8_t>(node));
                 sensor.setErrorContext(sim.family);

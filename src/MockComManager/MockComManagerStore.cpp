@@ -22,6 +22,7 @@
 #include <Poco/Format.h>
 
 #include "Clock.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -543,7 +544,7 @@ std::uint32_t MockComManager::cappedNumSensors() const
     if (configuration) {
         uint32Of(*configuration, "num_sensors", count);
     }
-    return std::min(count, kMaxSensors);
+    return std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
 }
 
 bool MockComManager::disconnect()

@@ -15,6 +15,7 @@
 #include "SensorFieldV0Param.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -152,7 +153,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
         switch (id) {
         case CORVANE_IDX_PARAM_NUM_SENSORS:
             ok = uint32Of(config, "num_sensors", value) && ok;
-            value = std::min(value, kMaxSensors);
+            value = std::min<std::uint32_t>(value, ZAN_PAYLOAD_SENSORS);
             break;
         case CORVANE_IDX_PARAM_CONTROLLER_ID:
             value = parseShortSerialNumber(textOf(config, "controller_id"));
@@ -207,8 +208,8 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
                 return false;
             }
             if (id == CORVANE_IDX_PARAM_NUM_SENSORS) {
-                if (v > kMaxSensors) {
-                    ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, kMaxSensors);
+                if (v > ZAN_PAYLOAD_SENSORS) {
+                    ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, ZAN_PAYLOAD_SENSORS);
                     return false;
                 }
                 working.setNumSensors(v);

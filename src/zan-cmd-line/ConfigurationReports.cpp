@@ -4,6 +4,7 @@
 #include "ParserAndFormatters.h"
 #include "RevisionReports.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -163,7 +164,7 @@ void printSensorConfiguration(std::uint8_t installationStored, const RawFieldRec
 void printSensorFieldsetsDetailed(std::uint32_t fieldsets, std::uint32_t sensors, const RawSystemConfiguration &record)
 {
     fieldsets = std::min<std::uint32_t>(fieldsets, kRawDynamicConfigs);
-    sensors = std::min<std::uint32_t>(sensors, kRawSensorSlots);
+    sensors = std::min<std::uint32_t>(sensors, ZAN_PAYLOAD_SENSORS);
     for (std::uint32_t f = 0; f < fieldsets; ++f) {
         for (std::uint32_t s = 0; s < sensors; ++s) {
             ZAN_LOG_INFO("");
@@ -184,7 +185,7 @@ void printDynamicConfigurations(const RawSystemConfiguration &record, bool short
     const std::uint32_t fieldsets =
         std::min<std::uint32_t>(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     const std::uint32_t sensors =
-        std::min<std::uint32_t>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], kRawSensorSlots);
+        std::min<std::uint32_t>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
     ZAN_LOG_INFO(kSeparator);
     ZAN_LOG_INFO("Dynamic Configurations");
     ZAN_LOG_INFO(kSeparator);

@@ -11,6 +11,7 @@
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
 #include <array>
@@ -35,7 +36,6 @@ constexpr const char *kServiceUser = "service";
 constexpr const char *kServicePassword = "Wolk471!";
 constexpr std::chrono::seconds kRestartSleep{10};
 constexpr std::chrono::seconds kAfterWaitSleep{3};
-constexpr std::uint32_t kMaxNodes = 6;
 
 void sleepSeconds(std::chrono::seconds seconds)
 {
@@ -269,10 +269,10 @@ void upgradeSensors(OperationContext &c)
     ZAN_LOG_INFO("--> Sensor info revision");
     std::vector<SensorInfo> sensors;
     manager.getSensorsInfoRev(sensors, static_cast<u8>(count & 0xFF));
-    std::array<u32, kMaxNodes + 1> internal{};
+    std::array<u32, ZAN_PAYLOAD_SENSORS + 1> internal{};
     for (const SensorInfo &sensor : sensors) {
         const u8 node = sensor.getId();
-        if (node >= 1 && node <= kMaxNodes) {
+        if (node >= 1 && node <= ZAN_PAYLOAD_SENSORS) {
             manager.getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &internal[node]);
         }
     }
@@ -284,7 +284,7 @@ void upgradeSensors(OperationContext &c)
             continue;
         }
         const u8 node = sensor.getId();
-        const std::string text = dottedVersion(node <= kMaxNodes ? internal[node] : 0);
+        const std::string text = dottedVersion(node <= ZAN_PAYLOAD_SENSORS ? internal[node] : 0);
         ZAN_LOG_INFO("Sensor #%?i\tS/N %s\tFW V%s", static_cast<int>(node), sensor.getSerialNumber(),
                      sensor.getFirmwareVersText());
         const char *expected = expectedInternalVersion(sensor.getModelTypeText());

@@ -11,6 +11,7 @@
 #include "RunOperation.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 #include "ZANTypes.h"
 
@@ -25,7 +26,6 @@ namespace Corvane {
 namespace {
 
 constexpr u8 kAllSensors = 0x3F;
-constexpr u32 kMaxSensors = 6;
 constexpr const char *kServiceUser = "service";
 constexpr const char *kFieldbusPackage = "cuf.cfw";
 constexpr int kLoggerSilent = 0;
@@ -120,7 +120,7 @@ void convertSensorModel(OperationContext &c)
         c.ok = false;
         return;
     }
-    count = std::min(count, kMaxSensors);
+    count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
     u32 hwid = 0;
     for (u32 node = 1; node <= count; ++node) {
         bool readOk = false;
@@ -182,7 +182,7 @@ void updateRcsParameters(OperationContext &c)
             ZAN_LOG_INFO("Error: get-sensor-num");
             count = 0;
         }
-        count = std::min(count, kMaxSensors);
+        count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
         bool restartedByUpdate = false;
         int code = 0;
         ok = installPackage(manager, c.args.text1, true, &restartedByUpdate, &code);

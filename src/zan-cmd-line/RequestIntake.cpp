@@ -85,6 +85,7 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
     const bool commandLines = cmdPipeMode;
     const std::int32_t mode = args.mode;
     const std::chrono::milliseconds idleTimeout = pipeIdleTimeout(args.pipeTimeoutMs);
+    const Reading reading{mode, commandLines, idleTimeout};
     IClock &clock = processClock();
     IClock::TimePoint lastByte = clock.now();
     std::vector<char> chunk(kChunkSize);
@@ -101,128 +102,159 @@ int RequestIntake::readRequest(CommandLineArgs &args, const JsonMapper &mapJson)
             break;
         }
         if (wait != IByteSource::DataReady) {
-            if (_atStreamStart && _markMatched > 0) {
-                giveBackPartialMark(); // nothing completed the mark: its bytes are request bytes
-                continue;
-            }
-            if (mode == kModePipe) {
-                if (commandLines && _buffer.empty() && _source.atEnd()) {
-                    // No further line can come: the command pipe ends now, not after its idle time.
-                    status = kIntakeEndOfInput;
-                    continue;
-                }
-                if (!commandLines && _source.atEnd() && (_buffer.empty() || _parsedSinceLastByte)) {
-                    // A closed input brings no further request: the JSON pipe ends now as its time-out ends it.
-                    // A partial request left by the input has had its parse at this pause and is dropped.
-                    clearRequest();
-                    status = kIntakePipeTimeout;
-                    continue;
-                }
-                const auto quiet = clock.now() - lastByte;
-                if (quiet > kPartialRequestIdle) {
-                    // The sender gave up on the request being skipped: the next bytes start a new one.
-                    _skipValue = false;
-                    _skipToLineEnd = false;
-                }
-                if (!_buffer.empty() && quiet > kPartialRequestIdle) {
-                    clearRequest(); // an abandoned partial request is dropped without a reply
-                } else if (quiet >= idleTimeout) {
-                    status = kIntakePipeTimeout;
-                } else if (!commandLines && !_buffer.empty() && !_parsedSinceLastByte) {
-                    // A pause: let the parser judge a request that the scanner cannot finish.
-                    parseBuffer(status);
-                    _parsedSinceLastByte = true;
-                }
-                continue;
-            }
-            if (_buffer.empty() || commandLines) {
-                // Nothing can complete once the input has ended. For the command pipe that is its end: a
-                // partial last line is dropped, as the pipe drops it in mode 2.
-                if (_source.atEnd()) {
-                    status = commandLines ? kIntakeEndOfInput : kIntakeInputFailed;
-                }
-                continue;
-            }
-            if (nestedTooDeep(_buffer)) {
-                clearRequest();
-                status = kIntakeMalformed;
-                continue;
-            }
-            parseBuffer(status);
-            if (status < 0) {
-                status = kIntakeMalformed;
-            }
+            onPause(reading, lastByte, status);
             continue;
         }
-
         const std::size_t count = _source.take(chunk.data(), chunk.size());
-        std::size_t i = _atStreamStart ? skipByteOrderMark(chunk.data(), count) : 0;
-        while (i < count && status < 0) {
-            if (_skipToLineEnd) {
-                _skipToLineEnd = chunk[i++] != '\n';
-                continue;
-            }
-            if (_skipValue) {
-                i = skipRestOfValue(chunk.data(), i, count);
-                continue;
-            }
-            const std::size_t room = kMaxRequestBytes - std::min(_buffer.size(), kMaxRequestBytes);
-            if (room == 0) {
-                status = kIntakeTooLong;
-                break;
-            }
-            // The bytes up to the next one that matters are taken at once.
-            const std::size_t limit = std::min(count, i + room);
-            std::size_t event = limit;
-            JsonCompletenessScanner::Result scanned = JsonCompletenessScanner::NeedMore;
-            if (mode == kModeJson) {
-                event = limit; // the request grows until a pause
-            } else if (!commandLines) {
-                event = i + _scanner.scan(chunk.data() + i, limit - i, scanned);
-            } else {
-                const void *lineEnd = std::memchr(chunk.data() + i, '\n', limit - i);
-                event = lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char *>(lineEnd) - chunk.data())
-                                           : limit;
-            }
-            const std::size_t end = event < limit ? event + 1 : limit;
-            _buffer.append(chunk.data() + i, end - i);
-            _parsedSinceLastByte = false;
-            i = end;
-            if (event == limit) {
-                continue;
-            }
-            if (commandLines) {
-                status = splitCommandLine(args);
-            } else {
-                onScanResult(scanned, status);
-            }
-        }
+        const std::size_t taken = takeBytes(reading, chunk.data(), count, args, status);
         if (count > 0) {
             lastByte = clock.now();
         }
-        if (i < count) {
-            _source.putBack(std::string_view(chunk.data() + i, count - i));
+        if (taken < count) {
+            _source.putBack(std::string_view(chunk.data() + taken, count - taken));
         }
-        if (!_putBackAfter.empty()) {
-            _source.putBack(_putBackAfter);
-            _putBackAfter.clear();
-        }
+        givePutBackBytes();
     }
 
+    givePutBackBytes();
+    if (status == kIntakeTooLong) {
+        skipRestOfTooLong(reading);
+    }
+    return finishRequest(status, commandLines, args, mapJson);
+}
+
+void RequestIntake::onPause(const Reading &reading, IClock::TimePoint lastByte, int &status)
+{
+    if (_atStreamStart && _markMatched > 0) {
+        giveBackPartialMark(); // nothing completed the mark: its bytes are request bytes
+        return;
+    }
+    if (reading.mode == kModePipe) {
+        onPipePause(reading, lastByte, status);
+        return;
+    }
+    if (_buffer.empty() || reading.commandLines) {
+        // Nothing can complete once the input has ended. For the command pipe that is its end: a partial last
+        // line is dropped, as the pipe drops it in mode 2.
+        if (_source.atEnd()) {
+            status = reading.commandLines ? kIntakeEndOfInput : kIntakeInputFailed;
+        }
+        return;
+    }
+    if (nestedTooDeep(_buffer)) {
+        clearRequest();
+        status = kIntakeMalformed;
+        return;
+    }
+    parseBuffer(status);
+    if (status < 0) {
+        status = kIntakeMalformed;
+    }
+}
+
+void RequestIntake::onPipePause(const Reading &reading, IClock::TimePoint lastByte, int &status)
+{
+    if (reading.commandLines && _buffer.empty() && _source.atEnd()) {
+        // No further line can come: the command pipe ends now, not after its idle time.
+        status = kIntakeEndOfInput;
+        return;
+    }
+    if (!reading.commandLines && _source.atEnd() && (_buffer.empty() || _parsedSinceLastByte)) {
+        // A closed input brings no further request: the JSON pipe ends now as its time-out ends it.
+        // A partial request left by the input has had its parse at this pause and is dropped.
+        clearRequest();
+        status = kIntakePipeTimeout;
+        return;
+    }
+    const auto quiet = processClock().now() - lastByte;
+    if (quiet > kPartialRequestIdle) {
+        // The sender gave up on the request being skipped: the next bytes start a new one.
+        _skipValue = false;
+        _skipToLineEnd = false;
+    }
+    if (!_buffer.empty() && quiet > kPartialRequestIdle) {
+        clearRequest(); // an abandoned partial request is dropped without a reply
+    } else if (quiet >= reading.idleTimeout) {
+        status = kIntakePipeTimeout;
+    } else if (!reading.commandLines && !_buffer.empty() && !_parsedSinceLastByte) {
+        // A pause: let the parser judge a request that the scanner cannot finish.
+        parseBuffer(status);
+        _parsedSinceLastByte = true;
+    }
+}
+
+std::size_t RequestIntake::takeBytes(const Reading &reading, const char *data, std::size_t count,
+                                     CommandLineArgs &args, int &status)
+{
+    std::size_t i = _atStreamStart ? skipByteOrderMark(data, count) : 0;
+    while (i < count && status < 0) {
+        if (_skipToLineEnd) {
+            _skipToLineEnd = data[i++] != '\n';
+            continue;
+        }
+        if (_skipValue) {
+            i = skipRestOfValue(data, i, count);
+            continue;
+        }
+        const std::size_t room = kMaxRequestBytes - std::min(_buffer.size(), kMaxRequestBytes);
+        if (room == 0) {
+            status = kIntakeTooLong;
+            break;
+        }
+        // The bytes up to the next one that matters are taken at once.
+        const std::size_t limit = std::min(count, i + room);
+        JsonCompletenessScanner::Result scanned = JsonCompletenessScanner::NeedMore;
+        const std::size_t event = nextEvent(reading, data, i, limit, scanned);
+        const std::size_t end = event < limit ? event + 1 : limit;
+        _buffer.append(data + i, end - i);
+        _parsedSinceLastByte = false;
+        i = end;
+        if (event == limit) {
+            continue;
+        }
+        if (reading.commandLines) {
+            status = splitCommandLine(args);
+        } else {
+            onScanResult(scanned, status);
+        }
+    }
+    return i;
+}
+
+std::size_t RequestIntake::nextEvent(const Reading &reading, const char *data, std::size_t from, std::size_t limit,
+                                     JsonCompletenessScanner::Result &scanned)
+{
+    if (reading.mode == kModeJson) {
+        return limit; // the request grows until a pause
+    }
+    if (!reading.commandLines) {
+        return from + _scanner.scan(data + from, limit - from, scanned);
+    }
+    const void *lineEnd = std::memchr(data + from, '\n', limit - from);
+    return lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char *>(lineEnd) - data) : limit;
+}
+
+void RequestIntake::givePutBackBytes()
+{
     if (!_putBackAfter.empty()) {
         _source.putBack(_putBackAfter);
         _putBackAfter.clear();
     }
-    if (status == kIntakeTooLong) {
-        // The request is answered now; what is still to come of it is skipped by the next intake.
-        if (commandLines) {
-            _skipToLineEnd = true;
-        } else if (mode == kModePipe && _scanner.started()) {
-            _skipScanner = _scanner;
-            _skipValue = true; // blanks alone are not a value: what follows them is the next request
-        }
-    }
+}
 
+void RequestIntake::skipRestOfTooLong(const Reading &reading)
+{
+    // The request is answered now; what is still to come of it is skipped by the next intake.
+    if (reading.commandLines) {
+        _skipToLineEnd = true;
+    } else if (reading.mode == kModePipe && _scanner.started()) {
+        _skipScanner = _scanner;
+        _skipValue = true; // blanks alone are not a value: what follows them is the next request
+    }
+}
+
+int RequestIntake::finishRequest(int status, bool commandLines, CommandLineArgs &args, const JsonMapper &mapJson)
+{
     if (status == kIntakeReady && !commandLines) {
         try {
             status = mapJson(std::move(_parsed), args);

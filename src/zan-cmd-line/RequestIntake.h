@@ -1,6 +1,7 @@
 // Reads one request from standard input: a JSON value, or a line of the command pipe.
 #pragma once
 
+#include "Clock.h"
 #include "CommandLineArgs.h"
 #include "ConsoleReader.h"
 #include "JsonCompletenessScanner.h"
@@ -54,6 +55,28 @@ public:
 
 private:
     enum class Step { Continue, Done };
+
+    // What one readRequest reads: its mode, whether lines of options, and the pipe's idle time.
+    struct Reading {
+        std::int32_t mode;
+        bool commandLines;
+        std::chrono::milliseconds idleTimeout;
+    };
+
+    // At a pause of the input: ends the pipe or the request, or lets the parser judge what has come.
+    void onPause(const Reading &reading, IClock::TimePoint lastByte, int &status);
+    void onPipePause(const Reading &reading, IClock::TimePoint lastByte, int &status);
+    // Adds the bytes of `data` to the request up to its end; returns how many it used, the rest belonging to the
+    // next request.
+    std::size_t takeBytes(const Reading &reading, const char *data, std::size_t count, CommandLineArgs &args,
+                          int &status);
+    // The index before `limit` of the byte that may end the request (`limit` when none does).
+    std::size_t nextEvent(const Reading &reading, const char *data, std::size_t from, std::size_t limit,
+                          JsonCompletenessScanner::Result &scanned);
+    void givePutBackBytes();
+    void skipRestOfTooLong(const Reading &reading);
+    // Maps a parsed JSON request into `args`, logs a failure and makes the intake ready for the next request.
+    int finishRequest(int status, bool commandLines, CommandLineArgs &args, const JsonMapper &mapJson);
 
     Step onScanResult(JsonCompletenessScanner::Result result, int &status);
     // `valueClosed`: the buffer ends where a bracket or string closed the value, so a syntax error inside it

@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "OperationTable.h"
 #include "StopSignal.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxWaitedSensors = 6;
 constexpr std::chrono::seconds kSensorsConnectLimit{20};
 // A short pause between passes keeps the wait from flooding the bus while the sensors start.
 constexpr std::chrono::milliseconds kSensorsPollPause{100};
@@ -31,8 +31,8 @@ constexpr std::chrono::milliseconds kSensorsPollPause{100};
 
 bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
 {
-    count = std::min(count, kMaxWaitedSensors);
-    std::array<u32, kMaxWaitedSensors> values{};
+    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
+    std::array<u32, ZAN_PAYLOAD_SENSORS> values{};
     IClock &clock = processClock();
     const IClock::TimePoint start = clock.now();
     while (true) {

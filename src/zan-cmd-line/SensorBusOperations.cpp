@@ -16,6 +16,7 @@
 #include "SensorsDiscoveryReplyMessage.h"
 #include "ZANControllerVariables.h"
 #include "ZANParameterRevisions.h"
+#include "ZANPayloadStatus.h"
 
 #include <Poco/Environment.h>
 
@@ -30,9 +31,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxSensors = 6;
-constexpr std::uint32_t kMaxFieldsets = 32;
-constexpr std::int32_t kModelJup = 2;
 constexpr std::uint32_t kDefaultResetRepetitions = 5;
 constexpr std::uint32_t kFirmwareWithOwnSensorCount = 0x2000000;
 constexpr int kRestoreTries = 10;
@@ -52,7 +50,7 @@ void sleepMs(long long milliseconds)
 // The sensor count of the controller as an index: the bus has six places whatever the variable says.
 std::uint32_t clampedSensorCount(std::uint32_t count)
 {
-    return std::min(count, kMaxSensors);
+    return std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
 }
 
 bool writeSensorCount(IComManager &manager, std::uint32_t count)
@@ -65,7 +63,7 @@ bool writeSensorCount(IComManager &manager, std::uint32_t count)
 // controller as a wrapped number.
 bool refuseSensorCount(OperationContext &c, std::uint32_t count)
 {
-    if (count <= kMaxSensors) {
+    if (count <= ZAN_PAYLOAD_SENSORS) {
         return false;
     }
     ZAN_LOG_ERROR("Invalid number of sensors %?i", static_cast<std::int32_t>(count));
@@ -217,7 +215,7 @@ void assignSensorIdsAutomatic(OperationContext &c)
             return;
         }
     }
-    if (!manager.setNodeIdsAutomatic(kMaxSensors, nullptr, nullptr)) {
+    if (!manager.setNodeIdsAutomatic(ZAN_PAYLOAD_SENSORS, nullptr, nullptr)) {
         c.ok = false;
         sleepMs(2500);
         return;
@@ -227,7 +225,7 @@ void assignSensorIdsAutomatic(OperationContext &c)
     if (a.number2 == 0) {
         u32 count = 0;
         const bool read = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
-        a.number2 = read ? count : kMaxSensors;
+        a.number2 = read ? count : ZAN_PAYLOAD_SENSORS;
     }
     a.number2 = clampedSensorCount(a.number2);
     ZAN_LOG_INFO("Sensor number: %?i", a.number2);
@@ -344,7 +342,7 @@ void setSensorsModel(OperationContext &c)
     sleepMs(200);
     ZAN_LOG_DEBUG("setDefaultParamsDynamic");
     manager.setDefaultParamsDynamic();
-    if (static_cast<std::int32_t>(model) == kModelJup && a.flag != 0) {
+    if (static_cast<std::int32_t>(model) == SensorFamilyJup && a.flag != 0) {
         if ((a.flag & 1) != 0) {
             ZAN_LOG_DEBUG("doing node id reset...");
             if (manager.resetNodeId()) {
@@ -383,7 +381,7 @@ void setR620AFieldSet(OperationContext &c)
     const std::uint32_t f = pendingFieldsetId;
     const std::uint32_t s = pendingSensorId;
     // The ids index the record's tables: ids outside them are refused before anything is read or written.
-    if (f < 1 || f > kMaxFieldsets || s < 1 || s > kMaxSensors) {
+    if (f < 1 || f > kRawDynamicConfigs || s < 1 || s > ZAN_PAYLOAD_SENSORS) {
         c.ok = false;
         c.errorWord = ErrorWord::InputError;
         return;
@@ -474,8 +472,8 @@ void addSensorsAutomatic(OperationContext &c)
         return;
     }
     a.number1 = clampedSensorCount(before);
-    a.number2 = kMaxSensors;
-    c.ok = writeSensorCount(manager, kMaxSensors);
+    a.number2 = ZAN_PAYLOAD_SENSORS;
+    c.ok = writeSensorCount(manager, ZAN_PAYLOAD_SENSORS);
     a.flag = 0;
     u32 total = 0;
     if (c.ok) {
@@ -498,7 +496,7 @@ void addSensorsAutomatic(OperationContext &c)
     if (!c.ok) {
         return;
     }
-    manager.checkSensorsState(1, static_cast<u8>(kMaxSensors), 10);
+    manager.checkSensorsState(1, static_cast<u8>(ZAN_PAYLOAD_SENSORS), 10);
     ConfigurationParams configuration = freshConfiguration();
     c.ok = manager.getJsonSystemConfiguration(&configuration);
     if (!c.ok) {

@@ -8,6 +8,7 @@
 #include "RequestIntake.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxSensors = 6;
-constexpr std::uint32_t kJupFamily = 2;
 constexpr std::uint32_t kLargest24BitSerial = 0xFFFFFF;
 constexpr std::size_t kShortSerialLength = 5;
 
@@ -32,7 +31,7 @@ bool readSensorList(IComManager &device, std::vector<SensorInfo> &list, std::uin
     if (!device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
         return false;
     }
-    count = std::min(count, kMaxSensors); // the device's count indexes tables of six
+    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS); // the device's count indexes tables of six
     if (capabilityFlags.supportsParamRev26) {
         return device.getSensorsInfoRev(list, static_cast<u8>(count));
     }
@@ -142,8 +141,8 @@ void readSensorRevisions(OperationContext &c)
         c.errorWord = ErrorWord::GetSensorRevisionError;
         return;
     }
-    if (family == kJupFamily) {
-        std::array<std::uint32_t, kMaxSensors> versions{};
+    if (family == SensorFamilyJup) {
+        std::array<std::uint32_t, ZAN_PAYLOAD_SENSORS> versions{};
         c.manager().getSensorsInternalFw(count, versions.data());
         const std::size_t filled = std::min<std::size_t>(list.size(), count);
         for (std::size_t i = 0; i < filled; ++i) {

@@ -22,6 +22,7 @@
 #include "StopSignal.h"
 #include "ValidationReplyMessage.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,7 +34,6 @@ namespace Corvane {
 namespace {
 
 constexpr u32 kDefaultSensorModel = 3;
-constexpr u32 kMaxSensors = 6;
 constexpr int kSensorTestPolls = 30;
 constexpr std::chrono::milliseconds kCyclePause{20};
 constexpr std::chrono::milliseconds kFailedCyclePause{100};
@@ -260,7 +260,7 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
         return;
     }
     // The validation picture has six sensors.
-    count = std::min(count, kMaxSensors);
+    count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
     std::vector<SensorStatus> sensors;
     std::vector<SensorValidation> validations;
     ControllerStatus controller;
@@ -308,7 +308,7 @@ void readStatus(OperationContext &context)
     std::vector<SensorInfo> infos;
     bool read = device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
     // The device's count indexes tables of six sensors.
-    count = std::min(count, kMaxSensors);
+    count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
     if (read) {
         read = capabilityFlags.supportsParamRev26 ? device.getSensorsInfoRev(infos, static_cast<u8>(count))
                                                   : device.getSensorsList(infos, count);

@@ -9,6 +9,7 @@
 #include "RequestIntake.h"
 #include "SensorVariableParam.h"
 #include "ZANControllerVariables.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxSensors = 6;
 
 // The sensor id of an item as the request gives it, unwrapped; none when absent or not a node id of the bus.
 std::optional<std::uint32_t> sensorIdOf(const SensorVariableParam &item)
@@ -43,7 +43,7 @@ bool oneValuePerSensor(const std::vector<SensorVariableParam> &items, std::uint3
     if (items.size() != count) {
         return false;
     }
-    std::array<bool, kMaxSensors> seen{};
+    std::array<bool, ZAN_PAYLOAD_SENSORS> seen{};
     for (const SensorVariableParam &item : items) {
         const std::optional<std::uint32_t> id = sensorIdOf(item);
         if (!id || *id > count || seen[*id - 1] || !item.has("value")) {
@@ -62,7 +62,7 @@ std::optional<std::uint32_t> sensorCount(OperationContext &c)
         return std::nullopt;
     }
     c.args.number2 = count;
-    return std::min<std::uint32_t>(count, kMaxSensors);
+    return std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ int fillMultipleSensorVarSet(SetMultipleSensorVariableMessage &message, CommandL
 {
     args.number1 = static_cast<std::uint32_t>(message.getVarId());
     const std::vector<SensorVariableParam> items = message.getValues();
-    args.number3 = static_cast<std::uint32_t>(std::min<std::size_t>(items.size(), kMaxSensors));
+    args.number3 = static_cast<std::uint32_t>(std::min<std::size_t>(items.size(), ZAN_PAYLOAD_SENSORS));
     // The value table was emptied for this request; ids outside it are left to the operation, which refuses them.
     for (const SensorVariableParam &item : items) {
         // A value beyond the variable's 32 bits would be written as its low bits.

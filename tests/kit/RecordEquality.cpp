@@ -1,5 +1,7 @@
 #include "RecordEquality.h"
 
+#include "ZANPayloadStatus.h"
+
 #include <cstring>
 
 namespace Corvane::Testing {
@@ -62,7 +64,7 @@ bool sameParameters(const RawSystemConfiguration &a, const RawSystemConfiguratio
 bool sameFieldSets(const RawSystemConfiguration &a, const RawSystemConfiguration &b)
 {
     for (std::size_t d = 0; d < kRawDynamicConfigs; ++d) {
-        for (std::size_t s = 0; s < kRawSensorSlots; ++s) {
+        for (std::size_t s = 0; s < ZAN_PAYLOAD_SENSORS; ++s) {
             for (std::size_t f = 0; f < kRawFieldsPerSensor; ++f) {
                 if (!sameRecord(a.fieldSets[d][s][f], b.fieldSets[d][s][f])) {
                     return false;

@@ -442,18 +442,18 @@ bool SimulatedController::authorised(const ZANPacket &request, ZANPacket &reply)
         const bool tokenMatches = variableLength(request) ? request.token == _state.sessionToken
                                                           : (request.token & 0xFF) == (_state.sessionToken & 0xFF);
         if (!_state.sessionActive || !tokenMatches) {
-            nack(request, reply, kNackSessionExpired);
+            nack(request, reply, ZAN_NACK_SESSION_EXPIRED);
             return false;
         }
         const SimUser *user = findUser(_state.sessionUser);
         if (isUserManagement(request.msgId) && (user == nullptr || user->role < kRoleAdmin)) {
-            nack(request, reply, kNackNotAuthorised);
+            nack(request, reply, ZAN_NACK_NOT_AUTHORIZED);
             return false;
         }
         return true;
     }
     if (!_state.sessionActive) {
-        nack(request, reply, kNackUnauthorized);
+        nack(request, reply, ZAN_NACK_UNAUTHORIZED);
         return false;
     }
     return true;
@@ -462,7 +462,7 @@ bool SimulatedController::authorised(const ZANPacket &request, ZANPacket &reply)
 bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
 {
     if (_state.bootMode && request.msgId != ZAN_CMD_GET_BOOT && request.msgId != ZAN_CMD_SET_BOOTLOADER) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return true;
     }
     if (!authorised(request, reply)) {
@@ -533,7 +533,7 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         break;
     case ZAN_CMD_GET_RANDOM_NUM:
         if (_state.revision >= 28) {
-            nack(request, reply, kNackNotImplemented);
+            nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
             break;
         }
         _pendingChallenge = _state.nextChallenge;
@@ -660,7 +660,7 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         netxUpdate(request, reply);
         break;
     default:
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         break;
     }
     return true;
@@ -698,7 +698,7 @@ void SimulatedController::getParameter(const ZANPacket &request, ZANPacket &repl
         return;
     }
     if (!packTableRange(_state.parameters, first, last, reply)) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
     }
 }
 
@@ -708,7 +708,7 @@ void SimulatedController::setParameter(const ZANPacket &request, ZANPacket &repl
     ZANPayload_unpackVarRange(&request, &range);
     if (range.last < range.first || range.last >= _state.parameters.size() ||
         carried(request) < 2u + 4u * (range.last - range.first + 1u)) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
     for (u32 i = range.first; i <= range.last; ++i) {
@@ -725,7 +725,7 @@ void SimulatedController::sensorValue(const ZANPacket &request, ZANPacket &reply
     ZANNodeVarValue value{};
     ZANPayload_unpackNodeVarValue(&request, &value);
     if (value.node < 1 || value.node > _state.sensors.size() || !_state.sensors[value.node - 1].present) {
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
     SimSensor &sensor = _state.sensors[value.node - 1];
@@ -750,7 +750,7 @@ void SimulatedController::sensorValue(const ZANPacket &request, ZANPacket &reply
 void SimulatedController::revisionRange(const ZANPacket &request, ZANPacket &reply)
 {
     if (!packTableRange(_state.revisionWords, request.payload[0], request.payload[1], reply)) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
     }
 }
 
@@ -770,7 +770,7 @@ void SimulatedController::sensorRevision(const ZANPacket &request, ZANPacket &re
         default: value.value = 0; break;
         }
     } else {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
     ZANPayload_packNodeVarValue(&reply, &value);
@@ -782,7 +782,7 @@ void SimulatedController::sensorInfoRev(const ZANPacket &request, ZANPacket &rep
     const u8 last = request.payload[1];
     if (first < 1 || last < first || last > _state.sensors.size() ||
         2u + ZAN_PAYLOAD_INFO_REV_RECORD * (last - first + 1u) - 2u > reply.capacity) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
     ZANSensorInfoRev info{};
@@ -823,7 +823,7 @@ void SimulatedController::serialNumber(const ZANPacket &request, ZANPacket &repl
         }
     }
     if (target == nullptr) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
     if (write) {
@@ -855,7 +855,7 @@ void SimulatedController::verifyPassword(const ZANPacket &request, ZANPacket &re
     reply.length = 1;
     u32 seconds = 0;
     if (_state.revision >= 28) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
     if (locked(&seconds)) {
@@ -887,7 +887,7 @@ void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPack
     const std::string password = lengthPrefixed(request);
     u32 seconds = 0;
     if (_state.revision < 28) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
     if (_state.revision < 30) {
@@ -935,7 +935,7 @@ void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPack
 void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply)
 {
     if (_state.revision >= 28) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
     const std::string password = lengthPrefixed(request);
@@ -953,7 +953,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
 {
     const std::string password = lengthPrefixed(request);
     if (_state.revision < 28) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
     if (_state.revision < 30) {
@@ -974,7 +974,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
     if (user != nullptr) {
         const SimUser *caller = findUser(_state.sessionUser);
         if (caller == nullptr || (caller->name != user->name && caller->role < kRoleAdmin)) {
-            nack(request, reply, kNackNotAuthorised);
+            nack(request, reply, ZAN_NACK_NOT_AUTHORIZED);
             return;
         }
         if (password.size() < kMinPasswordLength) {
@@ -991,7 +991,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
 void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply)
 {
     if (_state.revision < 30) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
     ZANUserRecord in{};
@@ -1051,7 +1051,7 @@ void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply
 void SimulatedController::userList(const ZANPacket &request, ZANPacket &reply)
 {
     if (_state.revision < 30) {
-        nack(request, reply, kNackNotImplemented);
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
     ZANVarValue query{};

@@ -133,7 +133,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
         return;
     case 3: // erase: 0 the application area, else one sector
         if (!_state.bootMode) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         fw.holdUntil.reset();
@@ -155,7 +155,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
             if (fw.programNacks > 0) {
                 --fw.programNacks;
             }
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         std::memcpy(fw.flash.data() + offset, request.payload + 5, kBlock);
@@ -198,7 +198,7 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
     case 11: { // [11][32 bytes] at the address of variable 10
         const u32 offset = fw.sensorAddress - SimFirmware::kFlashBase;
         if (fw.sensorFlash.empty() || fw.sensorAddress < SimFirmware::kFlashBase || offset + kBlock > kFlashSize) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         std::memcpy(fw.sensorFlash.data() + offset, request.payload + 1, kBlock);
@@ -271,7 +271,7 @@ void SimulatedController::sensorUpload(const ZANPacket &request, ZANPacket &repl
         return;
     case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:
         if (!fw.uploadBoot) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         fw.uploadOpen = true;
@@ -286,7 +286,7 @@ void SimulatedController::sensorUpload(const ZANPacket &request, ZANPacket &repl
         const u32 room = carried(request) >= 3 ? carried(request) - 3 : 0;
         if (!fw.uploadOpen || n > room || (variableLength(request) && n + 3 != carried(request)) ||
             fw.uploadData.size() + n > fw.uploadLength) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         fw.uploadCounters.push_back(request.payload[0]);
@@ -305,7 +305,7 @@ void SimulatedController::sensorUpload(const ZANPacket &request, ZANPacket &repl
             fw.uploadOpen = false;
             fw.uploadBoot = false;
             if (sum != checksum || fw.uploadData.size() != fw.uploadLength) {
-                nack(request, reply, kNackCommandFailed);
+                nack(request, reply, ZAN_NACK_COMMAND_FAILED);
                 return;
             }
             fw.uploadedImages[fw.uploadNode] = fw.uploadData;
@@ -318,7 +318,7 @@ void SimulatedController::sensorUpload(const ZANPacket &request, ZANPacket &repl
         return;
     }
     default:
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
 }
@@ -334,7 +334,7 @@ void SimulatedController::netxUpdate(const ZANPacket &request, ZANPacket &reply)
         return;
     case ZAN_CMD_NETX_FWUPDATE_START_SESSION:
         if (!fw.netxOpen) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         fw.netxStarted = true;
@@ -350,7 +350,7 @@ void SimulatedController::netxUpdate(const ZANPacket &request, ZANPacket &reply)
         const u32 room = carried(request) >= 3 ? carried(request) - 3 : 0;
         if (!fw.netxStarted || n > room || (variableLength(request) && n + 3 != carried(request)) ||
             fw.netxData.size() + n > fw.netxLength) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         fw.netxCounters.push_back(request.payload[0]);
@@ -370,7 +370,7 @@ void SimulatedController::netxUpdate(const ZANPacket &request, ZANPacket &reply)
         fw.netxOpen = false;
         fw.netxStarted = false;
         if (!whole) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         fw.netxImage = fw.netxData;
@@ -378,7 +378,7 @@ void SimulatedController::netxUpdate(const ZANPacket &request, ZANPacket &reply)
         return;
     }
     default:
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
 }

@@ -278,7 +278,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
             }
             c.delayedStreamRequest = request;
             c.delayedPollsLeft = c.readDelayPolls;
-            nack(request, reply, kNackInProgress);
+            nack(request, reply, ZAN_NACK_IN_PROGRESS);
             break;
         }
         streamBlock(request, reply);
@@ -294,14 +294,14 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
             c.pendingValid = false;
         }
         if (index == c.refuseWriteBlock) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             break;
         }
         if (index == c.dropAfterWriteBlock) {
             _state.silent = true;
         }
         if (!c.writing || index != c.nextWriteBlock) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             break;
         }
         c.incoming.insert(c.incoming.end(), request.payload + 2, request.payload + 2 + length);
@@ -309,7 +309,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         if ((flags & kLastBlock) != 0) {
             c.writing = false;
             if (!applyWrittenStream()) {
-                nack(request, reply, kNackCommandFailed);
+                nack(request, reply, ZAN_NACK_COMMAND_FAILED);
                 break;
             }
             c.pendingValid = true;
@@ -323,20 +323,20 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
     case ZAN_CMD_COMMIT:
         if (c.commitDelayPolls >= 0) {
             c.delayedPollsLeft = c.commitDelayPolls;
-            nack(request, reply, kNackInProgress);
+            nack(request, reply, ZAN_NACK_IN_PROGRESS);
             break;
         }
         commitConfiguration(reply);
         break;
     case ZAN_CMD_GET_DELAYED_RESPONSE:
         if (!c.delayedPollsLeft) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         } else if (*c.delayedPollsLeft > 0) {
             --*c.delayedPollsLeft;
             if (c.delayedStreamRequest && c.readDelayPollMs != 0) {
                 processClock().sleepFor(std::chrono::milliseconds(c.readDelayPollMs));
             }
-            nack(request, reply, kNackInProgress);
+            nack(request, reply, ZAN_NACK_IN_PROGRESS);
         } else if (c.delayedStreamRequest) {
             // The block as the stream request would have had it, in that request's packet form.
             c.delayedPollsLeft.reset();
@@ -354,7 +354,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         const u8 first = request.payload[0];
         const u8 last = request.payload[1];
         if (last < first || last > 32) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             break;
         }
         ZANVarRange range{};
@@ -397,7 +397,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         const u8 variable = request.payload[1];
         const u32 flag = ZANUtils_readU32BE(request.payload + 2);
         if (node == 0 || node > 6) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             break;
         }
         _state.sensors[node - 1].variables.erase(variable);
@@ -407,7 +407,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         break;
     }
     default:
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         break;
     }
 }
@@ -418,7 +418,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
     switch (request.msgId) {
     case ZAN_CMD_FEE_OPEN:
         if (c.openPage) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             break;
         }
         c.openPage = request.payload[0];
@@ -426,7 +426,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         break;
     case ZAN_CMD_FEE_CLOSE:
         if (!c.openPage) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             break;
         }
         c.openPage.reset();
@@ -437,7 +437,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         const u16 address = ZANUtils_readU16BE(request.payload);
         const u16 length = ZANUtils_readU16BE(request.payload + 2);
         if (!c.openPage || 4u + length > reply.capacity) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             break;
         }
         std::vector<u8> &page = c.feePages[*c.openPage];
@@ -470,7 +470,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         const u8 slot = request.payload[0];
         const u8 length = request.payload[1];
         if (length > kStringMax || carried(request) < 2u + length) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             break;
         }
         c.nonSafeStrings[slot] = std::string(reinterpret_cast<const char *>(request.payload + 2), length);
@@ -483,7 +483,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         reply.length = 0;
         break;
     default:
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         break;
     }
 }

@@ -45,18 +45,18 @@ void SimulatedController::nodeIdCommand(const ZANPacket &request, ZANPacket &rep
             return sensor.serial != 0 && (value.value != 0 ? sensor.serial == value.value : sensor.nodeId == 0);
         });
         if (value.node > bus.size() || target == bus.end()) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             return;
         }
         if (target->refusesNodeId) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         const bool held = std::any_of(bus.begin(), bus.end(), [&](const SimBusSensor &sensor) {
             return &sensor != &*target && sensor.serial != 0 && sensor.nodeId == value.node;
         });
         if (value.node != 0 && held && _state.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] == kSensorsModelV2) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         target->nodeId = value.node;

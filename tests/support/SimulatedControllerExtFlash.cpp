@@ -26,7 +26,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
     switch (request.msgId) {
     case ZAN_CMD_EXT_FLASH_OPEN: {
         if (carried(request) < 13) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             return;
         }
         _state.extFlashOpens.push_back({ZANUtils_readU32BE(request.payload), ZANUtils_readU32BE(request.payload + 4),
@@ -42,7 +42,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
     }
     case ZAN_CMD_EXT_FLASH_CLOSE:
         if (!_state.extFlashWriting.has_value()) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         _state.extFlashWriting.reset();
@@ -52,14 +52,14 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
     case ZAN_CMD_EXT_FLASH_READ: {
         const bool write = request.msgId == ZAN_CMD_EXT_FLASH_WRITE;
         if (_state.extFlashWriting != std::optional<bool>(write) || carried(request) < 1) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         // The next block, or the last one again when the host repeats it.
         u32 index = _extFlashBlock;
         if (request.payload[0] != static_cast<u8>(index)) {
             if (index == 0 || request.payload[0] != static_cast<u8>(index - 1)) {
-                nack(request, reply, kNackInvalidInput);
+                nack(request, reply, ZAN_NACK_INVALID_INPUT);
                 return;
             }
             --index;
@@ -67,7 +67,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
         const std::size_t step = (write ? carried(request) : reply.capacity) - 1u;
         const std::size_t offset = static_cast<std::size_t>(index) * step;
         if (offset + step > kFlashLimit) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         if (write) {
@@ -88,7 +88,7 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
         return;
     }
     default:
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
 }

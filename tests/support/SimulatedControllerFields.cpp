@@ -104,7 +104,7 @@ void SimulatedController::sensorFields(const ZANPacket &request, ZANPacket &repl
     if (!present || record.configuration < 1 || record.configuration > c.fieldsetCrcs.size() ||
         record.endField > ZAN_PAYLOAD_FIELDS ||
         carried(request) < 4u + records * recordSize(_state.revision)) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
     const SimConfigStore::FieldsetKey key{static_cast<u8>(record.configuration - 1), static_cast<u8>(record.sensor - 1)};

@@ -32,7 +32,7 @@ void SimulatedController::sensorService(const ZANPacket &request, ZANPacket &rep
     case ZAN_CMD_BLINK_LED: {
         const u8 node = request.payload[0];
         if (!sensorPresent(_state, node)) {
-            nack(request, reply, kNackCommandFailed);
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
             return;
         }
         _state.ledBlinks.push_back(node);
@@ -48,7 +48,7 @@ void SimulatedController::sensorService(const ZANPacket &request, ZANPacket &rep
     case ZAN_CMD_SET_OSSD: {
         const auto [id, value] = varValueOf(request);
         if (id >= _state.ossd.size()) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             return;
         }
         _state.ossd[id] = value;
@@ -82,7 +82,7 @@ void SimulatedController::sensorService(const ZANPacket &request, ZANPacket &rep
         reply.length = 5;
         return;
     default:
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
 }
@@ -136,7 +136,7 @@ void SimulatedController::rcsReader(const ZANPacket &request, ZANPacket &reply)
 {
     const u8 node = request.payload[0];
     if (!sensorPresent(_state, node)) {
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
     if (request.msgId == ZAN_CMD_RCS_READER_START) {
@@ -146,7 +146,7 @@ void SimulatedController::rcsReader(const ZANPacket &request, ZANPacket &reply)
         return;
     }
     if (_state.rcsStarted.count(node) == 0) {
-        nack(request, reply, kNackCommandFailed);
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
         return;
     }
     const u32 room = (reply.capacity - 2u) / kRcsEntrySize;
@@ -175,7 +175,7 @@ void SimulatedController::canStatistics(const ZANPacket &request, ZANPacket &rep
     const u32 rows = _state.revision >= 25 ? 19 : 5;
     const u32 first = request.payload[0];
     if (first >= rows) {
-        nack(request, reply, kNackInvalidInput);
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
     const u32 fit = reply.capacity / (4 * kStatisticsColumns);
@@ -190,7 +190,7 @@ void SimulatedController::clock(const ZANPacket &request, ZANPacket &reply)
 {
     if (request.msgId == ZAN_CMD_SET_TIMESTAMP) {
         if (carried(request) < 8) {
-            nack(request, reply, kNackInvalidInput);
+            nack(request, reply, ZAN_NACK_INVALID_INPUT);
             return;
         }
         _state.lastSetTimestamp = ZANUtils_readU64BE(request.payload);

@@ -1,20 +1,13 @@
-// What the simulated controller's handlers share about a request packet, and the NACK details it answers with.
+// What the simulated controller's handlers share about a request packet.
 #pragma once
 
+#include "ZANCommandCodes.h"
 #include "ZANPacket.h"
 #include "ZANPayload.h"
 
 #include <algorithm>
 
 namespace Corvane::Testing::SimPacket {
-
-constexpr u8 kNackInvalidInput = 2;
-constexpr u8 kNackInProgress = 3;
-constexpr u8 kNackCommandFailed = 4;
-constexpr u8 kNackNotImplemented = 5;
-constexpr u8 kNackUnauthorized = 6;
-constexpr u8 kNackNotAuthorised = 7;
-constexpr u8 kNackSessionExpired = 8;
 
 inline bool variableLength(const ZANPacket &packet)
 {

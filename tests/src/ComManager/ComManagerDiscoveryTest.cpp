@@ -20,8 +20,6 @@ namespace {
 using namespace Corvane;
 using namespace Corvane::Testing;
 
-constexpr u8 kNackCommandFailed = 4;
-
 u32 longSerial(u32 number)
 {
     return composeSerialNumber(number, (8u << 18) | (1u << 12), true);
@@ -147,7 +145,7 @@ TEST_P(DiscoveryTest, EmptyBusShortReplyAndSilence)
 
     // With the improved discovery the one exchange has a single attempt.
     forget();
-    controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(kNackCommandFailed));
+    controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
     EXPECT_FALSE(manager.getSensorsDiscoverySerials(sensors));
     EXPECT_EQ(countRequests(controller, ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER), 1);
 }
@@ -165,7 +163,7 @@ TEST_P(DiscoveryTest, OlderControllerMergesEveryAttemptAndReportsTheLast)
         controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::ack(discoveryPayload({{{b, 4}}})));
     }
     for (int i = 0; i < 3; ++i) {
-        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(kNackCommandFailed));
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
     }
     std::vector<DiscoveredSensorParam> sensors;
     EXPECT_FALSE(manager.getSensorsDiscovery(sensors));
@@ -215,7 +213,7 @@ TEST_P(DiscoveryTest, SilentControllerEndsTheDiscoveryAfterItsAttempts)
 TEST_P(DiscoveryTest, ImprovedDiscoveryRetriesOnlyUntilOneSucceeds)
 {
     start({{{longSerial(7), 1}}});
-    controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(kNackCommandFailed));
+    controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
     std::vector<DiscoveredSensorParam> sensors;
     ASSERT_TRUE(manager.getSensorsDiscovery(sensors));
     EXPECT_EQ(countRequests(controller, ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER), 2);
@@ -298,7 +296,7 @@ TEST_P(DiscoveryTest, AutomaticNodeIdsFailWithoutDiscoveryOrFreeIds)
     // Three attempts of one try each: no answer, then two refusals.
     controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::silence());
     for (int i = 0; i < 2; ++i) {
-        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(kNackCommandFailed));
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
     }
     u32 highest = 77;
     EXPECT_FALSE(manager.setNodeIdsAutomatic(6, nullptr, &highest));
@@ -347,9 +345,9 @@ TEST_P(DiscoveryTest, ManualNodeIdHandsOverOnSecondGeneration)
 
     // A failed hand-over ends the operation before the new node id is sent.
     forget();
-    controller.deviate(ZAN_CMD_SET_NODEID, SimDeviation::nack(kNackCommandFailed));
-    controller.deviate(ZAN_CMD_SET_NODEID, SimDeviation::nack(kNackCommandFailed));
-    controller.deviate(ZAN_CMD_SET_NODEID, SimDeviation::nack(kNackCommandFailed));
+    controller.deviate(ZAN_CMD_SET_NODEID, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
+    controller.deviate(ZAN_CMD_SET_NODEID, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
+    controller.deviate(ZAN_CMD_SET_NODEID, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
     EXPECT_FALSE(manager.setNodeId(1, newcomer, false));
     EXPECT_TRUE(log.contains("Node ID reset NOT ok"));
     EXPECT_EQ(countRequests(controller, ZAN_CMD_SET_NODEID), 3);
@@ -398,7 +396,7 @@ TEST_P(DiscoveryTest, ResetClearsEveryNodeId)
     EXPECT_EQ(bus()[1].nodeId, 0);
 
     for (int i = 0; i < 3; ++i) {
-        controller.deviate(ZAN_CMD_RESET_NODEID, SimDeviation::nack(kNackCommandFailed));
+        controller.deviate(ZAN_CMD_RESET_NODEID, SimDeviation::nack(ZAN_NACK_COMMAND_FAILED));
     }
     EXPECT_FALSE(manager.resetNodeId());
     EXPECT_TRUE(log.contains("Node ID reset NOT ok"));

@@ -11,6 +11,7 @@
 #include "SensorStatus.h"
 #include "SensorValidation.h"
 #include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
 #include "ZanLog.h"
 
 #include <Poco/Path.h>
@@ -119,7 +120,7 @@ TEST_F(MockComManagerTest, GetVariable)
     auto many = connected();
     std::uint32_t capped = 0;
     EXPECT_TRUE(many->getVariable(16, 16, &capped));
-    EXPECT_EQ(capped, MockComManager::kMaxSensors);
+    EXPECT_EQ(capped, ZAN_PAYLOAD_SENSORS);
 
     std::uint32_t range[3] = {1, 1, 1};
     EXPECT_TRUE(mock->getVariable(15, 17, range));
