@@ -51,14 +51,21 @@ constexpr OperationRow optionRow(OperationCode code, const char *options, Operat
     return {code, nullptr, options, kDevice, kSupportedOnly, nullptr, nullptr, run};
 }
 
+// The row of an operation that a termination signal must not cut short.
+constexpr OperationRow holdingSignals(OperationRow row)
+{
+    row.holdsSignals = true;
+    return row;
+}
+
 // One row per code, grouped by the family file that holds the handlers.
 constexpr OperationRow kOperations[] = {
     // Configuration (ConfigurationOperations).
     commandRow<GetConfigurationMessage>(Op::ConfigurationGet, kDevice, kSupportedOnly, "Configuration been asked",
                                         &readConfiguration),
-    commandRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly, "Configuration been set",
-                                        &writeConfiguration),
-    commandRow<CommitMessage, fillCommit>(Op::Commit, kDevice, kSupportedOnly, &commitConfiguration),
+    holdingSignals(commandRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly,
+                                                       "Configuration been set", &writeConfiguration)),
+    holdingSignals(commandRow<CommitMessage, fillCommit>(Op::Commit, kDevice, kSupportedOnly, &commitConfiguration)),
     commandRow<FactoryResetMessage, fillFactoryReset>(Op::FactoryReset, kDevice, kUnsupportedToo, &factoryReset),
     commandRow<FactoryResetMessage, fillFactoryReset>(Op::FactoryResetNoCheck, kDevice, kUnsupportedToo,
                                                       &factoryResetWithoutCheck),
@@ -151,14 +158,15 @@ constexpr OperationRow kOperations[] = {
     commandRow<MacAddressSetMessage, fillMacAddressSet>(Op::FieldbusMacSet, kDevice, kSupportedOnly, &setMacAddress),
     commandRow<MacAddressGetMessage, fillMacAddressGet>(Op::FieldbusMacGet, kDevice, kSupportedOnly, &getMacAddress),
     // Firmware updates and the sensor upgrade procedure (FirmwareOperations).
-    commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
-                                                          &updateFirmware),
-    commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice, kSupportedOnly,
-                                                          &updateFirmwareJup),
-    commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateSecure, kDevice, kUnsupportedToo,
-                                                          &runFirmwareUpdateSecure),
-    optionRow(Op::UpgradeSensors, "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
-              &upgradeSensors),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
+                                                                         &updateFirmware)),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice,
+                                                                         kSupportedOnly, &updateFirmwareJup)),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(
+        Op::FirmwareUpdateSecure, kDevice, kUnsupportedToo, &runFirmwareUpdateSecure)),
+    holdingSignals(optionRow(Op::UpgradeSensors,
+                             "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
+                             &upgradeSensors)),
     // Service procedures: model and parameter conversion (PackagedUpdateOperations), box test, gain
     // compensation and fieldbus identity (MaintenanceOperations).
     optionRow(Op::ConvertSensorModel, "-toWL -toW", &convertSensorModel),

@@ -36,6 +36,10 @@ struct OperationRow {
     FillFunction fill;                // null for a command whose parameters the record does not carry
     const char *intakeLog;            // the line logged when such a command is taken; null for none
     OperationHandler run;
+    // A termination signal waits until the operation ends: what it would leave on the controller if cut short
+    // is half done (a configuration written but not committed with its session open, a firmware half
+    // transferred).
+    bool holdsSignals = false;
 };
 
 // The rows, grouped by family; each code has one row.

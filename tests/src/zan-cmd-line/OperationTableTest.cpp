@@ -208,11 +208,15 @@ TEST(OperationTableTest, EveryCommandOfTheFactoryHasARow)
     EXPECT_GT(needParameters, 0);
 }
 
-TEST(OperationTableTest, DevicesAndUnsupportedControllers)
+TEST(OperationTableTest, DevicesUnsupportedControllersAndHeldSignals)
 {
     std::set<OperationCode> withoutDevice;
     std::set<OperationCode> unsupportedToo;
+    std::set<OperationCode> holdingSignals;
     for (const OperationRow &row : Corvane::operationTable()) {
+        if (row.holdsSignals) {
+            holdingSignals.insert(row.code);
+        }
         if (!row.needsDevice) {
             withoutDevice.insert(row.code);
         }
@@ -222,6 +226,8 @@ TEST(OperationTableTest, DevicesAndUnsupportedControllers)
     }
     EXPECT_EQ(withoutDevice, (std::set<OperationCode>{12, 88, 101, 133}));
     EXPECT_EQ(unsupportedToo, (std::set<OperationCode>{17, 51, 81, 83}));
+    // The configuration write and its commit, the firmware updates and the sensor upgrade.
+    EXPECT_EQ(holdingSignals, (std::set<OperationCode>{7, 26, 81, 82, 83, 120}));
     // Recovery codes that no request produces are accepted as well.
     for (const OperationCode code : {17, 23, 24, 39, 51, 81, 83, 84, 85, 89}) {
         EXPECT_TRUE(Corvane::runsOnUnsupportedController(code)) << code;
