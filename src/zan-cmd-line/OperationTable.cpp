@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <utility>
 
 namespace Corvane {
 
@@ -34,7 +35,8 @@ template <class Message, int (*Fill)(Message &, CommandLineArgs &)>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, OperationHandler run,
                                   const char *options = nullptr)
 {
-    return {code, Message::kCommand, options, needsDevice, unsupportedToo, &fillFrom<Message, Fill>, nullptr, run};
+    return {code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo,
+            &fillFrom<Message, Fill>, nullptr, run};
 }
 
 // The row of a JSON command that copies nothing: taking it only logs its line.
@@ -42,13 +44,24 @@ template <class Message>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, const char *intakeLog,
                                   OperationHandler run, const char *options = nullptr)
 {
-    return {code, Message::kCommand, options, needsDevice, unsupportedToo, nullptr, intakeLog, run};
+    return {code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo, nullptr, intakeLog,
+            run};
+}
+
+// The row of a JSON command whose handler reads its parameters from the command object; taking it logs its line.
+template <class Message>
+constexpr OperationRow messageRow(OperationCode code, bool needsDevice, bool unsupportedToo, const char *intakeLog,
+                                  OperationHandler run)
+{
+    OperationRow row = commandRow<Message>(code, needsDevice, unsupportedToo, intakeLog, run);
+    row.readsMessage = true;
+    return row;
 }
 
 // The row of a code that only options yield.
 constexpr OperationRow optionRow(OperationCode code, const char *options, OperationHandler run)
 {
-    return {code, nullptr, options, kDevice, kSupportedOnly, nullptr, nullptr, run};
+    return {code, nullptr, nullptr, options, kDevice, kSupportedOnly, nullptr, nullptr, run};
 }
 
 // The row of an operation that a termination signal must not cut short.
@@ -63,7 +76,7 @@ constexpr OperationRow kOperations[] = {
     // Configuration (ConfigurationOperations).
     commandRow<GetConfigurationMessage>(Op::ConfigurationGet, kDevice, kSupportedOnly, "Configuration been asked",
                                         &readConfiguration),
-    holdingSignals(commandRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly,
+    holdingSignals(messageRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly,
                                                        "Configuration been set", &writeConfiguration)),
     holdingSignals(commandRow<CommitMessage, fillCommit>(Op::Commit, kDevice, kSupportedOnly, &commitConfiguration)),
     commandRow<FactoryResetMessage, fillFactoryReset>(Op::FactoryReset, kDevice, kUnsupportedToo, &factoryReset),
@@ -218,6 +231,14 @@ const OperationRow *findCommand(std::string_view command)
         }
     }
     return nullptr;
+}
+
+std::unique_ptr<InputMessage> createMessage(nlohmann::json request)
+{
+    return createMessage(std::move(request), [](std::string_view command) -> MessageMaker {
+        const OperationRow *row = findCommand(command);
+        return row != nullptr ? row->create : nullptr;
+    });
 }
 
 bool runsOnUnsupportedController(OperationCode code)

@@ -4,11 +4,11 @@
 
 #include "ChildProcess.h"
 #include "ComSessionState.h"
-#include "CommandFactory.h"
 #include "ConfigurationParams.h"
 #include "FakeClock.h"
 #include "LineWriter.h"
 #include "MockComManager.h"
+#include "OperationTable.h"
 #include "ReplyPrinter.h"
 #include "SessionOperations.h"
 
