@@ -133,17 +133,19 @@ int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeMa
     return runRow(operation, context);
 }
 
-void returnConfiguration(OperationContext &c)
+GetConfigurationReplyMessage *returnConfiguration(OperationContext &c)
 {
     ConfigurationParams configuration = freshConfiguration();
     c.ok = c.manager().getJsonSystemConfiguration(&configuration);
     if (!c.ok) {
         c.errorWord = ErrorWord::GetConfigurationError;
-        return;
+        return nullptr;
     }
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
     reply->setParams(std::move(configuration));
+    GetConfigurationReplyMessage *const made = reply.get();
     c.reply = std::move(reply);
+    return made;
 }
 
 } // namespace Corvane
