@@ -1,6 +1,6 @@
 // Request text from standard input: parsed as JSON and turned into its command object. Library type errors are
 // the documented way a wrong-typed request is refused; anything else escaping, or a crash, is a finding.
-#include "CommandFactory.h"
+#include "OperationTable.h"
 #include "OutputMessage.h"
 
 #include <nlohmann/json.hpp>

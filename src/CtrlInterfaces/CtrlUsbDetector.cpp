@@ -60,45 +60,90 @@ private:
     int _result = 0;
 };
 
-} // namespace
+// A controller found on the bus: its ids and kind, and, when the walk reads it, its serial number with the
+// device open for further string reads.
+struct Controller {
+    Corvane::UsbDeviceIds ids;
+    Kind kind = Kind::None;
+    Corvane::UsbHandle *handle = nullptr;
+    std::string serial;
+};
 
-int findDevice(const std::string &serialNumber, u16 &vendorId, u16 &productId)
+enum class Walk { NoBackend, NoDevices, Ended, Stopped };
+
+// The two walks log a serial number they cannot read in words of their own.
+constexpr const char *kFindSerialError = "ERROR: Could get device id - %s";
+constexpr const char *kListSerialError = "ERROR: Could not get device id - %s";
+
+// Visits the controllers on the bus, in the backend's order, until `visit` returns true. With a `serialError`
+// line each is opened and its serial number read before the visit and closed after it; one that cannot be
+// opened or read is logged and passed over. Without one, none is opened.
+template <class Visit>
+Walk walkControllers(const char *serialError, Visit &&visit)
 {
     auto &usb = Corvane::usbBackend();
     Session session;
     if (session.initResult() < 0) {
         ZAN_LOG_ERROR("ERROR: Cannot init libusb - %s", usbErrorText(session.initResult()));
-        return kErrorNoLibusb;
+        return Walk::NoBackend;
     }
     const long count = session.list();
+    if (count <= 0) {
+        return Walk::NoDevices;
+    }
     for (long i = 0; i < count && session.device(i) != nullptr; ++i) {
-        Corvane::UsbDeviceIds ids;
-        if (usb.getDeviceIds(session.device(i), &ids) != 0 || kindOf(ids.vendorId, ids.productId) == Kind::None) {
+        Controller controller;
+        if (usb.getDeviceIds(session.device(i), &controller.ids) != 0) {
             continue;
         }
-        if (serialNumber.empty()) {
-            vendorId = ids.vendorId;
-            productId = ids.productId;
-            return 0;
+        controller.kind = kindOf(controller.ids.vendorId, controller.ids.productId);
+        if (controller.kind == Kind::None) {
+            continue;
         }
-        Corvane::UsbHandle *handle = nullptr;
-        int result = usb.open(session.device(i), &handle);
+        if (serialError == nullptr) {
+            if (visit(controller)) {
+                return Walk::Stopped;
+            }
+            continue;
+        }
+        int result = usb.open(session.device(i), &controller.handle);
         if (result < 0) {
             ZAN_LOG_ERROR("ERROR: Could not open device - %s", usbErrorText(result));
             continue;
         }
-        std::string serial;
-        result = Corvane::readUsbStringAscii(handle, ids.serialIndex, serial);
-        usb.close(handle);
+        result = Corvane::readUsbStringAscii(controller.handle, controller.ids.serialIndex, controller.serial);
+        bool stop = false;
         if (result < 0) {
-            ZAN_LOG_ERROR("ERROR: Could get device id - %s", usbErrorText(result));
-            continue;
+            ZAN_LOG_ERROR(serialError, usbErrorText(result));
+        } else {
+            stop = visit(controller);
         }
-        if (serial == serialNumber) {
-            vendorId = ids.vendorId;
-            productId = ids.productId;
-            return 0;
+        usb.close(controller.handle);
+        if (stop) {
+            return Walk::Stopped;
         }
+    }
+    return Walk::Ended;
+}
+
+} // namespace
+
+int findDevice(const std::string &serialNumber, u16 &vendorId, u16 &productId)
+{
+    // Without a serial number the first controller serves, and none needs opening.
+    const Walk walk = walkControllers(serialNumber.empty() ? nullptr : kFindSerialError, [&](const Controller &controller) {
+        if (!serialNumber.empty() && controller.serial != serialNumber) {
+            return false;
+        }
+        vendorId = controller.ids.vendorId;
+        productId = controller.ids.productId;
+        return true;
+    });
+    if (walk == Walk::Stopped) {
+        return 0;
+    }
+    if (walk == Walk::NoBackend) {
+        return kErrorNoLibusb;
     }
     ZAN_LOG_ERROR("ERROR: Device not found");
     return kErrorNotFound;
@@ -129,56 +174,27 @@ std::unique_ptr<ICtrlUsbInterface> createInterface(const std::string &serialNumb
 
 int listDevices(std::vector<Corvane::IDeviceDiscoveryInfo *> &devices)
 {
-    auto &usb = Corvane::usbBackend();
-    Session session;
-    if (session.initResult() < 0) {
-        ZAN_LOG_ERROR("ERROR: Cannot init libusb - %s", usbErrorText(session.initResult()));
-        return -1;
-    }
-    const long count = session.list();
-    if (count <= 0) {
-        return -2;
-    }
-    for (long i = 0; i < count && session.device(i) != nullptr; ++i) {
-        Corvane::UsbDeviceIds ids;
-        if (usb.getDeviceIds(session.device(i), &ids) != 0) {
-            continue;
-        }
-        const Kind kind = kindOf(ids.vendorId, ids.productId);
-        if (kind == Kind::None) {
-            continue;
-        }
-        Corvane::UsbHandle *handle = nullptr;
-        int result = usb.open(session.device(i), &handle);
-        if (result < 0) {
-            ZAN_LOG_ERROR("ERROR: Could not open device - %s", usbErrorText(result));
-            continue;
-        }
-        std::string serial;
-        result = Corvane::readUsbStringAscii(handle, ids.serialIndex, serial);
-        if (result < 0) {
-            ZAN_LOG_ERROR("ERROR: Could not get device id - %s", usbErrorText(result));
-            usb.close(handle);
-            continue;
-        }
+    const Walk walk = walkControllers(kListSerialError, [&](const Controller &controller) {
         std::string name;
         bool modelAccurate = true;
-        if (kind == Kind::Bulk) {
-            result = Corvane::readUsbStringAscii(handle, ids.productIndex, name);
+        if (controller.kind == Kind::Bulk) {
+            const int result = Corvane::readUsbStringAscii(controller.handle, controller.ids.productIndex, name);
             if (result < 0) {
                 ZAN_LOG_ERROR("ERROR: Could not get device product string - %s", usbErrorText(result));
-                usb.close(handle);
-                continue;
+                return false;
             }
         } else {
             // The bridge cannot tell which controller sits behind it.
-            name = Corvane::controllerCodeFromType(1) + " " + serial;
+            name = Corvane::controllerCodeFromType(1) + " " + controller.serial;
             modelAccurate = false;
         }
-        devices.push_back(new Corvane::DeviceDiscoveryInfoUsb(name, serial, modelAccurate));
-        usb.close(handle);
+        devices.push_back(new Corvane::DeviceDiscoveryInfoUsb(name, controller.serial, modelAccurate));
+        return false;
+    });
+    if (walk == Walk::NoBackend) {
+        return -1;
     }
-    return 0;
+    return walk == Walk::NoDevices ? -2 : 0;
 }
 
 } // namespace CtrlUsbDetector

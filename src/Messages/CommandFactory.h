@@ -1,4 +1,5 @@
-// Turns request text into JSON and a parsed request into the command object that its "cmd" names.
+// Turns request text into JSON and a parsed request into the command object that its "cmd" names. Which class
+// a "cmd" names is the caller's list (the console program's operation table).
 #pragma once
 
 #include "InputMessage.h"
@@ -6,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-#include <span>
+#include <string_view>
 
 namespace Corvane {
 
@@ -20,17 +21,21 @@ enum ParseJsonStatus : int {
 // Strict parse of the whole NUL-terminated text as one JSON value; `out` changes only on success.
 int parseJsonText(const char *text, nlohmann::json &out);
 
+// Makes an empty command object of one class.
+using MessageMaker = std::unique_ptr<InputMessage> (*)();
+
+template <class Message>
+std::unique_ptr<InputMessage> makeMessage()
+{
+    return std::make_unique<Message>();
+}
+
+// The maker of the class whose kCommand is `name`, or none for a name that no command has.
+using CommandLookup = MessageMaker (*)(std::string_view name);
+
 // The command object for the request's "cmd" with its members read, or none for a request without "cmd", an
 // unknown command, or parameters that its reader refuses. A "cmd" that is not a string, or a parameter of the
 // wrong JSON type, raises the JSON library's type error.
-std::unique_ptr<InputMessage> createMessage(nlohmann::json request);
-
-struct CommandEntry {
-    const char *name; // the class's kCommand
-    std::unique_ptr<InputMessage> (*create)();
-};
-
-// Every command, in the order in which the names are compared: the one list of the console program's commands.
-std::span<const CommandEntry> commandTable();
+std::unique_ptr<InputMessage> createMessage(nlohmann::json request, CommandLookup lookup);
 
 } // namespace Corvane

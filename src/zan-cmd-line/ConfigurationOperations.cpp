@@ -247,17 +247,10 @@ void commitConfiguration(OperationContext &c)
         c.errorWord = ErrorWord::ExitConfigurationSessionError;
         return;
     }
-    ConfigurationParams configuration = freshConfiguration();
-    c.ok = c.manager().getJsonSystemConfiguration(&configuration);
-    if (!c.ok) {
-        c.errorWord = ErrorWord::GetConfigurationError;
-        return;
+    if (GetConfigurationReplyMessage *reply = returnConfiguration(c)) {
+        reply->setConfigHash(hash.c_str());
+        reply->setCfgPcName(c.args.text1);
     }
-    auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(std::move(configuration));
-    reply->setConfigHash(hash.c_str());
-    reply->setCfgPcName(c.args.text1);
-    c.reply = std::move(reply);
 }
 
 void factoryReset(OperationContext &c)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <utility>
 
 namespace Corvane {
 
@@ -34,7 +35,8 @@ template <class Message, int (*Fill)(Message &, CommandLineArgs &)>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, OperationHandler run,
                                   const char *options = nullptr)
 {
-    return {code, Message::kCommand, options, needsDevice, unsupportedToo, &fillFrom<Message, Fill>, nullptr, run};
+    return {code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo,
+            &fillFrom<Message, Fill>, nullptr, run};
 }
 
 // The row of a JSON command that copies nothing: taking it only logs its line.
@@ -42,13 +44,31 @@ template <class Message>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, const char *intakeLog,
                                   OperationHandler run, const char *options = nullptr)
 {
-    return {code, Message::kCommand, options, needsDevice, unsupportedToo, nullptr, intakeLog, run};
+    return {code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo, nullptr, intakeLog,
+            run};
+}
+
+// The row of a JSON command whose handler reads its parameters from the command object; taking it logs its line.
+template <class Message>
+constexpr OperationRow messageRow(OperationCode code, bool needsDevice, bool unsupportedToo, const char *intakeLog,
+                                  OperationHandler run)
+{
+    OperationRow row = commandRow<Message>(code, needsDevice, unsupportedToo, intakeLog, run);
+    row.readsMessage = true;
+    return row;
 }
 
 // The row of a code that only options yield.
 constexpr OperationRow optionRow(OperationCode code, const char *options, OperationHandler run)
 {
-    return {code, nullptr, options, kDevice, kSupportedOnly, nullptr, nullptr, run};
+    return {code, nullptr, nullptr, options, kDevice, kSupportedOnly, nullptr, nullptr, run};
+}
+
+// The row of an operation that a termination signal must not cut short.
+constexpr OperationRow holdingSignals(OperationRow row)
+{
+    row.holdsSignals = true;
+    return row;
 }
 
 // One row per code, grouped by the family file that holds the handlers.
@@ -56,9 +76,9 @@ constexpr OperationRow kOperations[] = {
     // Configuration (ConfigurationOperations).
     commandRow<GetConfigurationMessage>(Op::ConfigurationGet, kDevice, kSupportedOnly, "Configuration been asked",
                                         &readConfiguration),
-    commandRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly, "Configuration been set",
-                                        &writeConfiguration),
-    commandRow<CommitMessage, fillCommit>(Op::Commit, kDevice, kSupportedOnly, &commitConfiguration),
+    holdingSignals(messageRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly,
+                                                       "Configuration been set", &writeConfiguration)),
+    holdingSignals(commandRow<CommitMessage, fillCommit>(Op::Commit, kDevice, kSupportedOnly, &commitConfiguration)),
     commandRow<FactoryResetMessage, fillFactoryReset>(Op::FactoryReset, kDevice, kUnsupportedToo, &factoryReset),
     commandRow<FactoryResetMessage, fillFactoryReset>(Op::FactoryResetNoCheck, kDevice, kUnsupportedToo,
                                                       &factoryResetWithoutCheck),
@@ -151,14 +171,15 @@ constexpr OperationRow kOperations[] = {
     commandRow<MacAddressSetMessage, fillMacAddressSet>(Op::FieldbusMacSet, kDevice, kSupportedOnly, &setMacAddress),
     commandRow<MacAddressGetMessage, fillMacAddressGet>(Op::FieldbusMacGet, kDevice, kSupportedOnly, &getMacAddress),
     // Firmware updates and the sensor upgrade procedure (FirmwareOperations).
-    commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
-                                                          &updateFirmware),
-    commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice, kSupportedOnly,
-                                                          &updateFirmwareJup),
-    commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateSecure, kDevice, kUnsupportedToo,
-                                                          &runFirmwareUpdateSecure),
-    optionRow(Op::UpgradeSensors, "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
-              &upgradeSensors),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
+                                                                         &updateFirmware)),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice,
+                                                                         kSupportedOnly, &updateFirmwareJup)),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(
+        Op::FirmwareUpdateSecure, kDevice, kUnsupportedToo, &runFirmwareUpdateSecure)),
+    holdingSignals(optionRow(Op::UpgradeSensors,
+                             "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
+                             &upgradeSensors)),
     // Service procedures: model and parameter conversion (PackagedUpdateOperations), box test, gain
     // compensation and fieldbus identity (MaintenanceOperations).
     optionRow(Op::ConvertSensorModel, "-toWL -toW", &convertSensorModel),
@@ -210,6 +231,14 @@ const OperationRow *findCommand(std::string_view command)
         }
     }
     return nullptr;
+}
+
+std::unique_ptr<InputMessage> createMessage(nlohmann::json request)
+{
+    return createMessage(std::move(request), [](std::string_view command) -> MessageMaker {
+        const OperationRow *row = findCommand(command);
+        return row != nullptr ? row->create : nullptr;
+    });
 }
 
 bool runsOnUnsupportedController(OperationCode code)

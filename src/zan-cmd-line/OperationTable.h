@@ -5,21 +5,26 @@
 // Adding an operation: its code in OperationCode.h, a row in OperationTable.cpp, and its handler (and, for a JSON
 // command whose parameters the record carries, its fill) in the file of its family (ConfigurationOperations,
 // SessionOperations, ...). A new JSON command also needs its message class in src/Messages, which names its
-// "cmd", and that class's entry in the command list of CommandFactory.cpp.
+// "cmd"; its row is the one place that lists the class, so the command is known to the request mapping.
 #pragma once
 
+#include "CommandFactory.h"
 #include "CommandLineArgs.h"
 #include "InputMessage.h"
 #include "OperationCode.h"
 #include "OperationContext.h"
 #include "RequestIntake.h"
 
+#include <nlohmann/json.hpp>
+
+#include <memory>
 #include <span>
 #include <string_view>
 
 namespace Corvane {
 
-// Copies the parameters of a command object into the record; returns an intake status (kIntakeReady, or
+// Copies the parameters of a command object into the record (a handler may instead read them from the command
+// object, OperationContext::message); returns an intake status (kIntakeReady, or
 // kIntakeMalformed for a refused parameter). The mapping has already set `operation` to the row's code; a
 // command that yields several codes sets the one it means.
 using FillFunction = int (*)(InputMessage &message, CommandLineArgs &args);
@@ -30,12 +35,20 @@ using OperationHandler = void (*)(OperationContext &context);
 struct OperationRow {
     OperationCode code;
     const char *command;              // the "cmd" that yields the code; null for codes of options only
+    MessageMaker create;              // makes the command object of that "cmd"; null with it
     const char *options;              // the options that yield it, blank-separated; null for none
     bool needsDevice;                 // false: served without a device (the pass counts as connected)
     bool runsOnUnsupportedController; // accepted from a controller whose protocol is not supported
     FillFunction fill;                // null for a command whose parameters the record does not carry
     const char *intakeLog;            // the line logged when such a command is taken; null for none
     OperationHandler run;
+    // The handler reads the command's parameters from its object (OperationContext::message) rather than from
+    // the record that a fill sets.
+    bool readsMessage = false;
+    // A termination signal waits until the operation ends: what it would leave on the controller if cut short
+    // is half done (a configuration written but not committed with its session open, a firmware half
+    // transferred).
+    bool holdsSignals = false;
 };
 
 // The rows, grouped by family; each code has one row.
@@ -46,6 +59,10 @@ const OperationRow *findOperation(OperationCode code);
 
 // The first row of a "cmd" (a command that yields several codes has a row for each), or none.
 const OperationRow *findCommand(std::string_view command);
+
+// The command object of a request, of the class that the row of its "cmd" names (createMessage of the message
+// layer says when there is none, and which type errors it raises).
+std::unique_ptr<InputMessage> createMessage(nlohmann::json request);
 
 // Whether a controller whose protocol revision is not supported still runs the operation (recovery and update
 // paths).

@@ -16,7 +16,6 @@
 #include <array>
 #include <chrono>
 #include <exception>
-#include <iterator>
 #include <optional>
 
 namespace Corvane {
@@ -59,16 +58,6 @@ bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
 
 namespace {
 
-// The frame shared by every row: the handler, then the end that settles the reply's success and error word.
-// The operations that a termination signal must not cut short: what they leave on the controller would be half
-// done (a configuration written but not committed with its session open, a firmware half transferred).
-bool holdsSignals(OperationCode operation)
-{
-    static constexpr OperationCode held[] = {Op::ConfigurationSet, Op::Commit, Op::FirmwareUpdate,
-                                             Op::FirmwareUpdateJup, Op::FirmwareUpdateSecure, Op::UpgradeSensors};
-    return std::find(std::begin(held), std::end(held), operation) != std::end(held);
-}
-
 void leaveSession(OperationContext &context)
 {
     if (context.sessionEntered && context.device != nullptr) {
@@ -80,12 +69,13 @@ void leaveSession(OperationContext &context)
     }
 }
 
+// The frame shared by every row: the handler, then the end that settles the reply's success and error word.
 int runRow(OperationCode operation, OperationContext &context)
 {
     context.skipConfigReply = context.args.smallNumber == 1;
     const OperationRow *row = findOperation(operation);
     std::optional<ScopedHeldSignals> held;
-    if (holdsSignals(operation)) {
+    if (row != nullptr && row->holdsSignals) {
         held.emplace();
     }
     try {
@@ -143,17 +133,19 @@ int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeMa
     return runRow(operation, context);
 }
 
-void returnConfiguration(OperationContext &c)
+GetConfigurationReplyMessage *returnConfiguration(OperationContext &c)
 {
     ConfigurationParams configuration = freshConfiguration();
     c.ok = c.manager().getJsonSystemConfiguration(&configuration);
     if (!c.ok) {
         c.errorWord = ErrorWord::GetConfigurationError;
-        return;
+        return nullptr;
     }
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
     reply->setParams(std::move(configuration));
+    GetConfigurationReplyMessage *const made = reply.get();
     c.reply = std::move(reply);
+    return made;
 }
 
 } // namespace Corvane

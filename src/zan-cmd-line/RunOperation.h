@@ -5,6 +5,7 @@
 #include "CommandLineArgs.h"
 #include "ConfigurationParams.h"
 #include "DeviceManagerFactory.h"
+#include "GetConfigurationReplyMessage.h"
 #include "IComManager.h"
 #include "OperationContext.h"
 #include "OutputMessage.h"
@@ -29,8 +30,9 @@ int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeMa
 // A configuration record that carries the connection's HTTP-or-bulk flag, as every configuration reply does.
 ConfigurationParams freshConfiguration();
 
-// Shared step: reads the whole configuration into a configuration reply; "get-configuration-error" on failure.
-void returnConfiguration(OperationContext &context);
+// Shared step: reads the whole configuration into a configuration reply, which it returns so that an operation
+// can add its own members; "get-configuration-error" and none on failure.
+GetConfigurationReplyMessage *returnConfiguration(OperationContext &context);
 
 // Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
 // at most 20 seconds. A sensor counts once a pass starts with its value non-zero.

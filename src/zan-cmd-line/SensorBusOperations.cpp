@@ -497,16 +497,9 @@ void addSensorsAutomatic(OperationContext &c)
         return;
     }
     manager.checkSensorsState(1, static_cast<u8>(ZAN_PAYLOAD_SENSORS), 10);
-    ConfigurationParams configuration = freshConfiguration();
-    c.ok = manager.getJsonSystemConfiguration(&configuration);
-    if (!c.ok) {
-        c.errorWord = ErrorWord::GetConfigurationError;
-        return;
+    if (GetConfigurationReplyMessage *reply = returnConfiguration(c)) {
+        reply->setNumNewSensors(a.flag);
     }
-    auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(std::move(configuration));
-    reply->setNumNewSensors(a.flag);
-    c.reply = std::move(reply);
 }
 
 } // namespace Corvane

@@ -1,10 +1,11 @@
 // A device manager driven by a script: every operation is recorded with its number and text arguments (never a
 // password), and answers the next result scripted for it, else its default, else the common default. Bool
 // operations and the configuration write succeed on a non-zero result; int operations return it as it is.
-// Output arguments are left untouched: a test that needs them filled overrides the operation.
+// Output arguments are left untouched: a test that needs them filled overrides the operation. The progress
+// callbacks, and an operation not scripted here, behave as the null manager's.
 #pragma once
 
-#include "IComManager.h"
+#include "NullComManager.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,7 +17,7 @@
 namespace Corvane::Testing
 {
 
-class ScriptedComManager : public IComManager
+class ScriptedComManager : public NullComManager
 {
 public:
     // Each call as "<operation>" followed by its recorded arguments, blank-separated, in call order.
@@ -31,16 +32,6 @@ public:
     void setDefault(const std::string &operation, int result) { _defaults[operation] = result; }
     // What every operation without a script or a default answers (initially 0: false).
     void setCommonDefault(int result) { _commonDefault = result; }
-
-    bool setUpdateProgressCallback(UpdateProgressCallback fn) override
-    {
-        return IComManager::setUpdateProgressCallback(fn);
-    }
-    bool setComProgressCallback(ComProgressCallback fn) override { return IComManager::setComProgressCallback(fn); }
-    void sendProgress(std::string phase, u32 done, u32 total) override
-    {
-        IComManager::sendProgress(std::move(phase), done, total);
-    }
 
     bool disconnect() override;
     bool connect(std::string deviceType, std::string address, std::string user, std::string password) override;

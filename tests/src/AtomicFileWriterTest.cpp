@@ -1,5 +1,6 @@
 #include "AtomicFileWriter.h"
 
+#include "ChildProcess.h"
 #include "ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@ namespace fs = std::filesystem;
 
 class AtomicFileWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zan-atomic-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
     static std::string read(const fs::path &path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -45,7 +34,8 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
 
-    fs::path dir;
+    Corvane::Testing::TestFolder scratch{"zan-atomic-test"};
+    const fs::path &dir = scratch.path();
 };
 
 TEST_F(AtomicFileWriterTest, PiecesMakeTheNewFileAndReplaceTheOld)

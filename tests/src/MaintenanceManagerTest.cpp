@@ -1,5 +1,6 @@
 #include "MaintenanceManager.h"
 
+#include "ChildProcess.h"
 #include "ComManager/ComManagerFixture.h"
 #include "ParserAndFormatters.h"
 #include "ScopedFileSizeLimit.h"
@@ -35,9 +36,6 @@ class GainCompensationTest : public ::testing::TestWithParam<Link>, public ComMa
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zan-gain-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         ASSERT_TRUE(connectAndLogin(GetParam()));
@@ -50,7 +48,6 @@ protected:
     {
         MaintenanceManager::Initialize(nullptr);
         std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
     }
 
     u32 sensorVariable(u8 node, u8 variable) const
@@ -73,7 +70,8 @@ protected:
     std::string logFile() const { return "Sensor_" + serial + ".zsl"; }
 
     MaintenanceManager &service = MaintenanceManager::instance();
-    std::filesystem::path folder;
+    TestFolder scratch{"zan-gain"};
+    const std::filesystem::path &folder = scratch.path();
     std::filesystem::path previous;
     std::string serial;
 };

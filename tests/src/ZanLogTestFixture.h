@@ -6,6 +6,7 @@
 
 #include "ProcessConstants.h"
 
+#include "ChildProcess.h"
 #include "EventLogBlocks.h"
 #include "ScopedSessionRecord.h"
 
@@ -103,14 +104,6 @@ protected:
     void SetUp() override
     {
         _zone.emplace(GetParam());
-        char pattern[] = "/tmp/zanlog-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(_dir, ignored);
     }
 
     // The text that one record adds to the report, with the line state carried in `log`.
@@ -129,7 +122,8 @@ protected:
 
     static std::string bodyOf(const std::string &file) { return file.substr(file.find('\n') + 1); }
 
-    std::filesystem::path _dir;
+    TestFolder _scratch{"zanlog-test"};
+    const std::filesystem::path &_dir = _scratch.path();
 
 private:
     // The line texts depend on the revision flags: start from no connected controller, whatever ran before.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace Corvane::Testing {
@@ -13,7 +15,10 @@ TestFolder::TestFolder(const std::string &prefix)
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = prefix + "-" + std::to_string(::getpid());
     if (test != nullptr) {
-        name += std::string("-") + test->name();
+        // A parameterised test's name holds a slash, which would make the folder a nested one.
+        std::string testName = test->name();
+        std::replace(testName.begin(), testName.end(), '/', '-');
+        name += "-" + testName;
     }
     _path = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(_path);

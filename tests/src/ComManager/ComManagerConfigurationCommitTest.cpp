@@ -31,11 +31,8 @@ TEST_P(ConfigurationTest, FailedCommitLeavesTheEarlierConfiguration)
     expectUnchanged();
 }
 
-TEST_P(ConfigurationTest, CommitReplyWithoutItsHashIsAFailedCommit)
+TEST_P(ConfigurationTestOverHttp, CommitReplyWithoutItsHashIsAFailedCommit)
 {
-    if (link() != Link::Http) {
-        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
-    }
     // One byte, then twenty: neither carries the whole value and hash.
     for (const std::size_t size : {std::size_t{1}, std::size_t{ZAN_PAYLOAD_COMMIT_SIZE - 1}}) {
         controller.deviate(ZAN_CMD_COMMIT, SimDeviation::ack(std::vector<u8>(size, 0)));

@@ -24,11 +24,8 @@ using namespace std::chrono_literals;
 
 
 // Checksum replies that stop short of the values asked for are failures, not zeros.
-TEST_P(ConfigurationTest, ShortChecksumRepliesAreFailures)
+TEST_P(ConfigurationTestOverHttp, ShortChecksumRepliesAreFailures)
 {
-    if (link() != Link::Http) {
-        GTEST_SKIP() << "the bridge's fixed packets always carry the whole reply";
-    }
     u32 crcs[32] = {};
     u32 global = 0;
     controller.deviate(ZAN_CMD_GET_CONFIGURATION_CRC, SimDeviation::ack({0, 3, 0, 0, 0, 1, 0, 0, 0, 2}));

@@ -134,11 +134,8 @@ TEST_P(ConfigurationTest, DroppedConnectionMidWriteCommitsNothing)
 // A stop request that comes while a block of the write is under way takes effect when that exchange ends: the
 // block is not sent again and no further block goes out, whether the controller answers it or stays silent.
 // Nothing is committed.
-TEST_P(ConfigurationTest, StopRequestEndsTheWriteWhenTheExchangeUnderWayEnds)
+TEST_P(ConfigurationTestOverCp2130, StopRequestEndsTheWriteWhenTheExchangeUnderWayEnds)
 {
-    if (link() != Link::Cp2130) {
-        GTEST_SKIP() << "the stop is raised from the bridge's responder, in the middle of an exchange";
-    }
     constexpr std::size_t kStopDuringBlockRequest = 3;
     constexpr std::size_t kTriesOfOneBlockExchange = 2;
     struct Case {

@@ -309,7 +309,7 @@ struct SchemeRow {
 
 std::string schemeName(const ::testing::TestParamInfo<SchemeRow> &info)
 {
-    return "Revision" + std::to_string(info.param.revision) + (info.param.link == Link::Http ? "Http" : "Cp2130");
+    return "Revision" + std::to_string(info.param.revision) + linkText(info.param.link);
 }
 
 class LoginSchemeTest : public ::testing::TestWithParam<SchemeRow>, public ComManagerFixture {};
@@ -431,11 +431,12 @@ TEST_P(LoginTest, SecurePasswordRepliesByStep)
     EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, &record), 5);
 }
 
-TEST_P(LoginTest, LoginRepliesShorterThanWhatTheyCarryLogNobodyIn)
+// Over the HTTP link only: the fixed-length packets of the CP2130 link always carry their whole capacity.
+class LoginTestOverHttp : public LoginTest {};
+INSTANTIATE_TEST_SUITE_P(Links, LoginTestOverHttp, ::testing::Values(Link::Http), linkName);
+
+TEST_P(LoginTestOverHttp, LoginRepliesShorterThanWhatTheyCarryLogNobodyIn)
 {
-    if (link() != Link::Http) {
-        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
-    }
     u8 seconds = 0;
     ZANUserRecord record{};
     // Result 0 is "Login ok": an empty or one-byte answer would read as it, for a password never checked.

@@ -24,7 +24,7 @@ struct FlagsRow {
 
 std::string flagsName(const ::testing::TestParamInfo<FlagsRow> &info)
 {
-    return "Revision" + std::to_string(info.param.revision) + (info.param.link == Link::Http ? "Http" : "Cp2130");
+    return "Revision" + std::to_string(info.param.revision) + linkText(info.param.link);
 }
 
 class HeaderFlagsTest : public ::testing::TestWithParam<FlagsRow>, public ComManagerFixture {};

@@ -159,15 +159,16 @@ TEST_P(FirmwareUpdateControllerTest, ControllerUpdateFaults)
     }
 }
 
+// Over the CP2130 link only: the stop is raised from the bridge's responder, in the middle of an exchange.
+class FirmwareUpdateControllerTestOverCp2130 : public FirmwareUpdateControllerTest {};
+INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateControllerTestOverCp2130, ::testing::Values(Link::Cp2130), linkName);
+
 // A stop request during the boot-loader entry ends the update before the erase, once the exchange under way has
 // ended: a stop during the status read sends no reboot request; once the reboot request has gone out the entry
 // runs to its final request, which lets the boot loader start the application it holds. Nothing is erased or
 // programmed, and the controller comes back with its old image.
-TEST_P(FirmwareUpdateControllerTest, StopRequestDuringTheBootLoaderEntryLeavesTheOldImage)
+TEST_P(FirmwareUpdateControllerTestOverCp2130, StopRequestDuringTheBootLoaderEntryLeavesTheOldImage)
 {
-    if (link() != Link::Cp2130) {
-        GTEST_SKIP() << "the stop is raised from the bridge's responder, in the middle of an exchange";
-    }
     struct Case {
         const char *name;
         u8 command;

@@ -132,11 +132,12 @@ TEST_P(FirmwareUpdateSensorsTest, SensorUploadSendsTheFileInChunksAndClosesWithI
     EXPECT_EQ(g_progress.back(), Progress("sensor", "restart", 1, 3));
 }
 
-TEST_P(FirmwareUpdateSensorsTest, SensorUploadCounterSkipsZeroAfterWrapping)
+// Over the CP2130 link only: small chunks need the fixed packets.
+class FirmwareUpdateSensorsTestOverCp2130 : public FirmwareUpdateSensorsTest {};
+INSTANTIATE_TEST_SUITE_P(Links, FirmwareUpdateSensorsTestOverCp2130, ::testing::Values(Link::Cp2130), linkName);
+
+TEST_P(FirmwareUpdateSensorsTestOverCp2130, SensorUploadCounterSkipsZeroAfterWrapping)
 {
-    if (link() != Link::Cp2130) {
-        GTEST_SKIP() << "small chunks need the fixed packets";
-    }
     const std::vector<u8> image(42 * 300, 0x81);
     ASSERT_TRUE(manager.runFwUpdateSensor(1, file("wrap.bin", image)));
     const auto counters = controller.state().firmware.uploadCounters;

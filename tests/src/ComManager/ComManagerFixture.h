@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,19 @@ namespace Corvane::Testing {
 
 enum class Link { Http, Cp2130 };
 
+inline const char *linkText(Link link)
+{
+    return link == Link::Http ? "Http" : "Cp2130";
+}
+
+// The parameter as GoogleTest names the test and prints it beside the name.
 inline std::string linkName(const ::testing::TestParamInfo<Link> &info)
 {
-    return info.param == Link::Http ? "Http" : "Cp2130";
+    return linkText(info.param);
+}
+inline void PrintTo(Link link, std::ostream *out)
+{
+    *out << linkText(link);
 }
 
 class ComManagerFixture {

@@ -29,7 +29,7 @@ struct RevisionRow {
 
 std::string revisionName(const ::testing::TestParamInfo<RevisionRow> &info)
 {
-    return "Revision" + std::to_string(info.param.revision) + (info.param.link == Link::Http ? "Http" : "Cp2130");
+    return "Revision" + std::to_string(info.param.revision) + linkText(info.param.link);
 }
 
 class IdentityByRevisionTest : public ::testing::TestWithParam<RevisionRow>, public ComManagerFixture {

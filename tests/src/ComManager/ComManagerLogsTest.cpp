@@ -544,13 +544,14 @@ TEST_P(LogsTest, EmptyHistoryAndRequestLimit)
     EXPECT_TRUE(log.contains("Configuration log without end after 512 requests"));
 }
 
+// Over the HTTP link only: a 64-byte record does not fit the bridge's packets.
+class LogsTestOverHttp : public LogsTest {};
+INSTANTIATE_TEST_SUITE_P(Links, LogsTestOverHttp, ::testing::Values(Link::Http), linkName);
+
 // Requests that fail are asked again within the 512: a history whose first block comes after 13 failed
 // requests (40 lost tries) is read whole.
-TEST_P(LogsTest, HistoryBlockIsAskedAgainWithinTheRequestLimit)
+TEST_P(LogsTestOverHttp, HistoryBlockIsAskedAgainWithinTheRequestLimit)
 {
-    if (link() == Link::Cp2130) {
-        GTEST_SKIP() << "a 64-byte record does not fit the bridge's packets";
-    }
     start();
     controller.configure([](SimulatedController::State &s) {
         for (u8 i = 1; i <= 3; ++i) {

@@ -157,11 +157,12 @@ TEST_P(StatusTest, FailedStatusLeavesTheRecordsUntouched)
     EXPECT_FALSE(manager.debugGetStatus());
 }
 
-TEST_P(StatusTest, ReplyShorterThanWhatTheRevisionReadsIsAFailure)
+// Over the HTTP link only: the fixed-length packets of the CP2130 link always carry their whole capacity.
+class StatusTestOverHttp : public StatusTest {};
+INSTANTIATE_TEST_SUITE_P(Links, StatusTestOverHttp, ::testing::Values(Link::Http), linkName);
+
+TEST_P(StatusTestOverHttp, ReplyShorterThanWhatTheRevisionReadsIsAFailure)
 {
-    if (link() != Link::Http) {
-        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
-    }
     ZANPacket packed{};
     ZANPacket_initHeader(&packed, ZAN_CMD_ACK, ZAN_PACKET_FLAG_VARIABLE_LENGTH | ZAN_PACKET_FLAG_TOKEN, 0, 0);
     const ZANStatusInfo status = sampleStatus();

@@ -246,11 +246,12 @@ TEST_P(UsersTest, UserMadeByTriesWhoseRepliesAreAllLostIsDeleted)
     EXPECT_EQ(names(), (std::vector<std::string>{"admin", "otto"}));
 }
 
-TEST_P(UsersTest, RepliesShorterThanTheUserRecordAreFailures)
+// Over the HTTP link only: the fixed-length packets of the CP2130 link always carry their whole capacity.
+class UsersTestOverHttp : public UsersTest {};
+INSTANTIATE_TEST_SUITE_P(Links, UsersTestOverHttp, ::testing::Values(Link::Http), linkName);
+
+TEST_P(UsersTestOverHttp, RepliesShorterThanTheUserRecordAreFailures)
 {
-    if (link() != Link::Http) {
-        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
-    }
     // A list entry of one or four bytes would read as the empty entry that ends the list with success.
     std::vector<u8> oneByteShort = userReply(4, "otto", 3, 1);
     oneByteShort.pop_back();

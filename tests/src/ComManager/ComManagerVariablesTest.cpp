@@ -168,11 +168,12 @@ TEST_P(VariablesTest, SensorVariables)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), ZAN_CMD_SET_SENSOR_VALUE), 3);
 }
 
-TEST_P(VariablesTest, ValueRepliesShorterThanTheirValueAreFailures)
+// Over the HTTP link only: the fixed-length packets of the CP2130 link always carry their whole capacity.
+class VariablesTestOverHttp : public VariablesTest {};
+INSTANTIATE_TEST_SUITE_P(Links, VariablesTestOverHttp, ::testing::Values(Link::Http), linkName);
+
+TEST_P(VariablesTestOverHttp, ValueRepliesShorterThanTheirValueAreFailures)
 {
-    if (link() != Link::Http) {
-        GTEST_SKIP() << "the fixed-length packets of the CP2130 link always carry their whole capacity";
-    }
     // Each passes its reply check (node and variable, or the variable) but stops before the value's end, which
     // would read as 0.
     u32 value = 9;

@@ -152,10 +152,12 @@ std::unique_ptr<RawSystemConfiguration> makeGroupedRecord(u32 revision, u32 fami
 
 std::string caseName(const ::testing::TestParamInfo<Case> &info)
 {
-    return std::string(info.param.link == Link::Http ? "Http" : "Cp2130") + "Rev" + std::to_string(info.param.revision);
+    return std::string(linkText(info.param.link)) + "Rev" + std::to_string(info.param.revision);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigurationTest, ::testing::Values(Link::Http, Link::Cp2130), linkName);
+INSTANTIATE_TEST_SUITE_P(Links, ConfigurationTestOverHttp, ::testing::Values(Link::Http), linkName);
+INSTANTIATE_TEST_SUITE_P(Links, ConfigurationTestOverCp2130, ::testing::Values(Link::Cp2130), linkName);
 
 INSTANTIATE_TEST_SUITE_P(Links, GroupedConfiguration,
                          ::testing::Values(Case{Link::Http, 25}, Case{Link::Http, 27}, Case{Link::Cp2130, 27},

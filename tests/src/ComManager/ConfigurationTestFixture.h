@@ -76,6 +76,11 @@ protected:
     SimulatedController::State before;
 };
 
+// Over the HTTP link only: replies shorter than what they carry, which the bridge's fixed packets never are.
+class ConfigurationTestOverHttp : public ConfigurationTest {};
+// Over the CP2130 link only: a stop raised from the bridge's responder, in the middle of an exchange.
+class ConfigurationTestOverCp2130 : public ConfigurationTest {};
+
 class GroupedConfiguration : public ::testing::TestWithParam<Case>, public ComManagerFixture {
 protected:
     void SetUp() override

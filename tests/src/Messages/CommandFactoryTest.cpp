@@ -1,17 +1,40 @@
 #include "CommandFactory.h"
 
+#include "CloseMessage.h"
+#include "CommitMessage.h"
+#include "GetStatusMessage.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <set>
+#include <memory>
 #include <string>
-#include <typeindex>
-#include <typeinfo>
+#include <string_view>
 
 namespace {
 
 using namespace Corvane;
 using nlohmann::json;
+
+// A caller's list of three commands; the console program's list is its operation table (OperationTableTest).
+MessageMaker threeCommands(std::string_view name)
+{
+    if (name == CloseMessage::kCommand) {
+        return &makeMessage<CloseMessage>;
+    }
+    if (name == CommitMessage::kCommand) {
+        return &makeMessage<CommitMessage>;
+    }
+    if (name == GetStatusMessage::kCommand) {
+        return &makeMessage<GetStatusMessage>;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<InputMessage> createMessage(const json &request)
+{
+    return Corvane::createMessage(request, &threeCommands);
+}
 
 TEST(CommandFactory, ParseJsonTextStatuses)
 {
@@ -72,24 +95,14 @@ TEST(CommandFactory, NonStringCmdRaisesTypeError)
     }
 }
 
-// Each name once; each yields its own class (the user requests share their reader by derivation, so a class
-// made for two names would hide one of them), which reports the name it was made for.
-TEST(CommandFactory, EveryNameYieldsAClassOfItsOwn)
+TEST(CommandFactory, TheListedClassIsMadeAndReportsItsName)
 {
-    std::set<std::string> names;
-    std::set<std::type_index> classes;
-    for (const CommandEntry &entry : commandTable()) {
-        const std::string name = entry.name;
-        EXPECT_TRUE(names.insert(name).second) << name;
-        // Without "params" a reader is never called, so this request suits every command.
-        const auto message = createMessage(json{{"cmd", name}});
-        ASSERT_NE(message, nullptr) << name;
-        EXPECT_EQ(message->getCmd(), name);
-        EXPECT_TRUE(classes.insert(typeid(*message)).second) << name;
-    }
-    EXPECT_STREQ(commandTable().front().name, "controller_rev_get");
-    EXPECT_STREQ(commandTable()[4].name, "controller_cfg_set");
-    EXPECT_STREQ(commandTable().back().name, "r620a_cfg_set");
+    const auto status = createMessage(json{{"cmd", "status_get"}});
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(dynamic_cast<GetStatusMessage *>(status.get()), nullptr);
+    EXPECT_EQ(status->getCmd(), "status_get");
+    // A name the list does not hold gives none, even one that another list has.
+    EXPECT_EQ(createMessage(json{{"cmd", "controller_rev_get"}}), nullptr);
 }
 
 TEST(CommandFactory, ReaderRefusalGivesNone)

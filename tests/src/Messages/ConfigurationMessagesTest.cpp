@@ -1,7 +1,7 @@
 #include "AlarmInfoMessage.h"
-#include "CommandFactory.h"
 #include "ControllerStatus.h"
 #include "GetConfigurationReplyMessage.h"
+#include "OperationTable.h"
 #include "SensorStatus.h"
 #include "SensorValidation.h"
 #include "SetConfigurationMessage.h"

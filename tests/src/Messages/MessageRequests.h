@@ -1,8 +1,8 @@
 // Requests as the front end hands them to the message layer, for the tests of the message classes.
 #pragma once
 
-#include "CommandFactory.h"
 #include "InputMessage.h"
+#include "OperationTable.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "CommandFactory.h"
 #include "GetStatisticReplyMessage.h"
 #include "LogCapture.h"
+#include "OperationTable.h"
 #include "OutputControlMessage.h"
 
 #include <gtest/gtest.h>

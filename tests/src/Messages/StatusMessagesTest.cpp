@@ -1,10 +1,10 @@
-#include "CommandFactory.h"
 #include "ControllerStatus.h"
 #include "GetRevMessage.h"
 #include "GetSensorRevMessage.h"
 #include "GetSensorRevReplyMessage.h"
 #include "GetStatusMessage.h"
 #include "GetStatusReplyMessage.h"
+#include "OperationTable.h"
 #include "SensorInfo.h"
 #include "SensorStatus.h"
 

@@ -1,10 +1,10 @@
-#include "CommandFactory.h"
 #include "GetMultipleSensorVariableMessage.h"
 #include "GetMultipleSensorVariableReplyMessage.h"
 #include "GetSensorVariableMessage.h"
 #include "GetSensorVariableReplyMessage.h"
 #include "GetVariableMessage.h"
 #include "GetVariableReplyMessage.h"
+#include "OperationTable.h"
 #include "SetMultipleSensorVariableMessage.h"
 #include "SetVariableMessage.h"
 

@@ -4,6 +4,7 @@
 
 #include "MockComManager.h"
 
+#include "ChildProcess.h"
 #include "ConfigurationParams.h"
 #include "LogCapture.h"
 #include "ProcessConstants.h"
@@ -88,9 +89,7 @@ class MockComManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zan-mock-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = scratch.path().string();
         temp.emplace("TEMP", folder.c_str());
         devicePath = folder + "/" + Corvane::MockFilePath;
         session.emplace(ScopedSessionRecord::Start::Clear);
@@ -101,7 +100,6 @@ protected:
     {
         session.reset();
         temp.reset();
-        Poco::File(folder).remove(true);
     }
 
     // Connects a fresh mock to the default location and returns it.
@@ -136,6 +134,7 @@ protected:
         return out;
     }
 
+    TestFolder scratch{"zan-mock-test"};
     std::string folder;
     std::string devicePath;
     std::optional<EnvGuard> temp;

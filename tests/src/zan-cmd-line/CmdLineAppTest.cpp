@@ -4,12 +4,13 @@
 
 #include "ChildProcess.h"
 #include "ComSessionState.h"
-#include "CommandFactory.h"
 #include "ConfigurationParams.h"
 #include "FakeClock.h"
 #include "LineWriter.h"
 #include "MockComManager.h"
+#include "OperationTable.h"
 #include "ReplyPrinter.h"
+#include "ScriptedInput.h"
 #include "SessionOperations.h"
 
 #include <gtest/gtest.h>
@@ -250,37 +251,6 @@ TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
 
 // ---- The request loop in process, with a scripted device and input ---------------------------------------
 
-// Input that holds its bytes from the start; once they are taken, waits advance the fake clock.
-class QueuedInput final : public Corvane::IByteSource {
-public:
-    QueuedInput(Corvane::Testing::FakeClock &clock, std::string bytes, bool ends)
-        : _clock(clock), _bytes(std::move(bytes)), _ends(ends)
-    {
-    }
-    int waitData(std::chrono::milliseconds timeout) override
-    {
-        if (!_bytes.empty()) {
-            return DataReady;
-        }
-        _clock.advance(timeout);
-        return NoData;
-    }
-    std::size_t take(char *dest, std::size_t max) override
-    {
-        const std::size_t count = std::min(max, _bytes.size());
-        _bytes.copy(dest, count);
-        _bytes.erase(0, count);
-        return count;
-    }
-    void putBack(std::string_view bytes) override { _bytes.insert(0, bytes); }
-    bool atEnd() override { return _ends && _bytes.empty(); }
-
-private:
-    Corvane::Testing::FakeClock &_clock;
-    std::string _bytes;
-    bool _ends;
-};
-
 struct DeviceScript {
     std::deque<int> connectResults; // 1 connects, 0 fails, -1 throws; missing entries fail
     bool supported = true;
@@ -358,7 +328,12 @@ protected:
 
     int run(std::vector<std::string> words, std::string input, bool inputEnds = true)
     {
-        QueuedInput source(fake.clock(), std::move(input), inputEnds);
+        // The input is there from the start; once it is taken, waits advance the fake clock.
+        Corvane::Testing::TimedInput source(fake.clock());
+        source.hold(std::move(input));
+        if (inputEnds) {
+            source.endAt(std::chrono::milliseconds(0));
+        }
         Corvane::CmdLineApp app(source, [this](std::int32_t kind) -> std::unique_ptr<Corvane::IComManager> {
             kinds.push_back(kind);
             return std::make_unique<ScriptedDevice>(script);

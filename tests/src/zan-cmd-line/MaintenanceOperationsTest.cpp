@@ -1,5 +1,6 @@
 #include "MaintenanceOperations.h"
 
+#include "ChildProcess.h"
 #include "MaintenanceManager.h"
 #include "ParserAndFormatters.h"
 #include "SimulatedControllerFixture.h"
@@ -292,9 +293,6 @@ class GainOptionsTest : public SimulatedControllerFixture {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zan-gain-options-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         controller.configure([](SimulatedController::State &s) {
@@ -309,10 +307,10 @@ protected:
     {
         MaintenanceManager::Initialize(nullptr);
         std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
     }
 
-    std::filesystem::path folder;
+    TestFolder scratch{"zan-gain-options"};
+    const std::filesystem::path &folder = scratch.path();
     std::filesystem::path previous;
 };
 

@@ -5,6 +5,7 @@
 
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "ScriptedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,65 +24,7 @@ using namespace std::chrono_literals;
 using Corvane::CommandLineArgs;
 using Corvane::IByteSource;
 using Corvane::RequestIntake;
-
-// Standard input in virtual time: bytes arrive at given times, waits advance the fake clock.
-class ScriptedInput final : public IByteSource {
-public:
-    explicit ScriptedInput(Corvane::Testing::FakeClock &clock) : _clock(clock), _start(clock.now()) {}
-
-    void at(std::chrono::milliseconds when, std::string bytes) { _events.push_back({when, std::move(bytes)}); }
-    void endAt(std::chrono::milliseconds when) { _end = when; }
-    void failAt(std::chrono::milliseconds when) { _fail = when; }
-
-    int waitData(std::chrono::milliseconds timeout) override
-    {
-        ++waits;
-        if (!_queue.empty()) {
-            return DataReady;
-        }
-        const auto now = elapsed();
-        if (_fail && *_fail <= now) {
-            return StreamFailed;
-        }
-        if (!_events.empty() && _events.front().first <= now + timeout) {
-            if (_events.front().first > now) {
-                _clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(_events.front().first - now));
-            }
-            _queue += _events.front().second;
-            _events.pop_front();
-            return DataReady;
-        }
-        _clock.advance(timeout);
-        if (elapsed() > 10min) {
-            return StreamFailed; // a runaway intake ends the test instead of hanging it
-        }
-        return NoData;
-    }
-    std::size_t take(char *dest, std::size_t max) override
-    {
-        const std::size_t count = std::min(max, _queue.size());
-        _queue.copy(dest, count);
-        _queue.erase(0, count);
-        return count;
-    }
-    void putBack(std::string_view bytes) override { _queue.insert(0, bytes); }
-    bool atEnd() override { return _queue.empty() && _events.empty() && _end && *_end <= elapsed(); }
-
-    std::chrono::milliseconds elapsed() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(_clock.now() - _start);
-    }
-    const std::string &queued() const { return _queue; }
-    int waits = 0;
-
-private:
-    Corvane::Testing::FakeClock &_clock;
-    Corvane::IClock::TimePoint _start;
-    std::deque<std::pair<std::chrono::milliseconds, std::string>> _events;
-    std::string _queue;
-    std::optional<std::chrono::milliseconds> _end;
-    std::optional<std::chrono::milliseconds> _fail;
-};
+using Corvane::Testing::TimedInput;
 
 class RequestIntakeTest : public testing::Test {
 protected:
@@ -102,7 +45,7 @@ protected:
     }
 
     Corvane::Testing::ScopedFakeClock fake;
-    ScriptedInput input{fake.clock()};
+    TimedInput input{fake.clock()};
     RequestIntake intake{input};
     CommandLineArgs args;
     std::vector<nlohmann::json> mapped;
@@ -132,7 +75,7 @@ TEST_F(RequestIntakeTest, PipeTimesOutAfterIdleTimeAndDropsAbandonedPartialReque
         std::chrono::milliseconds expected;
     };
     for (const Case c : {Case{0, 1000ms}, Case{500, 1000ms}, Case{3000, 3000ms}}) {
-        ScriptedInput quiet(fake.clock());
+        TimedInput quiet(fake.clock());
         RequestIntake quietIntake(quiet);
         args.pipeTimeoutMs = c.number1;
         EXPECT_EQ(quietIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 5);
@@ -184,7 +127,7 @@ TEST_F(RequestIntakeTest, PipeEndsWithItsInputAsItsTimeOutEndsIt)
         {"blanks", "{\"cmd\":\"a\"}\n \n\n", 1},
     };
     for (const Case &c : cases) {
-        ScriptedInput source(fake.clock());
+        TimedInput source(fake.clock());
         RequestIntake caseIntake(source);
         source.at(0ms, c.before);
         source.endAt(0ms);
@@ -222,7 +165,7 @@ TEST_F(RequestIntakeTest, PipeAnswersSyntaxErrorsAtOnceWithoutSwallowingTheNextR
         {"{\"a\":" + std::string(600, '[') + "\n{\"cmd\":\"next\"}", "next"},
     };
     for (const Case &c : cases) {
-        ScriptedInput source(fake.clock());
+        TimedInput source(fake.clock());
         RequestIntake caseIntake(source);
         source.at(0ms, c.text);
         std::vector<nlohmann::json> seen;
@@ -249,7 +192,7 @@ TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
     EXPECT_EQ(read(), 0);
     ASSERT_EQ(mapped.size(), 1u);
 
-    ScriptedInput split(fake.clock());
+    TimedInput split(fake.clock());
     RequestIntake splitIntake(split);
     split.at(0ms, "{\"cmd\":");
     split.at(250ms, "\"a\"}");
@@ -257,7 +200,7 @@ TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
 
     // Nesting deeper than the pipe allows is refused here as well, before anything parses it.
     for (const std::size_t depth : {std::size_t{500}, std::size_t{600}}) {
-        ScriptedInput deep(fake.clock());
+        TimedInput deep(fake.clock());
         RequestIntake deepIntake(deep);
         deep.at(0ms, "{\"cmd\":\"a\",\"p\":" + std::string(depth, '[') + std::string(depth, ']') + "}");
         int mappedCount = 0;
@@ -270,12 +213,12 @@ TEST_F(RequestIntakeTest, JsonModeReadsUntilTheFirstPause)
     }
 
     // The input ended before any byte: the intake fails instead of waiting for ever.
-    ScriptedInput empty(fake.clock());
+    TimedInput empty(fake.clock());
     empty.endAt(0ms);
     RequestIntake emptyIntake(empty);
     EXPECT_EQ(emptyIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
 
-    ScriptedInput failing(fake.clock());
+    TimedInput failing(fake.clock());
     failing.failAt(0ms);
     RequestIntake failingIntake(failing);
     EXPECT_EQ(failingIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), 7);
@@ -289,7 +232,7 @@ TEST_F(RequestIntakeTest, RequestsOfTheMaximumLength)
     EXPECT_EQ(read(), 2);
 
     // The longest request that fits is taken.
-    ScriptedInput fits(fake.clock());
+    TimedInput fits(fake.clock());
     RequestIntake fitsIntake(fits);
     std::string request = "{\"cmd\":\"a\",\"p\":\"";
     request += std::string(Corvane::kMaxRequestBytes - request.size() - 2, 'y') + "\"}";
@@ -326,7 +269,7 @@ TEST_F(RequestIntakeTest, TheRestOfATooLongRequestIsSkipped)
     };
     for (const Case &c : cases) {
         Corvane::cmdPipeMode = c.commandLines;
-        ScriptedInput source(fake.clock());
+        TimedInput source(fake.clock());
         RequestIntake caseIntake(source);
         const std::size_t piece = c.request.size() / c.pieces + 1;
         std::chrono::milliseconds when{0};
@@ -379,7 +322,7 @@ TEST_F(RequestIntakeTest, AByteOrderMarkBeforeTheFirstRequestIsSkipped)
         Corvane::cmdPipeMode = c.commandLines;
         args.mode = c.mode;
         args.operation = 0;
-        ScriptedInput source(fake.clock());
+        TimedInput source(fake.clock());
         RequestIntake caseIntake(source);
         std::chrono::milliseconds when{0};
         for (const std::string &piece : c.pieces) {
@@ -447,7 +390,7 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
         {"-udel " + std::string(255, 'u') + "\n", 6, 0},
     };
     for (const Case &c : cases) {
-        ScriptedInput source(fake.clock());
+        TimedInput source(fake.clock());
         RequestIntake lineIntake(source);
         source.at(0ms, c.line + "-ulist\n");
         args.mode = Corvane::kModePipe;
@@ -462,7 +405,7 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
     // for its idle time) and after a line that left mode 2; a partial last line is dropped first.
     for (const std::int32_t mode : {Corvane::kModePipe, Corvane::kModePlain}) {
         for (const std::string last : {"", "-ul"}) {
-            ScriptedInput ended(fake.clock());
+            TimedInput ended(fake.clock());
             ended.at(0ms, last);
             ended.endAt(0ms);
             RequestIntake endedIntake(ended);
@@ -499,7 +442,7 @@ TEST_F(RequestIntakeTest, RandomSplitsAndMutations)
                 text[random() % text.size()] = static_cast<char>(random() % 256);
             }
         }
-        ScriptedInput source(fake.clock());
+        TimedInput source(fake.clock());
         std::chrono::milliseconds when{0};
         for (std::size_t pos = 0; pos < text.size();) {
             const std::size_t piece = 1 + random() % 40;
@@ -569,7 +512,7 @@ TEST(JsonCompletenessScannerTest, FindsTheEndOfValues)
 TEST(PollStdinForCloseTest, ByteEndAndFailure)
 {
     Corvane::Testing::ScopedFakeClock fake;
-    ScriptedInput input(fake.clock());
+    TimedInput input(fake.clock());
     input.at(50ms, "qr");
     char buffer[4] = {'.', '.', '.', '.'};
     EXPECT_EQ(Corvane::pollStdinForClose(input, buffer, 2, 0, 20ms), 1);

@@ -1,12 +1,18 @@
-// A scripted standard input for the front end's loops that any input stops.
+// Scripted standard input for the front end: in virtual time for the request intake and loop, and for the loops
+// that any input stops.
 #pragma once
 
 #include "ConsoleReader.h"
+#include "FakeClock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Corvane::Testing {
 
@@ -60,6 +66,69 @@ public:
 
 private:
     Event _event = Event::Nothing;
+};
+
+// Standard input in virtual time (the request intake, the request loop): bytes arrive at given times, waits
+// advance the fake clock.
+class TimedInput final : public IByteSource {
+public:
+    explicit TimedInput(FakeClock &clock) : _clock(clock), _start(clock.now()) {}
+
+    // Bytes there from the start, before any wait.
+    void hold(std::string bytes) { _queue += bytes; }
+
+    void at(std::chrono::milliseconds when, std::string bytes) { _events.push_back({when, std::move(bytes)}); }
+    void endAt(std::chrono::milliseconds when) { _end = when; }
+    void failAt(std::chrono::milliseconds when) { _fail = when; }
+
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        ++waits;
+        if (!_queue.empty()) {
+            return DataReady;
+        }
+        const auto now = elapsed();
+        if (_fail && *_fail <= now) {
+            return StreamFailed;
+        }
+        if (!_events.empty() && _events.front().first <= now + timeout) {
+            if (_events.front().first > now) {
+                _clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(_events.front().first - now));
+            }
+            _queue += _events.front().second;
+            _events.pop_front();
+            return DataReady;
+        }
+        _clock.advance(timeout);
+        if (elapsed() > std::chrono::minutes(10)) {
+            return StreamFailed; // a runaway intake ends the test instead of hanging it
+        }
+        return NoData;
+    }
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _queue.size());
+        _queue.copy(dest, count);
+        _queue.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _queue.insert(0, bytes); }
+    bool atEnd() override { return _queue.empty() && _events.empty() && _end && *_end <= elapsed(); }
+
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(_clock.now() - _start);
+    }
+    const std::string &queued() const { return _queue; }
+    int waits = 0;
+
+private:
+    FakeClock &_clock;
+    Corvane::IClock::TimePoint _start;
+    std::deque<std::pair<std::chrono::milliseconds, std::string>> _events;
+    std::string _queue;
+    std::optional<std::chrono::milliseconds> _end;
+    std::optional<std::chrono::milliseconds> _fail;
 };
 
 } // namespace Corvane::Testing
