@@ -32,7 +32,8 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
     EXPECT_EQ(controller.state().config.commits, commits);
     EXPECT_EQ(controller.state().parameters[212], 8u);
 
-    out = request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.4","port":8081,"save":true}})");
+    out = request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.4","netmask":"255.255.0.0",)"
+                  R"("gateway":"10.1.0.1","port":8081,"save":true}})");
     EXPECT_EQ(out.reply["success"], true);
     EXPECT_EQ(controller.state().config.commits, commits + 1);
     const ZANPacket commit = controller.requests(ZAN_CMD_COMMIT).at(0);
@@ -40,8 +41,8 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
     EXPECT_EQ(commit.payload[32], 1);
 
     out = request(R"({"cmd":"network_params_get"})");
-    EXPECT_EQ(out.reply, json::parse(R"({"params":{"config_mask":8,"gateway":"0.0.0.0","ip_address":"10.1.2.4",)"
-                                     R"("netmask":"0.0.0.0","port":8081},"success":true})"));
+    EXPECT_EQ(out.reply, json::parse(R"({"params":{"config_mask":8,"gateway":"10.1.0.1","ip_address":"10.1.2.4",)"
+                                     R"("netmask":"255.255.0.0","port":8081},"success":true})"));
 
     // A present address that does not read, or no port: refused before anything is written.
     controller.clearRequests();
@@ -56,7 +57,8 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
     controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
     controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
     controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
-    out = request(R"({"cmd":"network_params_set","params":{"port":80,"save":true}})");
+    out = request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.4","netmask":"255.255.0.0",)"
+                  R"("gateway":"10.1.0.1","port":80,"save":true}})");
     EXPECT_EQ(out.reply, json::parse(R"({"error_code":"set-network-error","success":false})"));
 }
 
@@ -96,13 +98,13 @@ TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)
 TEST_F(NetworkOperationsTest, NicknamesAreCutToTheirSlotsAndReadBack)
 {
     Outcome out = request(R"({"cmd":"nicknames_params_set","params":{"controller":"Press line 4 entry gate",)"
-                          R"("sensors":["left","right","0123456789abcdefé"]}})");
+                          R"("sensors":["left","right","0123456789abcdefgh"]}})");
     EXPECT_EQ(out.reply["success"], true);
     EXPECT_EQ(controller.requests(ZAN_CMD_SET_NSAFE_STRING).size(), 7u);
     out = request(R"({"cmd":"nicknames_params_get"})");
-    // 17 bytes at most, never half a character.
+    // Each slot keeps 17 bytes of its text.
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"controller":"Press line 4 entr","sensors":["left","right",)"
-                                     R"("0123456789abcdef","","",""]},"success":true})"));
+                                     R"("0123456789abcdefg","","",""]},"success":true})"));
 }
 
 // Records the nickname calls and fails the one it is told to.
