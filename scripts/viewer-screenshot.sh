@@ -5,7 +5,8 @@
 # the window and trust the simulator's certificate authority), Xvfb and a font with Japanese glyphs, which
 # scripts/install-deps.sh installs (this script runs it when no such font is there).
 #   scripts/viewer-screenshot.sh [folder]      (default: docs/)
-# writes vistrel-main-window.png and vistrel-<width>x<height>-<language>.png there.
+# writes vistrel-main-window.png, vistrel-<width>x<height>-<language>.png (every pane shown) and
+# vistrel-silent-controller-en.png (a controller that stops answering) there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAN_BUILD_DIR:-$root/build/debug}"
@@ -39,16 +40,40 @@ detections=()
 for d in 1:120:0xF4:60000 2:170:0x0A:150000 3:215:0xEE:45000 4:265:0x14:110000; do
   detections+=(--rcs-detection "$d")
 done
-mkfifo "$work/simulator.in"
-"$build/bin/controller-simulator" --https --ca-file "$work/ca.pem" "${detections[@]}" \
-  <"$work/simulator.in" >"$work/simulator.out" 2>&1 &
-simulator=$!
-exec 3>"$work/simulator.in"  # the simulator runs while this stays open
-for _ in $(seq 100); do [ -s "$work/simulator.out" ] && break; sleep 0.1; done
-port="$(head -n 1 "$work/simulator.out")"
+# Starts the simulator with the given extra options; it runs while descriptor 3 stays open.
+start_simulator() {
+  rm -f "$work/simulator.in" "$work/simulator.out"
+  mkfifo "$work/simulator.in"
+  "$build/bin/controller-simulator" --https --ca-file "$work/ca.pem" "${detections[@]}" "$@" \
+    <"$work/simulator.in" >"$work/simulator.out" 2>&1 &
+  simulator=$!
+  exec 3>"$work/simulator.in"
+  for _ in $(seq 100); do [ -s "$work/simulator.out" ] && break; sleep 0.1; done
+  port="$(head -n 1 "$work/simulator.out")"
+}
+stop_simulator() {
+  exec 3>&-
+  kill "$simulator" 2>/dev/null || true
+  wait "$simulator" 2>/dev/null || true
+  simulator=""
+}
+start_simulator
 
 # One picture: a virtual screen of the given size, the viewer in the given language at its first start there (the
 # settings file at its defaults), the window saved once the ring is nearly full.
+# The steps between the first wait and the picture come from $steps.
+steps_live='click buttonStartAcquiring
+waitsamples 580
+wait 600'
+steps_every_pane='click buttonShowAdvancedInfo
+click buttonShowLog
+click buttonStartAcquiring
+waitsamples 580
+wait 600'
+steps_silent='click buttonStartAcquiring
+waitlog waiting for it
+wait 300'
+steps="$steps_live"
 shoot() {
   local screen="$1" language="$2" output="$3"
   rm -f "$output"
@@ -60,9 +85,7 @@ shoot() {
   rm -rf "$work/run" && mkdir "$work/run"
   cat >"$work/run/script.txt" <<STEPS
 wait 500
-click buttonStartAcquiring
-waitsamples 580
-wait 600
+$steps
 grab $output
 click buttonOk
 STEPS
@@ -86,9 +109,19 @@ STEPS
 }
 
 shoot 1920x1080 en "$folder/vistrel-main-window.png"
+# The smaller screens with every pane shown: the advanced charts and the log.
+steps="$steps_every_pane"
 for screen in 1024x768 1366x768; do
   for language in en de ja; do
     shoot "$screen" "$language" "$folder/vistrel-$screen-$language.png"
   done
 done
-exec 3>&-
+stop_simulator
+
+# A controller that stops answering its RCS reads: the notice over the bubble chart.
+silence=()
+for _ in $(seq 30); do silence+=(--no-answer RCS_READER_GET); done
+start_simulator "${silence[@]}"
+steps="$steps_silent"
+shoot 1024x768 en "$folder/vistrel-silent-controller-en.png"
+stop_simulator
