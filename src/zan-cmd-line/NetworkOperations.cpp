@@ -14,7 +14,6 @@
 #include "RequestIntake.h"
 #include "ZANControllerVariables.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -49,7 +48,7 @@ bool readPort(const BaseJsonParam &bag, std::uint32_t &port, const char *unrecog
 // with such a byte among those written would read back as another name.
 bool readableNickname(const std::string &name, const char *whose)
 {
-    const std::size_t written = std::min(name.size(), kNicknameLength);
+    const std::size_t written = utf8PrefixLength(name, kNicknameLength);
     for (std::size_t i = 0; i < written; ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
         if (byte == 0 || byte > 0x7F) {

@@ -44,13 +44,16 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"config_mask":8,"gateway":"10.1.0.1","ip_address":"10.1.2.4",)"
                                      R"("netmask":"255.255.0.0","port":8081},"success":true})"));
 
-    // A present address that does not read, or no port: refused before anything is written.
+    // An address that does not read, a missing or empty one, or no port: refused before anything is written.
     controller.clearRequests();
-    EXPECT_EQ(request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.300","port":80,"save":false}})")
-                  .result,
-              kIntakeMalformed);
-    EXPECT_EQ(request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","save":false}})").result,
-              kIntakeMalformed);
+    for (const char *refused : {
+             R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.300","netmask":"0.0.0.0","gateway":"0.0.0.0","port":80,"save":false}})",
+             R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"0.0.0.0","gateway":"0.0.0.0","save":false}})",
+             R"({"cmd":"network_params_set","params":{"port":80,"save":true}})",
+             R"({"cmd":"network_params_set","params":{"ip_address":"","netmask":"0.0.0.0","gateway":"0.0.0.0","port":80,"save":true}})",
+             R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"0.0.0.0","port":80,"save":true}})"}) {
+        EXPECT_EQ(request(refused).result, kIntakeMalformed) << refused;
+    }
     EXPECT_TRUE(controller.requests().empty());
 
     // The commit refused: the operation's own error word.
@@ -105,6 +108,17 @@ TEST_F(NetworkOperationsTest, NicknamesAreCutToTheirSlotsAndReadBack)
     // Each slot keeps 17 bytes of its text.
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"controller":"Press line 4 entr","sensors":["left","right",)"
                                      R"("0123456789abcdefg","","",""]},"success":true})"));
+
+    // A character beyond ASCII is refused only among the bytes written: one cut off whole is no hindrance, and a
+    // slot never takes half of it.
+    controller.clearRequests();
+    EXPECT_EQ(request(R"({"cmd":"nicknames_params_set","params":{"controller":"Gate","sensors":["aé"]}})").result,
+              kIntakeMalformed);
+    EXPECT_TRUE(controller.requests().empty());
+    out = request(R"({"cmd":"nicknames_params_set","params":{"controller":"Gate","sensors":["0123456789abcdefé"]}})");
+    EXPECT_EQ(out.reply["success"], true);
+    out = request(R"({"cmd":"nicknames_params_get"})");
+    EXPECT_EQ(out.reply["params"]["sensors"][0], "0123456789abcdef");
 }
 
 // Records the nickname calls and fails the one it is told to.
