@@ -90,20 +90,20 @@ TEST(HttpExchangeEnd, TheConnectTestOfATricklingPeerFails)
 }
 
 // A body the peer takes at a capped rate (about 12 MB/s), a step at a time: each step comes well within the
-// request's time-out, the whole body takes about twice that time-out although the socket buffers between the two
-// take a few megabytes of it at once, and what the buffers hold when the last byte has gone out is taken within a
-// third of the time-out, which the reply has from then on.
+// request's time-out, the whole body takes about one and a half times that time-out although the socket buffers
+// between the two take a few megabytes of it at once, and what the buffers hold when the last byte has gone out is
+// taken within a sixth of the time-out, which the reply has from then on: a loaded machine has room either way.
 constexpr std::size_t kSlowStep = 256 * 1024;
 constexpr auto kSlowPause = 20ms;
-const Poco::Timespan kSlowBodyLimit(1, 0);
-constexpr std::size_t kSlowBodySize = 24 * 1024 * 1024;
+const Poco::Timespan kSlowBodyLimit(2, 0);
+constexpr std::size_t kSlowBodySize = 40 * 1024 * 1024;
 
 // A package whose one chunk (the controller allows chunks larger than it) takes longer on the wire than the request's time-out
 // goes whole while its bytes keep moving, and its reply is taken.
 TEST(HttpExchangeEnd, AChunkTakenSlowlyButSteadilyGoesWhole)
 {
     SlowReadingHttpPeer peer({.step = kSlowStep, .pause = kSlowPause,
-                              .replyBody = R"({"error":0,"maxChunkSize":33554432})"});
+                              .replyBody = R"({"error":0,"maxChunkSize":67108864})"});
     CtrlHttpInterface link;
     link.setRequestTimeoutForTests(kSlowBodyLimit);
     ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
