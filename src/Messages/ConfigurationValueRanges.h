@@ -67,10 +67,15 @@ constexpr ValueRange u32Row(const char *key)
 {
     return {key, 0, kU32Max};
 }
-// A group of flags: read as 32 bits and written back signed, so its negative form is the same 32 bits.
-constexpr ValueRange groupRow(const char *key)
+// A 32-bit word that a request may give signed or unsigned: its negative form is the same 32 bits.
+constexpr ValueRange word32Row(const char *key)
 {
     return {key, kI32Min, kU32Max};
+}
+// A group of flags: read as 32 bits and written back signed.
+constexpr ValueRange groupRow(const char *key)
+{
+    return word32Row(key);
 }
 
 // One table from parts, in their order.
@@ -228,7 +233,12 @@ inline constexpr ValueRange kCone3dSensorKeys[] = {
 };
 
 // A controller variable is 32 bits, which a request may give signed or unsigned.
-inline constexpr ValueRange kVariableValue = {"value", kI32Min, kU32Max};
+inline constexpr ValueRange kVariableValue = word32Row("value");
+// The number of sensors that the sensor bus commands write to a controller variable, the switch of the
+// configuration session (non-zero opens it) and the mask of the sensors a firmware update is for: 32-bit words.
+inline constexpr ValueRange kSensorsNum = word32Row("sensors_num");
+inline constexpr ValueRange kSessionSwitch = word32Row("value");
+inline constexpr ValueRange kSensorsMask = word32Row("sensorsMask");
 // The TCP port of the configuration interface and of Modbus.
 inline constexpr ValueRange kPort = u16Row("port");
 
@@ -259,6 +269,14 @@ bool fits(const nlohmann::json &value, const ValueRange &range);
 
 // Absent keys fit.
 bool fits(const BaseJsonParam &bag, std::span<const ValueRange> table, std::string_view key);
+
+// Whether the member `range.key` of a request's parameters fits its range; an absent member fits.
+template <class Map>
+bool memberFits(const Map &params, const ValueRange &range)
+{
+    const auto found = params.find(range.key);
+    return found == params.end() || fits(found->second, range);
+}
 
 // The first member of `bag` outside its row of `table`, as "key value"; empty when every member fits.
 std::string firstOutOfRange(const BaseJsonParam &bag, std::span<const ValueRange> table);

@@ -1,5 +1,7 @@
 #include "FirmwareUpdateMessage.h"
 
+#include "ConfigurationValueRanges.h"
+
 namespace Corvane {
 
 FirmwareUpdateMessage::~FirmwareUpdateMessage() = default;
@@ -11,6 +13,7 @@ bool FirmwareUpdateMessage::parseParams(const nlohmann::json &params)
         return false;
     }
     readNumber(map, "sensorsMask", sensorsMask);
+    sensorsMaskFits_ = ValueRanges::memberFits(map, ValueRanges::kSensorsMask);
     readBool(map, "force", force);
     readBool(map, "skip_return_cfg", skipReturnCfg);
     return true;
@@ -18,10 +21,7 @@ bool FirmwareUpdateMessage::parseParams(const nlohmann::json &params)
 
 std::uint32_t FirmwareUpdateMessage::getSensorsMask() const
 {
-    if (isTargetController() || isTargetJup() || isTargetSecure()) {
-        return 0;
-    }
-    return sensorsMask;
+    return updatesSensors() ? sensorsMask : 0;
 }
 
 } // namespace Corvane

@@ -24,16 +24,22 @@ public:
     bool isTargetSecure() const { return target == "secure"; }
     // 0 for the controller, "jup" and "secure" targets, which update no sensor by mask.
     std::uint32_t getSensorsMask() const;
+    // Whether the mask as given fits its 32 bits, where the target uses it: beyond them its low bits would name
+    // other sensors.
+    bool sensorsMaskFits() const { return sensorsMaskFits_ || !updatesSensors(); }
     // Only the secure update is forced.
     bool getSecureForce() const { return isTargetSecure() && force; }
     bool getSkipReturnCfg() const { return skipReturnCfg; }
 
 private:
+    bool updatesSensors() const { return !isTargetController() && !isTargetJup() && !isTargetSecure(); }
+
     std::string file;
     std::string target;
     std::uint32_t sensorsMask = 0;
     bool force = false;
     bool skipReturnCfg = false;
+    bool sensorsMaskFits_ = true;
 };
 
 } // namespace Corvane

@@ -14,12 +14,15 @@ public:
     bool parseParams(const nlohmann::json &params) override;
 
     std::int32_t getSensorsNum() const { return sensorsNum; }
+    // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
+    bool sensorsNumFits() const { return sensorsNumFits_; }
 
-    // The reader that "sensors_id_assign_automatic" shares: "sensors_num", 0 when missing.
-    static bool readSensorsNum(const nlohmann::json &params, std::int32_t &sensorsNum);
+    // The reader that "sensors_id_assign_automatic" shares: "sensors_num", 0 when missing, and whether it fits.
+    static bool readSensorsNum(const nlohmann::json &params, std::int32_t &sensorsNum, bool &fits);
 
 private:
     std::int32_t sensorsNum = 0;
+    bool sensorsNumFits_ = true;
 };
 
 } // namespace Corvane

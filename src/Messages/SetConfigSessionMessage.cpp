@@ -1,12 +1,19 @@
 #include "SetConfigSessionMessage.h"
 
+#include "ConfigurationValueRanges.h"
+
 namespace Corvane {
 
 SetConfigSessionMessage::~SetConfigSessionMessage() = default;
 
 bool SetConfigSessionMessage::parseParams(const nlohmann::json &params)
 {
-    return readNumber(toParamMap(params), "value", value);
+    const ParamMap map = toParamMap(params);
+    if (!readNumber(map, "value", value)) {
+        return false;
+    }
+    valueFits_ = ValueRanges::memberFits(map, ValueRanges::kSessionSwitch);
+    return true;
 }
 
 } // namespace Corvane

@@ -14,9 +14,12 @@ public:
     bool parseParams(const nlohmann::json &params) override;
 
     std::int32_t getValue() const { return value; }
+    // Whether "value" as given fits 32 bits; beyond them its low bits could turn an opening into a closing.
+    bool valueFits() const { return valueFits_; }
 
 private:
     std::int32_t value = 0;
+    bool valueFits_ = true;
 };
 
 } // namespace Corvane

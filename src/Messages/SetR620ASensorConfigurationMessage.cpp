@@ -29,7 +29,8 @@ bool SetR620ASensorConfigurationMessage::parseParams(const nlohmann::json &param
     const ParamMap map = toParamMap(params);
     std::uint32_t fieldset = 0;
     std::uint32_t sensor = 0;
-    if (!readNumber(map, "fieldset_id", fieldset) || !readNumber(map, "sensor_id", sensor)) {
+    // Ids beyond 32 bits are refused rather than wrapped onto another field set or sensor.
+    if (readTarget(map, "fieldset_id", fieldset) != Read::Ok || readTarget(map, "sensor_id", sensor) != Read::Ok) {
         return false;
     }
     if (fieldset > kRawDynamicConfigs || sensor > ZAN_PAYLOAD_SENSORS) {

@@ -1,5 +1,7 @@
 #include "SetSensorIdMessage.h"
 
+#include "ConfigurationValueRanges.h"
+
 namespace Corvane {
 
 SetSensorIdMessage::~SetSensorIdMessage() = default;
@@ -13,6 +15,7 @@ bool SetSensorIdMessage::parseParams(const nlohmann::json &params)
     }
     readString(map, "serial_number", serialNumber);
     readNumber(map, "sensors_num", sensorsNum);
+    sensorsNumFits_ = ValueRanges::memberFits(map, ValueRanges::kSensorsNum);
     readBool(map, "skip_return_cfg", skipReturnCfg);
     return true;
 }

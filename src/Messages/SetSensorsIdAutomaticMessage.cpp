@@ -8,7 +8,7 @@ SetSensorsIdAutomaticMessage::~SetSensorsIdAutomaticMessage() = default;
 
 bool SetSensorsIdAutomaticMessage::parseParams(const nlohmann::json &params)
 {
-    return SensorsDiscoveryMessage::readSensorsNum(params, sensorsNum);
+    return SensorsDiscoveryMessage::readSensorsNum(params, sensorsNum, sensorsNumFits_);
 }
 
 } // namespace Corvane

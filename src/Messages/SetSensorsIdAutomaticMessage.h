@@ -14,9 +14,12 @@ public:
     bool parseParams(const nlohmann::json &params) override;
 
     std::int32_t getSensorsNum() const { return sensorsNum; }
+    // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
+    bool sensorsNumFits() const { return sensorsNumFits_; }
 
 private:
     std::int32_t sensorsNum = 0;
+    bool sensorsNumFits_ = true;
 };
 
 } // namespace Corvane

@@ -19,6 +19,8 @@ public:
     std::int32_t getSensorsNum() const { return sensorsNum; }
     bool getAssignNodeIds() const { return assignNodeIds; }
     bool getResetNodeIds() const { return resetNodeIds; }
+    // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
+    bool sensorsNumFits() const { return sensorsNumFits_; }
 
 private:
     std::int32_t sensorsModel = 0;
@@ -26,6 +28,7 @@ private:
     std::int32_t sensorsNum = 0;
     bool assignNodeIds = false;
     bool resetNodeIds = false;
+    bool sensorsNumFits_ = true;
 };
 
 } // namespace Corvane

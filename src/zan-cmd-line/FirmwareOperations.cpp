@@ -120,6 +120,10 @@ int fillFirmwareUpdate(FirmwareUpdateMessage &update, CommandLineArgs &args)
     if (!copyRequestText(args.text1, file.c_str(), "file")) {
         return kIntakeMalformed;
     }
+    if (!update.sensorsMaskFits()) {
+        ZAN_LOG_ERROR("Sensor mask out of range");
+        return kIntakeMalformed;
+    }
     if (update.isTargetSecure()) {
         args.operation = Op::FirmwareUpdateSecure;
         args.number1 = update.getSecureForce() ? 1 : 0;

@@ -80,6 +80,15 @@ std::string padded(std::string text, std::size_t width)
     return text;
 }
 
+// The number of sensors is written to a 32-bit variable: one beyond its bits would be written as its low bits.
+bool refuseSensorsNum(bool fits)
+{
+    if (!fits) {
+        ZAN_LOG_ERROR("Number of sensors out of range");
+    }
+    return !fits;
+}
+
 } // namespace
 
 int fillSensorIdAssign(SetSensorIdMessage &message, CommandLineArgs &args)
@@ -87,7 +96,7 @@ int fillSensorIdAssign(SetSensorIdMessage &message, CommandLineArgs &args)
     args.number1 = message.getNewNodeId();
     args.number2 = static_cast<std::uint32_t>(message.getSensorsNum());
     args.smallNumber = message.getSkipReturnCfg() ? 1 : 0;
-    if (!copyArgText(args.text1, message.getSerialNumber())) {
+    if (refuseSensorsNum(message.sensorsNumFits()) || !copyArgText(args.text1, message.getSerialNumber())) {
         return kIntakeMalformed;
     }
     ZAN_LOG_INFO("Setting sensor id of sensor %s to: %u", std::string(message.getSerialNumber()),
@@ -106,6 +115,9 @@ int fillSensorsIdReset(ResetSensorsIdMessage &message, CommandLineArgs &args)
 int fillSensorsIdAssignAutomatic(SetSensorsIdAutomaticMessage &message, CommandLineArgs &args)
 {
     args.number2 = static_cast<std::uint32_t>(message.getSensorsNum());
+    if (refuseSensorsNum(message.sensorsNumFits())) {
+        return kIntakeMalformed;
+    }
     ZAN_LOG_INFO("Setting sensor id automatic");
     return kIntakeReady;
 }
@@ -113,6 +125,9 @@ int fillSensorsIdAssignAutomatic(SetSensorsIdAutomaticMessage &message, CommandL
 int fillSensorsDiscovery(SensorsDiscoveryMessage &message, CommandLineArgs &args)
 {
     args.number2 = static_cast<std::uint32_t>(message.getSensorsNum());
+    if (refuseSensorsNum(message.sensorsNumFits())) {
+        return kIntakeMalformed;
+    }
     ZAN_LOG_INFO("Discovering sensors");
     return kIntakeReady;
 }
@@ -124,6 +139,9 @@ int fillSensorsModelSet(SetSensorsModelMessage &message, CommandLineArgs &args)
     args.number3 = 1;
     args.number4 = static_cast<std::uint32_t>(message.getExpectedSensorsModelType());
     args.flag = static_cast<std::uint8_t>((message.getAssignNodeIds() ? 2 : 0) + (message.getResetNodeIds() ? 1 : 0));
+    if (refuseSensorsNum(message.sensorsNumFits())) {
+        return kIntakeMalformed;
+    }
     ZAN_LOG_INFO("set sensor protocol %?i (%?i)", message.getSensorsModel(), message.getExpectedSensorsModelType());
     return kIntakeReady;
 }

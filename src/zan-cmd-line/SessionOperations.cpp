@@ -29,6 +29,10 @@ constexpr OtpRow kOtpSecrets[] = {
 int fillConfigSession(SetConfigSessionMessage &session, CommandLineArgs &args)
 {
     args.number1 = static_cast<std::uint32_t>(session.getValue());
+    if (!session.valueFits()) {
+        ZAN_LOG_ERROR("Configuration session value out of range");
+        return kIntakeMalformed;
+    }
     ZAN_LOG_INFO("SetConfigSession %u", args.number1);
     return kIntakeReady;
 }

@@ -115,6 +115,34 @@ TEST(SensorBusMessages, NodeIdAndDiscoveryMembers)
     EXPECT_EQ(text, R"({"params":{"sensors":[]},"success":true})");
 }
 
+// The number of sensors is written to a 32-bit variable: either form of its 32 bits is taken, a number beyond
+// them is flagged rather than written as its low bits, and an absent one fits.
+TEST(SensorBusMessages, SensorsNumBeyondThirtyTwoBitsIsFlagged)
+{
+    struct Case {
+        const char *number;
+        bool fits;
+    };
+    for (const Case &c : {Case{"", true}, Case{R"(,"sensors_num":4294967295)", true},
+                          Case{R"(,"sensors_num":-2147483648)", true}, Case{R"(,"sensors_num":4294967296)", false},
+                          Case{R"(,"sensors_num":-2147483649)", false}, Case{R"(,"sensors_num":1e12)", false}}) {
+        const std::string number = c.number;
+        SCOPED_TRACE(number);
+        EXPECT_EQ(makeAs<SetSensorIdMessage>("sensor_id_assign", ("{\"new_node_id\":1" + number + "}").c_str())
+                      ->sensorsNumFits(),
+                  c.fits);
+        EXPECT_EQ(makeAs<SetSensorsModelMessage>("sensors_model_set",
+                                                 ("{\"sensors_model\":\"JUP\"" + number + "}").c_str())
+                      ->sensorsNumFits(),
+                  c.fits);
+        const std::string alone = number.empty() ? "{}" : "{" + number.substr(1) + "}";
+        EXPECT_EQ(makeAs<SensorsDiscoveryMessage>("sensors_discovery", alone.c_str())->sensorsNumFits(), c.fits);
+        EXPECT_EQ(
+            makeAs<SetSensorsIdAutomaticMessage>("sensors_id_assign_automatic", alone.c_str())->sensorsNumFits(),
+            c.fits);
+    }
+}
+
 TEST(SensorBusMessages, SensorsModel)
 {
     struct Case {
