@@ -1,5 +1,6 @@
 // The configuration bag to and from the controller's system-configuration record.
 #include "ConfigurationParams.h"
+#include "ConfigurationParamTable.h"
 #include "ConfigurationParamsInternal.h"
 
 #include "CapabilityFlags.h"
@@ -22,6 +23,7 @@ namespace Corvane {
 
 using json = nlohmann::json;
 using namespace ConfigurationDetail;
+namespace Table = ConfigurationTable;
 
 // ---------------------------------------------------------------------------------------------------------
 // Bag to device record
@@ -162,57 +164,13 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     }
     params[CORVANE_IDX_PARAM_NUM_FIELD_SET] = configCount;
 
-    if (!readEnum(*this, "sensors_model", parseSensorFamily, params[CORVANE_IDX_PARAM_SENSOR_MODEL],
-                  "No sensors model provided")) {
+    if (!Table::stepToRecord(*this, Table::Step::Model, params)) {
         return false;
     }
-    if (atLeast(kExpectedSensorModelRevision)) {
-        // Not refused: a missing or unknown expected model type leaves the parameter as it was.
-        std::int32_t code = 0;
-        if (parseExpectedSensorModelType(getString("expected_sensors_model_type"), &code)) {
-            params[CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE] = static_cast<std::uint32_t>(code);
-        }
-    }
-    if (!readU32(*this, "controller_channel", params[21], "No controller channel provided")) {
+    params[Table::kParamPacketSize] = 4;
+    params[Table::kParamPacketCount] = 1;
+    if (!Table::stepToRecord(*this, Table::Step::Inputs, params)) {
         return false;
-    }
-    params[24] = 4;
-    params[25] = 1;
-
-    if (!readEnum(*this, "access_sensitivity", parseAccessSensitivity, params[18], "No access sensitivity provided") ||
-        !readEnum(*this, "restart_sensitivity", parseRestartSensitivity, params[19],
-                  "No restart sensitivity provided") ||
-        !readEnum(*this, "input1", parseInputFunction, params[22], "No input 1 provided") ||
-        !readEnum(*this, "input2", parseInputFunction, params[23], "No input 2 provided")) {
-        return false;
-    }
-    if (atLeast(kInputChannelsRevision)) {
-        if (!readEnum(*this, "input1ch1", parseInputChannelFunction, params[63], "No input 1 ch 1 provided") ||
-            !readEnum(*this, "input1ch2", parseInputChannelFunction, params[64], "No input 1 ch 2 provided") ||
-            !readEnum(*this, "input2ch1", parseInputChannelFunction, params[65], "No input 2 ch 1 provided") ||
-            !readEnum(*this, "input2ch2", parseInputChannelFunction, params[66], "No input 2 ch 2 provided")) {
-            return false;
-        }
-    }
-
-    static constexpr struct {
-        const char *key;
-        const char *missing;
-        std::uint32_t divisor;
-    } muting[] = {
-        {"time_muting_input_low_1", "No muting pulse width 1 provided", 10},
-        {"time_muting_input_high_1", "No muting period 1 provided", 1000},
-        {"time_muting_input_diff_1", "No muting shift 1 provided", 10},
-        {"time_muting_input_low_2", "No muting pulse width 2 provided", 10},
-        {"time_muting_input_high_2", "No muting period 2 provided", 1000},
-        {"time_muting_input_diff_2", "No muting shift 2 provided", 10},
-    };
-    for (std::size_t i = 0; i < std::size(muting); ++i) {
-        std::uint32_t value = 0;
-        if (!readU32(*this, muting[i].key, value, muting[i].missing)) {
-            return false;
-        }
-        params[1 + i] = value / muting[i].divisor;
     }
 
     bool seen[ZAN_PAYLOAD_SENSORS + 1] = {};
@@ -235,16 +193,13 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
             return false;
         }
         seen[id] = true;
-        params[26 + id] = group;
+        params[Table::kParamSensorGroupBase + id] = group;
     }
     for (std::size_t k = sensors.size() + 1; k <= ZAN_PAYLOAD_SENSORS; ++k) {
-        params[26 + k] = 1;
+        params[Table::kParamSensorGroupBase + k] = 1;
     }
 
-    if (!readEnum(*this, "output1", parseOutputFunction, params[33], "No output 1 provided") ||
-        !readEnum(*this, "output2", parseOutputFunction, params[34], "No output 2 provided") ||
-        !readEnum(*this, "output3", parseOutputFunction, params[35], "No output 3 provided") ||
-        !readEnum(*this, "output4", parseOutputFunction, params[36], "No output 4 provided")) {
+    if (!Table::stepToRecord(*this, Table::Step::Outputs, params)) {
         return false;
     }
     if (atLeast(kFieldRestartModesRevision)) {
@@ -259,15 +214,11 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
                       "No field 4 restart mode provided")) {
             return false;
         }
-        params[26] = static_cast<std::uint32_t>(
+        params[Table::kParamFieldRestartModes] = static_cast<std::uint32_t>(
             packFieldRestartModes(static_cast<std::int32_t>(modes[0]), static_cast<std::int32_t>(modes[1]),
                                   static_cast<std::int32_t>(modes[2]), static_cast<std::int32_t>(modes[3])));
-        if (!readEnum(*this, "ossd_pulse_width", parseOssdPulseWidth, params[11], "No OSSD pulse width provided")) {
-            return false;
-        }
     }
-
-    if (!readU32(*this, "country", params[CORVANE_IDX_PARAM_COUNTRY], "No country provided")) {
+    if (!Table::stepToRecord(*this, Table::Step::Country, params)) {
         return false;
     }
     std::uint32_t countryOverride = 0;
@@ -276,7 +227,7 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     }
     params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = (countryOverride << 24) + 100;
 
-    if (!readU32(*this, "log_level", params[7], "No log level provided")) {
+    if (!Table::stepToRecord(*this, Table::Step::LogLevel, params)) {
         return false;
     }
     if (atLeast(kOssdChecksRevision)) {
@@ -284,34 +235,28 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         if (!readBool(*this, "ossd_checks", checks, "No OSSD no checks provided")) {
             return false;
         }
-        params[12] = checks ? 2 : 1;
-        params[15] = checks ? 2 : 1;
+        params[Table::kParamOssdChecks1] = checks ? 2 : 1;
+        params[Table::kParamOssdChecks2] = checks ? 2 : 1;
     }
     std::uint32_t fieldsManagement = 0;
     if (!readU32(*this, "fields_management", fieldsManagement, "No fields management provided")) {
         return false;
     }
-    params[43] =
+    params[Table::kParamFieldsManagement] =
         atLeast(kFieldsManagementAllRevision) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
 
-    if (atLeast(kApplicationTypeRevision)) {
-        if (!readU32(*this, "application_type", params[238], "No application type provided") ||
-            !readU32(*this, "restart_feedback_blink", params[240], "No restart feedback blink provided")) {
-            return false;
-        }
+    if (!Table::stepToRecord(*this, Table::Step::Application, params)) {
+        return false;
     }
     if (atLeast(kInputLogicRevision)) {
-        // Written back as a signed number, so a negative text is the same 32 bits.
-        if (!readU32(*this, "digital_input_logic", params[59], "No digital input logic provided")) {
-            return false;
-        }
         std::int32_t sodLinear = 0;
         if (!getSodSensitivityDb(sodLinear)) {
             ZAN_LOG_ERROR("No sod sensitivity provided");
             return false;
         }
-        params[49] = static_cast<std::uint32_t>(sodLinear);
-        if (!readEnum(*this, "interference_robustness_level", parseInterferenceRobustnessLevel, params[67],
+        params[Table::kParamSodSensitivity] = static_cast<std::uint32_t>(sodLinear);
+        if (!readEnum(*this, "interference_robustness_level", parseInterferenceRobustnessLevel,
+                      params[Table::kParamInterferenceRobustness],
                       "No interference robustness level provided")) {
             return false;
         }
@@ -326,15 +271,8 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
         params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] =
             (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
     }
-    if (atLeast(kTeachInRevision)) {
-        if (!readU32(*this, "input_debouncing", params[76], "No input debouncing provided") ||
-            !readU32(*this, "teachin_offset", params[72], "No teachin offset provided") ||
-            !readU32(*this, "teachin_corridor", params[71], "No teachin corridor provided") ||
-            !readU32(*this, "teachin_azimuth", params[70], "No teachin azimuth provided") ||
-            !readU32(*this, "teachin_max_distance", params[74], "No teachin max distance provided") ||
-            !readU32(*this, "teachin_min_distance", params[73], "No teachin min distance provided")) {
-            return false;
-        }
+    if (!Table::stepToRecord(*this, Table::Step::TeachIn, params)) {
+        return false;
     }
 
     std::uint16_t areaX = 0;
@@ -348,8 +286,8 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
             return false;
         }
     }
-    params[100] = areaX / 10u;
-    params[101] = areaY / 10u;
+    params[Table::kParamAreaSizeX] = areaX / 10u;
+    params[Table::kParamAreaSizeY] = areaY / 10u;
     return true;
 }
 
@@ -358,8 +296,8 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
 {
     RawParams &params = record.params;
     std::uint32_t robustness = params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS];
-    std::uint32_t groupBits1 = params[57];
-    std::uint32_t groupBits2 = params[58];
+    std::uint32_t groupBits1 = params[Table::kParamOutputGroup1Bits];
+    std::uint32_t groupBits2 = params[Table::kParamOutputGroup2Bits];
 
     static constexpr struct {
         const char *key;
@@ -387,7 +325,7 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
                 return false;
             }
         }
-        const std::size_t base = 102 + 6 * static_cast<std::size_t>(id - 1);
+        const std::size_t base = Table::kParamSensorPositionBase + 6 * static_cast<std::size_t>(id - 1);
         params[base] = values[0] / 10u;
         params[base + 1] = values[1] / 10u;
         params[base + 2] = values[2] / 10u;
@@ -427,13 +365,13 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
 
     params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
     if (atLeast(kOutputGroupsRevision)) {
-        params[57] = groupBits1;
-        params[58] = groupBits2;
+        params[Table::kParamOutputGroup1Bits] = groupBits1;
+        params[Table::kParamOutputGroup2Bits] = groupBits2;
     }
     const bool zeroUnused = atLeast(kZeroUnusedSlotsRevision);
     for (std::size_t slot = std::min<std::size_t>(sensors.size(), ZAN_PAYLOAD_SENSORS); slot < ZAN_PAYLOAD_SENSORS;
          ++slot) {
-        const std::size_t base = 102 + 6 * slot;
+        const std::size_t base = Table::kParamSensorPositionBase + 6 * slot;
         params[base] = zeroUnused ? 0 : 100;
         params[base + 1] = zeroUnused ? 0 : 100;
         params[base + 2] = 0;
@@ -496,15 +434,15 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         if (!readAccelerometer(sensors.front(), settings)) {
             return false;
         }
-        params[39] = settings.sensitivity & 0xFu;
+        params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] = settings.sensitivity & 0xFu;
         // The read gives the whole parameter as the distance, so the whole of it is written back: a distance
         // beyond 16 bits is neither cut nor turned into another one.
-        params[41] = settings.distance;
-        params[40] = settings.accelerometer;
+        params[Table::kParamMaskingDistance] = settings.distance;
+        params[Table::kParamAccelerometer] = settings.accelerometer;
         return true;
     }
 
-    std::uint32_t words[56] = {};
+    std::uint32_t words[Table::kParamMaskingDistance56 + 1] = {};
     for (const SensorParam &sensor : sensors) {
         std::uint8_t id = 0;
         if (!sensor.getUInt8("id", id)) {
@@ -527,14 +465,16 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
             return false;
         }
         const unsigned shift = 4u * (id - 1u);
-        words[39] = (words[39] & ~(0xFu << shift)) | ((settings.sensitivity & 0xFu) << shift);
-        words[40] = (words[40] & ~(0xFu << shift)) | (settings.accelerometer << shift);
+        words[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] = (words[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] & ~(0xFu << shift)) | ((settings.sensitivity & 0xFu) << shift);
+        words[Table::kParamAccelerometer] = (words[Table::kParamAccelerometer] & ~(0xFu << shift)) | (settings.accelerometer << shift);
         std::size_t parameter = 0;
         unsigned half = 0;
         maskingDistanceSlot(id, parameter, half);
         words[parameter] = (words[parameter] & ~(0xFFFFu << half)) | ((settings.distance & 0xFFFFu) << half);
     }
-    for (std::size_t parameter : {39, 40, 41, 54, 55}) {
+    for (std::size_t parameter : {std::size_t{CORVANE_IDX_PARAM_MASKING_SENSITIVITY}, Table::kParamAccelerometer,
+                                  Table::kParamMaskingDistance, Table::kParamMaskingDistance34,
+                                  Table::kParamMaskingDistance56}) {
         params[parameter] = words[parameter];
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include "BaseJsonParam.h"
 #include "CapabilityFlags.h"
+#include "ConfigurationParamTable.h"
 #include "ConfigurationValueRanges.h"
 #include "JsonText.h"
 #include "Log.h"
@@ -147,7 +148,10 @@ inline void setAccelerometerKeys(SensorParam &sensor, std::uint32_t bits)
 // Parameter and half of the masking distance of sensor k (1 to 6).
 inline void maskingDistanceSlot(std::uint32_t k, std::size_t &parameter, unsigned &shift)
 {
-    static constexpr std::size_t parameters[] = {41, 41, 54, 54, 55, 55};
+    static constexpr std::size_t parameters[] = {
+        ConfigurationTable::kParamMaskingDistance,   ConfigurationTable::kParamMaskingDistance,
+        ConfigurationTable::kParamMaskingDistance34, ConfigurationTable::kParamMaskingDistance34,
+        ConfigurationTable::kParamMaskingDistance56, ConfigurationTable::kParamMaskingDistance56};
     parameter = parameters[k - 1];
     shift = (k - 1) % 2 == 0 ? 0 : 16;
 }
