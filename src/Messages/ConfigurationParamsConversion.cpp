@@ -592,13 +592,14 @@ void setAntiTamperingKeys(SensorParam &sensor, std::uint32_t id, const RawParams
         std::size_t parameter = 0;
         unsigned half = 0;
         maskingDistanceSlot(id, parameter, half);
-        sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>((params[39] >> shift) & 0xFu)));
+        sensor.setMaskingSensitivity(formatMaskingSensitivity(
+            static_cast<std::int32_t>((params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] >> shift) & 0xFu)));
         sensor.setMaskingDistance((params[parameter] >> half) & 0xFFFFu);
-        setAccelerometerKeys(sensor, (params[40] >> shift) & 0xFu);
+        setAccelerometerKeys(sensor, (params[Table::kParamAccelerometer] >> shift) & 0xFu);
     } else {
-        sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>(params[39])));
-        sensor.setMaskingDistance(params[41]);
-        setAccelerometerKeys(sensor, params[40] & 0xFu);
+        sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY])));
+        sensor.setMaskingDistance(params[Table::kParamMaskingDistance]);
+        setAccelerometerKeys(sensor, params[Table::kParamAccelerometer] & 0xFu);
     }
 }
 
@@ -658,84 +659,45 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
 
 void ConfigurationParams::setSystemParams(const RawParams &params)
 {
-    setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_SENSOR_MODEL])).c_str());
-    if (atLeast(kExpectedSensorModelRevision)) {
-        setExpectedSensorsModelType(formatExpectedSensorModelType(
-            static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE])).c_str());
-    }
-    setPasswordSet(params[CORVANE_IDX_PARAM_PASSWORD_SET] == 1);
+    Table::rowsToBag(*this, params);
     setNumSensors(params[CORVANE_IDX_PARAM_NUM_SENSORS]);
     ZAN_LOG_INFO("Number of sensors %?i", params[CORVANE_IDX_PARAM_NUM_SENSORS]);
     setNumDynamicConfigs(params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
     ZAN_LOG_INFO("Number of dynamic configurations %?i", params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
-    setControllerChannel(params[21]);
-    const auto code = [&](std::size_t parameter) { return static_cast<std::int32_t>(params[parameter]); };
-    setOutput1(formatOutputFunction(code(33)).c_str());
-    setOutput2(formatOutputFunction(code(34)).c_str());
-    setOutput3(formatOutputFunction(code(35)).c_str());
-    setOutput4(formatOutputFunction(code(36)).c_str());
-    setInput1(formatInputFunction(code(22)).c_str());
-    setInput2(formatInputFunction(code(23)).c_str());
     if (atLeast(kFieldRestartModesRevision)) {
         std::int32_t modes[4] = {};
-        unpackFieldRestartModes(code(26), &modes[0], &modes[1], &modes[2], &modes[3]);
+        unpackFieldRestartModes(static_cast<std::int32_t>(params[Table::kParamFieldRestartModes]), &modes[0],
+                                &modes[1], &modes[2], &modes[3]);
         setField1RestartMode(formatFieldRestartMode(modes[0]).c_str());
         setField2RestartMode(formatFieldRestartMode(modes[1]).c_str());
         setField3RestartMode(formatFieldRestartMode(modes[2]).c_str());
         setField4RestartMode(formatFieldRestartMode(modes[3]).c_str());
-        setOssdPulseWidth(formatOssdPulseWidth(code(11)).c_str());
     }
-    if (atLeast(kInputChannelsRevision)) {
-        setInput1Ch1(formatInputChannelFunction(code(63)).c_str());
-        setInput1Ch2(formatInputChannelFunction(code(64)).c_str());
-        setInput2Ch1(formatInputChannelFunction(code(65)).c_str());
-        setInput2Ch2(formatInputChannelFunction(code(66)).c_str());
-    }
-    setAccessSensitivity(formatAccessSensitivity(code(18)).c_str());
-    setRestartSensitivity(formatRestartSensitivity(code(19)).c_str());
-    setCountry(params[CORVANE_IDX_PARAM_COUNTRY]);
-    setLogLevel(params[7]);
     if (atLeast(kOssdChecksRevision)) {
-        setBool("ossd_checks", params[12] == 2 || params[15] == 2);
+        setBool("ossd_checks", params[Table::kParamOssdChecks1] == 2 || params[Table::kParamOssdChecks2] == 2);
     }
-    setFieldsManagement(atLeast(kFieldsManagementAllRevision) ? (params[43] != 0 ? 1 : 0) : params[43]);
-    if (atLeast(kApplicationTypeRevision)) {
-        setApplicationType(params[238]);
-        setUInt32("restart_feedback_blink", params[240]);
-    }
-    setTimeMutingInput(params[1] * 10, 1, 1);
-    setTimeMutingInput(params[4] * 10, 1, 2);
-    setTimeMutingInput(params[2] * 1000, 2, 1);
-    setTimeMutingInput(params[5] * 1000, 2, 2);
-    setTimeMutingInput(params[3] * 10, 3, 1);
-    setTimeMutingInput(params[6] * 10, 3, 2);
-    setAreaSizeX(static_cast<std::uint16_t>(params[100] * 10));
-    setAreaSizeY(static_cast<std::uint16_t>(params[101] * 10));
-    setControllerId(formatSerialNumber(params[CORVANE_IDX_PARAM_CONTROLLER_ID]).c_str());
-    setControllerProducer(formatSerialNumber(params[CORVANE_IDX_PARAM_CONTROLLER_PRODUCER]).c_str());
+    const std::uint32_t fieldsManagement = params[Table::kParamFieldsManagement];
+    setFieldsManagement(atLeast(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0) : fieldsManagement);
+    setAreaSizeX(static_cast<std::uint16_t>(params[Table::kParamAreaSizeX] * 10));
+    setAreaSizeY(static_cast<std::uint16_t>(params[Table::kParamAreaSizeY] * 10));
     if (atLeast(kInputLogicRevision)) {
-        setSodSensitivityDb(params[49]);
-        setDigitalInputLogic(params[59]);
+        setSodSensitivityDb(params[Table::kParamSodSensitivity]);
         setExtBackup((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 1u) != 0);
         setExtRestore((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 2u) != 0);
         setExtBackupUsersData((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 4u) != 0);
     }
+    // Written at every revision: below the one that keeps it, as code 0.
     setInterferenceRobustnessLevel(
-        formatInterferenceRobustnessLevel(atLeast(kInterferenceRobustnessRevision) ? code(67) : 0).c_str());
+        formatInterferenceRobustnessLevel(
+            atLeast(kInterferenceRobustnessRevision)
+                ? static_cast<std::int32_t>(params[Table::kParamInterferenceRobustness])
+                : 0)
+            .c_str());
     // The write needs the country override at every revision and takes it from these bits, so the read
     // reports it at every revision too.
     setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
     if (atLeast(kWizardStatusRevision)) {
         setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
-    }
-    if (atLeast(kTeachInRevision)) {
-        setUInt32("teachin_offset", params[72]);
-        setUInt32("teachin_corridor", params[71]);
-        setUInt32("teachin_azimuth", params[70]);
-        setUInt32("teachin_max_distance", params[74]);
-        setUInt32("teachin_min_distance", params[73]);
-        setInputDebouncing(params[76]);
-        setString("user_programming_tool", formatUserProgrammingTool(code(159)));
     }
 
     NetworkParams network;
@@ -948,11 +910,11 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
     std::vector<SensorParam> sensors;
     sensors.reserve(sensorCount);
     for (std::uint32_t i = 0; i < sensorCount; ++i) {
-        const std::size_t base = 102 + 6 * static_cast<std::size_t>(i);
+        const std::size_t base = Table::kParamSensorPositionBase + 6 * static_cast<std::size_t>(i);
         const std::uint32_t(&words)[kRawRevisionWords] = record.sensorRevisions[i];
         SensorParam sensor;
         sensor.setUInt8("id", static_cast<std::uint8_t>(i + 1));
-        sensor.setGroup(params[27 + i]);
+        sensor.setGroup(params[Table::kParamSensorGroupBase + 1 + i]);
         sensor.setX(static_cast<std::uint16_t>(params[base] * 10));
         sensor.setY(static_cast<std::uint16_t>(params[base + 1] * 10));
         sensor.setH(static_cast<std::uint16_t>(params[base + 2] * 10));
@@ -986,7 +948,8 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
         if (atLeast(kOutputGroupsRevision)) {
             for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
                 const unsigned bit = 4 * i + field;
-                const std::uint32_t group = ((params[58] >> bit) & 1u) * 2 + ((params[57] >> bit) & 1u);
+                const std::uint32_t group = ((params[Table::kParamOutputGroup2Bits] >> bit) & 1u) * 2 +
+                                         ((params[Table::kParamOutputGroup1Bits] >> bit) & 1u);
                 sensor.setFieldOutputGroup(static_cast<std::uint8_t>(field), group);
             }
         }
