@@ -18,24 +18,24 @@
 namespace Corvane::ConfigurationTable {
 
 // Parameters that the conversions handle in code.
-constexpr std::size_t kParamPacketSize = 24;               // fixed, 4
-constexpr std::size_t kParamPacketCount = 25;              // fixed, 1
-constexpr std::size_t kParamFieldRestartModes = 26;        // four modes packed
-constexpr std::size_t kParamSensorGroupBase = 26;          // sensor id k (1 to 6) has its group in 26 + k
-constexpr std::size_t kParamOssdChecks1 = 12;              // 2 with the checks, 1 without
+constexpr std::size_t kParamPacketSize = 24; // fixed, 4
+constexpr std::size_t kParamPacketCount = 25; // fixed, 1
+constexpr std::size_t kParamFieldRestartModes = 26; // four modes packed
+constexpr std::size_t kParamSensorGroupBase = 26; // sensor id k (1 to 6) has its group in 26 + k
+constexpr std::size_t kParamOssdChecks1 = 12; // 2 with the checks, 1 without
 constexpr std::size_t kParamOssdChecks2 = 15;
-constexpr std::size_t kParamAccelerometer = 40;            // 4 bits a sensor from revision 28
-constexpr std::size_t kParamMaskingDistance = 41;          // sensors 1 and 2 from revision 28, one half each
-constexpr std::size_t kParamMaskingDistance34 = 54;        // sensors 3 and 4
-constexpr std::size_t kParamMaskingDistance56 = 55;        // sensors 5 and 6
+constexpr std::size_t kParamAccelerometer = 40; // 4 bits a sensor from revision 28
+constexpr std::size_t kParamMaskingDistance = 41; // the one distance; from revision 28 sensors 1 and 2, a half each
+constexpr std::size_t kParamMaskingDistance34 = 54; // sensors 3 and 4
+constexpr std::size_t kParamMaskingDistance56 = 55; // sensors 5 and 6
 constexpr std::size_t kParamFieldsManagement = 43;
-constexpr std::size_t kParamSodSensitivity = 49;           // linear, × 1000
-constexpr std::size_t kParamOutputGroup1Bits = 57;         // bit 4 × (id - 1) + field
+constexpr std::size_t kParamSodSensitivity = 49; // linear, × 1000
+constexpr std::size_t kParamOutputGroup1Bits = 57; // bit 4 × (id - 1) + field
 constexpr std::size_t kParamOutputGroup2Bits = 58;
 constexpr std::size_t kParamInterferenceRobustness = 67;
-constexpr std::size_t kParamAreaSizeX = 100;               // centimetres
+constexpr std::size_t kParamAreaSizeX = 100; // centimetres
 constexpr std::size_t kParamAreaSizeY = 101;
-constexpr std::size_t kParamSensorPositionBase = 102;      // six a sensor: x, y, h (cm), pitch, roll (+180), yaw
+constexpr std::size_t kParamSensorPositionBase = 102; // six a sensor: x, y, h (cm), pitch, roll (+180), yaw
 
 using Parser = bool (*)(std::string, std::int32_t *);
 using Formatter = std::string (*)(std::int32_t);
@@ -48,8 +48,8 @@ enum class Codec : std::uint8_t {
     Flag,   // the member holds 1 when the parameter is 1, else 0
 };
 
-// The steps of the way to the record: each conversion takes a step's rows in the table's order, between the
-// parameters that are code. RecordOnly rows come from the record and are never written back.
+// The steps of the way to the record, which takes a step's rows in the table's order between the parameters
+// that are code; the way back takes every row. RecordOnly rows come from the record and never go back to it.
 enum class Step : std::uint8_t { RecordOnly, Model, Inputs, Outputs, Country, LogLevel, Application, TeachIn };
 
 struct ConfigurationParam {
@@ -149,6 +149,17 @@ inline constexpr ConfigurationParam kConfigurationParams[] = {
     {CORVANE_IDX_PARAM_CONTROLLER_PRODUCER, "controller_producer", Codec::Serial, Step::RecordOnly},
     {CORVANE_IDX_PARAM_PASSWORD_SET, "password_set", Codec::Flag, Step::RecordOnly},
 };
+
+// Whether parameter `index` has a row.
+constexpr bool hasRow(std::size_t index)
+{
+    for (const ConfigurationParam &row : kConfigurationParams) {
+        if (row.index == index) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The row of parameter `index`; null when the parameter is not simple.
 const ConfigurationParam *paramAt(std::size_t index);

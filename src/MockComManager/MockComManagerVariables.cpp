@@ -2,6 +2,7 @@
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
+#include "ConfigurationParamTable.h"
 #include "ConfigurationParams.h"
 #include "ConfigurationValueRanges.h"
 #include "DynamicConfigParam.h"
@@ -99,6 +100,14 @@ bool communicationVariable(const ConfigurationParams &config, std::uint32_t id, 
     return false;
 }
 
+// The row of a simple parameter that the mock keeps as the configuration member the record conversions use.
+template <std::size_t Index>
+const ConfigurationTable::ConfigurationParam &rowOf()
+{
+    static_assert(ConfigurationTable::hasRow(Index), "not a parameter of the table");
+    return *ConfigurationTable::paramAt(Index);
+}
+
 } // namespace
 
 bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
@@ -156,7 +165,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
             value = std::min<std::uint32_t>(value, ZAN_PAYLOAD_SENSORS);
             break;
         case CORVANE_IDX_PARAM_CONTROLLER_ID:
-            value = parseShortSerialNumber(textOf(config, "controller_id"));
+            value = parseShortSerialNumber(textOf(config, rowOf<CORVANE_IDX_PARAM_CONTROLLER_ID>().member));
             break;
         case CORVANE_IDX_PARAM_SENSOR_MODEL: {
             std::int32_t family = 0;
@@ -167,7 +176,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
         }
         case CORVANE_IDX_PARAM_PASSWORD_SET: {
             std::uint32_t passwordSet = 0;
-            const bool present = uint32Of(config, "password_set", passwordSet);
+            const bool present = uint32Of(config, rowOf<CORVANE_IDX_PARAM_PASSWORD_SET>().member, passwordSet);
             value = passwordSet != 0 ? 1 : 0;
             ok = present && ok;
             break;
@@ -259,10 +268,9 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
                 working.setModbusParams(modbus);
                 subObjectWritten = true;
             } else if (id == CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE) {
-                const std::string expected = formatExpectedSensorModelType(static_cast<std::int32_t>(v));
-                working.setExpectedSensorsModelType(expected.c_str());
+                ConfigurationTable::toBag(working, rowOf<CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE>(), v);
             } else if (id == CORVANE_IDX_PARAM_SENSOR_MODEL) {
-                working.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(v)).c_str());
+                ConfigurationTable::toBag(working, rowOf<CORVANE_IDX_PARAM_SENSOR_MODEL>(), v);
             } else if (id >= CORVANE_IDX_PARAM_IP_ADDRESS && id <= CORVANE_IDX_PARAM_GATEWAY) {
                 const std::string address = formatIpAddress(v);
                 if (id == CORVANE_IDX_PARAM_IP_ADDRESS) {
