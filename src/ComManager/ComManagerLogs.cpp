@@ -184,6 +184,172 @@ bool isKeptSystemEvent(const char *text)
                        [text](const char *kind) { return std::strncmp(text, kind, std::strlen(kind)) == 0; });
 }
 
+// What the report tells of the controller beside its logs: who it is, how it is set up and its sensors.
+struct ControllerFacts {
+    std::string serialText;
+    std::string customerCode;
+    u32 sensorsModel = 0;
+    u32 logMode = 0;
+    ConfigurationParams bag;
+    std::vector<SensorInfo> sensors;
+};
+
+// The serial number, customer code, sensors model (and the expected model type from revision 28), log mode and
+// the revisions; any that fails ends the download.
+bool readControllerIdentity(IComManager &com, ControllerFacts &facts)
+{
+    u32 number = 0;
+    if (!com.getSerialNumber(kSerialNumberNode, &number, &facts.serialText, false)) {
+        ZAN_LOG_ERROR("Read SerialNumber FAILED");
+        return false;
+    }
+    if (!com.getSerialNumber(kCustomerCodeNode, &number, &facts.customerCode, false)) {
+        ZAN_LOG_ERROR("Read CustomerCode FAILED");
+        return false;
+    }
+    if (!com.getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &facts.sensorsModel)) {
+        ZAN_LOG_ERROR("Read SensorModel FAILED");
+        return false;
+    }
+    facts.bag.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(facts.sensorsModel)).c_str());
+    if (capabilityFlags.supportsParamRev28) {
+        u32 expected = 0;
+        if (!com.getVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
+                             CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, &expected)) {
+            ZAN_LOG_ERROR("Read ExpectedSensorModelType FAILED");
+            return false;
+        }
+        facts.bag.setExpectedSensorsModelType(
+            formatExpectedSensorModelType(static_cast<std::int32_t>(expected)).c_str());
+    }
+    if (!com.getVariable(CORVANE_IDX_PARAM_LOG_MODE, CORVANE_IDX_PARAM_LOG_MODE, &facts.logMode)) {
+        ZAN_LOG_ERROR("Read LOG_MODE FAILED");
+        return false;
+    }
+    if (!com.getSystemInfo(&facts.bag)) {
+        ZAN_LOG_ERROR("Read SystemRev FAILED");
+        return false;
+    }
+    return true;
+}
+
+// The connected sensors; a list that cannot be read leaves the report without them.
+void readSensorList(IComManager &com, std::vector<SensorInfo> &sensors)
+{
+    u32 sensorCount = 0;
+    if (!com.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensorCount)) {
+        ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
+        sensorCount = 0;
+    }
+    // The controller has six sensor places: a larger count would index past the tables below.
+    sensorCount = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
+    if (capabilityFlags.supportsParamRev26) {
+        if (!com.getSensorsInfoRev(sensors, static_cast<u8>(sensorCount))) {
+            ZAN_LOG_WARNING("Read SensorsInfoRev FAILED, ignoring");
+        }
+    } else if (!com.getSensorsList(sensors, sensorCount)) {
+        ZAN_LOG_WARNING("Read SensorsRev FAILED, ignoring");
+    }
+}
+
+// The configuration's hash and the checksum of each field set, from revision 23; empty before it.
+struct ConfigurationChecksums {
+    std::string hash;
+    u32 fieldsets = 0;
+    std::array<u32, kRawDynamicConfigs> fieldsetCrcs{};
+};
+
+bool readConfigurationChecksums(IComManager &com, ConfigurationChecksums &sums)
+{
+    if (!capabilityFlags.supportsParamRev23) {
+        return true;
+    }
+    if (!com.getConfigurationHash(&sums.hash)) {
+        ZAN_LOG_ERROR("Read CfgHash FAILED");
+        return false;
+    }
+    if (!com.getVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &sums.fieldsets)) {
+        ZAN_LOG_ERROR("Read NumFieldsets FAILED");
+        return false;
+    }
+    sums.fieldsets = std::min<u32>(sums.fieldsets, kRawDynamicConfigs);
+    const u32 step = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
+    for (u32 first = 0; first < sums.fieldsets; first += step) {
+        const u32 last = std::min(first + step, sums.fieldsets) - 1;
+        // The checksums land at their own indexes; the global one is not asked for here.
+        u32 scratch = 0;
+        if (!com.getConfigurationCrc(static_cast<u8>(first), static_cast<u8>(last), sums.fieldsetCrcs.data(),
+                                     &scratch)) {
+            ZAN_LOG_ERROR("Read CfgCRC FAILED");
+            return false;
+        }
+    }
+    return true;
+}
+
+// One log of the report: how its blocks are parsed, how many records it keeps, the progress phase its record
+// count is reported under and what a failed block request logs.
+struct LogPass {
+    using BlockParser = bool (ZanLog::*)(const std::uint8_t *, std::uint16_t, std::uint32_t);
+    const char *phase;
+    BlockParser parse;
+    u32 maxRecords;
+    const char *failure;
+};
+
+// The blocks of one log into `log`. A log that could not be read is no report's content: the report is not
+// written (the file the user has stays as it was), where an empty section would sign the log as empty. That is a
+// failed download, not a report that could not be saved: the file is not to blame.
+bool downloadLogBlocks(IComManager &com, ZanLog &log, const std::function<bool(u32 block, ZANPacket &reply)> &fetch,
+                       const LogPass &pass)
+{
+    log.resetRecordCount();
+    const BlockLoopEnd end = runBlockLoop(
+        fetch,
+        [&com, &log, &pass](const ZANByteSpan &block) {
+            const bool done = (log.*pass.parse)(block.data, static_cast<u16>(block.length), pass.maxRecords);
+            com.sendProgress(pass.phase, log.getRecordCount(), 0);
+            return done;
+        },
+        [&pass] { ZAN_LOG_ERROR(pass.failure); }, pass.maxRecords);
+    if (end == BlockLoopEnd::Failed) {
+        ZAN_LOG_ERROR("Log not read: report not written");
+        ZAN_LOG_ERROR("File not saved");
+    }
+    return end != BlockLoopEnd::Failed;
+}
+
+// The statistics the log mode asks for: the CAN bus's (bit 0) and, with JUP sensors, the sensors' test results
+// (bit 1).
+struct LogStatistics {
+    std::array<u32, kCanStatisticsWords> can{};
+    u8 canPages = 0;
+    u32 sensors = 0;
+    std::array<u32, ZanLog::kSensorWordsPerSensor * ZAN_PAYLOAD_SENSORS> sensorWords{};
+};
+
+void readLogStatistics(IComManager &com, const ControllerFacts &facts, LogStatistics &statistics)
+{
+    if ((facts.logMode & 1u) != 0) {
+        com.sendProgress("event-log-download-statistics", 0, 0);
+        ZAN_LOG_INFO("CanStatistics");
+        (void)com.getCanStatistics(statistics.can.data());
+        statistics.canPages = capabilityFlags.supportsParamRev25 ? 19 : 5;
+        ZAN_LOG_INFO("pageNum: %?i", statistics.canPages);
+    }
+
+    com.sendProgress("event-log-download-antitampering", 0, 0);
+    if ((facts.logMode & 2u) != 0 && facts.sensorsModel == SensorFamilyJup) {
+        if (!com.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statistics.sensors)) {
+            ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
+            statistics.sensors = 0;
+        }
+        statistics.sensors = std::min<u32>(statistics.sensors, ZAN_PAYLOAD_SENSORS);
+        ZAN_LOG_INFO("SensorStatistics");
+        (void)com.getSensorTestResults(static_cast<u8>(statistics.sensors), statistics.sensorWords.data());
+    }
+}
+
 } // namespace
 
 int ComManager::askEventLog(const char *reportFilePath)
@@ -199,84 +365,17 @@ int ComManager::askEventLog(const char *reportFilePath)
     }
     ZAN_LOG_INFO("askEventLog START %s", std::string(reportFilePath));
     ZanLog log;
-    ConfigurationParams bag;
+    ControllerFacts facts;
     sendProgress("event-log-download-params", 0, 0);
-
-    u32 number = 0;
-    std::string serialText;
-    if (!getSerialNumber(kSerialNumberNode, &number, &serialText, false)) {
-        ZAN_LOG_ERROR("Read SerialNumber FAILED");
+    if (!readControllerIdentity(*this, facts)) {
         return -1;
     }
-    std::string customerCode;
-    if (!getSerialNumber(kCustomerCodeNode, &number, &customerCode, false)) {
-        ZAN_LOG_ERROR("Read CustomerCode FAILED");
-        return -1;
-    }
-    u32 sensorsModel = 0;
-    if (!getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &sensorsModel)) {
-        ZAN_LOG_ERROR("Read SensorModel FAILED");
-        return -1;
-    }
-    bag.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(sensorsModel)).c_str());
-    if (capabilityFlags.supportsParamRev28) {
-        u32 expected = 0;
-        if (!getVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
-                         &expected)) {
-            ZAN_LOG_ERROR("Read ExpectedSensorModelType FAILED");
-            return -1;
-        }
-        bag.setExpectedSensorsModelType(formatExpectedSensorModelType(static_cast<std::int32_t>(expected)).c_str());
-    }
-    u32 logMode = 0;
-    if (!getVariable(CORVANE_IDX_PARAM_LOG_MODE, CORVANE_IDX_PARAM_LOG_MODE, &logMode)) {
-        ZAN_LOG_ERROR("Read LOG_MODE FAILED");
-        return -1;
-    }
-    if (!getSystemInfo(&bag)) {
-        ZAN_LOG_ERROR("Read SystemRev FAILED");
-        return -1;
-    }
-    u32 sensorCount = 0;
-    if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensorCount)) {
-        ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
-        sensorCount = 0;
-    }
-    // The controller has six sensor places: a larger count would index past the tables below.
-    sensorCount = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
-    std::vector<SensorInfo> sensors;
-    if (capabilityFlags.supportsParamRev26) {
-        if (!getSensorsInfoRev(sensors, static_cast<u8>(sensorCount))) {
-            ZAN_LOG_WARNING("Read SensorsInfoRev FAILED, ignoring");
-        }
-    } else if (!getSensorsList(sensors, sensorCount)) {
-        ZAN_LOG_WARNING("Read SensorsRev FAILED, ignoring");
-    }
+    readSensorList(*this, facts.sensors);
 
     sendProgress("event-log-download-checksums", 0, 0);
-    std::string configurationHash;
-    u32 fieldsets = 0;
-    std::array<u32, kRawDynamicConfigs> fieldsetCrcs{};
-    if (capabilityFlags.supportsParamRev23) {
-        if (!getConfigurationHash(&configurationHash)) {
-            ZAN_LOG_ERROR("Read CfgHash FAILED");
-            return -1;
-        }
-        if (!getVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &fieldsets)) {
-            ZAN_LOG_ERROR("Read NumFieldsets FAILED");
-            return -1;
-        }
-        fieldsets = std::min<u32>(fieldsets, kRawDynamicConfigs);
-        const u32 step = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
-        for (u32 first = 0; first < fieldsets; first += step) {
-            const u32 last = std::min(first + step, fieldsets) - 1;
-            // The checksums land at their own indexes; the global one is not asked for here.
-            u32 scratch = 0;
-            if (!getConfigurationCrc(static_cast<u8>(first), static_cast<u8>(last), fieldsetCrcs.data(), &scratch)) {
-                ZAN_LOG_ERROR("Read CfgCRC FAILED");
-                return -1;
-            }
-        }
+    ConfigurationChecksums sums;
+    if (!readConfigurationChecksums(*this, sums)) {
+        return -1;
     }
 
     sendProgress("event-log-download", 0, 0);
@@ -292,33 +391,13 @@ int ComManager::askEventLog(const char *reportFilePath)
     u32 deviceSeconds = 0;
     ZANPayload_unpackGetEventLogStart(&reply, &deviceSeconds);
     ZAN_LOG_INFO("Log download started...");
-    log.init(serialText, deviceSeconds, capabilityFlags.supportsParamRev23, customerCode);
+    log.init(facts.serialText, deviceSeconds, capabilityFlags.supportsParamRev23, facts.customerCode);
 
-    // The blocks of one log into `log`, its record count reported under `phase`; a failed block request logs
-    // `failure`. A log that could not be read is no report's content: the report is not written (the file the user
-    // has stays as it was), where an empty section would sign the log as empty. That is a failed download, not a
-    // report that could not be saved: the file is not to blame.
-    using BlockParser = bool (ZanLog::*)(const std::uint8_t *, std::uint16_t, std::uint32_t);
-    const auto downloadBlocks = [this, &log](u8 command, const char *phase, BlockParser parse, u32 maxRecords,
-                                             const char *failure) {
-        log.resetRecordCount();
-        const BlockLoopEnd end = runBlockLoop(
-            [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); },
-            [this, &log, phase, parse, maxRecords](const ZANByteSpan &block) {
-                const bool done = (log.*parse)(block.data, static_cast<u16>(block.length), maxRecords);
-                sendProgress(phase, log.getRecordCount(), 0);
-                return done;
-            },
-            [failure] { ZAN_LOG_ERROR(failure); }, maxRecords);
-        if (end == BlockLoopEnd::Failed) {
-            ZAN_LOG_ERROR("Log not read: report not written");
-            ZAN_LOG_ERROR("File not saved");
-        }
-        return end != BlockLoopEnd::Failed;
+    const auto blocksOf = [this](u8 command) {
+        return [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); };
     };
-
-    if (!downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_LOG, "event-log-download", &ZanLog::parseEventBlock,
-                        kMaxEventRecords, "LogGet FAILED")) {
+    if (!downloadLogBlocks(*this, log, blocksOf(ZAN_CMD_GET_NEXT_EVENT_LOG),
+                           {"event-log-download", &ZanLog::parseEventBlock, kMaxEventRecords, "LogGet FAILED"})) {
         return -1;
     }
     log.fillAbsoluteTimes();
@@ -332,38 +411,19 @@ int ComManager::askEventLog(const char *reportFilePath)
         return -1;
     }
     ZAN_LOG_INFO("Diagnostic download started...");
-    if (!downloadBlocks(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG, "event-log-download-diagnostics",
-                        &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords, "DiagGet FAILED")) {
+    if (!downloadLogBlocks(*this, log, blocksOf(ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG),
+                           {"event-log-download-diagnostics", &ZanLog::parseDiagnosticBlock, kMaxDiagnosticRecords,
+                            "DiagGet FAILED"})) {
         return -1;
     }
 
-    std::array<u32, kCanStatisticsWords> canStatistics{};
-    u8 statisticsPages = 0;
-    if ((logMode & 1u) != 0) {
-        sendProgress("event-log-download-statistics", 0, 0);
-        ZAN_LOG_INFO("CanStatistics");
-        (void)getCanStatistics(canStatistics.data());
-        statisticsPages = capabilityFlags.supportsParamRev25 ? 19 : 5;
-        ZAN_LOG_INFO("pageNum: %?i", statisticsPages);
-    }
-
-    sendProgress("event-log-download-antitampering", 0, 0);
-    u32 statisticsSensors = 0;
-    std::array<u32, ZanLog::kSensorWordsPerSensor * ZAN_PAYLOAD_SENSORS> sensorStatistics{};
-    if ((logMode & 2u) != 0 && sensorsModel == SensorFamilyJup) {
-        if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statisticsSensors)) {
-            ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
-            statisticsSensors = 0;
-        }
-        statisticsSensors = std::min<u32>(statisticsSensors, ZAN_PAYLOAD_SENSORS);
-        ZAN_LOG_INFO("SensorStatistics");
-        (void)getSensorTestResults(static_cast<u8>(statisticsSensors), sensorStatistics.data());
-    }
+    LogStatistics statistics;
+    readLogStatistics(*this, facts, statistics);
     ZAN_LOG_INFO("askEventLog download completed");
 
-    if (log.writeReport(reportFilePath, static_cast<std::int32_t>(statisticsSensors), sensorStatistics,
-                        canStatistics, statisticsPages, systemInfoOf(bag), configurationHash, fieldsets,
-                        fieldsetCrcs, sensorEntriesOf(sensors)) != 0) {
+    if (log.writeReport(reportFilePath, static_cast<std::int32_t>(statistics.sensors), statistics.sensorWords,
+                        statistics.can, statistics.canPages, systemInfoOf(facts.bag), sums.hash, sums.fieldsets,
+                        sums.fieldsetCrcs, sensorEntriesOf(facts.sensors)) != 0) {
         ZAN_LOG_ERROR("File not saved");
         return -3;
     }
