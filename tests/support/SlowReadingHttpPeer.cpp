@@ -1,84 +1,29 @@
 #include "SlowReadingHttpPeer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace Corvane::Testing {
 
-namespace {
-
-// The request line and headers; false when the client closed the connection first.
-bool readHead(int fd, std::string &path, std::size_t &contentLength)
-{
-    std::string head;
-    char c = 0;
-    while (head.size() < 64 * 1024 && head.find("\r\n\r\n") == std::string::npos) {
-        if (::recv(fd, &c, 1, 0) != 1) {
-            return false;
-        }
-        head.push_back(c);
-    }
-    const std::size_t firstBlank = head.find(' ');
-    const std::size_t secondBlank = head.find(' ', firstBlank + 1);
-    path = firstBlank == std::string::npos ? std::string() : head.substr(firstBlank + 1, secondBlank - firstBlank - 1);
-    std::string lower = head;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char x) { return std::tolower(x); });
-    const std::size_t at = lower.find("content-length:");
-    contentLength = at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 15, nullptr, 10);
-    return true;
-}
-
-} // namespace
-
 SlowReadingHttpPeer::SlowReadingHttpPeer(Options options)
     : _options(std::move(options)),
-      _listener({.noDelay = true, .receiveBuffer = _options.receiveBuffer, .name = "slow reading peer"},
-                [this](int fd) { return accepted(fd); })
+      _connections({.noDelay = true, .receiveBuffer = _options.receiveBuffer, .name = "slow reading peer"},
+                   [this](int fd) { serve(fd); })
 {
-}
-
-SlowReadingHttpPeer::~SlowReadingHttpPeer()
-{
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _stopping = true;
-        for (const int fd : _connections) {
-            ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-    _changed.notify_all();
-    _listener.stop();
-    for (const int fd : _connections) {
-        ::close(fd);
-    }
-}
-
-LoopbackListener::Serve SlowReadingHttpPeer::accepted(int fd)
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_stopping) {
-        ::close(fd);
-        return {};
-    }
-    _connections.push_back(fd);
-    return [this, fd] { serve(fd); };
 }
 
 void SlowReadingHttpPeer::serve(int fd)
 {
     std::string path;
     std::size_t length = 0;
-    while (readHead(fd, path, length)) {
+    while (readRequestHead(fd, path, length)) {
         std::string body;
         if (!readBody(fd, length, body)) {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (!_stopping) {
+            std::lock_guard<std::mutex> lock(_connections.mutex());
+            if (!_connections.stopping()) {
                 ++_abandoned;
-                _changed.notify_all();
+                _connections.changed().notify_all();
             }
             return;
         }
@@ -90,9 +35,9 @@ void SlowReadingHttpPeer::serve(int fd)
         if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {
             return;
         }
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_connections.mutex());
         _answered.push_back(path);
-        _changed.notify_all();
+        _connections.changed().notify_all();
     }
 }
 
@@ -104,7 +49,7 @@ bool SlowReadingHttpPeer::readBody(int fd, std::size_t length, std::string &body
     while (taken < length) {
         if (!stopped && taken >= _options.stopAfter) {
             stopped = true;
-            if (!pause(_options.stopFor)) {
+            if (!_connections.pause(_options.stopFor)) {
                 return false;
             }
         }
@@ -125,35 +70,29 @@ bool SlowReadingHttpPeer::readBody(int fd, std::size_t length, std::string &body
             body.append(scratch.data(), std::min(got, 64 * 1024 - body.size()));
         }
         taken += got;
-        if (taken < length && !pause(_options.pause)) {
+        if (taken < length && !_connections.pause(_options.pause)) {
             return false;
         }
     }
     return true;
 }
 
-bool SlowReadingHttpPeer::pause(std::chrono::milliseconds length)
-{
-    std::unique_lock<std::mutex> lock(_mutex);
-    return !_changed.wait_for(lock, length, [this] { return _stopping; });
-}
-
 std::vector<std::string> SlowReadingHttpPeer::answeredPaths() const
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_connections.mutex());
     return _answered;
 }
 
 std::size_t SlowReadingHttpPeer::abandonedRequests() const
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_connections.mutex());
     return _abandoned;
 }
 
 bool SlowReadingHttpPeer::waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    return _changed.wait_for(lock, limit, [&] { return _abandoned >= count; });
+    std::unique_lock<std::mutex> lock(_connections.mutex());
+    return _connections.changed().wait_for(lock, limit, [&] { return _abandoned >= count; });
 }
 
 } // namespace Corvane::Testing

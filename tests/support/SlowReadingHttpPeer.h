@@ -4,14 +4,12 @@
 // whole is answered at once: the loopback echo ("Ricevuto: " and the number), any other path with the reply body.
 #pragma once
 
-#include "LoopbackListener.h"
+#include "HttpTestPeer.h"
 #include "ZANTypes.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,12 +27,11 @@ public:
     };
 
     explicit SlowReadingHttpPeer(Options options);
-    ~SlowReadingHttpPeer();
     SlowReadingHttpPeer(const SlowReadingHttpPeer &) = delete;
     SlowReadingHttpPeer &operator=(const SlowReadingHttpPeer &) = delete;
 
-    u16 port() const { return _listener.port(); }
-    std::string address() const { return _listener.address(); }
+    u16 port() const { return _connections.port(); }
+    std::string address() const { return _connections.address(); }
 
     // Requests whose body came whole and was answered, the echo's too; the paths in their order.
     std::vector<std::string> answeredPaths() const;
@@ -44,23 +41,16 @@ public:
     bool waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
-    LoopbackListener::Serve accepted(int fd);
     void serve(int fd);
     // Takes `length` body bytes at the options' pace; false when the client went away or the peer stops.
     bool readBody(int fd, std::size_t length, std::string &body);
-    // False when the peer stops meanwhile.
-    bool pause(std::chrono::milliseconds length);
 
     Options _options;
 
-    mutable std::mutex _mutex;
-    mutable std::condition_variable _changed;
-    bool _stopping = false;
-    std::vector<int> _connections;
     std::vector<std::string> _answered;
     std::size_t _abandoned = 0;
     // Last: it calls back into the members above from the moment it exists.
-    LoopbackListener _listener;
+    ServedConnections _connections;
 };
 
 } // namespace Corvane::Testing

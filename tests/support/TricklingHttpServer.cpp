@@ -19,23 +19,9 @@ namespace {
 // One request's header and body; false when the client closed the connection first.
 bool readRequest(int fd, std::string &path, std::string &body)
 {
-    std::string head;
-    char c = 0;
-    while (head.size() < 64 * 1024 && head.find("\r\n\r\n") == std::string::npos) {
-        if (::recv(fd, &c, 1, 0) != 1) {
-            return false;
-        }
-        head.push_back(c);
-    }
-    const std::size_t firstBlank = head.find(' ');
-    const std::size_t secondBlank = head.find(' ', firstBlank + 1);
-    path = firstBlank == std::string::npos ? std::string() : head.substr(firstBlank + 1, secondBlank - firstBlank - 1);
-    std::string lower = head;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char x) { return std::tolower(x); });
     std::size_t length = 0;
-    const std::size_t at = lower.find("content-length:");
-    if (at != std::string::npos) {
-        length = std::strtoul(head.c_str() + at + 15, nullptr, 10);
+    if (!readRequestHead(fd, path, length)) {
+        return false;
     }
     body.assign(std::min<std::size_t>(length, 64 * 1024), '\0');
     std::size_t got = 0;
@@ -91,35 +77,8 @@ bool clientGone(int fd)
 
 TricklingHttpServer::TricklingHttpServer(Options options)
     : _options(std::move(options)),
-      _listener({.noDelay = true, .name = "trickling server"}, [this](int fd) { return accepted(fd); })
+      _connections({.noDelay = true, .name = "trickling server"}, [this](int fd) { serve(fd); })
 {
-}
-
-TricklingHttpServer::~TricklingHttpServer()
-{
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _stopping = true;
-        for (const int fd : _connections) {
-            ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-    _changed.notify_all();
-    _listener.stop();
-    for (const int fd : _connections) {
-        ::close(fd);
-    }
-}
-
-LoopbackListener::Serve TricklingHttpServer::accepted(int fd)
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_stopping) {
-        ::close(fd);
-        return {};
-    }
-    _connections.push_back(fd);
-    return [this, fd] { serve(fd); };
 }
 
 void TricklingHttpServer::serve(int fd)
@@ -129,11 +88,11 @@ void TricklingHttpServer::serve(int fd)
     while (readRequest(fd, path, body)) {
         bool trickle = false;
         {
-            std::lock_guard<std::mutex> lock(_mutex);
+            std::lock_guard<std::mutex> lock(_connections.mutex());
             trickle = _requests >= _options.wholeReplies && (_options.onlyPath.empty() || _options.onlyPath == path);
             ++_requests;
         }
-        _changed.notify_all();
+        _connections.changed().notify_all();
         const std::string answer = answerTo(path, body, _options.responder);
         std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                            std::to_string(answer.size()) + "\r\n";
@@ -143,16 +102,16 @@ void TricklingHttpServer::serve(int fd)
         head += "\r\n";
         const bool sent = _options.part == Part::Body ? send(fd, head, false) && send(fd, answer, trickle)
                                                       : send(fd, head + answer, trickle);
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_connections.mutex());
         if (!sent) {
-            if (trickle && !_stopping) {
+            if (trickle && !_connections.stopping()) {
                 ++_abandoned;
-                _changed.notify_all();
+                _connections.changed().notify_all();
             }
             return;
         }
         ++_finished;
-        _changed.notify_all();
+        _connections.changed().notify_all();
     }
 }
 
@@ -162,11 +121,8 @@ bool TricklingHttpServer::send(int fd, const std::string &reply, bool trickle)
         return ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(reply.size());
     }
     for (const char c : reply) {
-        {
-            std::unique_lock<std::mutex> lock(_mutex);
-            if (_changed.wait_for(lock, _options.interval, [this] { return _stopping; })) {
-                return false;
-            }
+        if (!_connections.pause(_options.interval)) {
+            return false;
         }
         if (clientGone(fd) || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
             return false;
@@ -177,38 +133,38 @@ bool TricklingHttpServer::send(int fd, const std::string &reply, bool trickle)
 
 std::size_t TricklingHttpServer::requestCount() const
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_connections.mutex());
     return _requests;
 }
 
 std::size_t TricklingHttpServer::finishedReplies() const
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_connections.mutex());
     return _finished;
 }
 
 std::size_t TricklingHttpServer::abandonedReplies() const
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_connections.mutex());
     return _abandoned;
 }
 
 bool TricklingHttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    return _changed.wait_for(lock, limit, [&] { return _requests >= count; });
+    std::unique_lock<std::mutex> lock(_connections.mutex());
+    return _connections.changed().wait_for(lock, limit, [&] { return _requests >= count; });
 }
 
 bool TricklingHttpServer::waitForFinished(std::size_t count, std::chrono::milliseconds limit) const
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    return _changed.wait_for(lock, limit, [&] { return _finished >= count; });
+    std::unique_lock<std::mutex> lock(_connections.mutex());
+    return _connections.changed().wait_for(lock, limit, [&] { return _finished >= count; });
 }
 
 bool TricklingHttpServer::waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    return _changed.wait_for(lock, limit, [&] { return _abandoned >= count; });
+    std::unique_lock<std::mutex> lock(_connections.mutex());
+    return _connections.changed().wait_for(lock, limit, [&] { return _abandoned >= count; });
 }
 
 SilentPort::SilentPort(std::chrono::milliseconds dribble)

@@ -4,6 +4,7 @@
 // responder (a simulated controller's) makes of it.
 #pragma once
 
+#include "HttpTestPeer.h"
 #include "LoopbackListener.h"
 #include "ZANTypes.h"
 
@@ -37,13 +38,12 @@ public:
     };
 
     explicit TricklingHttpServer(Options options);
-    ~TricklingHttpServer();
     TricklingHttpServer(const TricklingHttpServer &) = delete;
     TricklingHttpServer &operator=(const TricklingHttpServer &) = delete;
 
-    u16 port() const { return _listener.port(); }
+    u16 port() const { return _connections.port(); }
     // "127.0.0.1:<port>".
-    std::string address() const { return _listener.address(); }
+    std::string address() const { return _connections.address(); }
 
     std::size_t requestCount() const;
     // Replies sent to their last byte.
@@ -56,22 +56,17 @@ public:
     bool waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
-    LoopbackListener::Serve accepted(int fd);
     void serve(int fd);
     // Sends `reply` whole or trickled; false when the client went away or the server stops.
     bool send(int fd, const std::string &reply, bool trickle);
 
     Options _options;
 
-    mutable std::mutex _mutex;
-    mutable std::condition_variable _changed;
-    bool _stopping = false;
-    std::vector<int> _connections;
     std::size_t _requests = 0;
     std::size_t _finished = 0;
     std::size_t _abandoned = 0;
     // Last: it calls back into the members above from the moment it exists.
-    LoopbackListener _listener;
+    ServedConnections _connections;
 };
 
 // A port that takes TCP connections and never starts TLS: connections are accepted and held open until the object
