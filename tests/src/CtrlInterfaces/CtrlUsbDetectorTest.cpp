@@ -9,17 +9,7 @@
 
 namespace {
 
-using Corvane::Testing::FakeBulkUsbDevice;
-using Corvane::Testing::FakeCp2130UsbDevice;
-using Corvane::Testing::FakeUsbBackend;
-using Corvane::Testing::FakeUsbDevice;
-using Corvane::Testing::FakeUsbFixture;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::kStProductId;
-using Corvane::Testing::kStVendorId;
-using Corvane::Testing::kTiProductId;
-using Corvane::Testing::kTiVendorId;
-using Corvane::Testing::makeStBulkDevice;
+using namespace Corvane::Testing;
 
 struct Records {
     std::vector<Corvane::IDeviceDiscoveryInfo *> list;

@@ -19,14 +19,7 @@
 
 namespace {
 
-using Corvane::Testing::FakeBulkUsbDevice;
-using Corvane::Testing::FakeCp2130UsbDevice;
-using Corvane::Testing::FakeUsbBackend;
-using Corvane::Testing::FakeUsbDevice;
-using Corvane::Testing::FakeUsbFixture;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::makePacket;
-using Corvane::Testing::sendAcceptingAnyReply;
+using namespace Corvane::Testing;
 
 constexpr const char *kSerial = "SN-0001";
 

@@ -21,11 +21,11 @@ using nlohmann::json;
 // never ends reaches it.
 constexpr auto kNeverEnds = 180s;
 
-TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
+// A request and "close" sent to the program against `peer`: the connection fails with "connection-error" and the
+// program ends.
+void expectConnectionError(const TricklingHttpServer &peer, const std::string &folderName)
 {
-    // A byte a second: every receive is answered long before the 10 s of its request, the whole echo never is.
-    TricklingHttpServer peer({1s, TricklingHttpServer::Part::Header, 0, {}, {}, {}});
-    TestFolder folder("trickled-connect");
+    TestFolder folder(folderName);
     ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "0", "-device", "http://" + peer.address()},
                          folder.cmdLineSetup({{"ZAN_TEST_SKIP_WAITS", "1"}}));
     program.write(R"({"cmd":"users_get","password":"Admin-1234"})" "\n" R"({"cmd":"close"})" "\n");
@@ -33,6 +33,13 @@ TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
     const json reply = program.readReply(kNeverEnds);
     EXPECT_EQ(reply, json::parse(R"({"error_code":"connection-error","success":false})"));
     EXPECT_EQ(program.waitExit(20s), 255);
+}
+
+TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
+{
+    // A byte a second: every receive is answered long before the 10 s of its request, the whole echo never is.
+    TricklingHttpServer peer({1s, TricklingHttpServer::Part::Header, 0, {}, {}, {}});
+    expectConnectionError(peer, "trickled-connect");
     EXPECT_EQ(peer.requestCount(), 3u) << "one echo per connection attempt";
     EXPECT_EQ(peer.finishedReplies(), 0u);
 }
@@ -44,14 +51,7 @@ TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
 TEST(TrickledReplyProgram, AnEchoThatComesWholeLetsTheAttemptTakeItsWholeLimit)
 {
     TricklingHttpServer peer({85ms, TricklingHttpServer::Part::Header, 0, {}, {}, {}});
-    TestFolder folder("trickled-connect-worst");
-    ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "0", "-device", "http://" + peer.address()},
-                         folder.cmdLineSetup({{"ZAN_TEST_SKIP_WAITS", "1"}}));
-    program.write(R"({"cmd":"users_get","password":"Admin-1234"})" "\n" R"({"cmd":"close"})" "\n");
-    program.closeStdin();
-    const json reply = program.readReply(kNeverEnds);
-    EXPECT_EQ(reply, json::parse(R"({"error_code":"connection-error","success":false})"));
-    EXPECT_EQ(program.waitExit(20s), 255);
+    expectConnectionError(peer, "trickled-connect-worst");
     EXPECT_GE(peer.finishedReplies(), 3u) << "every echo came whole";
     EXPECT_GE(peer.requestCount(), 6u) << "each attempt went on after its echo";
 }
