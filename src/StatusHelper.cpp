@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <span>
 
 namespace Corvane {
 
@@ -116,6 +118,30 @@ constexpr const char *kJupTemperatureList[] = {
     "CHIP TEMPERATURE TOO HIGH", "IMU TEMPERATURE TOO LOW",    "IMU TEMPERATURE TOO HIGH",
 };
 
+// The status classes whose detail word is a list of bits, each with its list.
+struct ClassBits {
+    std::uint32_t statusClass;
+    std::span<const char *const> bits;
+};
+
+constexpr ClassBits kControllerBits[] = {
+    {1, kPowerList}, {2, kTemperatureList}, {4, kInputList}, {6, kCanList},
+    {9, kRamList},   {10, kFieldbusList},   {14, kSdList},
+};
+constexpr ClassBits kUlvarBits[] = {{1, kUlvarPowerList}, {2, kTemperatureList}, {5, kCanList}, {15, kSignalList}};
+constexpr ClassBits kJupBits[] = {{5, kCanList}, {6, kJupPowerList}, {9, kJupTemperatureList}};
+
+// The bit list of `statusClass` in `table`; none where its detail is not such a list.
+std::optional<std::span<const char *const>> bitsOf(std::span<const ClassBits> table, std::uint32_t statusClass)
+{
+    const auto found = std::find_if(table.begin(), table.end(),
+                                     [statusClass](const ClassBits &row) { return row.statusClass == statusClass; });
+    if (found == table.end()) {
+        return std::nullopt;
+    }
+    return found->bits;
+}
+
 // Error fields of the sensor-configuration detail word; index = field value.
 constexpr const char *kFeatureErrors[16] = {
     nullptr, "RADIO BANDWIDTH n.a", "STATIC OBJECT DETECTION n.a.", "CUSTOM TARGET DETECTION n.a.",
@@ -214,6 +240,23 @@ void unknownFamilyDetail(std::uint16_t detail, bool withCode, std::string &text)
     }
 }
 
+void buildControllerDetail(std::uint32_t statusClass, std::uint16_t detail, bool withCode, std::string &text)
+{
+    buildDetail(statusClass, detail, withCode, text,
+                [&] { return StatusHelper::formatControllerStatusDetail(statusClass, detail); });
+}
+
+// A sensor's detail text by its family's lists; a family without lists has only the detail-word-0 rule.
+void buildSensorDetail(SensorFamily family, std::uint32_t statusClass, std::uint16_t detail, bool withCode,
+                       std::string &text)
+{
+    if (!isKnownFamily(family)) {
+        unknownFamilyDetail(detail, withCode, text);
+        return;
+    }
+    buildDetail(statusClass, detail, withCode, text, [&] { return sensorDetail(family, statusClass, detail); });
+}
+
 void logFailure(const char *function, const std::exception &e)
 {
     ZAN_LOG_ERROR(std::string("Exception in ") + function + ": %s", std::string(e.what()));
@@ -300,8 +343,7 @@ bool StatusHelper::formatStatusDetail(std::uint8_t statusClass, std::uint16_t de
                                       std::string &text)
 {
     try {
-        buildDetail(statusClass, detail, withCode, text,
-                    [&] { return formatControllerStatusDetail(statusClass, detail); });
+        buildControllerDetail(statusClass, detail, withCode, text);
         return true;
     } catch (const std::exception &e) {
         logFailure("formatStatusDetail", e);
@@ -313,12 +355,7 @@ bool StatusHelper::formatStatusDetail(SensorFamily family, std::uint8_t statusCl
                                       bool withCode, std::string &text)
 {
     try {
-        if (!isKnownFamily(family)) {
-            unknownFamilyDetail(detail, withCode, text);
-            return true;
-        }
-        buildDetail(statusClass, detail, withCode, text,
-                    [&] { return sensorDetail(family, statusClass, detail); });
+        buildSensorDetail(family, statusClass, detail, withCode, text);
         return true;
     } catch (const std::exception &e) {
         logFailure("formatStatusDetail", e);
@@ -331,17 +368,10 @@ bool StatusHelper::formatStatusDetail(SensorFamily family, std::uint32_t rawCode
 {
     try {
         if (rawCode < 128) {
-            buildDetail(rawCode, detail, withCode, text,
-                        [&] { return formatControllerStatusDetail(rawCode, detail); });
-            return true;
+            buildControllerDetail(rawCode, detail, withCode, text);
+        } else {
+            buildSensorDetail(family, rawCode - 128, detail, withCode, text);
         }
-        const std::uint32_t statusClass = rawCode - 128;
-        if (!isKnownFamily(family)) {
-            unknownFamilyDetail(detail, withCode, text);
-            return true;
-        }
-        buildDetail(statusClass, detail, withCode, text,
-                    [&] { return sensorDetail(family, statusClass, detail); });
         return true;
     } catch (const std::exception &e) {
         logFailure("formatStatusDetail", e);
@@ -361,10 +391,6 @@ std::string StatusHelper::formatControllerStatusDetail(std::uint32_t statusClass
     switch (statusClass) {
     case 0:
         return kDisappearing;
-    case 1:
-        return formatBitList(detail, kPowerList);
-    case 2:
-        return formatBitList(detail, kTemperatureList);
     case 3:
         if (capabilityFlags.supportsZan170) {
             return formatBitList(detail, kOssdList29);
@@ -373,39 +399,22 @@ std::string StatusHelper::formatControllerStatusDetail(std::uint32_t statusClass
             return formatBitList(detail, kOssdList25);
         }
         return formatBitList(detail, kOssdListBelow25);
-    case 4:
-        return formatBitList(detail, kInputList);
-    case 6:
-        return formatBitList(detail, kCanList);
-    case 9:
-        return formatBitList(detail, kRamList);
-    case 10:
-        return formatBitList(detail, kFieldbusList);
     case 13:
         return formatSensorConfigurationDetail(detail);
-    case 14:
-        return formatBitList(detail, kSdList);
     default:
-        return {};
+        break;
     }
+    const auto bits = bitsOf(kControllerBits, statusClass);
+    return bits ? formatBitList(detail, *bits) : std::string();
 }
 
 std::string StatusHelper::formatUlvarDetail(std::uint32_t statusClass, std::uint16_t detail)
 {
-    switch (statusClass) {
-    case 0:
+    if (statusClass == 0) {
         return kDisappearing;
-    case 1:
-        return formatBitList8(detail, kUlvarPowerList);
-    case 2:
-        return formatBitList8(detail, kTemperatureList);
-    case 5:
-        return formatBitList8(detail, kCanList);
-    case 15:
-        return formatBitList8(detail, kSignalList);
-    default:
-        return {};
     }
+    const auto bits = bitsOf(kUlvarBits, statusClass);
+    return bits ? formatBitList8(detail, *bits) : std::string();
 }
 
 std::string StatusHelper::formatJupDetail(std::uint32_t statusClass, std::uint16_t detail)
@@ -413,17 +422,11 @@ std::string StatusHelper::formatJupDetail(std::uint32_t statusClass, std::uint16
     switch (statusClass) {
     case 0:
         return kDisappearing;
-    case 5:
-        return formatBitList8(detail, kCanList);
-    case 6:
-        return formatBitList8(detail, kJupPowerList);
     case 8:
         if (detail == 1) {
             return "Masking";
         }
         return detail == 2 ? "Masking reference missing" : "Signal pattern error";
-    case 9:
-        return formatBitList8(detail, kJupTemperatureList);
     case 10: {
         std::vector<std::string> parts;
         if ((detail & 0x4) != 0) {
@@ -438,8 +441,10 @@ std::string StatusHelper::formatJupDetail(std::uint32_t statusClass, std::uint16
         return joined(parts, kSeparator);
     }
     default:
-        return {};
+        break;
     }
+    const auto bits = bitsOf(kJupBits, statusClass);
+    return bits ? formatBitList8(detail, *bits) : std::string();
 }
 
 std::string StatusHelper::formatBitList(std::uint16_t detail, std::span<const char *const> list)
