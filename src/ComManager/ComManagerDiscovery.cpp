@@ -62,12 +62,7 @@ bool ComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
         ZANPayload_packNodeVarValue(&request, &value);
         ok = exchange(request, reply, acceptResponse, {});
     }
-    if (ok) {
-        ZAN_LOG_INFO("Node ID set ok");
-    } else {
-        ZAN_LOG_WARNING("Node ID set NOT ok");
-    }
-    return ok;
+    return reported(ok, "Node ID set ok", "Node ID set NOT ok");
 }
 
 bool ComManager::resetNodeId()
@@ -80,12 +75,7 @@ bool ComManager::resetNodeId()
         ZANPayload_packNodeVarValue(&request, &value);
         ok = exchange(request, reply, acceptResponse, {});
     }
-    if (ok) {
-        ZAN_LOG_INFO("Node ID reset ok");
-    } else {
-        ZAN_LOG_WARNING("Node ID reset NOT ok");
-    }
-    return ok;
+    return reported(ok, "Node ID reset ok", "Node ID reset NOT ok");
 }
 
 bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &sensors)

@@ -151,12 +151,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
         ZANPayload_packNodeVarValue(&request, &write);
         ok = exchange(request, reply, checkVarValueEcho, {});
     }
-    if (ok) {
-        ZAN_LOG_INFO("Serial number set ok");
-    } else {
-        ZAN_LOG_WARNING("Serial number set NOT ok");
-    }
-    return ok;
+    return reported(ok, "Serial number set ok", "Serial number set NOT ok");
 }
 
 bool ComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)

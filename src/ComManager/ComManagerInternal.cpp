@@ -2,6 +2,7 @@
 
 #include "CapabilityFlags.h"
 #include "Clock.h"
+#include "Log.h"
 #include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
 
@@ -100,6 +101,16 @@ bool checkInfoRevRange(const ZANPacket *response, const ZANPacket *request)
     const u32 needed = ZAN_PAYLOAD_INFO_REV_RECORD * (static_cast<u32>(last - first) + 1u);
     return response->length != ZAN_PACKET_LENGTH_UNSET && response->length >= needed &&
            response->length <= ZAN_PACKET_MAX_PAYLOAD;
+}
+
+bool reported(bool ok, const char *okText, const char *failedText)
+{
+    if (ok) {
+        ZAN_LOG_INFO(okText);
+    } else {
+        ZAN_LOG_WARNING(failedText);
+    }
+    return ok;
 }
 
 void waitMs(u32 milliseconds)

@@ -75,6 +75,9 @@ enum class UserReply {
     Read,
 };
 
+// Logs how a request went, `okText` as information or `failedText` as a warning; returns `ok`.
+bool reported(bool ok, const char *okText, const char *failedText);
+
 // Waits on the process clock.
 void waitMs(u32 milliseconds);
 // Milliseconds since `start` on the process clock.

@@ -103,12 +103,7 @@ bool ComManager::blinkLed(u8 node)
         ZANPayload_packNodeVarValue(&request, &payload);
         ok = exchange(request, reply, checkFirstPayloadByte, {});
     }
-    if (ok) {
-        ZAN_LOG_INFO("Blink LED request ok");
-    } else {
-        ZAN_LOG_WARNING("Blink LED request NOT ok");
-    }
-    return ok;
+    return reported(ok, "Blink LED request ok", "Blink LED request NOT ok");
 }
 
 bool ComManager::fixAngle()
@@ -299,12 +294,7 @@ bool ComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8, const ZANFi
         ZANPayload_packSensorFieldV0(&request, &record, comSessionState.paramVers);
         ok = exchange(request, reply, checkFieldV0Records, {});
     }
-    if (ok) {
-        ZAN_LOG_INFO("Fieldset set ok");
-    } else {
-        ZAN_LOG_WARNING("Fieldset set NOT ok");
-    }
-    return ok;
+    return reported(ok, "Fieldset set ok", "Fieldset set NOT ok");
 }
 
 } // namespace Corvane

@@ -298,12 +298,7 @@ bool ComManager::setBootVariable(u8 variable, u32 value)
         args.attempts = 5;
         ok = exchange(request, reply, checkFirstPayloadByte, args);
     }
-    if (ok) {
-        ZAN_LOG_INFO("Boot Var set ok");
-    } else {
-        ZAN_LOG_WARNING("Boot Var set NOT ok");
-    }
-    return ok;
+    return reported(ok, "Boot Var set ok", "Boot Var set NOT ok");
 }
 
 bool ComManager::getConfigState(u32 *value)

@@ -54,11 +54,14 @@ bool oneValuePerSensor(const std::vector<SensorVariableParam> &items, std::uint3
     return true;
 }
 
-// The number of sensors the controller reports, at most six; none when it cannot be read.
+// The number of sensors the controller reports, at most six; none, and the operation failed, when it cannot be
+// read.
 std::optional<std::uint32_t> sensorCount(OperationContext &c)
 {
     u32 count = 0;
     if (!c.manager().getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
+        c.ok = false;
+        c.errorWord = ErrorWord::GetSensorNumError;
         return std::nullopt;
     }
     c.args.number2 = count;
@@ -166,8 +169,6 @@ void writeVariableOfEverySensor(OperationContext &c)
     CommandLineArgs &args = c.args;
     const std::optional<std::uint32_t> count = sensorCount(c);
     if (!count) {
-        c.ok = false;
-        c.errorWord = ErrorWord::GetSensorNumError;
         return;
     }
     const auto *message = c.message<SetMultipleSensorVariableMessage>();
@@ -191,8 +192,6 @@ void readVariableOfEverySensor(OperationContext &c)
     CommandLineArgs &args = c.args;
     const std::optional<std::uint32_t> count = sensorCount(c);
     if (!count) {
-        c.ok = false;
-        c.errorWord = ErrorWord::GetSensorNumError;
         return;
     }
     c.ok = true;
