@@ -2,85 +2,59 @@
 
 namespace Corvane {
 
+namespace {
+
+using ModelRow = std::array<const char *, kControllerModelColumns>;
+
+// The editions name the first nine controllers; the later columns are controllers they do not support.
+constexpr std::size_t kNamedColumns = 9;
+using NamedColumns = std::array<const char *, kNamedColumns>;
+
+constexpr ModelRow editionRow(const NamedColumns &named, const char *unsupported)
+{
+    ModelRow row{};
+    for (std::size_t column = 0; column < row.size(); ++column) {
+        row[column] = column < kNamedColumns ? named[column] : unsupported;
+    }
+    return row;
+}
+
+constexpr NamedColumns sameName(const char *name)
+{
+    NamedColumns named{};
+    named.fill(name);
+    return named;
+}
+
+constexpr std::array<const char *, kControllerModelNameCount>
+rowAfterRow(const std::array<ModelRow, kControllerModelRows> &rows)
+{
+    std::array<const char *, kControllerModelNameCount> names{};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < kControllerModelColumns; ++column) {
+            names[row * kControllerModelColumns + column] = rows[row][column];
+        }
+    }
+    return names;
+}
+
+constexpr const char *kUnsupportedControlUnit = "Unsupported control unit";
+
+} // namespace
+
 // Row 0: controller codes; rows 1 to 3: the names each edition shows for them.
-const std::array<const char *, kControllerModelNameCount> ControllerModelNames{{
-    // row 0
-    "K410A-PNS",
-    "K410A-F",
-    "K420A",
-    "K430A",
-    "K410B-P",
-    "K410B-F",
-    "K410B-C",
-    "K420B",
-    "K430B",
-    "K410A-C",
-    "K410A-PX1",
-    "K410A-FX1",
-    "K420A-X1",
-    "K430A-X1",
-    "K410B-PX1",
-    "K410B-FX1",
-    "K420B-X1",
-    "K430B-X1",
-    // row 1
-    "ombrix3 Control PROFINET",
-    "ombrix3 Control F",
-    "ombrix3 Control",
-    "ombrix3 Control I/O",
-    "ombrix3 Control B PROFINET",
-    "ombrix3 Control B F",
-    "ombrix3 Control B C",
-    "ombrix3 Control B",
-    "ombrix3 Control B I/O",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    // row 2
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "KWARN kv7.x",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    "Unsupported analysing unit",
-    // row 3
-    "ULVAR ZAN BUS PS",
-    "ULVAR ZAN700E-F",
-    "ULVAR ZAN-02",
-    "ULVAR ZAN-03",
-    "ULVAR ZAN710E-P",
-    "ULVAR ZAN710E-F",
-    "JUP ZAN710E",
-    "ULVAR ZAN710E",
-    "ULVAR ZAN710",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-    "Unsupported control unit",
-}};
+const std::array<const char *, kControllerModelNameCount> ControllerModelNames = rowAfterRow({{
+    {{"K410A-PNS", "K410A-F", "K420A", "K430A", "K410B-P", "K410B-F", "K410B-C", "K420B", "K430B", "K410A-C",
+      "K410A-PX1", "K410A-FX1", "K420A-X1", "K430A-X1", "K410B-PX1", "K410B-FX1", "K420B-X1", "K430B-X1"}},
+    editionRow({"ombrix3 Control PROFINET", "ombrix3 Control F", "ombrix3 Control", "ombrix3 Control I/O",
+                "ombrix3 Control B PROFINET", "ombrix3 Control B F", "ombrix3 Control B C", "ombrix3 Control B",
+                "ombrix3 Control B I/O"},
+               kUnsupportedControlUnit),
+    editionRow(sameName("KWARN kv7.x"), "Unsupported analysing unit"),
+    editionRow({"ULVAR ZAN BUS PS", "ULVAR ZAN700E-F", "ULVAR ZAN-02", "ULVAR ZAN-03", "ULVAR ZAN710E-P",
+                "ULVAR ZAN710E-F", "JUP ZAN710E", "ULVAR ZAN710E", "ULVAR ZAN710"},
+               kUnsupportedControlUnit),
+}});
 
 const char *const MockFilePath = "zan-mock-(35U)-0.json";
 
