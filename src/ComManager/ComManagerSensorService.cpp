@@ -85,10 +85,17 @@ bool checkFieldV0Records(const ZANPacket *response, const ZANPacket *request)
     return true;
 }
 
-void fieldRange(u8 firstField, u8 &first, u8 &end)
+// The field-set record of one request: the sensor, the field set and the fields from `firstField` that one
+// request carries.
+ZANSensorFieldV0 fieldV0Record(u8 node, u8 fieldSet, u8 firstField)
 {
-    first = static_cast<u8>(std::min<u32>(firstField, ZAN_PAYLOAD_FIELDS));
-    end = static_cast<u8>(std::min<u32>(firstField + capabilityFlags.sensorFieldsPerRequest, ZAN_PAYLOAD_FIELDS));
+    ZANSensorFieldV0 record{};
+    record.sensor = node;
+    record.configuration = fieldSet;
+    record.firstField = static_cast<u8>(std::min<u32>(firstField, ZAN_PAYLOAD_FIELDS));
+    record.endField =
+        static_cast<u8>(std::min<u32>(firstField + capabilityFlags.sensorFieldsPerRequest, ZAN_PAYLOAD_FIELDS));
+    return record;
 }
 
 } // namespace
@@ -251,10 +258,7 @@ bool ComManager::getFieldV0(u8 node, u8 fieldSet, u8 firstField, ZANFieldV0 *fie
 {
     ZANPacket request{};
     ZANPacket reply{};
-    ZANSensorFieldV0 record{};
-    record.sensor = node;
-    record.configuration = fieldSet;
-    fieldRange(firstField, record.firstField, record.endField);
+    ZANSensorFieldV0 record = fieldV0Record(node, fieldSet, firstField);
     bool ok = beginRequest(request, ZAN_CMD_GET_SENSOR_FIELD_V0, HeaderClass::Full);
     if (ok) {
         ZANPayload_packSensorFieldV0(&request, &record, comSessionState.paramVers);
@@ -280,10 +284,7 @@ bool ComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8, const ZANFi
 {
     ZANPacket request{};
     ZANPacket reply{};
-    ZANSensorFieldV0 record{};
-    record.sensor = node;
-    record.configuration = fieldSet;
-    fieldRange(firstField, record.firstField, record.endField);
+    ZANSensorFieldV0 record = fieldV0Record(node, fieldSet, firstField);
     if (fields != nullptr) {
         for (u32 i = record.firstField; i < record.endField; ++i) {
             record.fields[i] = fields[i];
