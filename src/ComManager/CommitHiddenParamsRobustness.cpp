@@ -66,6 +66,176 @@ struct RunExit {
     throw RunExit{ErrCodeRetVal_t(word)};
 }
 
+using SensorWords = std::array<u32, ZAN_PAYLOAD_SENSORS>;
+
+// The service user the run works under: made before each firmware attempt and, where none was, before the
+// settings; deleted at the end of the run.
+struct ServiceUser {
+    const std::string &user;
+    const std::string &password;
+    bool made = false;
+
+    void make(ComManager &manager)
+    {
+        CommitHiddenParams::makeTemporaryUser(manager, user, password);
+        made = true;
+    }
+};
+
+// The feature needs revision 32, JUP sensors and a customer code that enables it; otherwise the run skips.
+void checkFeatureAvailable(ComManager &manager, const RawSystemConfiguration &record)
+{
+    if (!capabilityFlags.supportsParamRev32 || !CommitHiddenParams::jupSensors(record)) {
+        ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
+        skip();
+    }
+    u32 customerSerial = 0;
+    std::string customerCode;
+    if (!manager.getSerialNumber(kCustomerCodeNode, &customerSerial, &customerCode, false)) {
+        ZAN_LOG_ERROR("[EnvironmentalRobustness] Cannot read customer code: skipping");
+        skip();
+    }
+    if (customerCode.size() < 2 || customerCode.compare(0, 2, "WW") != 0) {
+        ZAN_LOG_INFO("[EnvironmentalRobustness] Customer code does not enable the feature: skipping");
+        skip();
+    }
+}
+
+// The sensors that ask for the feature; one that does and gave no internal firmware word is not connected.
+std::array<bool, ZAN_PAYLOAD_SENSORS> involvedSensors(const RawSystemConfiguration &record, u32 n,
+                                                      const SensorWords &internalFirmware)
+{
+    std::array<bool, ZAN_PAYLOAD_SENSORS> involved{};
+    for (u32 i = 0; i < n; ++i) {
+        involved[i] = asksForFeature(record, i);
+        if (involved[i] && internalFirmware[i] == 0) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
+            fail(ErrorWord::SensorsDisconnectedError);
+        }
+    }
+    return involved;
+}
+
+// The RCS firmware fix of the sensors in `upgradeMask`, up to three attempts, each checked by reading the internal
+// firmware again.
+void upgradeOldFirmware(ComManager &manager, const RawSystemConfiguration &record, const std::string &firmwarePath,
+                        const std::vector<SensorInfo> &sensors, const std::array<bool, ZAN_PAYLOAD_SENSORS> &involved,
+                        SensorWords &internalFirmware, u8 upgradeMask, ServiceUser &serviceUser)
+{
+    const u32 n = CommitHiddenParams::sensorCount(record);
+    if (firmwarePath.empty()) {
+        ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Missing FW upgrade file");
+        fail(ErrorWord::RcsFixFwOpenError);
+    }
+    for (int attempt = 0; attempt < kFirmwareAttempts; ++attempt) {
+        manager.sendProgress("rcs-fw-fix-optimization-started", 0, 0);
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
+        serviceUser.make(manager);
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] Start FW upgrade: %s", firmwarePath);
+        if (firmwarePath.size() < 4 || firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") != 0) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Unrecognized FW upgrade format");
+            fail(ErrorWord::RcsFixFwOpenError);
+        }
+        bool restarted = false;
+        int errorCode = 0;
+        const bool updated = manager.runPackagedUpdate(firmwarePath, false, upgradeMask, &restarted, &errorCode);
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] FW upgrade completed with result: %b", updated);
+        if (!updated) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed with errorCode: %?i", errorCode);
+            if (errorCode == kGaInternalMismatch) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed because GA/internal is not correct");
+                fail("rcsfix-fw-ga-internal-mismatch");
+            }
+        }
+        ComManagerDetail::waitMs(kAfterUpdateWaitMs);
+        manager.getSensorsInternalFw(n, internalFirmware.data());
+        manager.sendProgress("rcs-fw-fix-check-if-completed", 0, 0);
+        bool allAnswer = true;
+        for (u32 j = 0; j < n; ++j) {
+            if (involved[j] && internalFirmware[j] == 0) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be checked",
+                              j + 1);
+                allAnswer = false;
+            }
+        }
+        const bool stillNeeded =
+            CommitHiddenParams::getSensorUpgradeMask(record, internalFirmware.data(), sensors, upgradeMask);
+        if (stillNeeded) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - FW upgrade still needed");
+        } else if (allAnswer) {
+            break;
+        }
+        if (attempt == kFirmwareAttempts - 1) {
+            fail(ErrorWord::RcsFixError);
+        }
+    }
+}
+
+// Each compatible sensor's feature state into `current`; true when one differs from the requested state.
+bool readFeatureStates(ComManager &manager, const RawSystemConfiguration &record,
+                       const std::vector<SensorInfo> &sensors, SensorWords &current)
+{
+    const u32 n = CommitHiddenParams::sensorCount(record);
+    bool changeNeeded = false;
+    for (u32 i = 0; i < n; ++i) {
+        const u32 type = modelTypeOf(sensors, i);
+        const u32 requested = record.environmentalRobustness2[i];
+        if (!compatibleModel(type)) {
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i has not compatible type %s and will be skipped",
+                          i + 1, formatSensorModelType(static_cast<std::int32_t>(type)));
+            continue;
+        }
+        if (!manager.getVariableSensor(static_cast<u8>(i + 1), CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS,
+                                       &current[i])) {
+            current[i] = 0;
+            if (requested != 0) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
+                              i + 1);
+                fail(ErrorWord::SensorsDisconnectedError);
+            }
+        }
+        if (current[i] != requested) {
+            ZAN_LOG_DEBUG("[EnvironmentalRobustness] Sensor %?i needs to change the feature from %?i to %?i", i + 1,
+                          current[i], requested);
+            changeNeeded = true;
+        }
+    }
+    return changeNeeded;
+}
+
+// Sets the requested state on each compatible sensor whose state differs, up to five attempts.
+void switchFeature(ComManager &manager, const RawSystemConfiguration &record, const std::vector<SensorInfo> &sensors,
+                   const SensorWords &current, ServiceUser &serviceUser)
+{
+    const u32 n = CommitHiddenParams::sensorCount(record);
+    for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
+        ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
+        if (!serviceUser.made) {
+            serviceUser.make(manager);
+        }
+        bool allSet = true;
+        for (u32 i = 0; i < n; ++i) {
+            const u32 requested = record.environmentalRobustness2[i];
+            if (!compatibleModel(modelTypeOf(sensors, i)) || current[i] == requested) {
+                continue;
+            }
+            ZAN_LOG_DEBUG("[EnvironmentalRobustness] Set value for sensor %?i to %?i", i + 1, requested);
+            if (!manager.setVariableSensor(static_cast<u8>(i + 1), CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS,
+                                           requested) &&
+                requested != 0) {
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be set", i + 1);
+                allSet = false;
+            }
+        }
+        if (allSet) {
+            break;
+        }
+        if (attempt == kSettingAttempts - 1) {
+            fail("er2-error");
+        }
+    }
+}
+
 } // namespace
 
 bool CommitHiddenParams::getSensorUpgradeMask(const RawSystemConfiguration &record, const u32 internalFirmware[],
@@ -95,150 +265,34 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
 {
     const std::string user = comSessionState.sessionUser;
     const std::string password = comSessionState.sessionPassword;
-    bool temporaryUserMade = false;
+    ServiceUser serviceUser{user, password};
     ErrCodeRetVal_t result;
     try {
-        if (!capabilityFlags.supportsParamRev32 || !jupSensors(record)) {
-            ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
-            skip();
-        }
-        u32 customerSerial = 0;
-        std::string customerCode;
-        if (!manager.getSerialNumber(kCustomerCodeNode, &customerSerial, &customerCode, false)) {
-            ZAN_LOG_ERROR("[EnvironmentalRobustness] Cannot read customer code: skipping");
-            skip();
-        }
-        if (customerCode.size() < 2 || customerCode.compare(0, 2, "WW") != 0) {
-            ZAN_LOG_INFO("[EnvironmentalRobustness] Customer code does not enable the feature: skipping");
-            skip();
-        }
+        checkFeatureAvailable(manager, record);
 
         const u32 n = sensorCount(record);
         manager.sendProgress("rcs-fw-fix-check-if-required", 0, 0);
         std::vector<SensorInfo> sensors;
         manager.getSensorsInfoRev(sensors, static_cast<u8>(n));
-        std::array<u32, ZAN_PAYLOAD_SENSORS> internalFirmware{};
+        SensorWords internalFirmware{};
         manager.getSensorsInternalFw(n, internalFirmware.data());
 
-        std::array<bool, ZAN_PAYLOAD_SENSORS> involved{};
-        for (u32 i = 0; i < n; ++i) {
-            involved[i] = asksForFeature(record, i);
-            if (involved[i] && internalFirmware[i] == 0) {
-                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
-                fail(ErrorWord::SensorsDisconnectedError);
-            }
-        }
+        const std::array<bool, ZAN_PAYLOAD_SENSORS> involved = involvedSensors(record, n, internalFirmware);
         u8 upgradeMask = 0;
         const bool needed = getSensorUpgradeMask(record, internalFirmware.data(), sensors, upgradeMask);
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] At least one is needed (FW) result: %?i", static_cast<int>(needed));
-
         if (needed) {
-            if (firmwarePath.empty()) {
-                ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Missing FW upgrade file");
-                fail(ErrorWord::RcsFixFwOpenError);
-            }
-            for (int attempt = 0; attempt < kFirmwareAttempts; ++attempt) {
-                manager.sendProgress("rcs-fw-fix-optimization-started", 0, 0);
-                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
-                makeTemporaryUser(manager, user, password);
-                temporaryUserMade = true;
-                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Start FW upgrade: %s", firmwarePath);
-                if (firmwarePath.size() < 4 || firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") != 0) {
-                    ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Unrecognized FW upgrade format");
-                    fail(ErrorWord::RcsFixFwOpenError);
-                }
-                bool restarted = false;
-                int errorCode = 0;
-                const bool updated = manager.runPackagedUpdate(firmwarePath, false, upgradeMask, &restarted, &errorCode);
-                ZAN_LOG_DEBUG("[EnvironmentalRobustness] FW upgrade completed with result: %b", updated);
-                if (!updated) {
-                    ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed with errorCode: %?i", errorCode);
-                    if (errorCode == kGaInternalMismatch) {
-                        ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed because GA/internal is not correct");
-                        fail("rcsfix-fw-ga-internal-mismatch");
-                    }
-                }
-                ComManagerDetail::waitMs(kAfterUpdateWaitMs);
-                manager.getSensorsInternalFw(n, internalFirmware.data());
-                manager.sendProgress("rcs-fw-fix-check-if-completed", 0, 0);
-                bool allAnswer = true;
-                for (u32 j = 0; j < n; ++j) {
-                    if (involved[j] && internalFirmware[j] == 0) {
-                        ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be checked",
-                                      j + 1);
-                        allAnswer = false;
-                    }
-                }
-                const bool stillNeeded = getSensorUpgradeMask(record, internalFirmware.data(), sensors, upgradeMask);
-                if (stillNeeded) {
-                    ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - FW upgrade still needed");
-                } else if (allAnswer) {
-                    break;
-                }
-                if (attempt == kFirmwareAttempts - 1) {
-                    fail(ErrorWord::RcsFixError);
-                }
-            }
+            upgradeOldFirmware(manager, record, firmwarePath, sensors, involved, internalFirmware, upgradeMask,
+                               serviceUser);
         }
         ZAN_LOG_INFO("[EnvironmentalRobustness] FW checks completed");
 
-        std::array<u32, ZAN_PAYLOAD_SENSORS> current{};
-        bool changeNeeded = false;
-        for (u32 i = 0; i < n; ++i) {
-            const u32 type = modelTypeOf(sensors, i);
-            const u32 requested = record.environmentalRobustness2[i];
-            if (!compatibleModel(type)) {
-                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i has not compatible type %s and will be skipped",
-                              i + 1, formatSensorModelType(static_cast<std::int32_t>(type)));
-                continue;
-            }
-            if (!manager.getVariableSensor(static_cast<u8>(i + 1), CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS,
-                                           &current[i])) {
-                current[i] = 0;
-                if (requested != 0) {
-                    ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
-                                  i + 1);
-                    fail(ErrorWord::SensorsDisconnectedError);
-                }
-            }
-            if (current[i] != requested) {
-                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Sensor %?i needs to change the feature from %?i to %?i", i + 1,
-                              current[i], requested);
-                changeNeeded = true;
-            }
-        }
+        SensorWords current{};
+        const bool changeNeeded = readFeatureStates(manager, record, sensors, current);
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] At least one is needed (PARAM) result: %?i",
                       static_cast<int>(changeNeeded));
-
         if (changeNeeded) {
-            for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
-                ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
-                if (!temporaryUserMade) {
-                    makeTemporaryUser(manager, user, password);
-                    temporaryUserMade = true;
-                }
-                bool allSet = true;
-                for (u32 i = 0; i < n; ++i) {
-                    const u32 requested = record.environmentalRobustness2[i];
-                    if (!compatibleModel(modelTypeOf(sensors, i)) || current[i] == requested) {
-                        continue;
-                    }
-                    ZAN_LOG_DEBUG("[EnvironmentalRobustness] Set value for sensor %?i to %?i", i + 1, requested);
-                    if (!manager.setVariableSensor(static_cast<u8>(i + 1),
-                                                   CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS, requested) &&
-                        requested != 0) {
-                        ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be set",
-                                      i + 1);
-                        allSet = false;
-                    }
-                }
-                if (allSet) {
-                    break;
-                }
-                if (attempt == kSettingAttempts - 1) {
-                    fail("er2-error");
-                }
-            }
+            switchFeature(manager, record, sensors, current, serviceUser);
         }
         ZAN_LOG_INFO("[EnvironmentalRobustness] PARAM checks completed");
         manager.sendProgress("rcs-fw-fix-completed", 0, 0);
@@ -246,7 +300,7 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
         ZAN_LOG_ERROR("[EnvironmentalRobustness] Setting error code: %s", exit.result.errorCode);
         result = exit.result;
     }
-    if (temporaryUserMade) {
+    if (serviceUser.made) {
         deleteTemporaryUser(manager, user, password);
     }
     return result;
