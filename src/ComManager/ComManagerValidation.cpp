@@ -124,6 +124,141 @@ u32 dynamicConfigId(u8 raw)
     return c;
 }
 
+// The status block's controller and sensor states, into each of `controller` and `sensors` that is asked for;
+// true when the controller or one of the first `counted` sensors reports an error.
+bool readStatusBlock(const u8 *b, u32 configId, u32 counted, ControllerStatus *controller,
+                     std::vector<SensorStatus> *sensors)
+{
+    bool anyError = false;
+    if (controller != nullptr) {
+        controller->setFromSystemStatus(b[5], 0, b[0], b[1], b[2], b[3], b[4], static_cast<u8>(configId));
+        anyError = controller->hasError();
+    }
+    std::vector<SensorStatus> statuses;
+    if (sensors != nullptr) {
+        for (u32 i = 1; i <= ZAN_PAYLOAD_SENSORS; ++i) {
+            SensorStatus sensor;
+            sensor.setId(static_cast<u8>(i));
+            sensor.setErrorContext(b[6]);
+            sensor.setRunning(bit(b[1], i - 1));
+            sensor.setError(b[6 + i], 0, 0, 0);
+            sensor.setInBoot(false);
+            if (i <= counted) {
+                anyError = anyError || sensor.hasError();
+            }
+            statuses.push_back(sensor);
+        }
+    }
+    bool configuring = false;
+    if (controller != nullptr) {
+        controller->setSystemHasError(anyError);
+        configuring = !bit(b[0], 7);
+    }
+    if (sensors != nullptr) {
+        for (SensorStatus &sensor : statuses) {
+            sensor.setLevelAndConfiguring(anyError, configuring);
+        }
+        *sensors = std::move(statuses);
+    }
+    return anyError;
+}
+
+// What the field results are read with: the picture, its form (packed from revision 33), whether it changed since
+// the last one, the sensors whose fields are logged, and whether results are kept (the static-object filter of
+// the packed form runs only then).
+struct PictureReading {
+    const ZANValidationStatus &picture;
+    bool packed;
+    bool changed;
+    bool anyError;
+    u32 counted;
+    bool keepResults;
+};
+
+SensorFieldValidation::Result fieldResult(u32 id, bool alarm, u32 distance, int angle, bool sod)
+{
+    SensorFieldValidation::Result field;
+    field.id = id;
+    field.alarm = alarm;
+    field.targetFound = distance != 0;
+    field.distance = distance;
+    field.angle = angle;
+    field.sod = sod;
+    return field;
+}
+
+// Field `j` of sensor `i` (both from 1) in the form before revision 33: distance and angle of the target.
+SensorFieldValidation::Result legacyFieldResult(const PictureReading &r, u32 i, u32 j, bool alarm)
+{
+    const ZANLegacyTarget &t = r.picture.legacyTargets[i - 1][j - 1];
+    const u32 distance = t.distance & 0x7FFFu;
+    const bool target = distance != 0;
+    const int angle = target && t.angle != 0 ? static_cast<int>(t.angle) - 90 : 0;
+    const bool sod = capabilityFlags.supportsParamRev26 && bit(t.distance, 15);
+    const bool filtered = filterStaticObject(i - 1, j - 1, sod, r.anyError);
+    const bool logged = i <= r.counted;
+    if (logged && !target) {
+        ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, no target found", i, j, alarm);
+    } else if (logged) {
+        ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, target distance=%6?i, angle=%3?i, muted=%?i, "
+                     "sod=%?i, filtered_sod=%?i",
+                     i, j, alarm, distance, angle, static_cast<int>(bit(r.picture.statusBlock[1], i - 1)),
+                     static_cast<int>(sod), static_cast<int>(filtered));
+    }
+    return fieldResult(j, alarm, distance, angle, filtered);
+}
+
+// The same in the packed form: distance in steps of 100, azimuth and elevation codes.
+SensorFieldValidation::Result packedFieldResult(const PictureReading &r, u32 i, u32 j, bool alarm)
+{
+    const u32 v = r.picture.targets[i - 1][j - 1];
+    const u32 distance = (v & 0x7Fu) * 100u;
+    const bool target = distance != 0;
+    const int angle = target ? angleFromCode((v >> 8) & 0x3Fu) : 0;
+    const int elevation = target ? angleFromCode((v >> 14) & 0x3Fu) : 0;
+    const bool sod = bit(v, 7);
+    const bool logged = i <= r.counted;
+    if (logged && r.changed && !target) {
+        ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, no target found", i, j, alarm);
+    } else if (logged && r.changed) {
+        ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, target distance=%6?i, az=%3?i, el=%3?i, "
+                     "sod=%?i encoded:0x%04x",
+                     i, j, alarm, distance, angle, elevation, static_cast<int>(sod), static_cast<unsigned>(v));
+    }
+    bool filtered = false;
+    if (target && r.keepResults) {
+        filtered = filterStaticObject(i - 1, j - 1, sod, r.anyError);
+    }
+    return fieldResult(j, alarm, distance, angle, filtered);
+}
+
+// Every sensor's field results, logged, and appended to `validations` when asked for.
+void readFieldResults(const PictureReading &r, std::vector<SensorValidation> *validations)
+{
+    if (validations != nullptr) {
+        validations->reserve(validations->size() + ZAN_PAYLOAD_SENSORS);
+    }
+    std::vector<SensorFieldValidation::Result> fields;
+    fields.reserve(kFields);
+    for (u32 i = 1; i <= ZAN_PAYLOAD_SENSORS; ++i) {
+        fields.clear();
+        for (u32 j = 1; j <= kFields; ++j) {
+            const bool alarm = bit(r.picture.alarmBitmap[j - 1], i - 1);
+            const SensorFieldValidation::Result field =
+                r.packed ? packedFieldResult(r, i, j, alarm) : legacyFieldResult(r, i, j, alarm);
+            if (validations != nullptr) {
+                fields.push_back(field);
+            }
+        }
+        if (validations != nullptr) {
+            SensorValidation validation;
+            validation.setId(i);
+            validation.setFieldResults(fields);
+            validations->push_back(std::move(validation));
+        }
+    }
+}
+
 } // namespace
 
 bool ComManager::startValidation(std::vector<SensorValidation> *validations, std::vector<SensorStatus> *sensors,
@@ -173,109 +308,12 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
         g_lastPicture = picture;
         changed = true;
     }
-    const u8 *b = picture.statusBlock;
-    const u32 c = dynamicConfigId(b[19]);
+    const u32 c = dynamicConfigId(picture.statusBlock[19]);
     if (!packed || changed) {
         ZAN_LOG_INFO("Validation data: currentDynamicConfigId=%?i", c);
     }
-    bool anyError = false;
-    if (controller != nullptr) {
-        controller->setFromSystemStatus(b[5], 0, b[0], b[1], b[2], b[3], b[4], static_cast<u8>(c));
-        anyError = controller->hasError();
-    }
-    std::vector<SensorStatus> statuses;
-    if (sensors != nullptr) {
-        for (u32 i = 1; i <= ZAN_PAYLOAD_SENSORS; ++i) {
-            SensorStatus sensor;
-            sensor.setId(static_cast<u8>(i));
-            sensor.setErrorContext(b[6]);
-            sensor.setRunning(bit(b[1], i - 1));
-            sensor.setError(b[6 + i], 0, 0, 0);
-            sensor.setInBoot(false);
-            if (i <= counted) {
-                anyError = anyError || sensor.hasError();
-            }
-            statuses.push_back(sensor);
-        }
-    }
-    bool configuring = false;
-    if (controller != nullptr) {
-        controller->setSystemHasError(anyError);
-        configuring = !bit(b[0], 7);
-    }
-    if (sensors != nullptr) {
-        for (SensorStatus &sensor : statuses) {
-            sensor.setLevelAndConfiguring(anyError, configuring);
-        }
-        *sensors = std::move(statuses);
-    }
-
-    const bool rev26 = capabilityFlags.supportsParamRev26;
-    if (validations != nullptr) {
-        validations->reserve(validations->size() + ZAN_PAYLOAD_SENSORS);
-    }
-    std::vector<SensorFieldValidation::Result> fields;
-    fields.reserve(kFields);
-    for (u32 i = 1; i <= ZAN_PAYLOAD_SENSORS; ++i) {
-        fields.clear();
-        const bool logged = i <= counted;
-        for (u32 j = 1; j <= kFields; ++j) {
-            const bool alarm = bit(picture.alarmBitmap[j - 1], i - 1);
-            u32 distance = 0;
-            int angle = 0;
-            bool filtered = false;
-            if (!packed) {
-                const ZANLegacyTarget &t = picture.legacyTargets[i - 1][j - 1];
-                distance = t.distance & 0x7FFFu;
-                const bool target = distance != 0;
-                angle = target && t.angle != 0 ? static_cast<int>(t.angle) - 90 : 0;
-                const bool sod = rev26 && bit(t.distance, 15);
-                filtered = filterStaticObject(i - 1, j - 1, sod, anyError);
-                if (logged && !target) {
-                    ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, no target found", i, j, alarm);
-                } else if (logged) {
-                    ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, target distance=%6?i, angle=%3?i, muted=%?i, "
-                                 "sod=%?i, filtered_sod=%?i",
-                                 i, j, alarm, distance, angle, static_cast<int>(bit(b[1], i - 1)),
-                                 static_cast<int>(sod), static_cast<int>(filtered));
-                }
-            } else {
-                const u32 v = picture.targets[i - 1][j - 1];
-                distance = (v & 0x7Fu) * 100u;
-                const bool target = distance != 0;
-                angle = target ? angleFromCode((v >> 8) & 0x3Fu) : 0;
-                const int elevation = target ? angleFromCode((v >> 14) & 0x3Fu) : 0;
-                const bool sod = bit(v, 7);
-                if (logged && changed && !target) {
-                    ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, no target found", i, j, alarm);
-                } else if (logged && changed) {
-                    ZAN_LOG_INFO("\t Sensor %?i Field %?i: alarm=%b, target distance=%6?i, az=%3?i, el=%3?i, "
-                                 "sod=%?i encoded:0x%04x",
-                                 i, j, alarm, distance, angle, elevation, static_cast<int>(sod),
-                                 static_cast<unsigned>(v));
-                }
-                if (target && validations != nullptr) {
-                    filtered = filterStaticObject(i - 1, j - 1, sod, anyError);
-                }
-            }
-            if (validations != nullptr) {
-                SensorFieldValidation::Result field;
-                field.id = j;
-                field.alarm = alarm;
-                field.targetFound = distance != 0;
-                field.distance = distance;
-                field.angle = angle;
-                field.sod = filtered;
-                fields.push_back(field);
-            }
-        }
-        if (validations != nullptr) {
-            SensorValidation validation;
-            validation.setId(i);
-            validation.setFieldResults(fields);
-            validations->push_back(std::move(validation));
-        }
-    }
+    const bool anyError = readStatusBlock(picture.statusBlock, c, counted, controller, sensors);
+    readFieldResults({picture, packed, changed, anyError, counted, validations != nullptr}, validations);
     return true;
 }
 
