@@ -172,6 +172,158 @@ void closeUnusedFields(RawFieldRecord (&fields)[kRawFieldsPerSensor])
     }
 }
 
+
+// The controller's ten revision words: in one or two requests from the revision that offers the range, one
+// request a word before it.
+bool readControllerRevisionWords(ComManager &com, RawSystemConfiguration &record)
+{
+    if (comSessionState.paramVers >= kControllerRevisionsCommandRevision) {
+        ZAN_LOG_DEBUG("1");
+        if (comSessionState.httpOrBulkUsb) {
+            ZAN_LOG_DEBUG("2");
+            if (!com.getControllerFwHwRev(0, 9, record.controllerRevisions)) {
+                return false;
+            }
+        } else if (!com.getControllerFwHwRev(0, 4, record.controllerRevisions) ||
+                   !com.getControllerFwHwRev(5, 9, record.controllerRevisions + 5)) {
+            return false;
+        }
+        return true;
+    }
+    for (u8 kind = 0; kind < 10; ++kind) {
+        if (!com.getControllerFwHwRev(kind, kind, record.controllerRevisions + kind)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The parameters, group by group in requests of `perRequest`, and the wizard status (100 before the revision that
+// keeps it).
+bool readParameterGroups(ComManager &com, RawSystemConfiguration &record, u32 perRequest)
+{
+    struct Group {
+        u8 first;
+        u8 last;
+        const char *marker;
+        const char *error;
+    };
+    static const Group groups[] = {{0, 78, "g1", "g1 err"},      {100, 137, "g2", "g2 err"},
+                                   {200, 207, "g3", "g3 err"},   {208, 212, "g4", "g4 err"},
+                                   {215, 235, "g5", "g5 err"},   {236, 249, "g6", "g6 err"}};
+    for (const Group &g : groups) {
+        for (u32 a = g.first; a <= g.last; a += perRequest) {
+            ZAN_LOG_DEBUG("%s", std::string(g.marker));
+            const u32 last = std::min<u32>(a + perRequest, g.last);
+            if (!com.getVariable(static_cast<u8>(a), static_cast<u8>(last), record.params + a)) {
+                ZAN_LOG_DEBUG("%s", std::string(g.error));
+                return false;
+            }
+        }
+    }
+    if (comSessionState.paramVers >= kWizardStatusRevision) {
+        ZAN_LOG_DEBUG("g7");
+        if (!com.getVariable(CORVANE_IDX_PARAM_USER_WIZARD_STATUS, CORVANE_IDX_PARAM_USER_WIZARD_STATUS,
+                             record.params + CORVANE_IDX_PARAM_USER_WIZARD_STATUS)) {
+            ZAN_LOG_DEBUG("g7 err");
+            return false;
+        }
+    } else {
+        record.params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
+    }
+    return true;
+}
+
+// Each field set's checksum, in requests of `perRequest`.
+bool readFieldSetChecksums(ComManager &com, RawSystemConfiguration &record, u32 perRequest)
+{
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    for (u32 a = 0; a < m; a += perRequest) {
+        ZAN_LOG_DEBUG("crc");
+        u32 scratch = 0;
+        if (!com.getConfigurationCrc(static_cast<u8>(a), static_cast<u8>(std::min(a + perRequest, m) - 1),
+                                     record.fieldSetCrcs, &scratch)) {
+            ZAN_LOG_DEBUG("crc err");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every sensor's fields of every field set, from the field table.
+bool readFieldTables(ComManager &com, RawSystemConfiguration &record)
+{
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    const bool jup = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup;
+    const u32 q = std::max<u32>(capabilityFlags.sensorFieldsPerRequest, 1);
+    for (u32 j = 0; j < m; ++j) {
+        com.sendProgress("dynamic-params-get", j + 1, m + 2);
+        ZAN_LOG_DEBUG("dyncfg");
+        for (u32 s = 0; s < n; ++s) {
+            // From revision 33 the field table is not offered: the configuration travels as a stream only.
+            bool failed = comSessionState.paramVers >= kStreamOnlyConfigurationRevision;
+            ZANFieldV0 table[ZAN_PAYLOAD_FIELDS] = {};
+            RawFieldRecord(&fields)[kRawFieldsPerSensor] = record.fieldSets[j][s];
+            for (u32 first = 0; first < kRawFieldsPerSensor && !failed; first += q) {
+                if (!com.getFieldV0(static_cast<u8>(s + 1), static_cast<u8>(j + 1), static_cast<u8>(first), table)) {
+                    failed = true;
+                    break;
+                }
+                for (u32 i = first; i < std::min<u32>(first + q, kRawFieldsPerSensor); ++i) {
+                    fieldFromTable(fields[i], table[i], i == 0 ? nullptr : &fields[i - 1], jup);
+                }
+            }
+            if (failed) {
+                ZAN_LOG_DEBUG("dyncfg err");
+                return false;
+            }
+            if (!jup) {
+                closeUnusedFields(fields);
+            }
+        }
+    }
+    return true;
+}
+
+// Each sensor's revision words, each at its own kind number; a sensor that does not answer its protocol revision
+// or serial number, or an ULVAR sensor that is not running its application, gives no more. Never fails.
+void readSensorRevisionWords(ComManager &com, RawSystemConfiguration &record)
+{
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
+    for (u32 i = 1; i <= n; ++i) {
+        ZAN_LOG_DEBUG("sensor");
+        u32 *rev = record.sensorRevisions[i - 1];
+        std::fill(rev, rev + kRawRevisionWords, 0u);
+        const u8 node = static_cast<u8>(i);
+        // Each word lands at its own kind number.
+        const auto readWord = [&com, node, rev](u8 kind, bool retry) {
+            return com.getFwHwRevSensor(node, kind, rev + kind, retry);
+        };
+        bool serialOk = false;
+        if (readWord(CORVANE_SENSOR_REV_PROTOCOL, true)) {
+            serialOk = com.getSerialNumber(node, rev + 6, nullptr, false);
+        }
+        if (family == SensorFamilyUlvarV1 || family == SensorFamilyUlvarV2) {
+            // A sensor that is not running its application has no more revisions to give.
+            u32 bootState = CORVANE_BOOT_STATUS_APPLICATION_RUNNING;
+            if (com.getBootVariable(CORVANE_IDX_BOOT_SENSOR_STATUS, static_cast<u8>(i - 1), 3, &bootState) &&
+                bootState != CORVANE_BOOT_STATUS_APPLICATION_RUNNING) {
+                continue;
+            }
+        }
+        if (serialOk) {
+            const bool firmware = readWord(CORVANE_SENSOR_REV_FIRMWARE, false);
+            const bool hardware = readWord(CORVANE_SENSOR_REV_HARDWARE, false);
+            if (firmware && hardware && capabilityFlags.supportsParamRev26 &&
+                readWord(CORVANE_SENSOR_REV_HARDWARE_ID, false)) {
+                readWord(CORVANE_SENSOR_REV_EXTCAP, false);
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::size_t ComManager::encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity)
@@ -277,106 +429,29 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
 bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
 {
     ZAN_LOG_DEBUG("getMultiMsgSystemConfiguration");
-    const u32 p = comSessionState.paramVers;
-    if (p >= kControllerRevisionsCommandRevision) {
-        ZAN_LOG_DEBUG("1");
-        if (comSessionState.httpOrBulkUsb) {
-            ZAN_LOG_DEBUG("2");
-            if (!getControllerFwHwRev(0, 9, record.controllerRevisions)) {
-                return false;
-            }
-        } else if (!getControllerFwHwRev(0, 4, record.controllerRevisions) ||
-                   !getControllerFwHwRev(5, 9, record.controllerRevisions + 5)) {
-            return false;
-        }
-    } else {
-        for (u8 kind = 0; kind < 10; ++kind) {
-            if (!getControllerFwHwRev(kind, kind, record.controllerRevisions + kind)) {
-                return false;
-            }
-        }
+    if (!readControllerRevisionWords(*this, record)) {
+        return false;
     }
-    if (p >= kConfigurationHashRevision) {
+    if (comSessionState.paramVers >= kConfigurationHashRevision) {
         ZAN_LOG_DEBUG("hash");
         std::string hash;
         if (getConfigurationHash(&hash)) {
             record.configHash = hash;
         }
     }
-    struct Group {
-        u8 first;
-        u8 last;
-        const char *marker;
-        const char *error;
-    };
-    static const Group groups[] = {{0, 78, "g1", "g1 err"},      {100, 137, "g2", "g2 err"},
-                                   {200, 207, "g3", "g3 err"},   {208, 212, "g4", "g4 err"},
-                                   {215, 235, "g5", "g5 err"},   {236, 249, "g6", "g6 err"}};
-    // At least one, so the loops below always move on.
+    // At least one, so the loops always move on.
     const u32 k = std::max<u32>(capabilityFlags.variablesPerRequest, 1);
-    for (const Group &g : groups) {
-        for (u32 a = g.first; a <= g.last; a += k) {
-            ZAN_LOG_DEBUG("%s", std::string(g.marker));
-            const u32 last = std::min<u32>(a + k, g.last);
-            if (!getVariable(static_cast<u8>(a), static_cast<u8>(last), record.params + a)) {
-                ZAN_LOG_DEBUG("%s", std::string(g.error));
-                return false;
-            }
-        }
-    }
-    if (p >= kWizardStatusRevision) {
-        ZAN_LOG_DEBUG("g7");
-        if (!getVariable(CORVANE_IDX_PARAM_USER_WIZARD_STATUS, CORVANE_IDX_PARAM_USER_WIZARD_STATUS,
-                         record.params + CORVANE_IDX_PARAM_USER_WIZARD_STATUS)) {
-            ZAN_LOG_DEBUG("g7 err");
-            return false;
-        }
-    } else {
-        record.params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
+    if (!readParameterGroups(*this, record, k)) {
+        return false;
     }
     // The counts index fixed tables: a controller that claims more is refused before any field is asked.
     if (!sizesFit(record)) {
         return false;
     }
-    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
     const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
-    const bool jup = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup;
     sendProgress("dynamic-params-get", 1, 34);
-    for (u32 a = 0; a < m; a += k) {
-        ZAN_LOG_DEBUG("crc");
-        u32 scratch = 0;
-        if (!getConfigurationCrc(static_cast<u8>(a), static_cast<u8>(std::min(a + k, m) - 1), record.fieldSetCrcs,
-                                 &scratch)) {
-            ZAN_LOG_DEBUG("crc err");
-            return false;
-        }
-    }
-    const u32 q = std::max<u32>(capabilityFlags.sensorFieldsPerRequest, 1);
-    for (u32 j = 0; j < m; ++j) {
-        sendProgress("dynamic-params-get", j + 1, m + 2);
-        ZAN_LOG_DEBUG("dyncfg");
-        for (u32 s = 0; s < n; ++s) {
-            // From revision 33 the field table is not offered: the configuration travels as a stream only.
-            bool failed = p >= kStreamOnlyConfigurationRevision;
-            ZANFieldV0 table[ZAN_PAYLOAD_FIELDS] = {};
-            RawFieldRecord(&fields)[kRawFieldsPerSensor] = record.fieldSets[j][s];
-            for (u32 first = 0; first < kRawFieldsPerSensor && !failed; first += q) {
-                if (!getFieldV0(static_cast<u8>(s + 1), static_cast<u8>(j + 1), static_cast<u8>(first), table)) {
-                    failed = true;
-                    break;
-                }
-                for (u32 i = first; i < std::min<u32>(first + q, kRawFieldsPerSensor); ++i) {
-                    fieldFromTable(fields[i], table[i], i == 0 ? nullptr : &fields[i - 1], jup);
-                }
-            }
-            if (failed) {
-                ZAN_LOG_DEBUG("dyncfg err");
-                return false;
-            }
-            if (!jup) {
-                closeUnusedFields(fields);
-            }
-        }
+    if (!readFieldSetChecksums(*this, record, k) || !readFieldTables(*this, record)) {
+        return false;
     }
     sendProgress("system-status-get", m + 1, m + 2);
     ZAN_LOG_DEBUG("stat");
@@ -386,37 +461,7 @@ bool ComManager::getMultiMsgSystemConfiguration(RawSystemConfiguration &record)
         return false;
     }
     storeStatus(record.statusSnapshot, status);
-    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
-    for (u32 i = 1; i <= n; ++i) {
-        ZAN_LOG_DEBUG("sensor");
-        u32 *rev = record.sensorRevisions[i - 1];
-        std::fill(rev, rev + kRawRevisionWords, 0u);
-        const u8 node = static_cast<u8>(i);
-        // Each word lands at its own kind number.
-        const auto readWord = [this, node, rev](u8 kind, bool retry) {
-            return getFwHwRevSensor(node, kind, rev + kind, retry);
-        };
-        bool serialOk = false;
-        if (readWord(CORVANE_SENSOR_REV_PROTOCOL, true)) {
-            serialOk = getSerialNumber(node, rev + 6, nullptr, false);
-        }
-        if (family == SensorFamilyUlvarV1 || family == SensorFamilyUlvarV2) {
-            // A sensor that is not running its application has no more revisions to give.
-            u32 bootState = CORVANE_BOOT_STATUS_APPLICATION_RUNNING;
-            if (getBootVariable(CORVANE_IDX_BOOT_SENSOR_STATUS, static_cast<u8>(i - 1), 3, &bootState) &&
-                bootState != CORVANE_BOOT_STATUS_APPLICATION_RUNNING) {
-                continue;
-            }
-        }
-        if (serialOk) {
-            const bool firmware = readWord(CORVANE_SENSOR_REV_FIRMWARE, false);
-            const bool hardware = readWord(CORVANE_SENSOR_REV_HARDWARE, false);
-            if (firmware && hardware && capabilityFlags.supportsParamRev26 &&
-                readWord(CORVANE_SENSOR_REV_HARDWARE_ID, false)) {
-                readWord(CORVANE_SENSOR_REV_EXTCAP, false);
-            }
-        }
-    }
+    readSensorRevisionWords(*this, record);
     ZAN_LOG_DEBUG("end");
     return true;
 }
