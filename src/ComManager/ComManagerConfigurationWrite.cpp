@@ -42,6 +42,84 @@ constexpr u8 kFirstBlockFlag = 0x01;
 constexpr u32 kBlockWriteTries = 3;
 constexpr u32 kBlockPauseMs = 1000;
 
+// Each sensor's field type: the legacy type before revision 34, from it the type the record asks for, which must
+// be type 4 or 5. False on any other.
+bool settleFieldTypes(RawSystemConfiguration &record)
+{
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
+    for (u32 s = 0; s < n; ++s) {
+        if (!capabilityFlags.supportsParamRev34) {
+            record.fieldType[s] = ZANConfigStream_legacyFieldType(comSessionState.paramVers, family == kFamilyJup, true);
+        } else if (record.fieldType[s] != ZANP_FIELD_TYPE_4 && record.fieldType[s] != ZANP_FIELD_TYPE_5) {
+            ZAN_LOG_DEBUG("Field type not allowed for 2.10 Final param rev");
+            return false;
+        }
+        ZAN_LOG_DEBUG("sens %?i ZANP_FIELD_TYPE: %?i", s + 1, static_cast<int>(record.fieldType[s]));
+    }
+    return true;
+}
+
+// One line per field of every field set, at debug level only.
+void logFieldShapes(const RawSystemConfiguration &record)
+{
+    if (!Log::passes(Poco::Message::PRIO_DEBUG)) {
+        return;
+    }
+    const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
+    const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+    for (u32 j = 1; j <= m; ++j) {
+        for (u32 s = 1; s <= n; ++s) {
+            for (u32 i = 0; i < 4; ++i) {
+                ZAN_LOG_DEBUG("config %?i sens %?i field %?i shape %?i", j, s, i,
+                              static_cast<int>(record.fieldSets[j - 1][s - 1][i].fovShapeType));
+            }
+        }
+    }
+}
+
+// The stream item of sensor `s` in field set `j`; the first field set carries the sensors' own block.
+ZANFieldset fieldsetItem(const RawSystemConfiguration &record, u32 j, u32 s)
+{
+    ZANFieldset item{};
+    item.paramTypeAndRev = record.fieldType[s];
+    item.hasSensorBlock = j == 0 ? 1 : 0;
+    item.aux2 = record.fieldSetAux[j][s];
+    std::memcpy(item.fields, record.fieldSets[j][s], sizeof item.fields);
+    if (j == 0) {
+        const RawSensorExtData &ext = record.sensorExtData[s];
+        std::memcpy(item.blockBytes, ext.bytes, sizeof ext.bytes);
+        std::memcpy(item.blockWords, ext.words, sizeof ext.words);
+        std::memcpy(item.blockHalves, ext.halves, sizeof ext.halves);
+        std::memcpy(item.blockTail, ext.tail, sizeof ext.tail);
+        std::memcpy(item.blockValues, ext.values, sizeof ext.values);
+    }
+    return item;
+}
+
+void logFieldsetItem(const ZANFieldset &item, u32 j, u32 s)
+{
+    ZAN_LOG_DEBUG("Sensor %?i", s + 1);
+    for (u32 i = 0; i < 4; ++i) {
+        ZAN_LOG_DEBUG("singleSensorData -> field %?i shape %?i", i, static_cast<int>(item.fields[i].fovShapeType));
+    }
+    ZAN_LOG_DEBUG("Sensor validity %?i", j == 0 ? 1 : 0);
+    for (u32 i = 0; i < 4; ++i) {
+        const RawFieldRecord &f = item.fields[i];
+        if (f.isUsed != 0) {
+            ZAN_LOG_DEBUG("\tField %1?i => WM: %1?i RT: %5?i FOV:%3?i (%3?i, %3?i) R(in cm): %4?i C(in cm): "
+                          "(%4?i,%4?i) STOD: %1?i RCS: %?i",
+                          i + 1, static_cast<int>(f.workingMode), static_cast<int>(f.restartTimeout),
+                          f.rightEnd - f.leftStart, static_cast<int>(f.leftStart), static_cast<int>(f.rightEnd),
+                          f.maxRangeCm - f.minRangeCm, static_cast<int>(f.leftCorridor),
+                          static_cast<int>(f.rightCorridor), static_cast<int>(f.staticObjDetEnable),
+                          static_cast<int>(f.RCSGain));
+        } else {
+            ZAN_LOG_DEBUG("\tField %1?i => NOT USED", i + 1);
+        }
+    }
+}
+
 } // namespace
 
 bool ComManager::buildParameterRanges(ParameterRange *ranges, u32 &count)
@@ -169,7 +247,6 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     }
     const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
     const u32 m = record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
-    const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     ParameterRange ranges[kRawParamCount];
     u32 rangeCount = 0;
     buildParameterRanges(ranges, rangeCount);
@@ -177,25 +254,10 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     for (u32 r = 0; r < rangeCount; ++r) {
         parameterCount += ranges[r].last - ranges[r].first + 1;
     }
-    for (u32 s = 0; s < n; ++s) {
-        if (!capabilityFlags.supportsParamRev34) {
-            record.fieldType[s] = ZANConfigStream_legacyFieldType(comSessionState.paramVers, family == kFamilyJup, true);
-        } else if (record.fieldType[s] != ZANP_FIELD_TYPE_4 && record.fieldType[s] != ZANP_FIELD_TYPE_5) {
-            ZAN_LOG_DEBUG("Field type not allowed for 2.10 Final param rev");
-            return false;
-        }
-        ZAN_LOG_DEBUG("sens %?i ZANP_FIELD_TYPE: %?i", s + 1, static_cast<int>(record.fieldType[s]));
+    if (!settleFieldTypes(record)) {
+        return false;
     }
-    if (Log::passes(Poco::Message::PRIO_DEBUG)) { // one line per field of every fieldset
-        for (u32 j = 1; j <= m; ++j) {
-            for (u32 s = 1; s <= n; ++s) {
-                for (u32 i = 0; i < 4; ++i) {
-                    ZAN_LOG_DEBUG("config %?i sens %?i field %?i shape %?i", j, s, i,
-                                  static_cast<int>(record.fieldSets[j - 1][s - 1][i].fovShapeType));
-                }
-            }
-        }
-    }
+    logFieldShapes(record);
 
     std::vector<u8> buffer(ConfigStreamDecoder::kBufferSize);
     ZANConfigStreamCtx ctx{};
@@ -249,38 +311,8 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     ZAN_LOG_INFO("Encoded DYN CONFIG: %?i items   (s %?i fs %?i)", n * m, n, m);
     for (u32 j = 0; ok && j < m; ++j) {
         for (u32 s = 0; ok && s < n; ++s) {
-            ZANFieldset item{};
-            item.paramTypeAndRev = record.fieldType[s];
-            item.hasSensorBlock = j == 0 ? 1 : 0;
-            item.aux2 = record.fieldSetAux[j][s];
-            std::memcpy(item.fields, record.fieldSets[j][s], sizeof item.fields);
-            if (j == 0) {
-                const RawSensorExtData &ext = record.sensorExtData[s];
-                std::memcpy(item.blockBytes, ext.bytes, sizeof ext.bytes);
-                std::memcpy(item.blockWords, ext.words, sizeof ext.words);
-                std::memcpy(item.blockHalves, ext.halves, sizeof ext.halves);
-                std::memcpy(item.blockTail, ext.tail, sizeof ext.tail);
-                std::memcpy(item.blockValues, ext.values, sizeof ext.values);
-            }
-            ZAN_LOG_DEBUG("Sensor %?i", s + 1);
-            for (u32 i = 0; i < 4; ++i) {
-                ZAN_LOG_DEBUG("singleSensorData -> field %?i shape %?i", i, static_cast<int>(item.fields[i].fovShapeType));
-            }
-            ZAN_LOG_DEBUG("Sensor validity %?i", j == 0 ? 1 : 0);
-            for (u32 i = 0; i < 4; ++i) {
-                const RawFieldRecord &f = item.fields[i];
-                if (f.isUsed != 0) {
-                    ZAN_LOG_DEBUG("\tField %1?i => WM: %1?i RT: %5?i FOV:%3?i (%3?i, %3?i) R(in cm): %4?i C(in cm): "
-                                  "(%4?i,%4?i) STOD: %1?i RCS: %?i",
-                                  i + 1, static_cast<int>(f.workingMode), static_cast<int>(f.restartTimeout),
-                                  f.rightEnd - f.leftStart, static_cast<int>(f.leftStart),
-                                  static_cast<int>(f.rightEnd), f.maxRangeCm - f.minRangeCm,
-                                  static_cast<int>(f.leftCorridor), static_cast<int>(f.rightCorridor),
-                                  static_cast<int>(f.staticObjDetEnable), static_cast<int>(f.RCSGain));
-                } else {
-                    ZAN_LOG_DEBUG("\tField %1?i => NOT USED", i + 1);
-                }
-            }
+            const ZANFieldset item = fieldsetItem(record, j, s);
+            logFieldsetItem(item, j, s);
             ok = emit([&](bool *more, bool *done) {
                 const int ret = ZANConfigStream_writeFieldset(&ctx, record.fieldType[s], static_cast<u8>(j),
                                                               static_cast<u8>(s), &item, more, done);
