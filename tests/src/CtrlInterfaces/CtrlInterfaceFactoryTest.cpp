@@ -15,12 +15,7 @@
 
 namespace {
 
-using Corvane::Testing::ControllerSimulator;
-using Corvane::Testing::FakeBulkUsbDevice;
-using Corvane::Testing::FakeCp2130UsbDevice;
-using Corvane::Testing::FakeUsbBackend;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
+using namespace Corvane::Testing;
 
 std::vector<std::string> errors(const LogCapture &log)
 {

@@ -11,11 +11,7 @@
 
 namespace {
 
-using Corvane::Testing::FakeCp2130UsbDevice;
-using Corvane::Testing::FakeUsbBackend;
-using Corvane::Testing::FakeUsbFixture;
-using Corvane::Testing::makePacket;
-using Corvane::Testing::sendAcceptingAnyReply;
+using namespace Corvane::Testing;
 
 std::vector<u8> bytes(u32 count, u8 first = 0x10)
 {
