@@ -1,6 +1,7 @@
 // The engine's deadline scope over the two USB links, whose reads poll: against a controller that never
 // answers, no attempt starts after the deadline and the last one waits only for the time left, in virtual time.
 #include "ComHelper.h"
+#include "AnyReplyCheck.h"
 #include "ComHelperResponseOldNewCallback.h"
 #include "FakeBulkUsbDevice.h"
 #include "FakeClock.h"
@@ -22,11 +23,6 @@ namespace {
 using namespace Corvane;
 using namespace Corvane::Testing;
 using namespace std::chrono_literals;
-
-bool acceptAll(const ZANPacket *, const ZANPacket *)
-{
-    return true;
-}
 
 struct SilentLink {
     const char *name;
@@ -69,7 +65,7 @@ protected:
     FakeUsbBackend usb;
     std::shared_ptr<FakeUsbDevice> device;
     ComHelper helper{nullptr, nullptr};
-    ComHelperResponseOldNewCallback check{ComHelperResponseOldNewCallback::verifyWithOldCheck, acceptAll, nullptr};
+    ComHelperResponseOldNewCallback check = anyReplyCheck();
 };
 
 TEST_P(DeadlineScopeTest, NoAttemptAfterTheDeadlineAndTheLastReadWaitsOnlyForTheTimeLeft)

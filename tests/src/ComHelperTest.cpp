@@ -1,5 +1,6 @@
 #include "CapabilityFlags.h"
 #include "ComHelper.h"
+#include "AnyReplyCheck.h"
 #include "ComHelperResponseOldNewCallback.h"
 #include "ComSessionState.h"
 #include "ControllerSimulator.h"
@@ -59,10 +60,7 @@ TEST(ComHelperCommandName, EveryNamedIdIsUniqueAndMatchesItsCode)
 
 using Corvane::ComHelper;
 using Corvane::ComHelperResponseOldNewCallback;
-using Corvane::Testing::ControllerSimulator;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
-using Corvane::Testing::SimStep;
+using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 
 // The owner handed to the engine: counts re-authentications and does what the test asks.
@@ -77,11 +75,6 @@ bool keepAliveSession(void *owner, ZANPacket *request)
     auto *state = static_cast<Owner *>(owner);
     ++state->calls;
     return state->action ? state->action(request) : state->result;
-}
-
-bool acceptAll(const ZANPacket *, const ZANPacket *)
-{
-    return true;
 }
 
 class EngineTest : public ::testing::Test {
@@ -138,7 +131,7 @@ protected:
     ControllerSimulator sim;
     Owner owner;
     ComHelper helper{keepAliveSession, &owner};
-    ComHelperResponseOldNewCallback check{ComHelperResponseOldNewCallback::verifyWithOldCheck, acceptAll, nullptr};
+    ComHelperResponseOldNewCallback check = anyReplyCheck();
     ZANPacket response{};
 };
 
@@ -263,7 +256,7 @@ TEST_F(EngineTest, VerificationFailureRetriesThenFails)
             ++*counter;
             return false;
         },
-        acceptAll);
+        acceptAnyReply);
     ZANPacket packet = request(ZAN_CMD_GET_STATUS);
     EXPECT_EQ(helper.sendCommand(&packet, &response, 2, 0, 0, 500, &refusing), -1);
     EXPECT_EQ(checks, 2);

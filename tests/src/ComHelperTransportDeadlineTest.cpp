@@ -2,6 +2,7 @@
 // deadline leaves reaches the link, and the keep-alive echo of a peer that trickles its answer holds neither the
 // next request nor the close for longer than one exchange.
 #include "ComHelper.h"
+#include "AnyReplyCheck.h"
 #include "ComHelperResponseOldNewCallback.h"
 #include "ControllerSimulator.h"
 #include "CtrlHttpInterface.h"
@@ -20,18 +21,8 @@ namespace {
 
 using Corvane::ComHelper;
 using Corvane::ComHelperResponseOldNewCallback;
-using Corvane::Testing::ControllerSimulator;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::ScopedFakeClock;
-using Corvane::Testing::ScopedSessionRecord;
-using Corvane::Testing::SimStep;
-using Corvane::Testing::TricklingHttpServer;
+using namespace Corvane::Testing;
 using namespace std::chrono_literals;
-
-bool acceptAll(const ZANPacket *, const ZANPacket *)
-{
-    return true;
-}
 
 class TransportDeadlineTest : public ::testing::Test {
 protected:
@@ -56,7 +47,7 @@ protected:
     ScopedFakeClock fakeClock;
     LogCapture log;
     ComHelper helper{nullptr, nullptr};
-    ComHelperResponseOldNewCallback check{ComHelperResponseOldNewCallback::verifyWithOldCheck, acceptAll, nullptr};
+    ComHelperResponseOldNewCallback check = anyReplyCheck();
 };
 
 // Every reply comes 2 s late, well within the link's 10 s; under a deadline that leaves 300 ms no try waits for

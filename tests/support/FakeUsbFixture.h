@@ -2,8 +2,8 @@
 // controllers they put on it, and at the end the check that nothing the host opened stays open.
 #pragma once
 
+#include "AnyReplyCheck.h"
 #include "ComHelper.h"
-#include "ComHelperResponseOldNewCallback.h"
 #include "FakeBulkUsbDevice.h"
 #include "FakeClock.h"
 #include "FakeCp2130UsbDevice.h"
@@ -41,9 +41,7 @@ inline void expectNothingOpen(const FakeUsbBackend &usb)
 inline int sendAcceptingAnyReply(ComHelper &helper, ZANPacket &request, ZANPacket &response, u32 attempts,
                                  u32 preSendMs, u32 preReadMs, u32 readTimeoutMs)
 {
-    ComHelperResponseOldNewCallback check(
-        ComHelperResponseOldNewCallback::verifyWithOldCheck, [](const ZANPacket *, const ZANPacket *) { return true; },
-        nullptr);
+    ComHelperResponseOldNewCallback check = anyReplyCheck();
     return helper.sendCommand(&request, &response, attempts, preSendMs, preReadMs, readTimeoutMs, &check);
 }
 

@@ -32,12 +32,15 @@ void SlowReadingHttpPeer::serve(int fd)
         const std::string reply = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") +
                                   (echo ? "application/octet-stream" : "application/json") +
                                   "\r\nContent-Length: " + std::to_string(answer.size()) + "\r\n\r\n" + answer;
+        // Listed before the reply goes, so that a client holding its reply finds its request among them.
+        {
+            std::lock_guard<std::mutex> lock(_connections.mutex());
+            _answered.push_back(path);
+            _connections.changed().notify_all();
+        }
         if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {
             return;
         }
-        std::lock_guard<std::mutex> lock(_connections.mutex());
-        _answered.push_back(path);
-        _connections.changed().notify_all();
     }
 }
 

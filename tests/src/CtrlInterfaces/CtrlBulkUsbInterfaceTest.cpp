@@ -15,13 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Corvane::Testing::FakeBulkUsbDevice;
-using Corvane::Testing::FakeUsbFixture;
-using Corvane::Testing::kStProductId;
-using Corvane::Testing::kStVendorId;
-using Corvane::Testing::makePacket;
-using Corvane::Testing::makeStBulkDevice;
-using Corvane::Testing::sendAcceptingAnyReply;
+using namespace Corvane::Testing;
 
 std::vector<u8> bytes(std::size_t count, u8 first = 0x10)
 {

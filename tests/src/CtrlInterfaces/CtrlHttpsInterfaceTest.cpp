@@ -1,4 +1,5 @@
 #include "ComHelper.h"
+#include "AnyReplyCheck.h"
 #include "ComHelperResponseOldNewCallback.h"
 #include "ControllerSimulator.h"
 #include "CtrlHttpsInterface.h"
@@ -19,16 +20,7 @@
 namespace {
 
 using Corvane::ComHelper;
-using Corvane::Testing::ControllerSimulator;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::makeCertificateAuthority;
-using Corvane::Testing::makeServerCertificate;
-using Corvane::Testing::PemIdentity;
-
-bool acceptAll(const ZANPacket *, const ZANPacket *)
-{
-    return true;
-}
+using namespace Corvane::Testing;
 
 // One test authority for the whole program: key generation is the slow part.
 const PemIdentity &testAuthority()
@@ -91,8 +83,7 @@ TEST_F(HttpsTransportTest, LeafForAnotherHostNameChainingToTheAuthorityIsAccepte
     ZANPacket_initHeader(&request, ZAN_CMD_GET_PARAM_REV, 0x02, helper.nextSequence(), 0);
     request.length = 0;
     ZANPacket response;
-    Corvane::ComHelperResponseOldNewCallback check(Corvane::ComHelperResponseOldNewCallback::verifyWithOldCheck,
-                                                   acceptAll, nullptr);
+    Corvane::ComHelperResponseOldNewCallback check = Corvane::Testing::anyReplyCheck();
     EXPECT_EQ(helper.sendCommand(&request, &response, 3, 0, 0, 500, &check), 0);
     EXPECT_EQ(sim.packets().size(), 1u);
 }

@@ -22,12 +22,7 @@
 namespace {
 
 using Corvane::HttpJSONSecureUpdateManager;
-using Corvane::Testing::ControllerSimulator;
-using Corvane::Testing::LogCapture;
-using Corvane::Testing::SilentPort;
-using Corvane::Testing::SimStep;
-using Corvane::Testing::SlowReadingHttpPeer;
-using Corvane::Testing::TricklingHttpServer;
+using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 
 // GET_PARAM_REV, variable length, sequence 1.
