@@ -114,65 +114,68 @@ bool ConfigurationParams::getControllerConfig(RawParams &params, std::vector<Sen
     return controllerConfig(params, sensors, &configs);
 }
 
-bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
-                                           std::vector<DynamicConfigParam> *configs) const
+namespace {
+
+// The number of configurations in the bag's list, for a caller that reads the configurations itself later.
+bool countListedConfigs(const json *member, std::size_t &count)
 {
-    sensors.clear();
-    if (!getSensors(sensors)) {
-        ZAN_LOG_ERROR("No sensors provided");
+    const json *array = readLevel(member, kConfigTexts);
+    if (array == nullptr) {
+        ZAN_LOG_ERROR("No dynamic configs provided");
         return false;
     }
-    // The record conversion needs only the number of configurations; it reads them itself later.
-    std::size_t readConfigs = 0;
-    if (configs == nullptr) {
-        const json *array = readLevel(find("dynamic_configs"), kConfigTexts);
-        if (array == nullptr) {
-            ZAN_LOG_ERROR("No dynamic configs provided");
-            return false;
-        }
-        readConfigs = array->size();
-    } else {
-        // A caller that asks for the bags gets them from the bags' own reader.
-        configs->clear();
-        if (!getDynamicConfigs(*configs)) {
-            ZAN_LOG_ERROR("No dynamic configs provided");
-            return false;
-        }
-        readConfigs = configs->size();
-    }
+    count = array->size();
+    return true;
+}
 
-    std::uint32_t sensorCount = 0;
-    if (!getNumSensors(sensorCount)) {
+// The configurations' bags, from the bags' own reader, for a caller that asks for them.
+bool readConfigBags(const ConfigurationParams &bag, std::vector<DynamicConfigParam> &configs, std::size_t &count)
+{
+    configs.clear();
+    if (!bag.getDynamicConfigs(configs)) {
+        ZAN_LOG_ERROR("No dynamic configs provided");
+        return false;
+    }
+    count = configs.size();
+    return true;
+}
+
+// The number of sensors, which must fit and match the sensors given.
+bool storeSensorCount(const ConfigurationParams &bag, std::size_t givenSensors, std::uint32_t &sensorCount,
+                      RawParams &params)
+{
+    if (!bag.getNumSensors(sensorCount)) {
         ZAN_LOG_ERROR("No number of sensors provided");
         return false;
     }
-    if (!presentAndFits(*this, ValueRanges::kConfigurationKeys, "num_sensors") || sensorCount != sensors.size()) {
+    if (!presentAndFits(bag, ValueRanges::kConfigurationKeys, "num_sensors") || sensorCount != givenSensors) {
         ZAN_LOG_ERROR("Number of sensors mismatch");
         return false;
     }
     params[CORVANE_IDX_PARAM_NUM_SENSORS] = sensorCount;
+    return true;
+}
 
+// The number of configurations, which must fit and match the configurations given.
+bool storeConfigCount(const ConfigurationParams &bag, std::size_t givenConfigs, RawParams &params)
+{
     std::uint32_t configCount = 0;
-    if (!getNumDynamicConfigs(configCount)) {
+    if (!bag.getNumDynamicConfigs(configCount)) {
         ZAN_LOG_ERROR("No dynamic configs provided");
         return false;
     }
-    if (!presentAndFits(*this, ValueRanges::kConfigurationKeys, "num_dynamic_configs") ||
-        configCount != readConfigs) {
+    if (!presentAndFits(bag, ValueRanges::kConfigurationKeys, "num_dynamic_configs") ||
+        configCount != givenConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configs mismatch");
         return false;
     }
     params[CORVANE_IDX_PARAM_NUM_FIELD_SET] = configCount;
+    return true;
+}
 
-    if (!Table::stepToRecord(*this, Table::Step::Model, params)) {
-        return false;
-    }
-    params[Table::kParamPacketSize] = 4;
-    params[Table::kParamPacketCount] = 1;
-    if (!Table::stepToRecord(*this, Table::Step::Inputs, params)) {
-        return false;
-    }
-
+// Each sensor's group in its id's slot; the slots after the last sensor take group 1.
+bool storeSensorGroups(const std::vector<SensorParam> &sensors, std::uint32_t sensorCount, RawParams &params)
+{
     bool seen[ZAN_PAYLOAD_SENSORS + 1] = {};
     for (const SensorParam &sensor : sensors) {
         std::uint32_t group = 0;
@@ -198,90 +201,106 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     for (std::size_t k = sensors.size() + 1; k <= ZAN_PAYLOAD_SENSORS; ++k) {
         params[Table::kParamSensorGroupBase + k] = 1;
     }
+    return true;
+}
 
-    if (!Table::stepToRecord(*this, Table::Step::Outputs, params)) {
+// The four fields' restart modes, packed into one parameter, for the revisions that keep them.
+bool storeFieldRestartModes(const ConfigurationParams &bag, RawParams &params)
+{
+    if (!atLeast(kFieldRestartModesRevision)) {
+        return true;
+    }
+    std::uint32_t modes[4] = {};
+    if (!readEnum(bag, "field1_restart_mode", parseFieldRestartMode, modes[0], "No field 1 restart mode provided") ||
+        !readEnum(bag, "field2_restart_mode", parseFieldRestartMode, modes[1], "No field 2 restart mode provided") ||
+        !readEnum(bag, "field3_restart_mode", parseFieldRestartMode, modes[2], "No field 3 restart mode provided") ||
+        !readEnum(bag, "field4_restart_mode", parseFieldRestartMode, modes[3], "No field 4 restart mode provided")) {
         return false;
     }
-    if (atLeast(kFieldRestartModesRevision)) {
-        std::uint32_t modes[4] = {};
-        if (!readEnum(*this, "field1_restart_mode", parseFieldRestartMode, modes[0],
-                      "No field 1 restart mode provided") ||
-            !readEnum(*this, "field2_restart_mode", parseFieldRestartMode, modes[1],
-                      "No field 2 restart mode provided") ||
-            !readEnum(*this, "field3_restart_mode", parseFieldRestartMode, modes[2],
-                      "No field 3 restart mode provided") ||
-            !readEnum(*this, "field4_restart_mode", parseFieldRestartMode, modes[3],
-                      "No field 4 restart mode provided")) {
-            return false;
-        }
-        params[Table::kParamFieldRestartModes] = static_cast<std::uint32_t>(
-            packFieldRestartModes(static_cast<std::int32_t>(modes[0]), static_cast<std::int32_t>(modes[1]),
-                                  static_cast<std::int32_t>(modes[2]), static_cast<std::int32_t>(modes[3])));
-    }
-    if (!Table::stepToRecord(*this, Table::Step::Country, params)) {
-        return false;
-    }
+    params[Table::kParamFieldRestartModes] = static_cast<std::uint32_t>(
+        packFieldRestartModes(static_cast<std::int32_t>(modes[0]), static_cast<std::int32_t>(modes[1]),
+                              static_cast<std::int32_t>(modes[2]), static_cast<std::int32_t>(modes[3])));
+    return true;
+}
+
+// The country override in the wizard-status parameter's top byte, with 100 in its low byte.
+bool storeCountryOverride(const ConfigurationParams &bag, RawParams &params)
+{
     std::uint32_t countryOverride = 0;
-    if (!readU32(*this, "country_override", countryOverride, "No country override provided")) {
+    if (!readU32(bag, "country_override", countryOverride, "No country override provided")) {
         return false;
     }
     params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = (countryOverride << 24) + 100;
+    return true;
+}
 
-    if (!Table::stepToRecord(*this, Table::Step::LogLevel, params)) {
+// The OSSD checks switch, in both of its parameters, for the revisions that keep it.
+bool storeOssdChecks(const ConfigurationParams &bag, RawParams &params)
+{
+    if (!atLeast(kOssdChecksRevision)) {
+        return true;
+    }
+    bool checks = false;
+    if (!readBool(bag, "ossd_checks", checks, "No OSSD no checks provided")) {
         return false;
     }
-    if (atLeast(kOssdChecksRevision)) {
-        bool checks = false;
-        if (!readBool(*this, "ossd_checks", checks, "No OSSD no checks provided")) {
-            return false;
-        }
-        params[Table::kParamOssdChecks1] = checks ? 2 : 1;
-        params[Table::kParamOssdChecks2] = checks ? 2 : 1;
-    }
+    params[Table::kParamOssdChecks1] = checks ? 2 : 1;
+    params[Table::kParamOssdChecks2] = checks ? 2 : 1;
+    return true;
+}
+
+// The fields management; from its revision on, any mode but 0 goes as kFieldsManagementAll.
+bool storeFieldsManagement(const ConfigurationParams &bag, RawParams &params)
+{
     std::uint32_t fieldsManagement = 0;
-    if (!readU32(*this, "fields_management", fieldsManagement, "No fields management provided")) {
+    if (!readU32(bag, "fields_management", fieldsManagement, "No fields management provided")) {
         return false;
     }
     params[Table::kParamFieldsManagement] =
         atLeast(kFieldsManagementAllRevision) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
+    return true;
+}
 
-    if (!Table::stepToRecord(*this, Table::Step::Application, params)) {
+// The input-logic revision's parameters: the SOD sensitivity, the interference robustness and the external
+// backup and restore bits.
+bool storeInputLogic(const ConfigurationParams &bag, RawParams &params)
+{
+    if (!atLeast(kInputLogicRevision)) {
+        return true;
+    }
+    std::int32_t sodLinear = 0;
+    if (!bag.getSodSensitivityDb(sodLinear)) {
+        ZAN_LOG_ERROR("No sod sensitivity provided");
         return false;
     }
-    if (atLeast(kInputLogicRevision)) {
-        std::int32_t sodLinear = 0;
-        if (!getSodSensitivityDb(sodLinear)) {
-            ZAN_LOG_ERROR("No sod sensitivity provided");
-            return false;
-        }
-        params[Table::kParamSodSensitivity] = static_cast<std::uint32_t>(sodLinear);
-        if (!readEnum(*this, "interference_robustness_level", parseInterferenceRobustnessLevel,
-                      params[Table::kParamInterferenceRobustness],
-                      "No interference robustness level provided")) {
-            return false;
-        }
-        bool backup = false;
-        bool usersData = false;
-        bool restore = false;
-        if (!readBool(*this, "ext_backup", backup, "No ext backup value provided") ||
-            !readBool(*this, "ext_backup_users_data", usersData, "No ext backup users data value provided") ||
-            !readBool(*this, "ext_restore", restore, "No ext restore value provided")) {
-            return false;
-        }
-        params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] =
-            (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
-    }
-    if (!Table::stepToRecord(*this, Table::Step::TeachIn, params)) {
+    params[Table::kParamSodSensitivity] = static_cast<std::uint32_t>(sodLinear);
+    if (!readEnum(bag, "interference_robustness_level", parseInterferenceRobustnessLevel,
+                  params[Table::kParamInterferenceRobustness], "No interference robustness level provided")) {
         return false;
     }
+    bool backup = false;
+    bool usersData = false;
+    bool restore = false;
+    if (!readBool(bag, "ext_backup", backup, "No ext backup value provided") ||
+        !readBool(bag, "ext_backup_users_data", usersData, "No ext backup users data value provided") ||
+        !readBool(bag, "ext_restore", restore, "No ext restore value provided")) {
+        return false;
+    }
+    params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] =
+        (backup ? 1u : 0u) + (restore ? 2u : 0u) + (backup && usersData ? 4u : 0u);
+    return true;
+}
 
+// The area's size, millimetres in the bag and centimetres in the record.
+bool storeAreaSize(const ConfigurationParams &bag, RawParams &params)
+{
     std::uint16_t areaX = 0;
     std::uint16_t areaY = 0;
-    if (!getAreaSizeX(areaX) || !getAreaSizeY(areaY)) {
+    if (!bag.getAreaSizeX(areaX) || !bag.getAreaSizeY(areaY)) {
         return false;
     }
     for (const char *key : {"area_size_x", "area_size_y"}) {
-        if (!presentAndFits(*this, ValueRanges::kConfigurationKeys, key)) {
+        if (!presentAndFits(bag, ValueRanges::kConfigurationKeys, key)) {
             logOutOfRange(key);
             return false;
         }
@@ -289,6 +308,47 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     params[Table::kParamAreaSizeX] = areaX / 10u;
     params[Table::kParamAreaSizeY] = areaY / 10u;
     return true;
+}
+
+} // namespace
+
+bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
+                                           std::vector<DynamicConfigParam> *configs) const
+{
+    sensors.clear();
+    if (!getSensors(sensors)) {
+        ZAN_LOG_ERROR("No sensors provided");
+        return false;
+    }
+    // The record conversion needs only the number of configurations; it reads them itself later.
+    std::size_t readConfigs = 0;
+    const bool configsRead = configs == nullptr ? countListedConfigs(find("dynamic_configs"), readConfigs)
+                                                : readConfigBags(*this, *configs, readConfigs);
+    std::uint32_t sensorCount = 0;
+    if (!configsRead || !storeSensorCount(*this, sensors.size(), sensorCount, params) ||
+        !storeConfigCount(*this, readConfigs, params)) {
+        return false;
+    }
+    if (!Table::stepToRecord(*this, Table::Step::Model, params)) {
+        return false;
+    }
+    params[Table::kParamPacketSize] = 4;
+    params[Table::kParamPacketCount] = 1;
+    // The table's rows and the parameters that are not simple, step by step; the first step that fails ends
+    // the conversion with its own line.
+    return Table::stepToRecord(*this, Table::Step::Inputs, params) &&
+           storeSensorGroups(sensors, sensorCount, params) &&
+           Table::stepToRecord(*this, Table::Step::Outputs, params) &&
+           storeFieldRestartModes(*this, params) &&
+           Table::stepToRecord(*this, Table::Step::Country, params) &&
+           storeCountryOverride(*this, params) &&
+           Table::stepToRecord(*this, Table::Step::LogLevel, params) &&
+           storeOssdChecks(*this, params) &&
+           storeFieldsManagement(*this, params) &&
+           Table::stepToRecord(*this, Table::Step::Application, params) &&
+           storeInputLogic(*this, params) &&
+           Table::stepToRecord(*this, Table::Step::TeachIn, params) &&
+           storeAreaSize(*this, params);
 }
 
 bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
