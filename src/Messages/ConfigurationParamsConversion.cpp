@@ -442,95 +442,119 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
     return true;
 }
 
-bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
+namespace {
+
+// One sensor's anti-tampering settings as the record holds them.
+struct AntiTamperingSettings {
+    std::uint32_t sensitivity = 0;
+    std::uint32_t distance = 0;
+    std::uint32_t accelerometer = 0;
+};
+
+// The masking sensitivity's code and the masking distance.
+bool readMaskingSettings(const SensorParam &sensor, AntiTamperingSettings &settings)
 {
-    std::vector<SensorParam> sensors;
-    if (!getSensors(sensors)) {
+    if (!readEnum(sensor, "masking_sensitivity", parseMaskingSensitivity, settings.sensitivity,
+                  "No antimasking sensitivity provided")) {
         return false;
     }
+    if (!sensor.getUInt32("masking_distance", settings.distance)) {
+        ZAN_LOG_ERROR("No antimasking distance provided");
+        return false;
+    }
+    return true;
+}
 
-    struct Settings {
-        std::uint32_t sensitivity = 0;
-        std::uint32_t distance = 0;
-        std::uint32_t accelerometer = 0;
-    };
-    const auto readSettings = [](const SensorParam &sensor, Settings &settings) {
-        if (!readEnum(sensor, "masking_sensitivity", parseMaskingSensitivity, settings.sensitivity,
-                      "No antimasking sensitivity provided")) {
-            return false;
-        }
-        if (!sensor.getUInt32("masking_distance", settings.distance)) {
-            ZAN_LOG_ERROR("No antimasking distance provided");
-            return false;
-        }
-        return true;
-    };
-    const auto readAccelerometer = [](const SensorParam &sensor, Settings &settings) {
-        bool enable = false;
-        bool pitch = false;
-        bool roll = false;
-        bool yaw = false;
-        if (!readFlag(sensor, "acc_enable", enable) || !readFlag(sensor, "acc_enable_pitch", pitch) ||
-            !readFlag(sensor, "acc_enable_roll", roll) || !readFlag(sensor, "acc_enable_yaw", yaw)) {
-            ZAN_LOG_ERROR("No antitamper provided");
-            return false;
-        }
-        settings.accelerometer = accelerometerBits(enable, pitch, roll, yaw);
-        return true;
-    };
+// The accelerometer's four switches as its bits.
+bool readAccelerometerSettings(const SensorParam &sensor, AntiTamperingSettings &settings)
+{
+    bool enable = false;
+    bool pitch = false;
+    bool roll = false;
+    bool yaw = false;
+    if (!readFlag(sensor, "acc_enable", enable) || !readFlag(sensor, "acc_enable_pitch", pitch) ||
+        !readFlag(sensor, "acc_enable_roll", roll) || !readFlag(sensor, "acc_enable_yaw", yaw)) {
+        ZAN_LOG_ERROR("No antitamper provided");
+        return false;
+    }
+    settings.accelerometer = accelerometerBits(enable, pitch, roll, yaw);
+    return true;
+}
 
-    if (!atLeast(kPerSensorAntiTamperingRevision)) {
-        if (sensors.empty()) {
-            return true;
-        }
-        Settings settings;
-        if (!readSettings(sensors.front(), settings)) {
-            return false;
-        }
-        if (!presentAndFits(sensors.front(), ValueRanges::kSensorKeys, "masking_distance")) {
-            ZAN_LOG_ERROR("Antimasking distance error");
-            return false;
-        }
-        if (!readAccelerometer(sensors.front(), settings)) {
-            return false;
-        }
-        params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] = settings.sensitivity & 0xFu;
-        // The read gives the whole parameter as the distance, so the whole of it is written back: a distance
-        // beyond 16 bits is neither cut nor turned into another one.
-        params[Table::kParamMaskingDistance] = settings.distance;
-        params[Table::kParamAccelerometer] = settings.accelerometer;
+// Below the per-sensor revision the first sensor's settings are the whole system's.
+bool storeSharedAntiTampering(const std::vector<SensorParam> &sensors, RawParams &params)
+{
+    if (sensors.empty()) {
         return true;
     }
+    AntiTamperingSettings settings;
+    if (!readMaskingSettings(sensors.front(), settings)) {
+        return false;
+    }
+    if (!presentAndFits(sensors.front(), ValueRanges::kSensorKeys, "masking_distance")) {
+        ZAN_LOG_ERROR("Antimasking distance error");
+        return false;
+    }
+    if (!readAccelerometerSettings(sensors.front(), settings)) {
+        return false;
+    }
+    params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] = settings.sensitivity & 0xFu;
+    // The read gives the whole parameter as the distance, so the whole of it is written back: a distance
+    // beyond 16 bits is neither cut nor turned into another one.
+    params[Table::kParamMaskingDistance] = settings.distance;
+    params[Table::kParamAccelerometer] = settings.accelerometer;
+    return true;
+}
 
+// One sensor's settings, read and checked, for the per-sensor revision.
+bool readSensorAntiTampering(const SensorParam &sensor, std::uint8_t &id, AntiTamperingSettings &settings)
+{
+    if (!sensor.getUInt8("id", id)) {
+        ZAN_LOG_ERROR("Sensor has invalid id");
+        return false;
+    }
+    if (!readMaskingSettings(sensor, settings)) {
+        return false;
+    }
+    // Each sensor's distance is a 16-bit half of a parameter from this revision on.
+    const auto &map = sensor.getMap();
+    const auto distance = map.find(std::string_view("masking_distance"));
+    if (!presentAndFits(sensor, ValueRanges::kSensorKeys, "id") || distance == map.end() ||
+        !ValueRanges::fits(distance->second, ValueRanges::kMaskingDistanceHalf)) {
+        ZAN_LOG_ERROR("Antimasking distance error");
+        return false;
+    }
+    return readAccelerometerSettings(sensor, settings);
+}
+
+// Sensor `id`'s settings into its four bits of the sensitivity and accelerometer words and its half of a
+// distance word.
+void packSensorAntiTampering(std::uint8_t id, const AntiTamperingSettings &settings,
+                             std::uint32_t (&words)[Table::kParamMaskingDistance56 + 1])
+{
+    const unsigned shift = 4u * (id - 1u);
+    std::uint32_t &sensitivity = words[CORVANE_IDX_PARAM_MASKING_SENSITIVITY];
+    sensitivity = (sensitivity & ~(0xFu << shift)) | ((settings.sensitivity & 0xFu) << shift);
+    std::uint32_t &accelerometer = words[Table::kParamAccelerometer];
+    accelerometer = (accelerometer & ~(0xFu << shift)) | (settings.accelerometer << shift);
+    std::size_t parameter = 0;
+    unsigned half = 0;
+    maskingDistanceSlot(id, parameter, half);
+    words[parameter] = (words[parameter] & ~(0xFFFFu << half)) | ((settings.distance & 0xFFFFu) << half);
+}
+
+// From the per-sensor revision each sensor has its own bits; the parameters change only when every sensor's
+// settings were read.
+bool storePerSensorAntiTampering(const std::vector<SensorParam> &sensors, RawParams &params)
+{
     std::uint32_t words[Table::kParamMaskingDistance56 + 1] = {};
     for (const SensorParam &sensor : sensors) {
         std::uint8_t id = 0;
-        if (!sensor.getUInt8("id", id)) {
-            ZAN_LOG_ERROR("Sensor has invalid id");
+        AntiTamperingSettings settings;
+        if (!readSensorAntiTampering(sensor, id, settings)) {
             return false;
         }
-        Settings settings;
-        if (!readSettings(sensor, settings)) {
-            return false;
-        }
-        // Each sensor's distance is a 16-bit half of a parameter from this revision on.
-        const auto &map = sensor.getMap();
-        const auto distance = map.find(std::string_view("masking_distance"));
-        if (!presentAndFits(sensor, ValueRanges::kSensorKeys, "id") || distance == map.end() ||
-            !ValueRanges::fits(distance->second, ValueRanges::kMaskingDistanceHalf)) {
-            ZAN_LOG_ERROR("Antimasking distance error");
-            return false;
-        }
-        if (!readAccelerometer(sensor, settings)) {
-            return false;
-        }
-        const unsigned shift = 4u * (id - 1u);
-        words[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] = (words[CORVANE_IDX_PARAM_MASKING_SENSITIVITY] & ~(0xFu << shift)) | ((settings.sensitivity & 0xFu) << shift);
-        words[Table::kParamAccelerometer] = (words[Table::kParamAccelerometer] & ~(0xFu << shift)) | (settings.accelerometer << shift);
-        std::size_t parameter = 0;
-        unsigned half = 0;
-        maskingDistanceSlot(id, parameter, half);
-        words[parameter] = (words[parameter] & ~(0xFFFFu << half)) | ((settings.distance & 0xFFFFu) << half);
+        packSensorAntiTampering(id, settings, words);
     }
     for (std::size_t parameter : {std::size_t{CORVANE_IDX_PARAM_MASKING_SENSITIVITY}, Table::kParamAccelerometer,
                                   Table::kParamMaskingDistance, Table::kParamMaskingDistance34,
@@ -538,6 +562,18 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         params[parameter] = words[parameter];
     }
     return true;
+}
+
+} // namespace
+
+bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
+{
+    std::vector<SensorParam> sensors;
+    if (!getSensors(sensors)) {
+        return false;
+    }
+    return atLeast(kPerSensorAntiTamperingRevision) ? storePerSensorAntiTampering(sensors, params)
+                                                    : storeSharedAntiTampering(sensors, params);
 }
 
 namespace {
