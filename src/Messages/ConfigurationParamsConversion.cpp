@@ -351,14 +351,11 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
            storeAreaSize(*this, params);
 }
 
-bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
-                                                const std::vector<SensorParam> &sensors) const
-{
-    RawParams &params = record.params;
-    std::uint32_t robustness = params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS];
-    std::uint32_t groupBits1 = params[Table::kParamOutputGroup1Bits];
-    std::uint32_t groupBits2 = params[Table::kParamOutputGroup2Bits];
+namespace {
 
+// The sensor's id and its six placement values: x, y and h in millimetres, then pitch, roll and yaw.
+bool readPlacement(const SensorParam &sensor, std::uint8_t &id, std::uint16_t (&values)[6])
+{
     static constexpr struct {
         const char *key;
         const char *invalid;
@@ -370,66 +367,74 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
         {"roll", "Sensor has invalid roll position"},
         {"yaw", "Sensor has invalid yaw position"},
     };
-
-    for (const SensorParam &sensor : sensors) {
-        std::uint8_t id = 0;
-        if (!sensor.getUInt8("id", id) || !presentAndFits(sensor, ValueRanges::kSensorKeys, "id")) {
-            ZAN_LOG_ERROR("Sensor has invalid id");
+    if (!sensor.getUInt8("id", id) || !presentAndFits(sensor, ValueRanges::kSensorKeys, "id")) {
+        ZAN_LOG_ERROR("Sensor has invalid id");
+        return false;
+    }
+    for (std::size_t j = 0; j < std::size(positions); ++j) {
+        if (!presentAndFits(sensor, ValueRanges::kSensorKeys, positions[j].key) ||
+            !sensor.getInt16(positions[j].key, values[j])) {
+            ZAN_LOG_ERROR(positions[j].invalid);
             return false;
         }
-        std::uint16_t values[6] = {};
-        for (std::size_t j = 0; j < std::size(positions); ++j) {
-            if (!presentAndFits(sensor, ValueRanges::kSensorKeys, positions[j].key) ||
-                !sensor.getInt16(positions[j].key, values[j])) {
-                ZAN_LOG_ERROR(positions[j].invalid);
-                return false;
-            }
-        }
-        const std::size_t base = Table::kParamSensorPositionBase + 6 * static_cast<std::size_t>(id - 1);
-        params[base] = values[0] / 10u;
-        params[base + 1] = values[1] / 10u;
-        params[base + 2] = values[2] / 10u;
-        params[base + 3] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[3]) + 180);
-        params[base + 4] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[4]) + 180);
-        params[base + 5] = values[5];
+    }
+    return true;
+}
 
-        if (atLeast(kOutputGroupsRevision)) {
-            for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
-                std::uint32_t group = 0;
-                if (!sensor.getUInt32(outputGroupKey(field).c_str(), group)) {
-                    continue;
-                }
-                const std::uint32_t bit = 1u << (4 * (id - 1) + field);
-                if (group == 1 || group == 3) {
-                    groupBits1 |= bit;
-                }
-                if (group == 2 || group == 3) {
-                    groupBits2 |= bit;
-                }
-            }
+// The placement in sensor `id`'s six parameters: centimetres, and the angles shifted to be positive.
+void storePlacement(const std::uint16_t (&values)[6], std::uint8_t id, RawParams &params)
+{
+    const std::size_t base = Table::kParamSensorPositionBase + 6 * static_cast<std::size_t>(id - 1);
+    params[base] = values[0] / 10u;
+    params[base + 1] = values[1] / 10u;
+    params[base + 2] = values[2] / 10u;
+    params[base + 3] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[3]) + 180);
+    params[base + 4] = static_cast<std::uint32_t>(static_cast<std::int16_t>(values[4]) + 180);
+    params[base + 5] = values[5];
+}
+
+// Sensor `id`'s fields' output groups as bits of the two group parameters; a field without a group adds none.
+void addOutputGroupBits(const SensorParam &sensor, std::uint8_t id, std::uint32_t &groupBits1,
+                        std::uint32_t &groupBits2)
+{
+    for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
+        std::uint32_t group = 0;
+        if (!sensor.getUInt32(outputGroupKey(field).c_str(), group)) {
+            continue;
         }
-        if (atLeast(kEnvironmentalRobustnessRevision)) {
-            bool robust = false;
-            if (!readFlag(sensor, "environmental_robustness", robust)) {
-                ZAN_LOG_ERROR("No environmental robustness provided");
-            } else if (robust) {
-                robustness |= 1u << (7 + id);
-            }
-            bool robust2 = false;
-            if (!readFlag(sensor, "environmental_robustness_2", robust2)) {
-                ZAN_LOG_ERROR("No environmental robustness 2 provided");
-            }
-            record.environmentalRobustness2[id - 1] = robust2 ? 1 : 0;
+        const std::uint32_t bit = 1u << (4 * (id - 1) + field);
+        if (group == 1 || group == 3) {
+            groupBits1 |= bit;
+        }
+        if (group == 2 || group == 3) {
+            groupBits2 |= bit;
         }
     }
+}
 
-    params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
-    if (atLeast(kOutputGroupsRevision)) {
-        params[Table::kParamOutputGroup1Bits] = groupBits1;
-        params[Table::kParamOutputGroup2Bits] = groupBits2;
+// Sensor `id`'s two environmental-robustness switches: the first a bit of the wizard-status parameter, the
+// second its own byte. A missing switch is logged and taken as off.
+void addEnvironmentalRobustness(const SensorParam &sensor, std::uint8_t id, std::uint32_t &robustness,
+                                u32 &robustness2)
+{
+    bool robust = false;
+    if (!readFlag(sensor, "environmental_robustness", robust)) {
+        ZAN_LOG_ERROR("No environmental robustness provided");
+    } else if (robust) {
+        robustness |= 1u << (7 + id);
     }
+    bool robust2 = false;
+    if (!readFlag(sensor, "environmental_robustness_2", robust2)) {
+        ZAN_LOG_ERROR("No environmental robustness 2 provided");
+    }
+    robustness2 = robust2 ? 1 : 0;
+}
+
+// The placements of the slots no sensor takes: zeros from the revision that asks for them, a default before.
+void storeUnusedPlacements(std::size_t sensorCount, RawParams &params)
+{
     const bool zeroUnused = atLeast(kZeroUnusedSlotsRevision);
-    for (std::size_t slot = std::min<std::size_t>(sensors.size(), ZAN_PAYLOAD_SENSORS); slot < ZAN_PAYLOAD_SENSORS;
+    for (std::size_t slot = std::min<std::size_t>(sensorCount, ZAN_PAYLOAD_SENSORS); slot < ZAN_PAYLOAD_SENSORS;
          ++slot) {
         const std::size_t base = Table::kParamSensorPositionBase + 6 * slot;
         params[base] = zeroUnused ? 0 : 100;
@@ -439,6 +444,37 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
         params[base + 4] = zeroUnused ? 0 : 180;
         params[base + 5] = 0;
     }
+}
+
+} // namespace
+
+bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
+                                                const std::vector<SensorParam> &sensors) const
+{
+    RawParams &params = record.params;
+    std::uint32_t robustness = params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS];
+    std::uint32_t groupBits1 = params[Table::kParamOutputGroup1Bits];
+    std::uint32_t groupBits2 = params[Table::kParamOutputGroup2Bits];
+    for (const SensorParam &sensor : sensors) {
+        std::uint8_t id = 0;
+        std::uint16_t values[6] = {};
+        if (!readPlacement(sensor, id, values)) {
+            return false;
+        }
+        storePlacement(values, id, params);
+        if (atLeast(kOutputGroupsRevision)) {
+            addOutputGroupBits(sensor, id, groupBits1, groupBits2);
+        }
+        if (atLeast(kEnvironmentalRobustnessRevision)) {
+            addEnvironmentalRobustness(sensor, id, robustness, record.environmentalRobustness2[id - 1]);
+        }
+    }
+    params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
+    if (atLeast(kOutputGroupsRevision)) {
+        params[Table::kParamOutputGroup1Bits] = groupBits1;
+        params[Table::kParamOutputGroup2Bits] = groupBits2;
+    }
+    storeUnusedPlacements(sensors.size(), params);
     return true;
 }
 
