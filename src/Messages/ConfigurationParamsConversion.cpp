@@ -1023,89 +1023,122 @@ void ConfigurationParams::setDynamicConfigurations(const RawFieldSets &fieldSets
     setValue("dynamic_configs", std::move(list));
 }
 
+namespace {
+
+// The controller's status from the record's snapshot; true when the controller or one of the first
+// `sensorCount` sensors reports an error.
+bool setControllerStatusFromSnapshot(ControllerStatus &controller, const RawStatusSnapshot &status,
+                                     std::uint32_t sensorCount)
+{
+    controller.setFromSystemStatus(status.controllerErrorCode, status.controllerErrorDetail, status.statusFlags,
+                                   status.runningBits, status.ossdBits, status.inputBits, status.inputChannelBits,
+                                   status.dynamicConfigId);
+    controller.setTemperature(status.temperature);
+    bool anyError = controller.hasError();
+    for (std::uint32_t i = 0; i < sensorCount; ++i) {
+        anyError = anyError || status.sensorErrorCodes[i] != 0;
+    }
+    controller.setSystemHasError(anyError);
+    return anyError;
+}
+
+// Slot `i`'s id, group and placement: millimetres, and the angles shifted back to signed degrees.
+void setPlacementKeys(SensorParam &sensor, const RawParams &params, std::uint32_t i)
+{
+    const std::size_t base = Table::kParamSensorPositionBase + 6 * static_cast<std::size_t>(i);
+    sensor.setUInt8("id", static_cast<std::uint8_t>(i + 1));
+    sensor.setGroup(params[Table::kParamSensorGroupBase + 1 + i]);
+    sensor.setX(static_cast<std::uint16_t>(params[base] * 10));
+    sensor.setY(static_cast<std::uint16_t>(params[base + 1] * 10));
+    sensor.setH(static_cast<std::uint16_t>(params[base + 2] * 10));
+    sensor.setPitch(static_cast<std::int16_t>(params[base + 3] - 180));
+    sensor.setRoll(static_cast<std::int16_t>(params[base + 4] - 180));
+    sensor.setYaw(static_cast<std::uint16_t>(params[base + 5]));
+}
+
+// Slot `i`'s firmware, hardware and serial number from its revision words, with the serial number's line.
+void setRevisionKeys(SensorParam &sensor, const std::uint32_t (&words)[kRawRevisionWords], std::uint32_t internal,
+                     std::uint32_t i)
+{
+    char internalText[32];
+    std::snprintf(internalText, sizeof internalText, "%u.%u.%u", (internal >> 16) & 0xFFu, (internal >> 8) & 0xFFu,
+                  internal & 0xFFu);
+    sensor.setFirmwareVersInternal(internalText);
+
+    SensorInfo info;
+    info.setId(static_cast<std::uint8_t>(i + 1));
+    info.setFirmwareVers(words[1]);
+    info.setFirmwareVersInternal(internal);
+    info.setHardwareVers(getSensorHwVersionCode(getSensorModelType(words[4]), words[6], words[2]));
+    const std::string serial = formatSerialNumber(words[6]);
+    info.setSerialNumber(serial, words[6]);
+    ZAN_LOG_INFO("Sensor %?i S/N: %s", i + 1, serial);
+    info.setFamily(words[3] & 0xFFu);
+    const std::uint32_t extcap = atLeast(kExtcapBit2Revision) ? words[5] : (words[5] & ~4u);
+    info.setExtcap(extcap);
+    info.setHwid(words[4]);
+    sensor.setSensorInfo(info);
+    if (atLeast(kSensorHardwareIdRevision)) {
+        sensor.setHwid(words[4]);
+        sensor.setExtcap(extcap);
+    }
+}
+
+// Slot `i`'s fields' output groups from their bits in the two group parameters.
+void setOutputGroupKeys(SensorParam &sensor, const RawParams &params, std::uint32_t i)
+{
+    for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
+        const unsigned bit = 4 * i + field;
+        const std::uint32_t group = ((params[Table::kParamOutputGroup2Bits] >> bit) & 1u) * 2 +
+                                    ((params[Table::kParamOutputGroup1Bits] >> bit) & 1u);
+        sensor.setFieldOutputGroup(static_cast<std::uint8_t>(field), group);
+    }
+}
+
+// Slot `i`'s status text, level and detail, from the snapshot and the system's error and configuring state.
+void setStatusKeys(SensorParam &sensor, const RawStatusSnapshot &status, std::uint32_t i, bool anyError,
+                   bool configuring)
+{
+    SensorStatus sensorStatus;
+    sensorStatus.setId(static_cast<std::uint8_t>(i + 1));
+    sensorStatus.setErrorContext(status.errorContext);
+    sensorStatus.setRunning(((status.runningBits >> i) & 1u) != 0);
+    sensorStatus.setError(status.sensorErrorCodes[i],
+                          atLeast(kSensorErrorDetailRevision) ? status.sensorErrorDetails[i] : 0,
+                          status.controllerErrorCode, status.controllerErrorDetail);
+    sensorStatus.setInBoot(false);
+    sensorStatus.setLevelAndConfiguring(anyError, configuring);
+    std::string statusText;
+    std::int32_t level = 0;
+    sensorStatus.getStatus(statusText, level);
+    sensor.setStatus(statusText);
+    sensor.setStatusLevel(static_cast<std::uint32_t>(level));
+    sensor.setStatusDetail(sensorStatus.getStatusDetail());
+}
+
+} // namespace
+
 void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
 {
     const RawParams &params = record.params;
     const RawStatusSnapshot &status = record.statusSnapshot;
     const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
-
-    _controllerStatus.setFromSystemStatus(status.controllerErrorCode, status.controllerErrorDetail,
-                                          status.statusFlags, status.runningBits, status.ossdBits,
-                                          status.inputBits, status.inputChannelBits, status.dynamicConfigId);
-    _controllerStatus.setTemperature(status.temperature);
-    bool anyError = _controllerStatus.hasError();
-    for (std::uint32_t i = 0; i < sensorCount; ++i) {
-        anyError = anyError || status.sensorErrorCodes[i] != 0;
-    }
-    _controllerStatus.setSystemHasError(anyError);
+    const bool anyError = setControllerStatusFromSnapshot(_controllerStatus, status, sensorCount);
 
     std::vector<SensorParam> sensors;
     sensors.reserve(sensorCount);
     for (std::uint32_t i = 0; i < sensorCount; ++i) {
-        const std::size_t base = Table::kParamSensorPositionBase + 6 * static_cast<std::size_t>(i);
-        const std::uint32_t(&words)[kRawRevisionWords] = record.sensorRevisions[i];
         SensorParam sensor;
-        sensor.setUInt8("id", static_cast<std::uint8_t>(i + 1));
-        sensor.setGroup(params[Table::kParamSensorGroupBase + 1 + i]);
-        sensor.setX(static_cast<std::uint16_t>(params[base] * 10));
-        sensor.setY(static_cast<std::uint16_t>(params[base + 1] * 10));
-        sensor.setH(static_cast<std::uint16_t>(params[base + 2] * 10));
-        sensor.setPitch(static_cast<std::int16_t>(params[base + 3] - 180));
-        sensor.setRoll(static_cast<std::int16_t>(params[base + 4] - 180));
-        sensor.setYaw(static_cast<std::uint16_t>(params[base + 5]));
-
-        const std::uint32_t internal = record.sensorInternalFirmware[i];
-        char internalText[32];
-        std::snprintf(internalText, sizeof internalText, "%u.%u.%u", (internal >> 16) & 0xFFu,
-                      (internal >> 8) & 0xFFu, internal & 0xFFu);
-        sensor.setFirmwareVersInternal(internalText);
-
-        SensorInfo info;
-        info.setId(static_cast<std::uint8_t>(i + 1));
-        info.setFirmwareVers(words[1]);
-        info.setFirmwareVersInternal(internal);
-        info.setHardwareVers(getSensorHwVersionCode(getSensorModelType(words[4]), words[6], words[2]));
-        const std::string serial = formatSerialNumber(words[6]);
-        info.setSerialNumber(serial, words[6]);
-        ZAN_LOG_INFO("Sensor %?i S/N: %s", i + 1, serial);
-        info.setFamily(words[3] & 0xFFu);
-        const std::uint32_t extcap = atLeast(kExtcapBit2Revision) ? words[5] : (words[5] & ~4u);
-        info.setExtcap(extcap);
-        info.setHwid(words[4]);
-        sensor.setSensorInfo(info);
-        if (atLeast(kSensorHardwareIdRevision)) {
-            sensor.setHwid(words[4]);
-            sensor.setExtcap(extcap);
-        }
+        setPlacementKeys(sensor, params, i);
+        setRevisionKeys(sensor, record.sensorRevisions[i], record.sensorInternalFirmware[i], i);
         if (atLeast(kOutputGroupsRevision)) {
-            for (unsigned field = 0; field < kRawFieldsPerSensor; ++field) {
-                const unsigned bit = 4 * i + field;
-                const std::uint32_t group = ((params[Table::kParamOutputGroup2Bits] >> bit) & 1u) * 2 +
-                                         ((params[Table::kParamOutputGroup1Bits] >> bit) & 1u);
-                sensor.setFieldOutputGroup(static_cast<std::uint8_t>(field), group);
-            }
+            setOutputGroupKeys(sensor, params, i);
         }
         if (atLeast(kEnvironmentalRobustnessRevision)) {
-            sensor.setEnvironmentalRobustness(
-                ((params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> (i + 8)) & 1u) != 0);
+            sensor.setEnvironmentalRobustness(((params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> (i + 8)) & 1u) != 0);
             sensor.setEnvironmentalRobustness2(record.environmentalRobustness2[i] == 1);
         }
-
-        SensorStatus sensorStatus;
-        sensorStatus.setId(static_cast<std::uint8_t>(i + 1));
-        sensorStatus.setErrorContext(status.errorContext);
-        sensorStatus.setRunning(((status.runningBits >> i) & 1u) != 0);
-        sensorStatus.setError(status.sensorErrorCodes[i],
-                              atLeast(kSensorErrorDetailRevision) ? status.sensorErrorDetails[i] : 0,
-                              status.controllerErrorCode, status.controllerErrorDetail);
-        sensorStatus.setInBoot(false);
-        sensorStatus.setLevelAndConfiguring(anyError, _controllerStatus.isConfiguring());
-        std::string statusText;
-        std::int32_t level = 0;
-        sensorStatus.getStatus(statusText, level);
-        sensor.setStatus(statusText);
-        sensor.setStatusLevel(static_cast<std::uint32_t>(level));
-        sensor.setStatusDetail(sensorStatus.getStatusDetail());
+        setStatusKeys(sensor, status, i, anyError, _controllerStatus.isConfiguring());
         setAntiTamperingKeys(sensor, i + 1, params);
         sensors.push_back(std::move(sensor));
     }
