@@ -789,62 +789,69 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     return true;
 }
 
-void ConfigurationParams::setSystemParams(const RawParams &params)
+namespace {
+
+// The numbers of sensors and of configurations, each with its line.
+void setCountKeys(ConfigurationParams &bag, const RawParams &params)
 {
-    Table::rowsToBag(*this, params);
-    setNumSensors(params[CORVANE_IDX_PARAM_NUM_SENSORS]);
+    bag.setNumSensors(params[CORVANE_IDX_PARAM_NUM_SENSORS]);
     ZAN_LOG_INFO("Number of sensors %?i", params[CORVANE_IDX_PARAM_NUM_SENSORS]);
-    setNumDynamicConfigs(params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
+    bag.setNumDynamicConfigs(params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
     ZAN_LOG_INFO("Number of dynamic configurations %?i", params[CORVANE_IDX_PARAM_NUM_FIELD_SET]);
-    if (atLeast(kFieldRestartModesRevision)) {
-        std::int32_t modes[4] = {};
-        unpackFieldRestartModes(static_cast<std::int32_t>(params[Table::kParamFieldRestartModes]), &modes[0],
-                                &modes[1], &modes[2], &modes[3]);
-        setField1RestartMode(formatFieldRestartMode(modes[0]).c_str());
-        setField2RestartMode(formatFieldRestartMode(modes[1]).c_str());
-        setField3RestartMode(formatFieldRestartMode(modes[2]).c_str());
-        setField4RestartMode(formatFieldRestartMode(modes[3]).c_str());
-    }
-    if (atLeast(kOssdChecksRevision)) {
-        setBool("ossd_checks", params[Table::kParamOssdChecks1] == 2 || params[Table::kParamOssdChecks2] == 2);
-    }
-    const std::uint32_t fieldsManagement = params[Table::kParamFieldsManagement];
-    setFieldsManagement(atLeast(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0) : fieldsManagement);
-    setAreaSizeX(static_cast<std::uint16_t>(params[Table::kParamAreaSizeX] * 10));
-    setAreaSizeY(static_cast<std::uint16_t>(params[Table::kParamAreaSizeY] * 10));
-    if (atLeast(kInputLogicRevision)) {
-        setSodSensitivityDb(params[Table::kParamSodSensitivity]);
-        setExtBackup((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 1u) != 0);
-        setExtRestore((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 2u) != 0);
-        setExtBackupUsersData((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 4u) != 0);
-    }
-    // Written at every revision: below the one that keeps it, as code 0.
-    setInterferenceRobustnessLevel(
-        formatInterferenceRobustnessLevel(
-            atLeast(kInterferenceRobustnessRevision)
-                ? static_cast<std::int32_t>(params[Table::kParamInterferenceRobustness])
-                : 0)
-            .c_str());
+}
+
+// The four fields' restart modes, unpacked from their one parameter.
+void setFieldRestartModeKeys(ConfigurationParams &bag, const RawParams &params)
+{
+    std::int32_t modes[4] = {};
+    unpackFieldRestartModes(static_cast<std::int32_t>(params[Table::kParamFieldRestartModes]), &modes[0],
+                            &modes[1], &modes[2], &modes[3]);
+    bag.setField1RestartMode(formatFieldRestartMode(modes[0]).c_str());
+    bag.setField2RestartMode(formatFieldRestartMode(modes[1]).c_str());
+    bag.setField3RestartMode(formatFieldRestartMode(modes[2]).c_str());
+    bag.setField4RestartMode(formatFieldRestartMode(modes[3]).c_str());
+}
+
+// The input-logic revision's keys: the SOD sensitivity and the external backup and restore switches.
+void setInputLogicKeys(ConfigurationParams &bag, const RawParams &params)
+{
+    bag.setSodSensitivityDb(params[Table::kParamSodSensitivity]);
+    bag.setExtBackup((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 1u) != 0);
+    bag.setExtRestore((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 2u) != 0);
+    bag.setExtBackupUsersData((params[CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE] & 4u) != 0);
+}
+
+// The country override from the wizard-status parameter's top byte, and the wizard's status from its low byte.
+void setWizardStatusKeys(ConfigurationParams &bag, const RawParams &params)
+{
     // The write needs the country override at every revision and takes it from these bits, so the read
     // reports it at every revision too.
-    setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
+    bag.setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
     if (atLeast(kWizardStatusRevision)) {
-        setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
+        bag.setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
     }
+}
 
+// The network and Modbus bags.
+void setNetworkKeys(ConfigurationParams &bag, const RawParams &params)
+{
     NetworkParams network;
     network.setIpAddress(formatIpAddress(params[CORVANE_IDX_PARAM_IP_ADDRESS]));
     network.setNetmask(formatIpAddress(params[CORVANE_IDX_PARAM_NETMASK]));
     network.setGateway(formatIpAddress(params[CORVANE_IDX_PARAM_GATEWAY]));
     network.setPort(params[CORVANE_IDX_PARAM_PORT]);
     network.setConfigMask(params[CORVANE_IDX_PARAM_ETH_CONFIG_MASK]);
-    setNetworkParams(network);
+    bag.setNetworkParams(network);
 
     ModbusParams modbus;
     modbus.setEnable(params[CORVANE_IDX_PARAM_MODBUS_ENABLE] != 0);
     modbus.setPort(params[CORVANE_IDX_PARAM_MODBUS_PORT]);
-    setModbusParams(modbus);
+    bag.setModbusParams(modbus);
+}
 
+// The fieldbus bag: its addresses and, from the revision that keeps it, its byte order.
+void setFieldbusKeys(ConfigurationParams &bag, const RawParams &params)
+{
     // Parameters 215 on, as far as the table goes.
     const std::uint32_t addressCount =
         std::min<std::uint32_t>(capabilityFlags.fieldbusParamCount, kRawParamCount - 215);
@@ -861,7 +868,38 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     if (atLeast(kFieldbusEndiannessRevision)) {
         fieldbus.setEndianness(params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
-    setFieldbusParams(fieldbus);
+    bag.setFieldbusParams(fieldbus);
+}
+
+} // namespace
+
+void ConfigurationParams::setSystemParams(const RawParams &params)
+{
+    Table::rowsToBag(*this, params);
+    setCountKeys(*this, params);
+    if (atLeast(kFieldRestartModesRevision)) {
+        setFieldRestartModeKeys(*this, params);
+    }
+    if (atLeast(kOssdChecksRevision)) {
+        setBool("ossd_checks", params[Table::kParamOssdChecks1] == 2 || params[Table::kParamOssdChecks2] == 2);
+    }
+    const std::uint32_t fieldsManagement = params[Table::kParamFieldsManagement];
+    setFieldsManagement(atLeast(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0) : fieldsManagement);
+    setAreaSizeX(static_cast<std::uint16_t>(params[Table::kParamAreaSizeX] * 10));
+    setAreaSizeY(static_cast<std::uint16_t>(params[Table::kParamAreaSizeY] * 10));
+    if (atLeast(kInputLogicRevision)) {
+        setInputLogicKeys(*this, params);
+    }
+    // Written at every revision: below the one that keeps it, as code 0.
+    setInterferenceRobustnessLevel(
+        formatInterferenceRobustnessLevel(
+            atLeast(kInterferenceRobustnessRevision)
+                ? static_cast<std::int32_t>(params[Table::kParamInterferenceRobustness])
+                : 0)
+            .c_str());
+    setWizardStatusKeys(*this, params);
+    setNetworkKeys(*this, params);
+    setFieldbusKeys(*this, params);
 }
 
 void ConfigurationParams::setRevisions(const std::uint32_t (&revisions)[kRawRevisionWords],
