@@ -331,6 +331,13 @@ private:
     // The end of a fieldbus-module update once the module was reset: closes its session with the checksum and
     // resets it again; true when the close was acknowledged.
     bool finishNetxUpdate(u32 checksum, const ExchangeArgs &args);
+    // The steps before it: the session's opening and the module's reset; the session's start with the file's
+    // length and name, giving the module's block unit when its answer carries one; the data blocks, summed
+    // into `checksum`, true when the last was acknowledged.
+    void openNetxSession(const ExchangeArgs &args);
+    bool startNetxSession(const std::string &firmwarePath, u32 length, const ExchangeArgs &args,
+                          std::optional<u32> &blockUnit);
+    bool sendNetxBlocks(const u8 *file, u32 length, u32 blockSize, u32 &checksum);
     // One data block of a sensor or fieldbus-module upload: the block counter, the big-endian length and the
     // `length` bytes of `data`; true when acknowledged.
     bool uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length);
