@@ -346,6 +346,11 @@ private:
     bool markBootState(ConfigurationParams &configuration);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
+    // The steps of getParamRev: the revision exchange, refused when its reply stops short of what it says it
+    // carries; then the firmware and identity words the revision does not carry, false when a wait's bound cut
+    // one of their reads.
+    bool paramRevExchange(ZANPacket &reply);
+    bool readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion, u32 &word11);
 
     std::unique_ptr<ComHelper> connection;
     // The deadline of the open boundWaits scope, if any.
