@@ -346,6 +346,8 @@ private:
     bool markBootState(ConfigurationParams &configuration);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
+    // The records of one configuration log block, last first, into `kept`; true at the end marker.
+    bool takeConfigurationLogBlock(const ZANByteSpan &span, std::list<ConfigurationLogEntry> &kept, u32 &keptCount);
     // The steps of getParamRev: the revision exchange, refused when its reply stops short of what it says it
     // carries; then the firmware and identity words the revision does not carry, false when a wait's bound cut
     // one of their reads.
