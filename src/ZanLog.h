@@ -137,6 +137,9 @@ private:
     void rebuildClock();
     void writePositionPart(bool &pending, std::uint16_t extra);
     void writeFieldPart();
+    // The steps of writeEventLine: an event that only keeps its value for the next line, then an event's text.
+    bool keptWithoutLine(const EventLogRecord &r);
+    void writeEventText(std::uint8_t code, std::uint16_t p);
     void buildLineTails();
     std::string buildBody(std::int32_t sensorCount, std::span<const std::uint32_t> sensorWords,
                           std::span<const std::uint32_t> statistics, std::uint8_t statisticsPages,

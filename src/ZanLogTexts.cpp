@@ -163,6 +163,17 @@ bool ZanLog::writeEventLine()
         writeStatusLine();
         return true;
     }
+    if (keptWithoutLine(r)) {
+        return true;
+    }
+    writeLinePrefix();
+    writeEventText(r.code, r.param);
+    _report << "\n";
+    return true;
+}
+
+bool ZanLog::keptWithoutLine(const EventLogRecord &r)
+{
     // Clock settings and the extras of detection lines write no line of their own.
     switch (r.code) {
     case 38:
@@ -177,13 +188,14 @@ bool ZanLog::writeEventLine()
         _presenceExtraPending = true;
         return true;
     default:
-        break;
+        return false;
     }
+}
 
-    writeLinePrefix();
-    const std::uint16_t p = r.param;
+void ZanLog::writeEventText(std::uint8_t code, std::uint16_t p)
+{
     const char *tab = "\t";
-    switch (r.code) {
+    switch (code) {
     case 30:
         _report << "System boot #" << p << "\n";
         break;
@@ -252,8 +264,6 @@ bool ZanLog::writeEventLine()
     default:
         break;
     }
-    _report << "\n";
-    return true;
 }
 
 void ZanLog::writeSessionDetail(std::uint16_t param)

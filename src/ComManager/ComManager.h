@@ -331,6 +331,13 @@ private:
     // The end of a fieldbus-module update once the module was reset: closes its session with the checksum and
     // resets it again; true when the close was acknowledged.
     bool finishNetxUpdate(u32 checksum, const ExchangeArgs &args);
+    // The steps before it: the session's opening and the module's reset; the session's start with the file's
+    // length and name, giving the module's block unit when its answer carries one; the data blocks, summed
+    // into `checksum`, true when the last was acknowledged.
+    void openNetxSession(const ExchangeArgs &args);
+    bool startNetxSession(const std::string &firmwarePath, u32 length, const ExchangeArgs &args,
+                          std::optional<u32> &blockUnit);
+    bool sendNetxBlocks(const u8 *file, u32 length, u32 blockSize, u32 &checksum);
     // One data block of a sensor or fieldbus-module upload: the block counter, the big-endian length and the
     // `length` bytes of `data`; true when acknowledged.
     bool uploadDataExchange(u8 command, u8 counter, const u8 *data, u32 length);
@@ -339,6 +346,13 @@ private:
     bool markBootState(ConfigurationParams &configuration);
     // One block of a log download: the block number as a big-endian word.
     bool logBlockExchange(u8 command, u32 block, ZANPacket &reply);
+    // The records of one configuration log block, last first, into `kept`; true at the end marker.
+    bool takeConfigurationLogBlock(const ZANByteSpan &span, std::list<ConfigurationLogEntry> &kept, u32 &keptCount);
+    // The steps of getParamRev: the revision exchange, refused when its reply stops short of what it says it
+    // carries; then the firmware and identity words the revision does not carry, false when a wait's bound cut
+    // one of their reads.
+    bool paramRevExchange(ZANPacket &reply);
+    bool readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion, u32 &word11);
 
     std::unique_ptr<ComHelper> connection;
     // The deadline of the open boundWaits scope, if any.

@@ -324,6 +324,37 @@ void readSensorRevisionWords(ComManager &com, RawSystemConfiguration &record)
     }
 }
 
+// A controller that keeps sending without ever ending its stream, or sends only empty blocks, must not keep the
+// read going: false, with an error line, once either bound is reached.
+bool streamWithinBounds(u32 blocks, u32 total, u32 emptyInARow)
+{
+    if (blocks >= kMaxStreamBlocks || total > ConfigStreamDecoder::kMaxStreamBytes) {
+        ZAN_LOG_ERROR("Configuration stream without end after %?i blocks and %?i bytes", blocks, total);
+        return false;
+    }
+    if (emptyInARow >= kMaxEmptyStreamBlocks) {
+        ZAN_LOG_ERROR("Configuration stream stalled: %?i blocks in a row without data", emptyInARow);
+        return false;
+    }
+    return true;
+}
+
+// Whether the decoded stream is whole: no decoding error, its end reached where the controller marks one, and
+// every announced section opened and closed.
+bool streamComplete(const ConfigStreamDecoder &decoder, bool endMarked)
+{
+    const bool ended = !endMarked || decoder.ended();
+    ZAN_LOG_INFO("ended: %?i", ended ? 1 : 0);
+    ZAN_LOG_INFO("retFunc: %?i", decoder.result());
+    if (decoder.result() != 0 || (endMarked && !decoder.ended())) {
+        return false;
+    }
+    ZAN_LOG_INFO("configurationStreamSectionCloseReceived: %?i", decoder.closeReceived() ? 1 : 0);
+    ZAN_LOG_INFO("configurationStreamSectionReceivedCount: %?i", decoder.sectionsOpened());
+    ZAN_LOG_INFO("configurationStreamSectionCount: %?i", decoder.sectionsAnnounced());
+    return decoder.closeReceived() && decoder.sectionsOpened() == decoder.sectionsAnnounced();
+}
+
 } // namespace
 
 std::size_t ComManager::encodeBase64(const u8 *data, std::size_t length, char *out, std::size_t capacity)
@@ -349,13 +380,7 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
     u32 emptyInARow = 0;
     bool last = false;
     while (!last && !decoder->ended()) {
-        // A controller that keeps sending without ever ending its stream must not keep the read going.
-        if (blocks >= kMaxStreamBlocks || total > ConfigStreamDecoder::kMaxStreamBytes) {
-            ZAN_LOG_ERROR("Configuration stream without end after %?i blocks and %?i bytes", blocks, total);
-            return false;
-        }
-        if (emptyInARow >= kMaxEmptyStreamBlocks) {
-            ZAN_LOG_ERROR("Configuration stream stalled: %?i blocks in a row without data", emptyInARow);
+        if (!streamWithinBounds(blocks, total, emptyInARow)) {
             return false;
         }
         ZANPacket request{};
@@ -404,16 +429,7 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
         }
         ++index;
     }
-    const bool ended = !capabilityFlags.supportsParamRev32 || decoder->ended();
-    ZAN_LOG_INFO("ended: %?i", ended ? 1 : 0);
-    ZAN_LOG_INFO("retFunc: %?i", decoder->result());
-    if (decoder->result() != 0 || (capabilityFlags.supportsParamRev32 && !decoder->ended())) {
-        return false;
-    }
-    ZAN_LOG_INFO("configurationStreamSectionCloseReceived: %?i", decoder->closeReceived() ? 1 : 0);
-    ZAN_LOG_INFO("configurationStreamSectionReceivedCount: %?i", decoder->sectionsOpened());
-    ZAN_LOG_INFO("configurationStreamSectionCount: %?i", decoder->sectionsAnnounced());
-    if (!decoder->closeReceived() || decoder->sectionsOpened() != decoder->sectionsAnnounced()) {
+    if (!streamComplete(*decoder, capabilityFlags.supportsParamRev32)) {
         return false;
     }
     const auto &hash = decoder->hashItem();

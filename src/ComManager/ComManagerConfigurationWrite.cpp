@@ -120,6 +120,49 @@ void logFieldsetItem(const ZANFieldset &item, u32 j, u32 s)
     }
 }
 
+// Writes one stream element: `writer` resumes where it stopped, and `sendFull` sends and empties the buffer
+// whenever the element does not fit. False when the writer fails, or stops with room to spare, or a send fails.
+template <class Writer, class SendFull>
+bool emitStreamElement(Writer &&writer, SendFull &&sendFull)
+{
+    for (;;) {
+        bool more = false;
+        bool done = false;
+        const int ret = writer(&more, &done);
+        if (ret != 0) {
+            return false;
+        }
+        if (done) {
+            return true;
+        }
+        if (!more) {
+            return false;
+        }
+        if (!sendFull()) {
+            return false;
+        }
+    }
+}
+
+void logParameterValues(const RawSystemConfiguration &record, u32 first, u32 last)
+{
+    for (u32 i = first; i <= last; ++i) {
+        ZAN_LOG_DEBUG("\tPar %?i = %?i 0x%08X", i, record.params[i], static_cast<unsigned>(record.params[i]));
+    }
+}
+
+// One field-set item of sensor `s` in field set `j`; a writer's error is logged with its code.
+int writeFieldsetElement(ZANConfigStreamCtx &ctx, u8 fieldType, u32 j, u32 s, const ZANFieldset &item, bool *more,
+                         bool *done)
+{
+    const int ret = ZANConfigStream_writeFieldset(&ctx, fieldType, static_cast<u8>(j), static_cast<u8>(s), &item,
+                                                  more, done);
+    if (ret != 0) {
+        ZAN_LOG_INFO("Encoded DYN CONFIG retval err %?i", ret);
+    }
+    return ret;
+}
+
 } // namespace
 
 bool ComManager::buildParameterRanges(ParameterRange *ranges, u32 &count)
@@ -263,27 +306,14 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     ZANConfigStreamCtx ctx{};
     ZANConfigStream_init(&ctx, buffer.data(), static_cast<u32>(buffer.size()));
     StreamWriteState state;
-    // Writes one element, sending the buffer whenever the element does not fit; writers resume where they stopped.
-    auto emit = [&](auto &&writer) {
-        for (;;) {
-            bool more = false;
-            bool done = false;
-            const int ret = writer(&more, &done);
-            if (ret != 0) {
-                return false;
-            }
-            if (done) {
-                return true;
-            }
-            if (!more) {
-                return false;
-            }
-            if (!sendStreamBuffer(state, buffer.data(), ZANConfigStream_getLength(&ctx), false)) {
-                return false;
-            }
-            ZANConfigStream_setLength(&ctx, 0);
+    const auto sendFull = [&] {
+        if (!sendStreamBuffer(state, buffer.data(), ZANConfigStream_getLength(&ctx), false)) {
+            return false;
         }
+        ZANConfigStream_setLength(&ctx, 0);
+        return true;
     };
+    const auto emit = [&](auto &&writer) { return emitStreamElement(writer, sendFull); };
     bool ok = emit([&](bool *more, bool *done) {
         return ZANConfigStream_writeOpenSection(&ctx, ZANP_SECTION_GLOBAL, 2, more, done);
     });
@@ -299,9 +329,7 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
                                                    record.params, more, done);
         });
         ZAN_LOG_INFO("Encoded PARAMETERS [%?i, %?i]", range.first, range.last);
-        for (u32 i = range.first; i <= range.last; ++i) {
-            ZAN_LOG_DEBUG("\tPar %?i = %?i 0x%08X", i, record.params[i], static_cast<unsigned>(record.params[i]));
-        }
+        logParameterValues(record, range.first, range.last);
     }
     ok = ok && emit([&](bool *more, bool *done) { return ZANConfigStream_writeCloseSection(&ctx, more, done); });
     ZAN_LOG_INFO("Encoded CLOSE PARAMETERS");
@@ -314,12 +342,7 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
             const ZANFieldset item = fieldsetItem(record, j, s);
             logFieldsetItem(item, j, s);
             ok = emit([&](bool *more, bool *done) {
-                const int ret = ZANConfigStream_writeFieldset(&ctx, record.fieldType[s], static_cast<u8>(j),
-                                                              static_cast<u8>(s), &item, more, done);
-                if (ret != 0) {
-                    ZAN_LOG_INFO("Encoded DYN CONFIG retval err %?i", ret);
-                }
-                return ret;
+                return writeFieldsetElement(ctx, record.fieldType[s], j, s, item, more, done);
             });
             if (ok) {
                 ZAN_LOG_INFO("Encoded DYN CONFIG (sens = %?i, dc = %?i)", s, j);

@@ -58,6 +58,19 @@ void putLengthPrefixed(ZANPacket &request, const std::string &text)
     request.length = static_cast<u16>(text.size() + 1);
 }
 
+// The identity an older controller gave through its variables, as the log tells it.
+void logControllerIdentity(const ZANParamRev &decoded, u32 firmwareVersion, u32 word11)
+{
+    char model[ZAN_ID_CODES_TEXT_SIZE] = {};
+    ZANIdCodes_getControllerModelName(decoded.controllerModelType, firmwareVersion, word11, model, sizeof model);
+    ZAN_LOG_INFO("Controller parameters revision is %u", static_cast<unsigned>(decoded.paramRev));
+    ZAN_LOG_INFO("Controller set-factory state is %u (0: BLANK, 1: ADMIN OK)",
+                 static_cast<unsigned>(decoded.setFactoryState));
+    ZAN_LOG_INFO("Controller S/N %s", formatSerialNumber(decoded.serialNumber));
+    ZAN_LOG_INFO("Controller customer code %s", formatSerialNumber(decoded.customerCode));
+    ZAN_LOG_INFO("Controller model: %s", std::string(model));
+}
+
 } // namespace
 
 bool ComManager::connect(std::string deviceType, std::string address, std::string user, std::string password)
@@ -169,6 +182,76 @@ bool ComManager::learnSessionOfMode(u32 mode)
     return true;
 }
 
+bool ComManager::paramRevExchange(ZANPacket &reply)
+{
+    bool ok = varValueExchange(ZAN_CMD_GET_PARAM_REV, HeaderClass::NoMirroring, 0, 0, acceptResponse, {}, reply);
+    // A reply that stops before the revision, or before the identity that revision carries, would name another
+    // controller.
+    if (ok && (!carries(reply, ZAN_PAYLOAD_VAR_VALUE_SIZE) ||
+               !carries(reply, ZANPayload_paramRevSize(ZANUtils_readU32BE(reply.payload + 1))))) {
+        ZAN_LOG_WARNING("Parameter revision reply of %?i bytes", replyLength(reply));
+        ok = false;
+    }
+    return ok;
+}
+
+bool ComManager::readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion, u32 &word11)
+{
+    // A read under a wait's bound (the connection's time limit, the reconnection's timeout) may have been cut
+    // short: its value is then no answer of the controller, and its 0 is not the controller's.
+    bool cut = false;
+    const auto readWithinWait = [this, &cut](const std::function<bool()> &read) {
+        const u32 before = cutExchanges;
+        if (read()) {
+            return true;
+        }
+        cut = cut || cutExchanges != before;
+        return false;
+    };
+    const auto revisionWord = [this, &readWithinWait](u8 word) {
+        u32 value = 0;
+        return readWithinWait([this, word, &value] { return getControllerFwHwRev(word, word, &value); }) ? value
+                                                                                                         : 0u;
+    };
+    if (capabilityFlags.supportsZanPR200) {
+        firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
+        word11 = revisionWord(CORVANE_CTRL_REV_WORD_11);
+        return !cut;
+    }
+    u32 factory = 0;
+    const bool factoryRead = readWithinWait([this, &factory] {
+        return getVariable(CORVANE_IDX_PARAM_PASSWORD_SET, CORVANE_IDX_PARAM_PASSWORD_SET, &factory);
+    });
+    decoded.setFactoryState = factoryRead ? static_cast<u8>(factory & 0xFF) : 0;
+    u32 identity[2] = {0, 0};
+    const bool identityRead = readWithinWait([this, &identity] {
+        return getVariable(CORVANE_IDX_PARAM_CONTROLLER_ID, CORVANE_IDX_PARAM_CONTROLLER_PRODUCER, identity);
+    });
+    if (!identityRead) {
+        identity[0] = identity[1] = 0;
+    }
+    decoded.serialNumber = identity[0];
+    decoded.customerCode = identity[1];
+    if (capabilityFlags.supportsParamRev22) {
+        firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
+        decoded.controllerModelType = revisionWord(CORVANE_CTRL_REV_TYPE);
+    } else {
+        const auto sensorWord = [this, &readWithinWait](u8 kind) {
+            u32 value = 0;
+            return readWithinWait([this, kind, &value] { return getFwHwRevSensor(0, kind, &value, false); })
+                       ? value
+                       : 0u;
+        };
+        firmwareVersion = sensorWord(1);
+        decoded.controllerModelType = sensorWord(3);
+    }
+    word11 = 0;
+    if (!cut) {
+        logControllerIdentity(decoded, firmwareVersion, word11);
+    }
+    return !cut;
+}
+
 bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
 {
     const auto start = now();
@@ -181,14 +264,7 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
         *revisionWord11 = 0;
     }
     ZANPacket reply{};
-    bool ok = varValueExchange(ZAN_CMD_GET_PARAM_REV, HeaderClass::NoMirroring, 0, 0, acceptResponse, {}, reply);
-    // A reply that stops before the revision, or before the identity that revision carries, would name another
-    // controller.
-    if (ok && (!carries(reply, ZAN_PAYLOAD_VAR_VALUE_SIZE) ||
-               !carries(reply, ZANPayload_paramRevSize(ZANUtils_readU32BE(reply.payload + 1))))) {
-        ZAN_LOG_WARNING("Parameter revision reply of %?i bytes", replyLength(reply));
-        ok = false;
-    }
+    bool ok = paramRevExchange(reply);
     if (!ok) {
         ZAN_LOG_WARNING("Var get NOT ok");
     } else {
@@ -196,67 +272,7 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
         ZANPayload_unpackGetParamRev(&reply, &decoded);
         comSessionState.paramVers = decoded.paramRev;
         refreshCapabilities();
-        // A read under a wait's bound (the connection's time limit, the reconnection's timeout) may have been cut
-        // short: its value is then no answer of the controller, and its 0 is not the controller's.
-        bool cut = false;
-        const auto readWithinWait = [this, &cut](const std::function<bool()> &read) {
-            const u32 before = cutExchanges;
-            if (read()) {
-                return true;
-            }
-            cut = cut || cutExchanges != before;
-            return false;
-        };
-        const auto revisionWord = [this, &readWithinWait](u8 word) {
-            u32 value = 0;
-            return readWithinWait([this, word, &value] { return getControllerFwHwRev(word, word, &value); }) ? value
-                                                                                                                 : 0u;
-        };
-        if (capabilityFlags.supportsZanPR200) {
-            firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
-            word11 = revisionWord(CORVANE_CTRL_REV_WORD_11);
-        } else {
-            u32 factory = 0;
-            const bool factoryRead = readWithinWait([this, &factory] {
-                return getVariable(CORVANE_IDX_PARAM_PASSWORD_SET, CORVANE_IDX_PARAM_PASSWORD_SET, &factory);
-            });
-            decoded.setFactoryState = factoryRead ? static_cast<u8>(factory & 0xFF) : 0;
-            u32 identity[2] = {0, 0};
-            const bool identityRead = readWithinWait([this, &identity] {
-                return getVariable(CORVANE_IDX_PARAM_CONTROLLER_ID, CORVANE_IDX_PARAM_CONTROLLER_PRODUCER, identity);
-            });
-            if (!identityRead) {
-                identity[0] = identity[1] = 0;
-            }
-            decoded.serialNumber = identity[0];
-            decoded.customerCode = identity[1];
-            if (capabilityFlags.supportsParamRev22) {
-                firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
-                decoded.controllerModelType = revisionWord(CORVANE_CTRL_REV_TYPE);
-            } else {
-                const auto sensorWord = [this, &readWithinWait](u8 kind) {
-                    u32 value = 0;
-                    return readWithinWait([this, kind, &value] { return getFwHwRevSensor(0, kind, &value, false); })
-                               ? value
-                               : 0u;
-                };
-                firmwareVersion = sensorWord(1);
-                decoded.controllerModelType = sensorWord(3);
-            }
-            word11 = 0;
-            if (!cut) {
-                char model[ZAN_ID_CODES_TEXT_SIZE] = {};
-                ZANIdCodes_getControllerModelName(decoded.controllerModelType, firmwareVersion, word11, model,
-                                                  sizeof model);
-                ZAN_LOG_INFO("Controller parameters revision is %u", static_cast<unsigned>(decoded.paramRev));
-                ZAN_LOG_INFO("Controller set-factory state is %u (0: BLANK, 1: ADMIN OK)",
-                             static_cast<unsigned>(decoded.setFactoryState));
-                ZAN_LOG_INFO("Controller S/N %s", formatSerialNumber(decoded.serialNumber));
-                ZAN_LOG_INFO("Controller customer code %s", formatSerialNumber(decoded.customerCode));
-                ZAN_LOG_INFO("Controller model: %s", std::string(model));
-            }
-        }
-        if (cut) {
+        if (!readRevisionDetails(decoded, firmwareVersion, word11)) {
             // Zeros in place of values that were never asked for would set the session's capabilities wrong.
             ZAN_LOG_WARNING("Controller identity not read within the time of the wait");
             ok = false;

@@ -350,6 +350,28 @@ void readLogStatistics(IComManager &com, const ControllerFacts &facts, LogStatis
     }
 }
 
+// Whether a configuration log record is kept: a dated one with a hash and a readable PC name (the first-start
+// wizard's aside), an undated one when it tells a kept system event. Each refusal says why in the log.
+bool keptConfigurationRecord(u64 timestamp, const u8 *record, char *text)
+{
+    if (timestamp == 0) {
+        ZAN_LOG_INFO("Timestamp is null");
+        return isKeptSystemEvent(text);
+    }
+    if (timestamp < kFirstValidHistoryTime) {
+        ZAN_LOG_ERROR("Configuration entry contains invalid date");
+    } else if (allBytes(record + 8, ConfigurationLogEntry::kHashSize, 0)) {
+        ZAN_LOG_ERROR("Configuration entry contains invalid hash");
+    } else if (std::strstr(text, "first-start-wi") != nullptr) {
+        ZAN_LOG_INFO("Skipping first-start-wizard entry");
+    } else if (checkAsciiText(text, static_cast<u8>(kHistoryTextSize))) {
+        return true;
+    } else {
+        ZAN_LOG_ERROR("Configuration entry contains invalid PC-NAME");
+    }
+    return false;
+}
+
 } // namespace
 
 int ComManager::askEventLog(const char *reportFilePath)
@@ -547,6 +569,33 @@ bool ComManager::verifyLog(const char *reportFilePath)
     return ZanLog::verifyAuthCode(reportFilePath) == 0;
 }
 
+bool ComManager::takeConfigurationLogBlock(const ZANByteSpan &span, std::list<ConfigurationLogEntry> &kept,
+                                           u32 &keptCount)
+{
+    const std::size_t whole = span.length - span.length % kHistoryRecordSize;
+    for (std::size_t offset = whole; offset >= kHistoryRecordSize; offset -= kHistoryRecordSize) {
+        const u8 *record = span.data + offset - kHistoryRecordSize;
+        const u64 timestamp = ZANUtils_readU64BE(record);
+        if (timestamp == kHistoryEndMarker) {
+            ZAN_LOG_INFO("Configuration download completed");
+            return true;
+        }
+        char text[kHistoryTextSize];
+        std::memcpy(text, record + 24, kHistoryTextSize);
+        text[kHistoryTextSize - 1] = '\0';
+        if (keptConfigurationRecord(timestamp, record, text)) {
+            ConfigurationLogEntry entry;
+            entry.timestamp = timestamp;
+            entry.setHash(record + 8, ConfigurationLogEntry::kHashSize);
+            entry.pcName = std::string(text, strnlen(text, kHistoryTextSize - 1));
+            kept.push_back(std::move(entry));
+            ++keptCount;
+        }
+        sendProgress("configuration-log-download", keptCount, 0);
+    }
+    return false;
+}
+
 bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
 {
     std::list<ConfigurationLogEntry> scratch;
@@ -586,45 +635,7 @@ bool ComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entries)
             cutRecord = true;
             break;
         }
-        const std::size_t whole = span.length - span.length % kHistoryRecordSize;
-        for (std::size_t offset = whole; offset >= kHistoryRecordSize; offset -= kHistoryRecordSize) {
-            const u8 *record = span.data + offset - kHistoryRecordSize;
-            const u64 timestamp = ZANUtils_readU64BE(record);
-            if (timestamp == kHistoryEndMarker) {
-                ZAN_LOG_INFO("Configuration download completed");
-                endRead = true;
-                break;
-            }
-            char text[kHistoryTextSize];
-            std::memcpy(text, record + 24, kHistoryTextSize);
-            text[kHistoryTextSize - 1] = '\0';
-            bool keep = false;
-            if (timestamp != 0) {
-                if (timestamp < kFirstValidHistoryTime) {
-                    ZAN_LOG_ERROR("Configuration entry contains invalid date");
-                } else if (allBytes(record + 8, ConfigurationLogEntry::kHashSize, 0)) {
-                    ZAN_LOG_ERROR("Configuration entry contains invalid hash");
-                } else if (std::strstr(text, "first-start-wi") != nullptr) {
-                    ZAN_LOG_INFO("Skipping first-start-wizard entry");
-                } else if (checkAsciiText(text, static_cast<u8>(kHistoryTextSize))) {
-                    keep = true;
-                } else {
-                    ZAN_LOG_ERROR("Configuration entry contains invalid PC-NAME");
-                }
-            } else {
-                ZAN_LOG_INFO("Timestamp is null");
-                keep = isKeptSystemEvent(text);
-            }
-            if (keep) {
-                ConfigurationLogEntry entry;
-                entry.timestamp = timestamp;
-                entry.setHash(record + 8, ConfigurationLogEntry::kHashSize);
-                entry.pcName = std::string(text, strnlen(text, kHistoryTextSize - 1));
-                kept.push_back(std::move(entry));
-                ++keptCount;
-            }
-            sendProgress("configuration-log-download", keptCount, 0);
-        }
+        endRead = takeConfigurationLogBlock(span, kept, keptCount);
         ++block;
     }
     if (!endRead && !cutRecord) {

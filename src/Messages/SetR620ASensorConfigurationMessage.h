@@ -5,6 +5,7 @@
 #include "InputMessage.h"
 #include "R620ASensorConfig.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ public:
 
 private:
     void noteOutOfRange(const std::string &where, const std::string &what);
+    // The steps of parseParams: the target ids, a 3-D sensor's placement and view, then each field.
+    bool readIds(const ParamMap &map);
+    bool readCone3dPlacement(const ParamMap &map, const std::string &fov);
+    bool readField(const nlohmann::json &element, std::size_t index, bool cone3d, bool cone);
 
     std::uint8_t fieldsetId = 0;
     std::uint8_t sensorId = 0;

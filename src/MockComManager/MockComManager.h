@@ -181,6 +181,9 @@ public:
 
 private:
     static SensorFieldV0Param makeDefaultField(std::uint8_t k, std::int32_t family);
+    // The sensor-count variable into `working`: every field set's sensors and the nicknames follow it. False
+    // (with an error line) above the payload's sensor places.
+    static bool writeSensorCount(ConfigurationParams &working, std::uint32_t count);
     // Throws, with the reason, when the file cannot be read, is too large or does not parse.
     nlohmann::json readDeviceFile() const;
     // The whole text in place of the old file, or the old file as it was (an error line says why).

@@ -29,18 +29,18 @@ namespace {
 constexpr std::int32_t kDefaultExpectedType = 0x0504; // "R610A-W+R630A-W"
 constexpr const char *kMockPcName = "ZAN-MOCK-PC";
 
-} // namespace
-
-bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity)
-{
-    // Read what is kept before the target (which may be the current configuration itself) is cleared.
-    const ConfigurationParams *current = configuration.get();
-    const std::string currentModel = current != nullptr ? textOf(*current, "model") : std::string();
+// The identity a fresh configuration takes: the device's own where it is kept and known, else the defaults.
+struct DefaultIdentity {
     std::string controllerId = "XM000";
     std::string producer = "WW000";
     std::string model = "K410A-PNS";
     std::string sensorsModel = "JUP";
     std::string expected = formatExpectedSensorModelType(kDefaultExpectedType);
+};
+
+DefaultIdentity identityToKeep(const ConfigurationParams *current, bool keepIdentity)
+{
+    DefaultIdentity identity;
     if (keepIdentity && current != nullptr) {
         const auto keep = [&](const char *key, std::string &value) {
             const std::string text = textOf(*current, key);
@@ -48,24 +48,31 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
                 value = text;
             }
         };
-        keep("controller_id", controllerId);
-        keep("controller_producer", producer);
-        keep("model", model);
+        keep("controller_id", identity.controllerId);
+        keep("controller_producer", identity.producer);
+        keep("model", identity.model);
         const std::string currentSensorsModel = textOf(*current, "sensors_model");
         if (!currentSensorsModel.empty()) {
-            sensorsModel = currentSensorsModel;
-            keep("expected_sensors_model_type", expected);
+            identity.sensorsModel = currentSensorsModel;
+            keep("expected_sensors_model_type", identity.expected);
         }
     }
+    return identity;
+}
 
-    target.assignMap({});
+void writeIdentity(ConfigurationParams &target, const DefaultIdentity &identity)
+{
     target.setBootState(false);
-    target.setControllerId(controllerId.c_str());
-    target.setControllerProducer(producer.c_str());
-    target.setModel(model.c_str());
-    target.setSensorsModel(sensorsModel.c_str());
-    target.setExpectedSensorsModelType(expected.c_str());
+    target.setControllerId(identity.controllerId.c_str());
+    target.setControllerProducer(identity.producer.c_str());
+    target.setModel(identity.model.c_str());
+    target.setSensorsModel(identity.sensorsModel.c_str());
+    target.setExpectedSensorsModelType(identity.expected.c_str());
+}
 
+// The versions and the configuration stamp; the fieldbus stack follows the controller model the device had.
+void writeVersions(ConfigurationParams &target, const std::string &currentModel)
+{
     target.setParamVers(35);
     target.setFirmwareVers("2.0.0");
     target.setFirmwareDate("21.12.2022");
@@ -84,7 +91,10 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
         target.setFieldbusStackVariant("PNS1");
         target.setFieldbusStackVers("4.5.6");
     }
+}
 
+void writeNetwork(ConfigurationParams &target)
+{
     NetworkParams net;
     net.setIpAddress(formatIpAddress(0xC0A80014u));
     net.setNetmask(formatIpAddress(0xFFFFFF00u));
@@ -92,13 +102,20 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
     net.setPort(80);
     net.setConfigMask(8);
     target.setNetworkParams(net);
+}
 
+void writeControllerSettings(ConfigurationParams &target)
+{
     target.setControllerChannel(0);
     target.setLogLevel(0);
     target.setFieldsManagement(0);
     target.setApplicationType(0);
     target.setInputDebouncing(0);
+}
 
+// The fieldbus addresses and byte order, the CIP fieldbus and Modbus.
+void writeBuses(ConfigurationParams &target)
+{
     FieldbusParams fieldbus;
     std::vector<GenericParam> addresses;
     for (std::uint32_t i = 1; i <= 16; ++i) {
@@ -119,7 +136,11 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
     modbus.setEnable(true);
     modbus.setPort(502);
     target.setModbusParams(modbus);
+}
 
+// Sensitivities, inputs, outputs, field restarts, area, country, muting and the counts.
+void writeSafetySettings(ConfigurationParams &target)
+{
     target.setInterferenceRobustnessLevel(formatInterferenceRobustnessLevel(0).c_str());
     target.setExtBackup(false);
     target.setExtRestore(false);
@@ -160,6 +181,32 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
     target.setPasswordSet(false);
     target.setNumSensors(2);
     target.setNumDynamicConfigs(4);
+}
+
+void writeNicknames(ConfigurationParams &target)
+{
+    NicknamesParams nicknames;
+    nicknames.setController("");
+    nicknames.setSensors(std::vector<std::string>(ZAN_PAYLOAD_SENSORS));
+    target.setNicknamesParams(nicknames);
+}
+
+} // namespace
+
+bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity)
+{
+    // Read what is kept before the target (which may be the current configuration itself) is cleared.
+    const ConfigurationParams *current = configuration.get();
+    const std::string currentModel = current != nullptr ? textOf(*current, "model") : std::string();
+    const DefaultIdentity identity = identityToKeep(current, keepIdentity);
+
+    target.assignMap({});
+    writeIdentity(target, identity);
+    writeVersions(target, currentModel);
+    writeNetwork(target);
+    writeControllerSettings(target);
+    writeBuses(target);
+    writeSafetySettings(target);
 
     std::int32_t family = SensorFamilyJup;
     std::int32_t expectedType = kDefaultExpectedType;
@@ -168,10 +215,7 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
     fillDefaultSensors(target, family, expectedType);
     fillDefaultDynamicConfigs(target, family);
 
-    NicknamesParams nicknames;
-    nicknames.setController("");
-    nicknames.setSensors(std::vector<std::string>(ZAN_PAYLOAD_SENSORS));
-    target.setNicknamesParams(nicknames);
+    writeNicknames(target);
     return true;
 }
 

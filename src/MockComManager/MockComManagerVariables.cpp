@@ -108,6 +108,128 @@ const ConfigurationTable::ConfigurationParam &rowOf()
     return *ConfigurationTable::paramAt(Index);
 }
 
+// The communication sub-objects of a configuration under change: read once, then written back whole each
+// time one of their variables changes.
+struct CommunicationParts {
+    explicit CommunicationParts(const ConfigurationParams &working)
+    {
+        tolerant([&] { return working.getNetworkParams(net); });
+        tolerant([&] { return working.getModbusParams(modbus); });
+        tolerant([&] { return working.getFieldbusParams(fieldbus); });
+    }
+
+    NetworkParams net;
+    ModbusParams modbus;
+    FieldbusParams fieldbus;
+};
+
+// The file keeps a port as the number it is given; a controller's port is 16 bits. True (with an error line)
+// for a port variable beyond that.
+bool portRefused(std::uint32_t id, u32 v)
+{
+    if ((id == CORVANE_IDX_PARAM_MODBUS_PORT || id == CORVANE_IDX_PARAM_PORT) &&
+        !ValueRanges::fits(nlohmann::json(v), ValueRanges::kPort)) {
+        ZAN_LOG_ERROR("Port %?i out of range refused", v);
+        return true;
+    }
+    return false;
+}
+
+enum class CommunicationWrite { Written, NotCommunication, Refused };
+
+// A fieldbus address variable, refused (with an error line) when the device has no such address.
+bool writeFieldbusAddress(ConfigurationParams &working, FieldbusParams &fieldbus, std::uint32_t id, u32 v)
+{
+    std::vector<GenericParam> addresses;
+    tolerant([&] { return fieldbus.getFAddresses(addresses); });
+    const std::size_t index = id - CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST;
+    if (index >= addresses.size()) {
+        ZAN_LOG_ERROR("No fieldbus address %?i on the mock device", static_cast<std::uint32_t>(index + 1));
+        return false;
+    }
+    addresses[index].setValue(static_cast<std::uint16_t>(v));
+    fieldbus.setFAddresses(addresses);
+    working.setFieldbusParams(fieldbus);
+    return true;
+}
+
+// Writes a Modbus, network or fieldbus variable into its sub-object and the sub-object into `working`.
+CommunicationWrite writeCommunicationVariable(ConfigurationParams &working, CommunicationParts &parts,
+                                              std::uint32_t id, u32 v)
+{
+    if (id == CORVANE_IDX_PARAM_MODBUS_ENABLE) {
+        parts.modbus.setEnable(v == 1);
+        working.setModbusParams(parts.modbus);
+    } else if (id == CORVANE_IDX_PARAM_MODBUS_PORT) {
+        parts.modbus.setPort(v);
+        working.setModbusParams(parts.modbus);
+    } else if (id >= CORVANE_IDX_PARAM_IP_ADDRESS && id <= CORVANE_IDX_PARAM_GATEWAY) {
+        const std::string address = formatIpAddress(v);
+        if (id == CORVANE_IDX_PARAM_IP_ADDRESS) {
+            parts.net.setIpAddress(address);
+        } else if (id == CORVANE_IDX_PARAM_NETMASK) {
+            parts.net.setNetmask(address);
+        } else {
+            parts.net.setGateway(address);
+        }
+        working.setNetworkParams(parts.net);
+    } else if (id == CORVANE_IDX_PARAM_PORT) {
+        parts.net.setPort(v);
+        working.setNetworkParams(parts.net);
+    } else if (id >= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST && id <= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST + 15) {
+        if (!writeFieldbusAddress(working, parts.fieldbus, id, v)) {
+            return CommunicationWrite::Refused;
+        }
+    } else if (id == CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS) {
+        parts.fieldbus.setEndianness(v);
+        working.setFieldbusParams(parts.fieldbus);
+    } else {
+        return CommunicationWrite::NotCommunication;
+    }
+    return CommunicationWrite::Written;
+}
+
+// Gives each of the first `count` sensors of a field set its id and its four fields, adding defaults for any
+// the field set lacks.
+template <class DefaultField>
+void fillSensorParts(DynamicConfigParam &config, std::uint32_t count, DefaultField defaultField)
+{
+    std::vector<SensorDynamicConfigParam> parts;
+    tolerant([&] { return config.getSensorDynamicConfigs(parts); });
+    while (parts.size() < count) {
+        parts.emplace_back();
+    }
+    for (std::uint32_t k = 1; k <= count; ++k) {
+        SensorDynamicConfigParam &part = parts[k - 1];
+        part.setSensorId(static_cast<std::uint8_t>(k));
+        std::vector<SensorFieldV0Param> fields;
+        tolerant([&] { return part.getSensorsFields(fields); });
+        while (fields.size() < 4) {
+            const auto fieldId = static_cast<std::uint8_t>(fields.size() + 1);
+            fields.push_back(defaultField(fieldId));
+        }
+        part.setSensorsFields(fields);
+    }
+    config.setSensorDynamicConfigs(parts);
+}
+
+// A nickname place for each sensor up to `count` (place 0 is the controller's).
+void growNicknames(ConfigurationParams &working, std::uint32_t count)
+{
+    NicknamesParams nicknames;
+    tolerant([&] { return working.getNicknamesParams(nicknames); });
+    std::vector<std::string> names;
+    tolerant([&] {
+        names = nicknames.getSensors();
+        return true;
+    });
+    if (names.size() <= count) {
+        names.resize(count + 1);
+        nicknames.setSensors(names);
+        working.setNicknamesParams(nicknames);
+    }
+}
+
 } // namespace
 
 bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
@@ -189,6 +311,27 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
     return ok;
 }
 
+bool MockComManager::writeSensorCount(ConfigurationParams &working, std::uint32_t count)
+{
+    if (count > ZAN_PAYLOAD_SENSORS) {
+        ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", count, ZAN_PAYLOAD_SENSORS);
+        return false;
+    }
+    working.setNumSensors(count);
+    std::int32_t family = SensorFamilyUlvarV2;
+    parseSensorFamily(textOf(working, "sensors_model"), &family);
+    std::vector<DynamicConfigParam> configs;
+    if (tolerant([&] { return working.getDynamicConfigs(configs); })) {
+        for (DynamicConfigParam &config : configs) {
+            fillSensorParts(config, count,
+                            [family](std::uint8_t fieldId) { return makeDefaultField(fieldId, family); });
+        }
+        working.setDynamicConfigs(configs);
+    }
+    growNicknames(working, count);
+    return true;
+}
+
 bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
 {
     return guarded([&]() -> bool {
@@ -200,109 +343,28 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
 
         // Worked on a copy: a refused value leaves the device as it was.
         ConfigurationParams working = *configuration;
-        NetworkParams net;
-        ModbusParams modbus;
-        FieldbusParams fieldbus;
-        tolerant([&] { return working.getNetworkParams(net); });
-        tolerant([&] { return working.getModbusParams(modbus); });
-        tolerant([&] { return working.getFieldbusParams(fieldbus); });
+        CommunicationParts parts(working);
 
         bool subObjectWritten = false;
         for (std::uint32_t id = firstId; id <= lastId; ++id) {
             const u32 v = values[id - firstId];
-            // The file keeps a port as the number it is given; a controller's port is 16 bits.
-            if ((id == CORVANE_IDX_PARAM_MODBUS_PORT || id == CORVANE_IDX_PARAM_PORT) &&
-                !ValueRanges::fits(nlohmann::json(v), ValueRanges::kPort)) {
-                ZAN_LOG_ERROR("Port %?i out of range refused", v);
+            if (portRefused(id, v)) {
                 return false;
             }
             if (id == CORVANE_IDX_PARAM_NUM_SENSORS) {
-                if (v > ZAN_PAYLOAD_SENSORS) {
-                    ZAN_LOG_ERROR("Number of sensors %?i above %?i refused", v, ZAN_PAYLOAD_SENSORS);
+                if (!writeSensorCount(working, v)) {
                     return false;
                 }
-                working.setNumSensors(v);
-                std::int32_t family = SensorFamilyUlvarV2;
-                parseSensorFamily(textOf(working, "sensors_model"), &family);
-                std::vector<DynamicConfigParam> configs;
-                if (tolerant([&] { return working.getDynamicConfigs(configs); })) {
-                    for (DynamicConfigParam &config : configs) {
-                        std::vector<SensorDynamicConfigParam> parts;
-                        tolerant([&] { return config.getSensorDynamicConfigs(parts); });
-                        while (parts.size() < v) {
-                            parts.emplace_back();
-                        }
-                        for (std::uint32_t k = 1; k <= v; ++k) {
-                            SensorDynamicConfigParam &part = parts[k - 1];
-                            part.setSensorId(static_cast<std::uint8_t>(k));
-                            std::vector<SensorFieldV0Param> fields;
-                            tolerant([&] { return part.getSensorsFields(fields); });
-                            while (fields.size() < 4) {
-                                const auto fieldId = static_cast<std::uint8_t>(fields.size() + 1);
-                                fields.push_back(makeDefaultField(fieldId, family));
-                            }
-                            part.setSensorsFields(fields);
-                        }
-                        config.setSensorDynamicConfigs(parts);
-                    }
-                    working.setDynamicConfigs(configs);
-                }
-                NicknamesParams nicknames;
-                tolerant([&] { return working.getNicknamesParams(nicknames); });
-                std::vector<std::string> names;
-                tolerant([&] {
-                    names = nicknames.getSensors();
-                    return true;
-                });
-                if (names.size() <= v) {
-                    names.resize(v + 1);
-                    nicknames.setSensors(names);
-                    working.setNicknamesParams(nicknames);
-                }
-            } else if (id == CORVANE_IDX_PARAM_MODBUS_ENABLE) {
-                modbus.setEnable(v == 1);
-                working.setModbusParams(modbus);
-                subObjectWritten = true;
-            } else if (id == CORVANE_IDX_PARAM_MODBUS_PORT) {
-                modbus.setPort(v);
-                working.setModbusParams(modbus);
-                subObjectWritten = true;
             } else if (id == CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE) {
                 ConfigurationTable::toBag(working, rowOf<CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE>(), v);
             } else if (id == CORVANE_IDX_PARAM_SENSOR_MODEL) {
                 ConfigurationTable::toBag(working, rowOf<CORVANE_IDX_PARAM_SENSOR_MODEL>(), v);
-            } else if (id >= CORVANE_IDX_PARAM_IP_ADDRESS && id <= CORVANE_IDX_PARAM_GATEWAY) {
-                const std::string address = formatIpAddress(v);
-                if (id == CORVANE_IDX_PARAM_IP_ADDRESS) {
-                    net.setIpAddress(address);
-                } else if (id == CORVANE_IDX_PARAM_NETMASK) {
-                    net.setNetmask(address);
-                } else {
-                    net.setGateway(address);
-                }
-                working.setNetworkParams(net);
-                subObjectWritten = true;
-            } else if (id == CORVANE_IDX_PARAM_PORT) {
-                net.setPort(v);
-                working.setNetworkParams(net);
-                subObjectWritten = true;
-            } else if (id >= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST &&
-                       id <= CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST + 15) {
-                std::vector<GenericParam> addresses;
-                tolerant([&] { return fieldbus.getFAddresses(addresses); });
-                const std::size_t index = id - CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST;
-                if (index >= addresses.size()) {
-                    ZAN_LOG_ERROR("No fieldbus address %?i on the mock device", static_cast<std::uint32_t>(index + 1));
+            } else {
+                const CommunicationWrite written = writeCommunicationVariable(working, parts, id, v);
+                if (written == CommunicationWrite::Refused) {
                     return false;
                 }
-                addresses[index].setValue(static_cast<std::uint16_t>(v));
-                fieldbus.setFAddresses(addresses);
-                working.setFieldbusParams(fieldbus);
-                subObjectWritten = true;
-            } else if (id == CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS) {
-                fieldbus.setEndianness(v);
-                working.setFieldbusParams(fieldbus);
-                subObjectWritten = true;
+                subObjectWritten = subObjectWritten || written == CommunicationWrite::Written;
             }
         }
         *configuration = working;
