@@ -61,6 +61,167 @@ json dynamicConfigsToJson(const json &configs)
     return result;
 }
 
+// Copies one member of the record to the output when the record has it, as its kind of value.
+struct MemberWriter {
+    const ConfigurationParams &params;
+    json &out;
+
+    void text(const char *key) const
+    {
+        std::string value = params.getString(key);
+        if (!value.empty()) {
+            out[key] = std::move(value);
+        }
+    }
+    void u32(const char *key) const
+    {
+        std::uint32_t value = 0;
+        if (params.getUInt32(key, value)) {
+            out[key] = value;
+        }
+    }
+    void boolean(const char *key) const
+    {
+        bool value = false;
+        if (params.getBool(key, value)) {
+            out[key] = value;
+        }
+    }
+    void flag(const char *key) const
+    {
+        bool value = false;
+        if (readFlag(params, key, value)) {
+            out[key] = value;
+        }
+    }
+};
+
+// The boot state, the parameter version and the texts naming the controller, its firmware and its record.
+void writeIdentity(const MemberWriter &write)
+{
+    write.boolean("boot_state");
+    std::uint32_t paramVers = 0;
+    if (write.params.getUInt32("param_vers", paramVers) && paramVers != 0) {
+        write.out["param_vers"] = paramVers;
+    }
+    for (const char *key : {"model", "config_hash", "firmware_vers", "firmware_date", "hardware_vers", "boot_vers",
+                            "secure_eth_vers", "fieldbus_fw_vers", "fieldbus_stack_variant", "fieldbus_stack_vers",
+                            "sensors_model", "expected_sensors_model_type", "cfg_timestamp", "cfg_pc_name",
+                            "controller_id", "controller_producer"}) {
+        write.text(key);
+    }
+}
+
+// The controller's numeric settings, the input logic, the sensitivity, the counts and the area.
+void writeSettings(const MemberWriter &write)
+{
+    for (const char *key : {"controller_channel", "log_level", "fields_management", "input_debouncing",
+                            "teachin_offset", "teachin_corridor", "teachin_azimuth", "teachin_max_distance",
+                            "teachin_min_distance", "application_type", "restart_feedback_blink",
+                            "user_wizard_status"}) {
+        write.u32(key);
+    }
+    write.text("user_programming_tool");
+    std::uint32_t inputLogic = 0;
+    if (write.params.getUInt32("digital_input_logic", inputLogic)) {
+        write.out["digital_input_logic"] = static_cast<std::int32_t>(inputLogic);
+    }
+    std::int32_t sodDb = 0;
+    if (write.params.getInt32("sod_sensitivity_db", sodDb)) {
+        write.out["sod_sensitivity_db"] = sodDb;
+    }
+    write.flag("password_set");
+    write.u32("num_sensors");
+    write.u32("num_dynamic_configs");
+    std::uint16_t area = 0;
+    if (write.params.getAreaSizeX(area)) {
+        write.out["area_size_x"] = area;
+    }
+    if (write.params.getAreaSizeY(area)) {
+        write.out["area_size_y"] = area;
+    }
+    write.text("interference_robustness_level");
+}
+
+// The external backup and restore, then the sensitivities and the masking distance.
+void writeBackupAndSensitivities(const MemberWriter &write)
+{
+    bool extBackup = false;
+    const bool hasExtBackup = write.params.getBool("ext_backup", extBackup);
+    if (hasExtBackup) {
+        write.out["ext_backup"] = extBackup;
+    }
+    bool usersData = false;
+    if (write.params.getBool("ext_backup_users_data", usersData)) {
+        // The users' data go to the backup only with the backup itself.
+        write.out["ext_backup_users_data"] = usersData && hasExtBackup && extBackup;
+    }
+    write.boolean("ext_restore");
+    write.text("access_sensitivity");
+    write.text("restart_sensitivity");
+    write.text("masking_sensitivity");
+    write.u32("masking_distance");
+}
+
+// The accelerometer, the outputs and inputs, the country, the muting times and the fields' restart modes.
+void writeInputsAndOutputs(const MemberWriter &write)
+{
+    for (const char *key : {"acc_enable", "acc_enable_pitch", "acc_enable_roll", "acc_enable_yaw"}) {
+        write.flag(key);
+    }
+    for (const char *key : {"output1", "output2", "output3", "output4", "input1", "input2", "input1ch1", "input1ch2",
+                            "input2ch1", "input2ch2", "ossd_pulse_width"}) {
+        write.text(key);
+    }
+    write.boolean("ossd_checks");
+    write.u32("country");
+    std::uint8_t countryOverride = 0;
+    if (write.params.getCountryOverride(countryOverride)) {
+        write.out["country_override"] = countryOverride;
+    }
+    for (std::uint32_t kind = 1; kind <= 3; ++kind) {
+        for (std::uint32_t index = 1; index <= 3; ++index) {
+            std::string key;
+            mutingKey(kind, index, key);
+            write.u32(key.c_str());
+        }
+    }
+    for (const char *key :
+         {"field1_restart_mode", "field2_restart_mode", "field3_restart_mode", "field4_restart_mode"}) {
+        write.text(key);
+    }
+}
+
+// One object member as its bag writes it, when the record has it as an object.
+template <class Bag>
+void writeObject(json &out, const char *key, bool found, const Bag &bag)
+{
+    if (found) {
+        json object = json::object();
+        bag.toJson(object);
+        out[key] = std::move(object);
+    }
+}
+
+// The network and fieldbus objects, the controller's status and the nicknames.
+void writeObjects(const ConfigurationParams &params, json &out)
+{
+    NetworkParams net;
+    writeObject(out, "net", params.getNetworkParams(net), net);
+    ModbusParams modbus;
+    writeObject(out, "modbus", params.getModbusParams(modbus), modbus);
+    FieldbusParams fieldbus;
+    writeObject(out, "fieldbus", params.getFieldbusParams(fieldbus), fieldbus);
+    CipFieldbusParams cipFieldbus;
+    writeObject(out, "cip_fieldbus", params.getCipFieldbusParams(cipFieldbus), cipFieldbus);
+    json controller = json::object();
+    if (params.getControllerStatus().toJson(controller)) {
+        out["controller"] = std::move(controller);
+    }
+    NicknamesParams nicknames;
+    writeObject(out, "nicknames", params.getNicknamesParams(nicknames), nicknames);
+}
+
 } // namespace
 
 
@@ -193,106 +354,11 @@ bool ConfigurationParams::toJson(json &out) const
     }
     out["supports_secure_fw_update"] = _secureUpdate;
 
-    const auto writeText = [&](const char *key) {
-        std::string text = getString(key);
-        if (!text.empty()) {
-            out[key] = std::move(text);
-        }
-    };
-    const auto writeU32 = [&](const char *key) {
-        std::uint32_t value = 0;
-        if (getUInt32(key, value)) {
-            out[key] = value;
-        }
-    };
-    const auto writeBool = [&](const char *key) {
-        bool value = false;
-        if (getBool(key, value)) {
-            out[key] = value;
-        }
-    };
-    const auto writeFlag = [&](const char *key) {
-        bool value = false;
-        if (readFlag(*this, key, value)) {
-            out[key] = value;
-        }
-    };
-
-    writeBool("boot_state");
-    std::uint32_t paramVers = 0;
-    if (getUInt32("param_vers", paramVers) && paramVers != 0) {
-        out["param_vers"] = paramVers;
-    }
-    for (const char *key : {"model", "config_hash", "firmware_vers", "firmware_date", "hardware_vers", "boot_vers",
-                            "secure_eth_vers", "fieldbus_fw_vers", "fieldbus_stack_variant", "fieldbus_stack_vers",
-                            "sensors_model", "expected_sensors_model_type", "cfg_timestamp", "cfg_pc_name",
-                            "controller_id", "controller_producer"}) {
-        writeText(key);
-    }
-    for (const char *key : {"controller_channel", "log_level", "fields_management", "input_debouncing",
-                            "teachin_offset", "teachin_corridor", "teachin_azimuth", "teachin_max_distance",
-                            "teachin_min_distance", "application_type", "restart_feedback_blink",
-                            "user_wizard_status"}) {
-        writeU32(key);
-    }
-    writeText("user_programming_tool");
-    std::uint32_t inputLogic = 0;
-    if (getUInt32("digital_input_logic", inputLogic)) {
-        out["digital_input_logic"] = static_cast<std::int32_t>(inputLogic);
-    }
-    std::int32_t sodDb = 0;
-    if (getInt32("sod_sensitivity_db", sodDb)) {
-        out["sod_sensitivity_db"] = sodDb;
-    }
-    writeFlag("password_set");
-    writeU32("num_sensors");
-    writeU32("num_dynamic_configs");
-    std::uint16_t area = 0;
-    if (getAreaSizeX(area)) {
-        out["area_size_x"] = area;
-    }
-    if (getAreaSizeY(area)) {
-        out["area_size_y"] = area;
-    }
-    writeText("interference_robustness_level");
-    bool extBackup = false;
-    const bool hasExtBackup = getBool("ext_backup", extBackup);
-    if (hasExtBackup) {
-        out["ext_backup"] = extBackup;
-    }
-    bool usersData = false;
-    if (getBool("ext_backup_users_data", usersData)) {
-        out["ext_backup_users_data"] = usersData && hasExtBackup && extBackup;
-    }
-    writeBool("ext_restore");
-    writeText("access_sensitivity");
-    writeText("restart_sensitivity");
-    writeText("masking_sensitivity");
-    writeU32("masking_distance");
-    for (const char *key : {"acc_enable", "acc_enable_pitch", "acc_enable_roll", "acc_enable_yaw"}) {
-        writeFlag(key);
-    }
-    for (const char *key : {"output1", "output2", "output3", "output4", "input1", "input2", "input1ch1", "input1ch2",
-                            "input2ch1", "input2ch2", "ossd_pulse_width"}) {
-        writeText(key);
-    }
-    writeBool("ossd_checks");
-    writeU32("country");
-    std::uint8_t countryOverride = 0;
-    if (getCountryOverride(countryOverride)) {
-        out["country_override"] = countryOverride;
-    }
-    for (std::uint32_t kind = 1; kind <= 3; ++kind) {
-        for (std::uint32_t index = 1; index <= 3; ++index) {
-            std::string key;
-            mutingKey(kind, index, key);
-            writeU32(key.c_str());
-        }
-    }
-    for (const char *key :
-         {"field1_restart_mode", "field2_restart_mode", "field3_restart_mode", "field4_restart_mode"}) {
-        writeText(key);
-    }
+    const MemberWriter write{*this, out};
+    writeIdentity(write);
+    writeSettings(write);
+    writeBackupAndSensitivities(write);
+    writeInputsAndOutputs(write);
 
     std::vector<SensorParam> sensors;
     if (getSensors(sensors)) {
@@ -301,22 +367,7 @@ bool ConfigurationParams::toJson(json &out) const
     if (const json *configs = readLevel(find("dynamic_configs"), kConfigTexts)) {
         out["dynamic_configs"] = dynamicConfigsToJson(*configs);
     }
-    const auto writeObject = [&](const char *key, auto bag) {
-        if (getObject(key, bag)) {
-            json object = json::object();
-            bag.toJson(object);
-            out[key] = std::move(object);
-        }
-    };
-    writeObject("net", NetworkParams());
-    writeObject("modbus", ModbusParams());
-    writeObject("fieldbus", FieldbusParams());
-    writeObject("cip_fieldbus", CipFieldbusParams());
-    json controller = json::object();
-    if (_controllerStatus.toJson(controller)) {
-        out["controller"] = std::move(controller);
-    }
-    writeObject("nicknames", NicknamesParams());
+    writeObjects(*this, out);
     return true;
 }
 

@@ -14,6 +14,108 @@ constexpr const char *kFlags[] = {"environmental_robustness", "environmental_rob
 constexpr const char *kAlwaysTexts[] = {"model", "firmware_vers", "firmware_vers_internal", "hardware_vers",
                                         "serial_number"};
 
+// The id, the status and the texts every sensor writes.
+void writeIdentity(const SensorParam &sensor, nlohmann::json &object)
+{
+    std::uint8_t id = 0;
+    std::uint32_t u32 = 0;
+    if (sensor.getId(id)) {
+        object["id"] = id;
+    }
+    object["status"] = sensor.getString("status");
+    if (sensor.getUInt32("status_level", u32)) {
+        object["status_level"] = u32;
+    }
+    object["status_detail"] = sensor.getString("status_detail");
+    if (sensor.getGroup(u32)) {
+        object["group"] = static_cast<std::int32_t>(u32);
+    }
+    for (const char *key : kAlwaysTexts) {
+        object[key] = sensor.getString(key);
+    }
+}
+
+// The hardware id, the model type, the extended capabilities and what they make the sensor able to do.
+void writeCapabilities(const SensorParam &sensor, nlohmann::json &object)
+{
+    std::uint32_t hwid = 0;
+    std::uint32_t extcap = 0;
+    const bool hasHwid = sensor.getHwid(hwid);
+    const bool hasExtcap = sensor.getExtcap(extcap);
+    if (hasHwid) {
+        object["hwid"] = hwid;
+    }
+    object["type"] = sensor.getModelType();
+    if (hasExtcap) {
+        object["extcap"] = extcap;
+    }
+    const std::uint8_t mt = getSensorModelType(hwid);
+    const bool both = hasHwid && hasExtcap;
+    const bool rcsEditable = sensor.isRcsEditable();
+    // Member by member: an initializer list would build every pair as a two-element array first.
+    nlohmann::json &capabilities = object["capabilities"];
+    capabilities = nlohmann::json::object();
+    capabilities["reduced_power"] = hasExtcap && (extcap & SensorInfo::kExtcapReducedPower) != 0;
+    capabilities["static_objects_detection"] =
+        both && ((extcap & SensorInfo::kExtcapStaticObjects) != 0 || SensorInfo::isR620AModel(mt));
+    capabilities["rcs_editable"] = rcsEditable;
+    capabilities["rcs_editable_per_field"] = rcsEditable && (extcap & SensorInfo::kExtcapShape1Fields) != 0;
+    capabilities["download_debug_info"] =
+        both && ((extcap & SensorInfo::kExtcapDebugInfo) != 0 || SensorInfo::isR620AModel(mt));
+    capabilities["long_range"] = hasHwid && SensorInfo::isLongRangeModel(mt);
+    capabilities["shape1_fields"] = hasExtcap && (extcap & SensorInfo::kExtcapShape1Fields) != 0;
+    capabilities["w_chirp"] = hasExtcap && (extcap & SensorInfo::kExtcapWChirp) != 0;
+    capabilities["w_chirp_fcc"] =
+        both && ((extcap & SensorInfo::kExtcapWChirpFcc) != 0 || (hwid & SensorInfo::kHwidFccFlag) != 0);
+    capabilities["environmental_robustness_2"] =
+        hasExtcap && (extcap & SensorInfo::kExtcapEnvironmentalRobustness2) != 0;
+    capabilities["teachin"] = hasHwid && SensorInfo::isTeachinModel(mt);
+}
+
+// The mounting position and angles, then the masking settings.
+void writePlacement(const SensorParam &sensor, nlohmann::json &object)
+{
+    std::uint16_t u16 = 0;
+    std::int16_t i16 = 0;
+    std::uint32_t u32 = 0;
+    if (sensor.getX(u16)) {
+        object["x"] = u16;
+    }
+    if (sensor.getY(u16)) {
+        object["y"] = u16;
+    }
+    if (sensor.getH(u16)) {
+        object["h"] = u16;
+    }
+    if (sensor.getPitch(i16)) {
+        object["pitch"] = i16;
+    }
+    if (sensor.getRoll(i16)) {
+        object["roll"] = i16;
+    }
+    if (sensor.getYaw(u16)) {
+        object["yaw"] = u16;
+    }
+    std::string sensitivity = sensor.getMaskingSensitivity();
+    if (!sensitivity.empty()) {
+        object["masking_sensitivity"] = std::move(sensitivity);
+    }
+    if (sensor.getMaskingDistance(u32)) {
+        object["masking_distance"] = u32;
+    }
+}
+
+// The output group of each field the sensor has one for.
+void writeFieldOutputGroups(const SensorParam &sensor, nlohmann::json &object)
+{
+    std::uint32_t group = 0;
+    for (const char *key : kFieldOutputGroups) {
+        if (sensor.getUInt32(key, group)) {
+            object[key] = static_cast<std::int32_t>(group);
+        }
+    }
+}
+
 } // namespace
 
 bool SensorParam::parse(const nlohmann::json *value)
@@ -76,95 +178,16 @@ void SensorParam::setSensorInfo(SensorInfo info)
 
 void SensorParam::toJson(nlohmann::json &object) const
 {
-    std::uint8_t u8 = 0;
-    std::uint16_t u16 = 0;
-    std::int16_t i16 = 0;
-    std::uint32_t u32 = 0;
+    writeIdentity(*this, object);
+    writeCapabilities(*this, object);
+    writePlacement(*this, object);
     bool flag = false;
-
-    if (getId(u8)) {
-        object["id"] = u8;
-    }
-    object["status"] = getString("status");
-    if (getUInt32("status_level", u32)) {
-        object["status_level"] = u32;
-    }
-    object["status_detail"] = getString("status_detail");
-    if (getGroup(u32)) {
-        object["group"] = static_cast<std::int32_t>(u32);
-    }
-    for (const char *key : kAlwaysTexts) {
-        object[key] = getString(key);
-    }
-
-    std::uint32_t hwid = 0;
-    std::uint32_t extcap = 0;
-    const bool hasHwid = getHwid(hwid);
-    const bool hasExtcap = getExtcap(extcap);
-    if (hasHwid) {
-        object["hwid"] = hwid;
-    }
-    object["type"] = getModelType();
-    if (hasExtcap) {
-        object["extcap"] = extcap;
-    }
-    const std::uint8_t mt = getSensorModelType(hwid);
-    const bool both = hasHwid && hasExtcap;
-    const bool rcsEditable = isRcsEditable();
-    // Member by member: an initializer list would build every pair as a two-element array first.
-    nlohmann::json &capabilities = object["capabilities"];
-    capabilities = nlohmann::json::object();
-    capabilities["reduced_power"] = hasExtcap && (extcap & SensorInfo::kExtcapReducedPower) != 0;
-    capabilities["static_objects_detection"] =
-        both && ((extcap & SensorInfo::kExtcapStaticObjects) != 0 || SensorInfo::isR620AModel(mt));
-    capabilities["rcs_editable"] = rcsEditable;
-    capabilities["rcs_editable_per_field"] = rcsEditable && (extcap & SensorInfo::kExtcapShape1Fields) != 0;
-    capabilities["download_debug_info"] =
-        both && ((extcap & SensorInfo::kExtcapDebugInfo) != 0 || SensorInfo::isR620AModel(mt));
-    capabilities["long_range"] = hasHwid && SensorInfo::isLongRangeModel(mt);
-    capabilities["shape1_fields"] = hasExtcap && (extcap & SensorInfo::kExtcapShape1Fields) != 0;
-    capabilities["w_chirp"] = hasExtcap && (extcap & SensorInfo::kExtcapWChirp) != 0;
-    capabilities["w_chirp_fcc"] =
-        both && ((extcap & SensorInfo::kExtcapWChirpFcc) != 0 || (hwid & SensorInfo::kHwidFccFlag) != 0);
-    capabilities["environmental_robustness_2"] =
-        hasExtcap && (extcap & SensorInfo::kExtcapEnvironmentalRobustness2) != 0;
-    capabilities["teachin"] = hasHwid && SensorInfo::isTeachinModel(mt);
-
-    if (getX(u16)) {
-        object["x"] = u16;
-    }
-    if (getY(u16)) {
-        object["y"] = u16;
-    }
-    if (getH(u16)) {
-        object["h"] = u16;
-    }
-    if (getPitch(i16)) {
-        object["pitch"] = i16;
-    }
-    if (getRoll(i16)) {
-        object["roll"] = i16;
-    }
-    if (getYaw(u16)) {
-        object["yaw"] = u16;
-    }
-    std::string sensitivity = getMaskingSensitivity();
-    if (!sensitivity.empty()) {
-        object["masking_sensitivity"] = std::move(sensitivity);
-    }
-    if (getMaskingDistance(u32)) {
-        object["masking_distance"] = u32;
-    }
     for (const char *key : kFlags) {
         if (getFlag(key, flag)) {
             object[key] = flag;
         }
     }
-    for (const char *key : kFieldOutputGroups) {
-        if (getUInt32(key, u32)) {
-            object[key] = static_cast<std::int32_t>(u32);
-        }
-    }
+    writeFieldOutputGroups(*this, object);
 }
 
 bool SensorParam::update(const SensorParam &other)

@@ -53,6 +53,45 @@ void warmUpXml()
     }
 }
 
+// Whether the controller speaks a protocol this program knows; a check that throws counts as no.
+bool protocolSupported(IComManager &manager)
+{
+    bool supported = false;
+    try {
+        supported = manager.isProtocolSupported();
+    } catch (const std::exception &e) {
+        ZAN_LOG_ERROR("Protocol check failed: %s", std::string(e.what()));
+    }
+    return supported;
+}
+
+// The answer to a controller this program does not support: its parameter version and session flag only.
+std::unique_ptr<GetConfigurationReplyMessage> unsupportedDeviceReply()
+{
+    ConfigurationParams configuration;
+    configuration.setParamVers(comSessionState.paramVers);
+    configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(configuration);
+    return reply;
+}
+
+// Logs in with the password given; false, with the error word, when the controller refuses or the login throws.
+bool holdPasswordSession(IComManager &manager, std::string &word)
+{
+    bool held = false;
+    try {
+        u8 lockedSeconds = 0;
+        const int code = manager.holdSession(&lockedSeconds);
+        held = mapPasswordResult(code, 0, word, ErrorWord::AuthenticationError);
+    } catch (const std::exception &e) {
+        ZAN_LOG_ERROR("Login failed: %s", std::string(e.what()));
+        held = false;
+        word = ErrorWord::AuthenticationError;
+    }
+    return held;
+}
+
 } // namespace
 
 CmdLineApp::CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager)
@@ -225,22 +264,11 @@ void CmdLineApp::runDevicePath()
             _openWithoutDevice = false;
             return;
         }
-        bool supported = false;
-        try {
-            supported = _manager->isProtocolSupported();
-        } catch (const std::exception &e) {
-            ZAN_LOG_ERROR("Protocol check failed: %s", std::string(e.what()));
-        }
-        if (!supported && !runsOnUnsupportedController(_args.operation)) {
+        if (!protocolSupported(*_manager) && !runsOnUnsupportedController(_args.operation)) {
             _deviceOk = false;
             ZAN_LOG_FATAL("Unsupported device!");
             if (_jsonReplies) {
-                ConfigurationParams configuration;
-                configuration.setParamVers(comSessionState.paramVers);
-                configuration.setSessionFlag(comSessionState.httpOrBulkUsb);
-                auto reply = std::make_unique<GetConfigurationReplyMessage>();
-                reply->setParams(configuration);
-                _reply = std::move(reply);
+                _reply = unsupportedDeviceReply();
                 _errorWord = ErrorWord::UnsupportedDevice;
             }
             return;
@@ -250,15 +278,7 @@ void CmdLineApp::runDevicePath()
 
     if (!_args.password.empty()) {
         std::string word;
-        try {
-            u8 lockedSeconds = 0;
-            const int code = _manager->holdSession(&lockedSeconds);
-            _sessionOk = mapPasswordResult(code, 0, word, ErrorWord::AuthenticationError);
-        } catch (const std::exception &e) {
-            ZAN_LOG_ERROR("Login failed: %s", std::string(e.what()));
-            _sessionOk = false;
-            word = ErrorWord::AuthenticationError;
-        }
+        _sessionOk = holdPasswordSession(*_manager, word);
         if (!_sessionOk) {
             _errorWord = word;
             return;

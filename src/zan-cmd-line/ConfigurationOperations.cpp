@@ -66,6 +66,90 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
     return true;
 }
 
+// What the write takes from the request besides the configuration itself.
+struct WriteRequest {
+    ConfigurationParams *params = nullptr;
+    bool hasExitWizard = false;
+    bool exitWizard = false;
+    bool keepOpen = false;
+    std::string pcName;
+};
+
+// Every member the operation itself reads is read here first: one of the wrong type raises its type error
+// (answered "input-error") before anything reaches the device.
+WriteRequest readWriteRequest(SetConfigurationMessage &request)
+{
+    WriteRequest wanted;
+    wanted.params = request.getParams();
+    std::uint8_t country = 0;
+    wanted.hasExitWizard = wanted.params->getExitFsw(wanted.exitWizard);
+    if (!wanted.params->getLeaveConfigSessionActive(wanted.keepOpen)) {
+        wanted.keepOpen = false;
+    }
+    wanted.params->getCountryOverride(country);
+    (void)wanted.params->getProgrammingTool();
+    wanted.pcName = wanted.params->getConfigPcName();
+    return wanted;
+}
+
+// After the configuration went in: waits for the controller, leaves or keeps the session and reads the
+// configuration back; false, with the error word set, when a step fails.
+bool finishWrite(OperationContext &c, const WriteRequest &wanted, ConfigurationParams &readBack)
+{
+    c.ok = c.manager().checkReadyState(150, 500);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::ExitConfigurationSessionError;
+        return false;
+    }
+    c.ok = setSession(c, wanted.keepOpen);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::GetConfigurationError;
+        return false;
+    }
+    c.ok = c.manager().getJsonSystemConfiguration(&readBack);
+    if (!c.ok) {
+        c.errorWord = ErrorWord::GetConfigurationError;
+        return false;
+    }
+    return true;
+}
+
+// One attempt at the write; true when it failed in a way another attempt may mend.
+bool writeAttemptFailedForNow(OperationContext &c, const SetConfigurationMessage &request, const WriteRequest &wanted,
+                              std::string &hash, ConfigurationParams &readBack)
+{
+    c.ok = enterSession(c);
+    if (!c.ok) {
+        ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
+        return true;
+    }
+    if (InterruptRequest::pending()) {
+        c.ok = false;
+        c.errorWord = ErrorWord::SetConfigurationError;
+        return false;
+    }
+
+    if (comSessionState.paramVers >= kWizardStatusRevision && wanted.hasExitWizard && wanted.exitWizard) {
+        if (!writeWizardState(c, *wanted.params)) {
+            c.ok = false;
+            c.errorWord = ErrorWord::SetWizardStateError;
+            return false; // no further attempt
+        }
+    }
+
+    const ErrCodeRetVal_t written =
+        c.manager().setJsonSystemConfiguration(wanted.params, request.getRcsFwUpdatePath(), &hash, false, false);
+    c.ok = written.ok;
+    if (!c.ok) {
+        c.errorWord = written.errorCode;
+        if (c.errorWord == ErrorWord::InputError) {
+            return false; // the device refuses the configuration itself: another attempt gets the same answer
+        }
+        return true;
+    }
+    return !finishWrite(c, wanted, readBack);
+}
+
 } // namespace
 
 // The command object itself carries the configuration to write; the record keeps it for the operation.
@@ -136,19 +220,7 @@ void writeConfiguration(OperationContext &c)
         c.errorWord = ErrorWord::InputError;
         return;
     }
-    ConfigurationParams *wanted = request->getParams();
-    // Every member the operation itself reads is read here first: one of the wrong type raises its type error
-    // (answered "input-error") before anything reaches the device.
-    bool exitWizard = false;
-    bool keepOpen = false;
-    std::uint8_t country = 0;
-    const bool hasExitWizard = wanted->getExitFsw(exitWizard);
-    if (!wanted->getLeaveConfigSessionActive(keepOpen)) {
-        keepOpen = false;
-    }
-    wanted->getCountryOverride(country);
-    (void)wanted->getProgrammingTool();
-    const std::string pcName = wanted->getConfigPcName();
+    const WriteRequest wanted = readWriteRequest(*request);
     std::string hash;
     ConfigurationParams readBack = freshConfiguration();
 
@@ -158,58 +230,15 @@ void writeConfiguration(OperationContext &c)
         }
         ZAN_LOG_DEBUG("SET_CONFIGURATION Retry: %?i", attempt);
         c.errorWord.clear();
-
-        c.ok = enterSession(c);
-        if (!c.ok) {
-            ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
-            continue;
-        }
-        if (InterruptRequest::pending()) {
-            c.ok = false;
-            c.errorWord = ErrorWord::SetConfigurationError;
+        if (!writeAttemptFailedForNow(c, *request, wanted, hash, readBack)) {
             break;
         }
-
-        if (comSessionState.paramVers >= kWizardStatusRevision && hasExitWizard && exitWizard) {
-            if (!writeWizardState(c, *wanted)) {
-                c.ok = false;
-                c.errorWord = ErrorWord::SetWizardStateError;
-                break; // no further attempt
-            }
-        }
-
-        const ErrCodeRetVal_t written =
-            c.manager().setJsonSystemConfiguration(wanted, request->getRcsFwUpdatePath(), &hash, false, false);
-        c.ok = written.ok;
-        if (!c.ok) {
-            c.errorWord = written.errorCode;
-            if (c.errorWord == ErrorWord::InputError) {
-                break; // the device refuses the configuration itself: another attempt gets the same answer
-            }
-            continue;
-        }
-        c.ok = c.manager().checkReadyState(150, 500);
-        if (!c.ok) {
-            c.errorWord = ErrorWord::ExitConfigurationSessionError;
-            continue;
-        }
-        c.ok = setSession(c, keepOpen);
-        if (!c.ok) {
-            c.errorWord = ErrorWord::GetConfigurationError;
-            continue;
-        }
-        c.ok = c.manager().getJsonSystemConfiguration(&readBack);
-        if (!c.ok) {
-            c.errorWord = ErrorWord::GetConfigurationError;
-            continue;
-        }
-        break;
     }
 
     auto reply = std::make_unique<GetConfigurationReplyMessage>();
     reply->setParams(std::move(readBack));
     reply->setConfigHash(hash.c_str());
-    reply->setCfgPcName(pcName.c_str());
+    reply->setCfgPcName(wanted.pcName.c_str());
     c.reply = std::move(reply);
 }
 

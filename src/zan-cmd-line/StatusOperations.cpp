@@ -123,6 +123,97 @@ bool sensorIdFits(std::int32_t id)
     return true;
 }
 
+// Reads the system information until the controller knows every revision text of its type; false, with the
+// error word set, when the wait runs out.
+bool readRevisionTexts(OperationContext &c, ConfigurationParams &bag)
+{
+    const std::uint32_t type = comSessionState.controllerModelType;
+    IClock &clock = processClock();
+    const IClock::TimePoint start = clock.now();
+
+    while (true) {
+        c.ok = c.manager().getSystemInfo(&bag);
+        const bool textsMissing = revisionTextsMissing(bag, type);
+        if (!textsMissing && c.ok) {
+            return true;
+        }
+        if (!c.ok && !textsMissing) {
+            // A read that fails at once must not turn the wait into a spin.
+            processClock().sleepFor(kRevisionRetryPause);
+        }
+        // Only an attempt that still lacks something fails on time; one that found everything counts.
+        if (clock.now() - start >= kRevisionWaitLimit) {
+            c.ok = false;
+            c.errorWord = ErrorWord::GetRevisionError;
+            return false;
+        }
+    }
+}
+
+void replyWithConfiguration(OperationContext &c, ConfigurationParams &&bag)
+{
+    auto reply = std::make_unique<GetConfigurationReplyMessage>();
+    reply->setParams(std::move(bag));
+    c.reply = std::move(reply);
+}
+
+// A legacy controller's password flag, serial number and network, from its plain variables; false, with the
+// error word set, when one of them cannot be read.
+bool readLegacyIdentity(OperationContext &c, bool ethernet, std::uint32_t &passwordSet, std::uint32_t &serialNumber)
+{
+    std::uint32_t *const addresses[] = {&c.args.number1, &c.args.number2, &c.args.number3, &c.args.number4};
+    c.ok = c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_PASSWORD_SET, 1, &passwordSet) &&
+           c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_SERIAL_NUMBER, 1, &serialNumber);
+    if (ethernet) {
+        for (std::size_t i = 0; i < std::size(kLegacyNetworkVariables) && c.ok; ++i) {
+            c.ok = c.manager().getVariableLegacy(kLegacyNetworkVariables[i], 1, addresses[i]);
+        }
+    }
+    c.args.number4 = kLegacyPort;
+    if (!c.ok) {
+        c.errorWord = ErrorWord::GetRevisionError;
+        return false;
+    }
+    return true;
+}
+
+// A current controller's password flag and serial number from the session, and its network variables; false,
+// with the error word set, when one of them cannot be read.
+bool readIdentity(OperationContext &c, bool ethernet, std::uint32_t &passwordSet, std::uint32_t &serialNumber)
+{
+    passwordSet = comSessionState.factoryState;
+    serialNumber = comSessionState.controllerSerialNumber;
+    // Without a login such a controller does not show its network variables.
+    if (ethernet && !(capabilityFlags.supportsZanPR200 && comSessionState.sessionPassword.empty())) {
+        std::uint32_t *const addresses[] = {&c.args.number1, &c.args.number2, &c.args.number3, &c.args.number4};
+        for (std::size_t i = 0; i < std::size(kNetworkVariables); ++i) {
+            if (!c.manager().getVariable(kNetworkVariables[i], kNetworkVariables[i], addresses[i])) {
+                c.ok = false;
+                c.errorWord = ErrorWord::GetRevisionError;
+                return false;
+            }
+        }
+        c.ok = true;
+    }
+    return true;
+}
+
+// The password flag, the controller id and, when all three addresses are known, the network.
+void addIdentity(ConfigurationParams &bag, const CommandLineArgs &args, bool ethernet, std::uint32_t passwordSet,
+                 std::uint32_t serialNumber)
+{
+    bag.setPasswordSet(passwordSet != 0);
+    bag.setControllerId(formatSerialNumber(serialNumber).c_str());
+    if (ethernet && args.number1 != 0 && args.number2 != 0 && args.number3 != 0) {
+        NetworkParams network;
+        network.setIpAddress(formatIpAddress(args.number1));
+        network.setNetmask(formatIpAddress(args.number2));
+        network.setGateway(formatIpAddress(args.number3));
+        network.setPort(args.number4);
+        bag.setNetworkParams(network);
+    }
+}
+
 } // namespace
 
 int fillBlinkSensor(BlinkSensorMessage &blink, CommandLineArgs &args)
@@ -152,82 +243,27 @@ void readControllerRevisions(OperationContext &c)
     args.number2 = 0;
     args.number3 = 0;
     ConfigurationParams bag = freshConfiguration();
-    const std::uint32_t type = comSessionState.controllerModelType;
-    IClock &clock = processClock();
-    const IClock::TimePoint start = clock.now();
-
-    while (true) {
-        c.ok = c.manager().getSystemInfo(&bag);
-        const bool textsMissing = revisionTextsMissing(bag, type);
-        if (!textsMissing && c.ok) {
-            break;
-        }
-        if (!c.ok && !textsMissing) {
-            // A read that fails at once must not turn the wait into a spin.
-            processClock().sleepFor(kRevisionRetryPause);
-        }
-        // Only an attempt that still lacks something fails on time; one that found everything counts.
-        if (clock.now() - start >= kRevisionWaitLimit) {
-            c.ok = false;
-            c.errorWord = ErrorWord::GetRevisionError;
-            return;
-        }
+    if (!readRevisionTexts(c, bag)) {
+        return;
     }
 
     bool bootState = false;
     if (bag.getBootState(bootState) && bootState) {
-        auto reply = std::make_unique<GetConfigurationReplyMessage>();
-        reply->setParams(std::move(bag));
-        c.reply = std::move(reply);
+        replyWithConfiguration(c, std::move(bag));
         return;
     }
 
     const bool ethernet = capabilityFlags.hasSecureEthernet;
     std::uint32_t passwordSet = 0;
     std::uint32_t serialNumber = 0;
-    std::uint32_t *const addresses[] = {&args.number1, &args.number2, &args.number3, &args.number4};
-    if (bag.getParamVers() <= kLastLegacyVariablesRevision) {
-        c.ok = c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_PASSWORD_SET, 1, &passwordSet) &&
-               c.manager().getVariableLegacy(CORVANE_IDX_LEGACY_PARAM_SERIAL_NUMBER, 1, &serialNumber);
-        if (ethernet) {
-            for (std::size_t i = 0; i < std::size(kLegacyNetworkVariables) && c.ok; ++i) {
-                c.ok = c.manager().getVariableLegacy(kLegacyNetworkVariables[i], 1, addresses[i]);
-            }
-        }
-        args.number4 = kLegacyPort;
-        if (!c.ok) {
-            c.errorWord = ErrorWord::GetRevisionError;
-            return;
-        }
-    } else {
-        passwordSet = comSessionState.factoryState;
-        serialNumber = comSessionState.controllerSerialNumber;
-        // Without a login such a controller does not show its network variables.
-        if (ethernet && !(capabilityFlags.supportsZanPR200 && comSessionState.sessionPassword.empty())) {
-            for (std::size_t i = 0; i < std::size(kNetworkVariables); ++i) {
-                if (!c.manager().getVariable(kNetworkVariables[i], kNetworkVariables[i], addresses[i])) {
-                    c.ok = false;
-                    c.errorWord = ErrorWord::GetRevisionError;
-                    return;
-                }
-            }
-            c.ok = true;
-        }
+    const bool identityRead = bag.getParamVers() <= kLastLegacyVariablesRevision
+                                  ? readLegacyIdentity(c, ethernet, passwordSet, serialNumber)
+                                  : readIdentity(c, ethernet, passwordSet, serialNumber);
+    if (!identityRead) {
+        return;
     }
-
-    bag.setPasswordSet(passwordSet != 0);
-    bag.setControllerId(formatSerialNumber(serialNumber).c_str());
-    if (ethernet && args.number1 != 0 && args.number2 != 0 && args.number3 != 0) {
-        NetworkParams network;
-        network.setIpAddress(formatIpAddress(args.number1));
-        network.setNetmask(formatIpAddress(args.number2));
-        network.setGateway(formatIpAddress(args.number3));
-        network.setPort(args.number4);
-        bag.setNetworkParams(network);
-    }
-    auto reply = std::make_unique<GetConfigurationReplyMessage>();
-    reply->setParams(std::move(bag));
-    c.reply = std::move(reply);
+    addIdentity(bag, args, ethernet, passwordSet, serialNumber);
+    replyWithConfiguration(c, std::move(bag));
 }
 
 void statistics(OperationContext &context)
