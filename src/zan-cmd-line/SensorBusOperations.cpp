@@ -394,40 +394,34 @@ void setSensorsModel(OperationContext &c)
     returnConfiguration(c);
 }
 
-void setR620AFieldSet(OperationContext &c)
+namespace {
+
+// Refuses a field-set request whose ids or values cannot be committed as given; false when refused.
+bool fieldSetRequestIsUsable(OperationContext &c, std::uint32_t f, std::uint32_t s)
 {
-    const std::uint32_t f = pendingFieldsetId;
-    const std::uint32_t s = pendingSensorId;
     // The ids index the record's tables: ids outside them are refused before anything is read or written.
     if (f < 1 || f > kRawDynamicConfigs || s < 1 || s > ZAN_PAYLOAD_SENSORS) {
         c.ok = false;
         c.errorWord = ErrorWord::InputError;
-        return;
+        return false;
     }
     // A value cut to its field's width would be committed as another value: nothing is read or written.
     if (!pendingFieldSetOutOfRange.empty()) {
         ZAN_LOG_ERROR("Value out of range: %s", pendingFieldSetOutOfRange);
         c.ok = false;
         c.errorWord = ErrorWord::ParseParamsError;
-        return;
+        return false;
     }
-    auto record = std::make_unique<RawSystemConfiguration>();
-    if (comSessionState.paramVers < kRecordFieldTypeRevision) {
-        ZAN_LOG_INFO("Not supported");
-        c.ok = false;
-        return;
-    }
-    // A record that could not be read must never be written back: it would clear the whole configuration.
-    if (!c.manager().getSystemConfiguration(*record, 0)) {
-        c.ok = false;
-        c.errorWord = ErrorWord::GetConfigurationError;
-        return;
-    }
-    const R620ASensorConfig &set = pendingSensorFieldSet;
-    record->fieldType[s - 1] = set.shapeCode;
+    return true;
+}
+
+void copyFieldRecords(RawSystemConfiguration &record, const R620ASensorConfig &set, std::uint32_t f,
+                      std::uint32_t s)
+{
+    record.fieldType[s - 1] = set.shapeCode;
     for (std::size_t k = 0; k < kRawFieldsPerSensor; ++k) {
         const R620AFieldRecord &from = set.fields[k];
-        RawFieldRecord &to = record->fieldSets[f - 1][s - 1][k];
+        RawFieldRecord &to = record.fieldSets[f - 1][s - 1][k];
         to.isUsed = from.used;
         to.workingMode = from.workingMode;
         to.restartTimeout = from.restartTimeout;
@@ -443,8 +437,12 @@ void setR620AFieldSet(OperationContext &c)
         std::copy(std::begin(from.box), std::end(from.box), to.shapeExtra);
         to.shapeTail = from.cuboidTail;
     }
-    record->fieldSetAux[f - 1][s - 1] = set.reservedAfterShape;
-    RawSensorExtData &block = record->sensorExtData[s - 1];
+    record.fieldSetAux[f - 1][s - 1] = set.reservedAfterShape;
+}
+
+void copySensorPlacement(RawSystemConfiguration &record, const R620ASensorConfig &set, std::uint32_t s)
+{
+    RawSensorExtData &block = record.sensorExtData[s - 1];
     block.bytes[0] = set.blockReserved;
     block.bytes[1] = set.fovKind;
     block.bytes[2] = set.marker;
@@ -461,8 +459,11 @@ void setR620AFieldSet(OperationContext &c)
     block.tail[4] = static_cast<u8>(set.zero);
     block.tail[5] = static_cast<u8>(set.zero >> 8);
     std::fill(std::begin(block.values), std::end(block.values), 0u);
-    record->sensorValidity[s - 1] = f == 1 ? 1 : 0;
+}
 
+// The name the record is stamped with when written; the program's own name when the host has none.
+std::string writerComputerName()
+{
     std::string pcName = "cmd-line";
     try {
         const std::string node = Poco::Environment::nodeName();
@@ -471,6 +472,36 @@ void setR620AFieldSet(OperationContext &c)
         }
     } catch (const std::exception &) {
     }
+    return pcName;
+}
+
+} // namespace
+
+void setR620AFieldSet(OperationContext &c)
+{
+    const std::uint32_t f = pendingFieldsetId;
+    const std::uint32_t s = pendingSensorId;
+    if (!fieldSetRequestIsUsable(c, f, s)) {
+        return;
+    }
+    auto record = std::make_unique<RawSystemConfiguration>();
+    if (comSessionState.paramVers < kRecordFieldTypeRevision) {
+        ZAN_LOG_INFO("Not supported");
+        c.ok = false;
+        return;
+    }
+    // A record that could not be read must never be written back: it would clear the whole configuration.
+    if (!c.manager().getSystemConfiguration(*record, 0)) {
+        c.ok = false;
+        c.errorWord = ErrorWord::GetConfigurationError;
+        return;
+    }
+    const R620ASensorConfig &set = pendingSensorFieldSet;
+    copyFieldRecords(*record, set, f, s);
+    copySensorPlacement(*record, set, s);
+    record->sensorValidity[s - 1] = f == 1 ? 1 : 0;
+
+    const std::string pcName = writerComputerName();
     std::string hash;
     c.ok = c.manager().setSystemConfiguration(*record, &hash, pcName);
     if (!c.ok) {
