@@ -33,39 +33,55 @@ std::string formatHundredths(std::uint32_t raw)
     return padLeft(std::string(buffer, result.ptr), 3);
 }
 
-} // namespace
+// The statistics words, those the caller did not supply reading 0.
+using StatisticsWords = std::array<std::uint32_t, ZanLog::kStatisticsWordCount>;
 
-void ZanLog::writeStatistics(std::span<const std::uint32_t> words, std::uint8_t /*pages*/)
+// The writers below take the report as a template parameter: its type is private to ZanLog.
+template <typename Report>
+void writeTitle(Report &report, const char *text)
 {
-    // Words the caller did not supply read 0.
-    std::array<std::uint32_t, kStatisticsWordCount> w{};
-    std::copy_n(words.begin(), std::min(words.size(), w.size()), w.begin());
-    auto title = [this](const char *text) { _report << "\n" << text << "\n\n"; };
+    report << "\n" << text << "\n\n";
+}
 
-    title("Main loop duration");
+template <typename Report>
+void writeMainLoopDurations(Report &report, const StatisticsWords &w)
+{
+    writeTitle(report, "Main loop duration");
     static const char *const loopLabels[] = {"> 10ms\t\t", "> 9ms\t\t", "> 8ms\t\t", "> 7ms\t\t",
                                              "> 6ms\t\t",  "> 5ms\t\t", "> 4ms\t\t", "> 3ms\t\t",
                                              "> 2ms\t\t",  "> 1ms\t\t", "> 0ms\t\t"};
     for (std::size_t c = 0; c < std::size(loopLabels); ++c) {
-        _report << loopLabels[c] << w[36 + c] << "\n";
+        report << loopLabels[c] << w[36 + c] << "\n";
     }
+}
 
-    title("Max duration functions");
+template <typename Report>
+void writeFunctionDurations(Report &report, const StatisticsWords &w)
+{
+    writeTitle(report, "Max duration functions");
     static const char *const functionLabels[] = {
         "High diag.      \t\t", "Mid diag.       \t\t", "Low diag.       \t\t", "Fieldbus D.     \t\t",
         "Fieldbus Period.\t\t", "Log storing.    \t\t", "Fieldbus run    \t\t", "Controller run  \t\t",
         "Logger run      \t\t", "Periph period   \t\t", "Temp period(ms) \t\t", "Update sys st.  \t\t"};
     for (std::size_t c = 0; c < std::size(functionLabels); ++c) {
-        _report << functionLabels[c] << w[144 + c] << "\n";
+        report << functionLabels[c] << w[144 + c] << "\n";
     }
+}
 
-    title("Sensor interrogation period");
+template <typename Report>
+void writeInterrogationPeriods(Report &report, const StatisticsWords &w)
+{
+    writeTitle(report, "Sensor interrogation period");
     for (std::size_t s = 1; s <= ZAN_PAYLOAD_SENSORS; ++s) {
-        _report << "Sensor " << s << "\tMax:" << w[120 + s - 1] << "\tMin:" << w[126 + s - 1]
-                << "\tAve:" << w[138 + s - 1] << "\tCount:" << w[132 + s - 1] << "\n";
+        report << "Sensor " << s << "\tMax:" << w[120 + s - 1] << "\tMin:" << w[126 + s - 1]
+               << "\tAve:" << w[138 + s - 1] << "\tCount:" << w[132 + s - 1] << "\n";
     }
+}
 
-    title("CAN msg\t\t\t\tRDY\t\tTX\t\tRX");
+template <typename Report>
+void writeCanMessageCounts(Report &report, const StatisticsWords &w)
+{
+    writeTitle(report, "CAN msg\t\t\t\tRDY\t\tTX\t\tRX");
     static const char *const canLabels[] = {
         "CORVANE_CAN_OK          \t\t",        "CORVANE_CAN_TIMEOUT_ERROR   \t\t",
         "CORVANE_CAN_COMPARISON_ERROR\t\t",    "CORVANE_CAN_SEQNUMBER_ERROR \t\t",
@@ -74,15 +90,19 @@ void ZanLog::writeStatistics(std::span<const std::uint32_t> words, std::uint8_t 
         "CORVANE_CAN_DATA_FORMAT_ERROR\t\t",   "CORVANE_CAN_POLLING_TIMEOUT  \t\t",
         "CORVANE_CAN_GENERIC          \t\t",   "UNKNOWN                       \t\t"};
     for (std::size_t k = 0; k < std::size(canLabels); ++k) {
-        _report << canLabels[k];
+        report << canLabels[k];
         if (k == 0 && w[24] > 1000000u) {
-            _report << w[0] / 1000000u << " M\t" << w[12] / 1000000u << " M\t" << w[24] / 1000000u << " M\n";
+            report << w[0] / 1000000u << " M\t" << w[12] / 1000000u << " M\t" << w[24] / 1000000u << " M\n";
             continue;
         }
-        _report << w[k] << "\t" << w[12 + k] << "\t" << w[24 + k] << (k == 0 ? " \n" : "\n");
+        report << w[k] << "\t" << w[12 + k] << "\t" << w[24 + k] << (k == 0 ? " \n" : "\n");
     }
+}
 
-    title("Sensor statistics");
+template <typename Report>
+void writeSensorFigures(Report &report, const StatisticsWords &w)
+{
+    writeTitle(report, "Sensor statistics");
     static const char *const figureLabels[] = {
         "1st msg error\t",      "2nd msg error\t",     "max level msg error\t", "CAN max reply in us\t",
         "S max main loop ms\t", "S min main loop ms\t", nullptr,                "S ave main loop ms\t",
@@ -92,30 +112,46 @@ void ZanLog::writeStatistics(std::span<const std::uint32_t> words, std::uint8_t 
             continue;
         }
         if (f == 2 || f == 3 || f == 4 || f == 8) {
-            _report << "\n";
+            report << "\n";
         }
-        _report << figureLabels[f];
+        report << figureLabels[f];
         for (std::size_t s = 0; s < 6; ++s) {
-            _report << (s == 0 ? "" : "\t") << w[48 + 12 * s + f];
+            report << (s == 0 ? "" : "\t") << w[48 + 12 * s + f];
         }
-        _report << "\n";
+        report << "\n";
     }
+}
 
+// One frame-rate histogram: six bins for each of six sensors, starting at word `first`.
+template <typename Report>
+void writeFrameRates(Report &report, const StatisticsWords &w, const char *title, std::size_t first)
+{
     static const char *const binLabels[] = {">= 80 fpm\t\t", ">= 70 fpm\t\t", ">= 60 fpm\t\t",
                                             ">= 45 fpm\t\t", ">= 25 fpm\t\t", ">= 0 fpm\t\t"};
-    auto frameRates = [&](std::size_t first) {
-        for (std::size_t b = 0; b < std::size(binLabels); ++b) {
-            _report << binLabels[b];
-            for (std::size_t s = 0; s < 6; ++s) {
-                _report << (s == 0 ? "" : "\t") << w[first + 12 * s + b];
-            }
-            _report << "\n";
+    writeTitle(report, title);
+    for (std::size_t b = 0; b < std::size(binLabels); ++b) {
+        report << binLabels[b];
+        for (std::size_t s = 0; s < 6; ++s) {
+            report << (s == 0 ? "" : "\t") << w[first + 12 * s + b];
         }
-    };
-    title("Frame rate (Sensor side)");
-    frameRates(156);
-    title("Frame rate (Controller side)");
-    frameRates(162);
+        report << "\n";
+    }
+}
+
+} // namespace
+
+void ZanLog::writeStatistics(std::span<const std::uint32_t> words, std::uint8_t /*pages*/)
+{
+    // Words the caller did not supply read 0.
+    StatisticsWords w{};
+    std::copy_n(words.begin(), std::min(words.size(), w.size()), w.begin());
+    writeMainLoopDurations(_report, w);
+    writeFunctionDurations(_report, w);
+    writeInterrogationPeriods(_report, w);
+    writeCanMessageCounts(_report, w);
+    writeSensorFigures(_report, w);
+    writeFrameRates(_report, w, "Frame rate (Sensor side)", 156);
+    writeFrameRates(_report, w, "Frame rate (Controller side)", 162);
 }
 
 void ZanLog::writeSensorStatistics(std::int32_t sensorCount, std::span<const std::uint32_t> words)
