@@ -66,6 +66,80 @@ bool readSerial(IComManager *manager, u8 node, std::string &serial)
     return true;
 }
 
+// The stored baseline gains F, W, R of `node`; false (logged) when none was stored or a read failed.
+bool readBaselineGains(IComManager *device, u8 node, u32 (&gains)[3])
+{
+    ZAN_LOG_INFO("Get baseline gains...");
+    bool ok = device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_F, &gains[0]);
+    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_W, &gains[1]);
+    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_R, &gains[2]);
+    ZAN_LOG_INFO("Baseline gains - F: %?u, W: %?u, R: %?u", gains[0], gains[1], gains[2]);
+    if (gains[0] == 0 && gains[1] == 0 && gains[2] == 0) {
+        ZAN_LOG_ERROR("Baseline was not previously stored");
+        return false;
+    }
+    if (!ok) {
+        ZAN_LOG_ERROR("Failed to set gain parameters");
+        return false;
+    }
+    return true;
+}
+
+// Scales each gain by `db` decibels; false (logged) when a result would not fit a sensor variable.
+bool scaleGains(u32 (&gains)[3], float db)
+{
+    if (!std::isfinite(db)) {
+        ZAN_LOG_ERROR("Adjusted gains out of range for %s dB", std::to_string(db));
+        return false;
+    }
+    const double factor = std::pow(10.0, static_cast<double>(db) / 20.0);
+    for (u32 &gain : gains) {
+        const double scaled = std::trunc(factor * static_cast<double>(gain));
+        // A gain that a sensor variable cannot hold would be written wrapped: nothing is written then.
+        if (!std::isfinite(scaled) || scaled >= 4294967296.0) {
+            ZAN_LOG_ERROR("Adjusted gains out of range for %s dB", std::to_string(db));
+            return false;
+        }
+        gain = static_cast<u32>(scaled);
+    }
+    return true;
+}
+
+// Writes the gains F, W, R, waiting after each write even when one was refused; false (logged) on any refusal.
+bool writeGains(IComManager *device, u8 node, const u32 (&gains)[3])
+{
+    const bool wroteF = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_F, gains[0]);
+    processClock().sleepFor(kWriteWait);
+    const bool wroteW = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_W, gains[1]);
+    processClock().sleepFor(kWriteWait);
+    const bool wroteR = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_R, gains[2]);
+    processClock().sleepFor(kWriteWait);
+    ZAN_LOG_INFO("Op results - F: %?u, W: %?u, R: %?u", static_cast<unsigned>(wroteF), static_cast<unsigned>(wroteW),
+                 static_cast<unsigned>(wroteR));
+    if (!wroteF || !wroteW || !wroteR) {
+        ZAN_LOG_ERROR("Failed to set gain parameters");
+        return false;
+    }
+    return true;
+}
+
+// Polls the sensor's firmware word until it answers or the reconnect time-out passes, with logging silenced.
+void waitForReconnect(IComManager *device, u8 node)
+{
+    const SilentRootLogger silent;
+    const auto start = processClock().now();
+    u32 firmware = 0;
+    while (firmware == 0) {
+        if (!device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &firmware)) {
+            firmware = 0;
+        }
+        if (firmware != 0 || processClock().now() - start >= kReconnectTimeout) {
+            break;
+        }
+        processClock().sleepFor(kPollPause);
+    }
+}
+
 struct EndLine {
     const char *text;
     ~EndLine() { ZAN_LOG_INFO(text); }
@@ -169,71 +243,25 @@ bool MaintenanceManager::AdjustGainCompensation(u8 node, float db)
         return false;
     }
 
-    ZAN_LOG_INFO("Get baseline gains...");
     u32 gains[3] = {0, 0, 0};
-    bool ok = device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_F, &gains[0]);
-    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_W, &gains[1]);
-    ok = ok && device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_R, &gains[2]);
-    ZAN_LOG_INFO("Baseline gains - F: %?u, W: %?u, R: %?u", gains[0], gains[1], gains[2]);
-    if (gains[0] == 0 && gains[1] == 0 && gains[2] == 0) {
-        ZAN_LOG_ERROR("Baseline was not previously stored");
+    if (!readBaselineGains(device, node, gains)) {
         return false;
     }
-    if (!ok) {
-        ZAN_LOG_ERROR("Failed to set gain parameters");
-        return false;
-    }
-
     ZAN_LOG_INFO("Adjusting gain compensation...");
     // Repeated adjustments always start from the baseline, never from the gains of the last one.
-    if (!std::isfinite(db)) {
-        ZAN_LOG_ERROR("Adjusted gains out of range for %s dB", std::to_string(db));
+    if (!scaleGains(gains, db)) {
         return false;
     }
-    const double factor = std::pow(10.0, static_cast<double>(db) / 20.0);
-    for (u32 &gain : gains) {
-        const double scaled = std::trunc(factor * static_cast<double>(gain));
-        // A gain that a sensor variable cannot hold would be written wrapped: nothing is written then.
-        if (!std::isfinite(scaled) || scaled >= 4294967296.0) {
-            ZAN_LOG_ERROR("Adjusted gains out of range for %s dB", std::to_string(db));
-            return false;
-        }
-        gain = static_cast<u32>(scaled);
-    }
     ZAN_LOG_INFO("Adjusted gains - F: %?u, W: %?u, R: %?u", gains[0], gains[1], gains[2]);
-
-    const bool wroteF = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_F, gains[0]);
-    processClock().sleepFor(kWriteWait);
-    const bool wroteW = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_W, gains[1]);
-    processClock().sleepFor(kWriteWait);
-    const bool wroteR = device->setVariableSensor(node, CORVANE_IDX_SENSOR_VAR_GAIN_R, gains[2]);
-    processClock().sleepFor(kWriteWait);
-    ZAN_LOG_INFO("Op results - F: %?u, W: %?u, R: %?u", static_cast<unsigned>(wroteF), static_cast<unsigned>(wroteW),
-                 static_cast<unsigned>(wroteR));
-    if (!wroteF || !wroteW || !wroteR) {
-        ZAN_LOG_ERROR("Failed to set gain parameters");
+    if (!writeGains(device, node, gains)) {
         return false;
     }
 
     ZAN_LOG_INFO("Adjustment successful. New gains - F: %?u, W: %?u, R: %?u", gains[0], gains[1], gains[2]);
     ZAN_LOG_INFO("Reboot sensor");
     const bool restarted = device->rebootSensor(0, true);
-
     ZAN_LOG_INFO("Wait for sensor connection");
-    {
-        const SilentRootLogger silent;
-        const auto start = processClock().now();
-        u32 firmware = 0;
-        while (firmware == 0) {
-            if (!device->getVariableSensor(node, CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &firmware)) {
-                firmware = 0;
-            }
-            if (firmware != 0 || processClock().now() - start >= kReconnectTimeout) {
-                break;
-            }
-            processClock().sleepFor(kPollPause);
-        }
-    }
+    waitForReconnect(device, node);
     ZAN_LOG_INFO("The sensors is reconnected");
 
     if (!AppendToLogFile(path, gains[0], gains[1], gains[2], db)) {

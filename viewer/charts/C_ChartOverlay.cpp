@@ -45,6 +45,27 @@ void shadeRow(QRgb *__restrict out, const std::uint16_t *__restrict depths,
     }
 }
 
+// The first row of the band from `b0` up to `limit` with a mark on, else `limit`.
+int firstMarkedRow(int b0, int limit, const std::vector<int> &rowFirst, const std::vector<int> &rowEnd)
+{
+    for (int y = b0; y < limit; ++y) {
+        if (rowFirst[static_cast<std::size_t>(y - b0)] < rowEnd[static_cast<std::size_t>(y - b0)]) {
+            return y;
+        }
+    }
+    return limit;
+}
+
+// One image row: the columns' shade outside [x0, x1), the marks over them inside; the marks' depths are cleared.
+void shadeMarkedRow(QRgb *out, std::uint16_t *depths, const std::uint16_t *columnDepths, const QRgb *columnShades,
+                    const QRgb *shades, int x0, int x1, int w)
+{
+    std::memcpy(out, columnShades, static_cast<std::size_t>(x0) * sizeof(QRgb));
+    shadeRow(out + x0, depths + x0, columnDepths + x0, shades, x1 - x0);
+    std::fill(depths + x0, depths + x1, 0);
+    std::memcpy(out + x1, columnShades + x1, static_cast<std::size_t>(w - x1) * sizeof(QRgb));
+}
+
 } // namespace
 
 std::uint16_t C_ChartOverlay::depthOf(int alpha)
@@ -222,12 +243,7 @@ void C_ChartOverlay::draw(QPainter &painter, const Band &under, const Band &over
             first = nextColumn > 0 ? b0 : _columns[nextColumn].top;
         }
         if (marked) {
-            for (int y = b0; y < first; ++y) {
-                if (_rowFirst[static_cast<std::size_t>(y - b0)] < _rowEnd[static_cast<std::size_t>(y - b0)]) {
-                    first = y;
-                    break;
-                }
-            }
+            first = firstMarkedRow(b0, first, _rowFirst, _rowEnd);
         }
         for (int y = first; y < b1; ++y) {
             for (; nextColumn < _columns.size() && _columns[nextColumn].top <= y; ++nextColumn) {
@@ -243,11 +259,8 @@ void C_ChartOverlay::draw(QPainter &painter, const Band &under, const Band &over
                 std::memcpy(out, _columnShade.data(), static_cast<std::size_t>(_w) * sizeof(QRgb));
                 continue;
             }
-            std::memcpy(out, _columnShade.data(), static_cast<std::size_t>(x0) * sizeof(QRgb));
-            std::uint16_t *depths = _depth.data() + row * _w;
-            shadeRow(out + x0, depths + x0, _columnDepth.data() + x0, _shades.data(), x1 - x0);
-            std::fill(depths + x0, depths + x1, 0);
-            std::memcpy(out + x1, _columnShade.data() + x1, static_cast<std::size_t>(_w - x1) * sizeof(QRgb));
+            shadeMarkedRow(out, _depth.data() + row * _w, _columnDepth.data(), _columnShade.data(), _shades.data(), x0,
+                           x1, _w);
             _rowFirst[row] = _w;
             _rowEnd[row] = 0;
         }
