@@ -835,11 +835,9 @@ void setWizardStatusKeys(ConfigurationParams &bag, const RawParams &params)
 // The network and Modbus bags.
 void setNetworkKeys(ConfigurationParams &bag, const RawParams &params)
 {
-    NetworkParams network;
-    network.setIpAddress(formatIpAddress(params[CORVANE_IDX_PARAM_IP_ADDRESS]));
-    network.setNetmask(formatIpAddress(params[CORVANE_IDX_PARAM_NETMASK]));
-    network.setGateway(formatIpAddress(params[CORVANE_IDX_PARAM_GATEWAY]));
-    network.setPort(params[CORVANE_IDX_PARAM_PORT]);
+    NetworkParams network =
+        NetworkParams::fromVariables(params[CORVANE_IDX_PARAM_IP_ADDRESS], params[CORVANE_IDX_PARAM_NETMASK],
+                                     params[CORVANE_IDX_PARAM_GATEWAY], params[CORVANE_IDX_PARAM_PORT]);
     network.setConfigMask(params[CORVANE_IDX_PARAM_ETH_CONFIG_MASK]);
     bag.setNetworkParams(network);
 

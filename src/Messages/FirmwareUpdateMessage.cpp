@@ -13,7 +13,7 @@ bool FirmwareUpdateMessage::parseParams(const nlohmann::json &params)
         return false;
     }
     readNumber(map, "sensorsMask", sensorsMask);
-    sensorsMaskFits_ = ValueRanges::memberFits(map, ValueRanges::kSensorsMask);
+    sensorsMaskInRange = ValueRanges::memberFits(map, ValueRanges::kSensorsMask);
     readBool(map, "force", force);
     readBool(map, "skip_return_cfg", skipReturnCfg);
     return true;

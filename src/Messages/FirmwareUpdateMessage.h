@@ -26,7 +26,7 @@ public:
     std::uint32_t getSensorsMask() const;
     // Whether the mask as given fits its 32 bits, where the target uses it: beyond them its low bits would name
     // other sensors.
-    bool sensorsMaskFits() const { return sensorsMaskFits_ || !updatesSensors(); }
+    bool sensorsMaskFits() const { return sensorsMaskInRange || !updatesSensors(); }
     // Only the secure update is forced.
     bool getSecureForce() const { return isTargetSecure() && force; }
     bool getSkipReturnCfg() const { return skipReturnCfg; }
@@ -39,7 +39,7 @@ private:
     std::uint32_t sensorsMask = 0;
     bool force = false;
     bool skipReturnCfg = false;
-    bool sensorsMaskFits_ = true;
+    bool sensorsMaskInRange = true;
 };
 
 } // namespace Corvane

@@ -1,6 +1,19 @@
 #include "NetworkParams.h"
 
+#include "ParserAndFormatters.h"
+
 namespace Corvane {
+
+NetworkParams NetworkParams::fromVariables(std::uint32_t ipAddress, std::uint32_t netmask, std::uint32_t gateway,
+                                           std::uint32_t port)
+{
+    NetworkParams network;
+    network.setIpAddress(formatIpAddress(ipAddress));
+    network.setNetmask(formatIpAddress(netmask));
+    network.setGateway(formatIpAddress(gateway));
+    network.setPort(port);
+    return network;
+}
 
 bool NetworkParams::toJson(nlohmann::json &object) const
 {

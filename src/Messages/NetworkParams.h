@@ -22,6 +22,10 @@ public:
     void setIpAddress(std::string text) { setString("ip_address", text); }
     void setNetmask(std::string text) { setString("netmask", text); }
     void setGateway(std::string text) { setString("gateway", text); }
+
+    // The addresses and port as the controller's variables hold them.
+    static NetworkParams fromVariables(std::uint32_t ipAddress, std::uint32_t netmask, std::uint32_t gateway,
+                                       std::uint32_t port);
 };
 
 } // namespace Corvane

@@ -17,7 +17,7 @@ bool SensorsDiscoveryMessage::readSensorsNum(const nlohmann::json &params, std::
 
 bool SensorsDiscoveryMessage::parseParams(const nlohmann::json &params)
 {
-    return readSensorsNum(params, sensorsNum, sensorsNumFits_);
+    return readSensorsNum(params, sensorsNum, sensorsNumInRange);
 }
 
 } // namespace Corvane

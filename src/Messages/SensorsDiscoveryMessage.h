@@ -15,14 +15,14 @@ public:
 
     std::int32_t getSensorsNum() const { return sensorsNum; }
     // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
-    bool sensorsNumFits() const { return sensorsNumFits_; }
+    bool sensorsNumFits() const { return sensorsNumInRange; }
 
     // The reader that "sensors_id_assign_automatic" shares: "sensors_num", 0 when missing, and whether it fits.
     static bool readSensorsNum(const nlohmann::json &params, std::int32_t &sensorsNum, bool &fits);
 
 private:
     std::int32_t sensorsNum = 0;
-    bool sensorsNumFits_ = true;
+    bool sensorsNumInRange = true;
 };
 
 } // namespace Corvane

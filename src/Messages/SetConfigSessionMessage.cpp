@@ -12,7 +12,7 @@ bool SetConfigSessionMessage::parseParams(const nlohmann::json &params)
     if (!readNumber(map, "value", value)) {
         return false;
     }
-    valueFits_ = ValueRanges::memberFits(map, ValueRanges::kSessionSwitch);
+    valueInRange = ValueRanges::memberFits(map, ValueRanges::kSessionSwitch);
     return true;
 }
 

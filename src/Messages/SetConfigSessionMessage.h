@@ -15,11 +15,11 @@ public:
 
     std::int32_t getValue() const { return value; }
     // Whether "value" as given fits 32 bits; beyond them its low bits could turn an opening into a closing.
-    bool valueFits() const { return valueFits_; }
+    bool valueFits() const { return valueInRange; }
 
 private:
     std::int32_t value = 0;
-    bool valueFits_ = true;
+    bool valueInRange = true;
 };
 
 } // namespace Corvane

@@ -15,7 +15,7 @@ bool SetSensorIdMessage::parseParams(const nlohmann::json &params)
     }
     readString(map, "serial_number", serialNumber);
     readNumber(map, "sensors_num", sensorsNum);
-    sensorsNumFits_ = ValueRanges::memberFits(map, ValueRanges::kSensorsNum);
+    sensorsNumInRange = ValueRanges::memberFits(map, ValueRanges::kSensorsNum);
     readBool(map, "skip_return_cfg", skipReturnCfg);
     return true;
 }

@@ -19,14 +19,14 @@ public:
     std::int32_t getSensorsNum() const { return sensorsNum; }
     bool getSkipReturnCfg() const { return skipReturnCfg; }
     // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
-    bool sensorsNumFits() const { return sensorsNumFits_; }
+    bool sensorsNumFits() const { return sensorsNumInRange; }
 
 private:
     std::uint8_t newNodeId = 0;
     std::string serialNumber;
     std::int32_t sensorsNum = 0;
     bool skipReturnCfg = false;
-    bool sensorsNumFits_ = true;
+    bool sensorsNumInRange = true;
 };
 
 } // namespace Corvane

@@ -8,7 +8,7 @@ SetSensorsIdAutomaticMessage::~SetSensorsIdAutomaticMessage() = default;
 
 bool SetSensorsIdAutomaticMessage::parseParams(const nlohmann::json &params)
 {
-    return SensorsDiscoveryMessage::readSensorsNum(params, sensorsNum, sensorsNumFits_);
+    return SensorsDiscoveryMessage::readSensorsNum(params, sensorsNum, sensorsNumInRange);
 }
 
 } // namespace Corvane

@@ -15,11 +15,11 @@ public:
 
     std::int32_t getSensorsNum() const { return sensorsNum; }
     // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
-    bool sensorsNumFits() const { return sensorsNumFits_; }
+    bool sensorsNumFits() const { return sensorsNumInRange; }
 
 private:
     std::int32_t sensorsNum = 0;
-    bool sensorsNumFits_ = true;
+    bool sensorsNumInRange = true;
 };
 
 } // namespace Corvane

@@ -41,7 +41,7 @@ bool SetSensorsModelMessage::parseParams(const nlohmann::json &params)
     // The other members are read whatever the model said.
     sensorsNum = 1;
     readNumber(map, "sensors_num", sensorsNum);
-    sensorsNumFits_ = ValueRanges::memberFits(map, ValueRanges::kSensorsNum);
+    sensorsNumInRange = ValueRanges::memberFits(map, ValueRanges::kSensorsNum);
     assignNodeIds = false;
     resetNodeIds = false;
     if (readBool(map, "assign_node_ids", assignNodeIds) && assignNodeIds) {

@@ -20,7 +20,7 @@ public:
     bool getAssignNodeIds() const { return assignNodeIds; }
     bool getResetNodeIds() const { return resetNodeIds; }
     // Whether "sensors_num" as given fits the 32 bits of the variable it is written to.
-    bool sensorsNumFits() const { return sensorsNumFits_; }
+    bool sensorsNumFits() const { return sensorsNumInRange; }
 
 private:
     std::int32_t sensorsModel = 0;
@@ -28,7 +28,7 @@ private:
     std::int32_t sensorsNum = 0;
     bool assignNodeIds = false;
     bool resetNodeIds = false;
-    bool sensorsNumFits_ = true;
+    bool sensorsNumInRange = true;
 };
 
 } // namespace Corvane

@@ -95,11 +95,7 @@ void writeVersions(ConfigurationParams &target, const std::string &currentModel)
 
 void writeNetwork(ConfigurationParams &target)
 {
-    NetworkParams net;
-    net.setIpAddress(formatIpAddress(0xC0A80014u));
-    net.setNetmask(formatIpAddress(0xFFFFFF00u));
-    net.setGateway(formatIpAddress(0xC0A80001u));
-    net.setPort(80);
+    NetworkParams net = NetworkParams::fromVariables(0xC0A80014u, 0xFFFFFF00u, 0xC0A80001u, 80);
     net.setConfigMask(8);
     target.setNetworkParams(net);
 }

@@ -210,11 +210,7 @@ void getNetworkParams(OperationContext &c)
     if (!c.ok) {
         return;
     }
-    NetworkParams bag;
-    bag.setIpAddress(formatIpAddress(a.number1));
-    bag.setNetmask(formatIpAddress(a.number2));
-    bag.setGateway(formatIpAddress(a.number3));
-    bag.setPort(a.number4);
+    NetworkParams bag = NetworkParams::fromVariables(a.number1, a.number2, a.number3, a.number4);
     bag.setConfigMask(mask);
     auto reply = std::make_unique<GetNetworkParamsReplyMessage>();
     reply->setParams(bag);

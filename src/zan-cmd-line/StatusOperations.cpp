@@ -205,12 +205,7 @@ void addIdentity(ConfigurationParams &bag, const CommandLineArgs &args, bool eth
     bag.setPasswordSet(passwordSet != 0);
     bag.setControllerId(formatSerialNumber(serialNumber).c_str());
     if (ethernet && args.number1 != 0 && args.number2 != 0 && args.number3 != 0) {
-        NetworkParams network;
-        network.setIpAddress(formatIpAddress(args.number1));
-        network.setNetmask(formatIpAddress(args.number2));
-        network.setGateway(formatIpAddress(args.number3));
-        network.setPort(args.number4);
-        bag.setNetworkParams(network);
+        bag.setNetworkParams(NetworkParams::fromVariables(args.number1, args.number2, args.number3, args.number4));
     }
 }
 
