@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 namespace Corvane {
 
@@ -165,24 +166,26 @@ const std::vector<OptionRow> &modeOptions()
     return rows;
 }
 
-const std::vector<OptionRow> &operationOptions()
+// An option that names its operation and takes nothing more.
+std::function<bool(ParseState &, std::size_t)> selects(OperationCode operation)
+{
+    return [operation](ParseState &s, std::size_t) {
+        s.args.operation = operation;
+        return true;
+    };
+}
+
+// Sensor firmware upgrades and the conversions of sensor and fieldbus files.
+const std::vector<OptionRow> &sensorOptions()
 {
     static const std::vector<OptionRow> rows = {
-        {"-convertToF", 0, false,
-         [](ParseState &s, std::size_t) {
-             s.args.operation = Op::ConvertToFieldbus;
-             return true;
-         }},
+        {"-convertToF", 0, false, selects(Op::ConvertToFieldbus)},
         {"-updateRCSWL", 0, false,
          [](ParseState &s, std::size_t) {
              s.args.operation = Op::UpdateRcsParameters;
              return copyArgText(s.args.text1, "rcs.par");
          }},
-        {"-fixbl", 0, true,
-         [](ParseState &s, std::size_t) {
-             s.args.operation = Op::FixFieldbusIdentity;
-             return true;
-         }},
+        {"-fixbl", 0, true, selects(Op::FixFieldbusIdentity)},
         {"-upgradeSensorV50", 0, true,
          [](ParseState &s, std::size_t) {
              s.args.operation = Op::UpgradeSensors;
@@ -212,11 +215,16 @@ const std::vector<OptionRow> &operationOptions()
          }},
         {"-upgradeSensorV32bin", 0, true,
          [](ParseState &s, std::size_t) { return setUpgrade(s, "JUP-01-HW-REV-2.1-3.2.4.bin", kVersion324, true); }},
-        {"-k4x0boxtest", 0, true,
-         [](ParseState &s, std::size_t) {
-             s.args.operation = Op::BoxTest;
-             return true;
-         }},
+        {"-convert-sens-sn", 0, true, selects(Op::ConvertSensorSerials)},
+    };
+    return rows;
+}
+
+// The box test, gain compensation and the dynamic defaults.
+const std::vector<OptionRow> &maintenanceOptions()
+{
+    static const std::vector<OptionRow> rows = {
+        {"-k4x0boxtest", 0, true, selects(Op::BoxTest)},
         {"-save-gain-compensation-baseline", 1, true,
          [](ParseState &s, std::size_t v) {
              s.args.operation = Op::SaveGainBaseline;
@@ -236,11 +244,15 @@ const std::vector<OptionRow> &operationOptions()
              s.args.smallNumber = 0;
              return true;
          }},
-        {"-umake-service", 0, true,
-         [](ParseState &s, std::size_t) {
-             s.args.operation = Op::ServiceUserCreate;
-             return true;
-         }},
+    };
+    return rows;
+}
+
+// The controller's users.
+const std::vector<OptionRow> &userOptions()
+{
+    static const std::vector<OptionRow> rows = {
+        {"-umake-service", 0, true, selects(Op::ServiceUserCreate)},
         {"-umake", 3, true,
          [](ParseState &s, std::size_t v) {
              s.args.operation = Op::UserCreate;
@@ -257,22 +269,26 @@ const std::vector<OptionRow> &operationOptions()
              s.args.operation = Op::UserDelete;
              return copyArgText(s.args.text1, s.words[v]);
          }},
-        {"-ulist", 0, true,
-         [](ParseState &s, std::size_t) {
-             s.args.operation = Op::UsersGet;
-             return true;
-         }},
+        {"-ulist", 0, true, selects(Op::UsersGet)},
         {"-uaccess", 2, true,
          [](ParseState &s, std::size_t v) {
              s.args.operation = Op::UserSet;
              return readRole(s.words[v + 1], s.args.number1) && copyArgText(s.args.text1, s.words[v]);
          }},
-        {"-convert-sens-sn", 0, true,
-         [](ParseState &s, std::size_t) {
-             s.args.operation = Op::ConvertSensorSerials;
-             return true;
-         }},
     };
+    return rows;
+}
+
+// Every option that chooses the operation, in the order they are tried.
+const std::vector<OptionRow> &operationOptions()
+{
+    static const std::vector<OptionRow> rows = [] {
+        std::vector<OptionRow> all;
+        for (const std::vector<OptionRow> *group : {&sensorOptions(), &maintenanceOptions(), &userOptions()}) {
+            all.insert(all.end(), group->begin(), group->end());
+        }
+        return all;
+    }();
     return rows;
 }
 
