@@ -301,6 +301,11 @@ private:
     void userList(const ZANPacket &request, ZANPacket &reply);
     // Configuration store (SimulatedControllerConfiguration.cpp).
     void configurationCommand(const ZANPacket &request, ZANPacket &reply);
+    void streamWriteBlock(const ZANPacket &request, ZANPacket &reply);
+    void delayedResponse(const ZANPacket &request, ZANPacket &reply);
+    void configurationCrcs(const ZANPacket &request, ZANPacket &reply);
+    void restoreDefaults(bool dynamic, ZANPacket &reply);
+    void sensorDefault(const ZANPacket &request, ZANPacket &reply);
     void streamBlock(const ZANPacket &request, ZANPacket &reply);
     void nonVolatileCommand(const ZANPacket &request, ZANPacket &reply);
     std::vector<u8> buildConfigurationStream() const;
@@ -330,6 +335,8 @@ private:
     // SimulatedControllerBootloader.cpp
     bool firmwareSilent(); // a reboot or restart in progress; completes it once its time has passed
     void bootLoaderSet(const ZANPacket &request, ZANPacket &reply);
+    void controllerBootVariable(const ZANPacket &request, ZANPacket &reply, u8 variable, u32 value);
+    void sensorBootVariable(const ZANPacket &request, ZANPacket &reply, u8 variable, u32 value);
     bool bootLoaderGet(const ZANPacket &request, ZANPacket &reply);
     void sensorUpload(const ZANPacket &request, ZANPacket &reply);
     void netxUpdate(const ZANPacket &request, ZANPacket &reply);

@@ -283,43 +283,9 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         }
         streamBlock(request, reply);
         break;
-    case ZAN_CMD_SET_STREAMED_CONFIG: {
-        const u8 index = request.payload[0];
-        const u8 flags = request.payload[1];
-        const u32 length = carried(request) >= 2 ? carried(request) - 2 : 0;
-        if ((flags & kFirstBlock) != 0) {
-            c.incoming.clear();
-            c.nextWriteBlock = index;
-            c.writing = true;
-            c.pendingValid = false;
-        }
-        if (index == c.refuseWriteBlock) {
-            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-            break;
-        }
-        if (index == c.dropAfterWriteBlock) {
-            _state.silent = true;
-        }
-        if (!c.writing || index != c.nextWriteBlock) {
-            nack(request, reply, ZAN_NACK_INVALID_INPUT);
-            break;
-        }
-        c.incoming.insert(c.incoming.end(), request.payload + 2, request.payload + 2 + length);
-        ++c.nextWriteBlock;
-        if ((flags & kLastBlock) != 0) {
-            c.writing = false;
-            if (!applyWrittenStream()) {
-                nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-                break;
-            }
-            c.pendingValid = true;
-        }
-        reply.payload[0] = index;
-        reply.payload[1] = 0;
-        ZANUtils_writeU16BE(c.writeDataLen.value_or(static_cast<u16>(reply.capacity - 2)), reply.payload + 2);
-        reply.length = 4;
+    case ZAN_CMD_SET_STREAMED_CONFIG:
+        streamWriteBlock(request, reply);
         break;
-    }
     case ZAN_CMD_COMMIT:
         if (c.commitDelayPolls >= 0) {
             c.delayedPollsLeft = c.commitDelayPolls;
@@ -329,43 +295,11 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         commitConfiguration(reply);
         break;
     case ZAN_CMD_GET_DELAYED_RESPONSE:
-        if (!c.delayedPollsLeft) {
-            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-        } else if (*c.delayedPollsLeft > 0) {
-            --*c.delayedPollsLeft;
-            if (c.delayedStreamRequest && c.readDelayPollMs != 0) {
-                processClock().sleepFor(std::chrono::milliseconds(c.readDelayPollMs));
-            }
-            nack(request, reply, ZAN_NACK_IN_PROGRESS);
-        } else if (c.delayedStreamRequest) {
-            // The block as the stream request would have had it, in that request's packet form.
-            c.delayedPollsLeft.reset();
-            const ZANPacket pending = *c.delayedStreamRequest;
-            c.delayedStreamRequest.reset();
-            reply.flags = pending.flags;
-            reply.capacity = ZANPacket_capacityForFlags(pending.flags);
-            streamBlock(pending, reply);
-        } else {
-            c.delayedPollsLeft.reset();
-            commitConfiguration(reply);
-        }
+        delayedResponse(request, reply);
         break;
-    case ZAN_CMD_GET_CONFIGURATION_CRC: {
-        const u8 first = request.payload[0];
-        const u8 last = request.payload[1];
-        if (last < first || last > 32) {
-            nack(request, reply, ZAN_NACK_INVALID_INPUT);
-            break;
-        }
-        ZANVarRange range{};
-        range.first = first;
-        range.last = last;
-        for (u32 i = first; i <= last; ++i) {
-            range.values[i - first] = i == 32 ? c.globalCrc : c.fieldsetCrcs[i];
-        }
-        ZANPayload_packVarRange(&reply, &range);
+    case ZAN_CMD_GET_CONFIGURATION_CRC:
+        configurationCrcs(request, reply);
         break;
-    }
     case ZAN_CMD_GET_CONFIGURATION_HASH:
         std::memcpy(reply.payload, c.hash.data(), 16);
         reply.length = 16;
@@ -377,39 +311,133 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         break;
     }
     case ZAN_CMD_SET_DEFAULT_PARAM:
+    case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
+        restoreDefaults(request.msgId == ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC, reply);
+        break;
+    case ZAN_CMD_SET_SENSOR_DEFAULT:
+        sensorDefault(request, reply);
+        break;
+    default:
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
+        break;
+    }
+}
+
+void SimulatedController::streamWriteBlock(const ZANPacket &request, ZANPacket &reply)
+{
+    SimConfigStore &c = _state.config;
+    const u8 index = request.payload[0];
+    const u8 flags = request.payload[1];
+    const u32 length = carried(request) >= 2 ? carried(request) - 2 : 0;
+    if ((flags & kFirstBlock) != 0) {
+        c.incoming.clear();
+        c.nextWriteBlock = index;
+        c.writing = true;
+        c.pendingValid = false;
+    }
+    if (index == c.refuseWriteBlock) {
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
+        return;
+    }
+    if (index == c.dropAfterWriteBlock) {
+        _state.silent = true;
+    }
+    if (!c.writing || index != c.nextWriteBlock) {
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
+        return;
+    }
+    c.incoming.insert(c.incoming.end(), request.payload + 2, request.payload + 2 + length);
+    ++c.nextWriteBlock;
+    if ((flags & kLastBlock) != 0) {
+        c.writing = false;
+        if (!applyWrittenStream()) {
+            nack(request, reply, ZAN_NACK_COMMAND_FAILED);
+            return;
+        }
+        c.pendingValid = true;
+    }
+    reply.payload[0] = index;
+    reply.payload[1] = 0;
+    ZANUtils_writeU16BE(c.writeDataLen.value_or(static_cast<u16>(reply.capacity - 2)), reply.payload + 2);
+    reply.length = 4;
+}
+
+// The poll after a delayed read or commit: still in progress while polls are left, then the awaited answer.
+void SimulatedController::delayedResponse(const ZANPacket &request, ZANPacket &reply)
+{
+    SimConfigStore &c = _state.config;
+    if (!c.delayedPollsLeft) {
+        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
+    } else if (*c.delayedPollsLeft > 0) {
+        --*c.delayedPollsLeft;
+        if (c.delayedStreamRequest && c.readDelayPollMs != 0) {
+            processClock().sleepFor(std::chrono::milliseconds(c.readDelayPollMs));
+        }
+        nack(request, reply, ZAN_NACK_IN_PROGRESS);
+    } else if (c.delayedStreamRequest) {
+        // The block as the stream request would have had it, in that request's packet form.
+        c.delayedPollsLeft.reset();
+        const ZANPacket pending = *c.delayedStreamRequest;
+        c.delayedStreamRequest.reset();
+        reply.flags = pending.flags;
+        reply.capacity = ZANPacket_capacityForFlags(pending.flags);
+        streamBlock(pending, reply);
+    } else {
+        c.delayedPollsLeft.reset();
+        commitConfiguration(reply);
+    }
+}
+
+// The field sets' checksums from first to last; 32 stands for the whole configuration's.
+void SimulatedController::configurationCrcs(const ZANPacket &request, ZANPacket &reply)
+{
+    const SimConfigStore &c = _state.config;
+    const u8 first = request.payload[0];
+    const u8 last = request.payload[1];
+    if (last < first || last > 32) {
+        nack(request, reply, ZAN_NACK_INVALID_INPUT);
+        return;
+    }
+    ZANVarRange range{};
+    range.first = first;
+    range.last = last;
+    for (u32 i = first; i <= last; ++i) {
+        range.values[i - first] = i == 32 ? c.globalCrc : c.fieldsetCrcs[i];
+    }
+    ZANPayload_packVarRange(&reply, &range);
+}
+
+// The static defaults keep the parameters a test made read-only; the dynamic ones restore the field sets.
+void SimulatedController::restoreDefaults(bool dynamic, ZANPacket &reply)
+{
+    SimConfigStore &c = _state.config;
+    if (dynamic) {
+        c.fieldsets = c.defaultFieldsets;
+    } else {
         for (std::size_t i = 0; i < 250; ++i) {
             if (_state.readOnlyParameters.count(static_cast<u8>(i)) == 0) {
                 _state.parameters[i] = c.defaultParameters[i];
             }
         }
-        refreshConfigurationChecks();
-        reply.payload[0] = 0;
-        reply.length = 1;
-        break;
-    case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
-        c.fieldsets = c.defaultFieldsets;
-        refreshConfigurationChecks();
-        reply.payload[0] = 0;
-        reply.length = 1;
-        break;
-    case ZAN_CMD_SET_SENSOR_DEFAULT: {
-        const u8 node = request.payload[0];
-        const u8 variable = request.payload[1];
-        const u32 flag = ZANUtils_readU32BE(request.payload + 2);
-        if (node == 0 || node > 6) {
-            nack(request, reply, ZAN_NACK_INVALID_INPUT);
-            break;
-        }
-        _state.sensors[node - 1].variables.erase(variable);
-        reply.payload[0] = node;
-        ZANUtils_writeU32BE(flag, reply.payload + 1);
-        reply.length = 5;
-        break;
     }
-    default:
+    refreshConfigurationChecks();
+    reply.payload[0] = 0;
+    reply.length = 1;
+}
+
+void SimulatedController::sensorDefault(const ZANPacket &request, ZANPacket &reply)
+{
+    const u8 node = request.payload[0];
+    const u8 variable = request.payload[1];
+    const u32 flag = ZANUtils_readU32BE(request.payload + 2);
+    if (node == 0 || node > 6) {
         nack(request, reply, ZAN_NACK_INVALID_INPUT);
-        break;
+        return;
     }
+    _state.sensors[node - 1].variables.erase(variable);
+    reply.payload[0] = node;
+    ZANUtils_writeU32BE(flag, reply.payload + 1);
+    reply.length = 5;
 }
 
 void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket &reply)
