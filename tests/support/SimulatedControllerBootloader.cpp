@@ -110,6 +110,17 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
     const auto [variable, value] = varValueOf(request);
     _state.bootVariables[variable] = value;
     answerVarValue(reply, variable, value);
+    if (variable >= 8) {
+        sensorBootVariable(request, reply, variable, value);
+    } else {
+        controllerBootVariable(request, reply, variable, value);
+    }
+}
+
+// Variables 2 to 5: the controller's own reboot, erase, programming and restart.
+void SimulatedController::controllerBootVariable(const ZANPacket &request, ZANPacket &reply, u8 variable, u32 value)
+{
+    SimFirmware &fw = _state.firmware;
     switch (variable) {
     case 2: // reboot into the boot loader
         if (value == kBootRequestMagic) {
@@ -165,6 +176,16 @@ void SimulatedController::bootLoaderSet(const ZANPacket &request, ZANPacket &rep
         }
         return;
     }
+    default:
+        return;
+    }
+}
+
+// Variables 8 to 12: the sensors' boot loaders, reached through the controller.
+void SimulatedController::sensorBootVariable(const ZANPacket &request, ZANPacket &reply, u8 variable, u32 value)
+{
+    SimFirmware &fw = _state.firmware;
+    switch (variable) {
     case 8: // sensors of the mask into their boot loaders, or (magic) the family reboot
         fw.sensorMasks.push_back(value);
         if (value == kBootRequestMagic) {
