@@ -42,6 +42,30 @@ std::string trim(const std::string &text)
     return text.substr(first, last - first + 1);
 }
 
+// The request line's method and path, then each "name: value" header line.
+bool parseHead(const std::string &head, ReceivedRequest &request)
+{
+    std::size_t lineEnd = head.find("\r\n");
+    const std::string requestLine = head.substr(0, lineEnd);
+    const std::size_t firstBlank = requestLine.find(' ');
+    const std::size_t secondBlank = requestLine.find(' ', firstBlank + 1);
+    if (firstBlank == std::string::npos || secondBlank == std::string::npos) {
+        return false;
+    }
+    request.method = requestLine.substr(0, firstBlank);
+    request.path = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+    while (lineEnd != std::string::npos) {
+        const std::size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+        }
+    }
+    return true;
+}
+
 // Offsets of the first CRC and of the mirrored copy in an encoded packet.
 std::size_t firstCrcOffset(const ZANPacket &packet)
 {
@@ -306,7 +330,33 @@ void ControllerSimulator::serve(std::shared_ptr<Connection> connection)
 
 bool ControllerSimulator::handleOne(Connection &connection)
 {
-    // Request head.
+    ReceivedRequest request;
+    if (!receiveRequest(connection, request)) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _requests.push_back(request);
+    }
+    _changed.notify_all();
+
+    const SimStep step = takeStep(request.path).value_or(SimStep{});
+    if (step.delay.count() > 0 && !pause(step.delay)) {
+        return false;
+    }
+    if (step.kind == SimStep::Kind::Drop) {
+        return false;
+    }
+    if (step.kind == SimStep::Kind::Silence) {
+        pause(step.silence);
+        return false;
+    }
+    return connection.sendAll(responseText(answerFor(request, step)));
+}
+
+// One request from the connection: its head, then a Content-Length body (the only kind the device code sends).
+bool ControllerSimulator::receiveRequest(Connection &connection, ReceivedRequest &request)
+{
     std::string &data = connection.pending;
     std::size_t headEnd;
     char chunk[4096];
@@ -320,28 +370,11 @@ bool ControllerSimulator::handleOne(Connection &connection)
         }
         data.append(chunk, static_cast<std::size_t>(n));
     }
-    ReceivedRequest request;
     const std::string head = data.substr(0, headEnd);
     data.erase(0, headEnd + 4);
-    std::size_t lineEnd = head.find("\r\n");
-    const std::string requestLine = head.substr(0, lineEnd);
-    const std::size_t firstBlank = requestLine.find(' ');
-    const std::size_t secondBlank = requestLine.find(' ', firstBlank + 1);
-    if (firstBlank == std::string::npos || secondBlank == std::string::npos) {
+    if (!parseHead(head, request)) {
         return false;
     }
-    request.method = requestLine.substr(0, firstBlank);
-    request.path = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
-    while (lineEnd != std::string::npos) {
-        const std::size_t start = lineEnd + 2;
-        lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
-        }
-    }
-    // Body: only Content-Length bodies, as the device code sends.
     std::size_t bodyLength = 0;
     if (request.hasHeader("Content-Length")) {
         try {
@@ -362,25 +395,11 @@ bool ControllerSimulator::handleOne(Connection &connection)
     }
     request.body.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(bodyLength));
     data.erase(0, bodyLength);
+    return true;
+}
 
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _requests.push_back(request);
-    }
-    _changed.notify_all();
-
-    const SimStep step = takeStep(request.path).value_or(SimStep{});
-    if (step.delay.count() > 0 && !pause(step.delay)) {
-        return false;
-    }
-    if (step.kind == SimStep::Kind::Drop) {
-        return false;
-    }
-    if (step.kind == SimStep::Kind::Silence) {
-        pause(step.silence);
-        return false;
-    }
-
+ControllerSimulator::HttpAnswer ControllerSimulator::answerFor(const ReceivedRequest &request, const SimStep &step)
+{
     HttpAnswer answer;
     if (step.kind == SimStep::Kind::HttpStatus) {
         answer.status = step.status;
@@ -408,7 +427,11 @@ bool ControllerSimulator::handleOne(Connection &connection)
             answer.keepAlive = _defaultKeepAlive;
         }
     }
+    return answer;
+}
 
+std::string ControllerSimulator::responseText(const HttpAnswer &answer)
+{
     std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
     if (!answer.contentType.empty()) {
         text += "Content-Type: " + answer.contentType + "\r\n";
@@ -419,7 +442,7 @@ bool ControllerSimulator::handleOne(Connection &connection)
     }
     text += "\r\n";
     text += answer.body;
-    return connection.sendAll(text);
+    return text;
 }
 
 bool ControllerSimulator::answerUpdate(const ReceivedRequest &request, HttpAnswer &answer)

@@ -150,6 +150,9 @@ private:
     LoopbackListener::Serve accepted(int fd);
     void serve(std::shared_ptr<Connection> connection);
     bool handleOne(Connection &connection);
+    static bool receiveRequest(Connection &connection, ReceivedRequest &request);
+    HttpAnswer answerFor(const ReceivedRequest &request, const SimStep &step);
+    static std::string responseText(const HttpAnswer &answer);
     std::optional<SimStep> takeStep(const std::string &path);
     HttpAnswer answerPacket(const ReceivedRequest &request, const SimStep &step);
     HttpAnswer answerLoopback(const ReceivedRequest &request, const SimStep &step);
