@@ -64,6 +64,37 @@ bool readLine(std::istream &input, std::string &line)
     return any;
 }
 
+// The lengths are kept at a tenth of the number given, the angles as given.
+void setFieldPart(C_FieldGeometry &field, FieldPart part, std::int32_t number)
+{
+    switch (part) {
+    case FieldPart::Distance:
+        field.length = number / 10;
+        break;
+    case FieldPart::FovLeft:
+        field.fovLeft = number;
+        break;
+    case FieldPart::FovRight:
+        field.fovRight = number;
+        break;
+    case FieldPart::CorridorLeft:
+        field.corridorLeft = number / 10;
+        break;
+    case FieldPart::CorridorRight:
+        field.corridorRight = number / 10;
+        break;
+    }
+}
+
+// The brand a "brandId" names; 0 for any other text.
+std::int32_t brandOf(const QString &value)
+{
+    return value == QLatin1String("morrik")   ? 2
+           : value == QLatin1String("teskel") ? 1
+           : value == QLatin1String("aldane") ? 3
+                                              : 0;
+}
+
 } // namespace
 
 C_XUNParameters::C_XUNParameters() : _sink([](std::string_view line) { Corvane::LineWriter::writeLine(line); })
@@ -151,20 +182,20 @@ void C_XUNParameters::parseLine(const QString &line)
     const QString rest = line.mid(colon + 1);
     const QString value = text ? rest : rest.section(QLatin1Char(':'), 0, 0);
 
+    std::unique_lock lock(_mutex);
+    if (!parseKnownKey(key, value, line)) {
+        lock.unlock();
+        writeLine("parseIncomingData () unknown parameter: " + line.toStdString());
+    }
+}
+
+// Called with the mutex held. False when `key` is none of the parameters.
+bool C_XUNParameters::parseKnownKey(const QString &key, const QString &value, const QString &line)
+{
     int fieldIndex = 0;
     FieldPart part = FieldPart::Distance;
-    std::unique_lock lock(_mutex);
     if (key == QLatin1String("protocol")) {
-        if (value == QLatin1String("usb")) {
-            _protocol = ProtocolUsb;
-        } else if (value == QLatin1String("http")) {
-            _protocol = ProtocolHttp;
-        } else if (value == QLatin1String("https")) {
-            _protocol = ProtocolHttps;
-        } else {
-            NullLogger::instance().log(QStringLiteral("Incoming parameter unkwnown: "), line);
-            _errorCode = kConversionError;
-        }
+        parseProtocol(value, line);
     } else if (key == QLatin1String("ipAddress")) {
         _ipAddress = value;
     } else if (key == QLatin1String("ipPort")) {
@@ -179,64 +210,72 @@ void C_XUNParameters::parseLine(const QString &line)
         C_FieldGeometry &field = _fields[static_cast<std::size_t>(fieldIndex)];
         std::int32_t number = 0;
         parseIntParameter(number, value, line);
-        switch (part) {
-        case FieldPart::Distance:
-            field.length = number / 10;
-            break;
-        case FieldPart::FovLeft:
-            field.fovLeft = number;
-            break;
-        case FieldPart::FovRight:
-            field.fovRight = number;
-            break;
-        case FieldPart::CorridorLeft:
-            field.corridorLeft = number / 10;
-            break;
-        case FieldPart::CorridorRight:
-            field.corridorRight = number / 10;
-            break;
-        }
+        setFieldPart(field, part, number);
     } else if (key == QLatin1String("sensorModel")) {
-        static const char *const kR610[] = {"JUP-01-MLR", "R610A-WL", "R610A-WLT", "R610A-WR", "R610A-WRT"};
-        static const char *const kR630[] = {"R630A-WL", "R630A-WLT"};
-        for (const char *model : kR610) {
-            if (value == QLatin1String(model)) {
-                _device = 1;
-                C_RCSNormalization::setDevice610();
-            }
-        }
-        for (const char *model : kR630) {
-            if (value == QLatin1String(model)) {
-                _device = 2;
-                C_RCSNormalization::setDevice630();
-            }
-        }
+        parseSensorModel(value);
     } else if (key == QLatin1String("powerMode")) {
-        if (value == QLatin1String("1")) {
-            _powerMode = 1;
-            C_RCSNormalization::setPowerModeFull();
-        } else if (value == QLatin1String("2")) {
-            _powerMode = 2;
-            C_RCSNormalization::setPowerModeReduced();
-        } else if (value == QLatin1String("3")) {
-            _powerMode = 3;
-            C_RCSNormalization::setPowerModeWorldWide();
-        }
+        parsePowerMode(value);
     } else if (key == QLatin1String("paramRev")) {
         std::int32_t revision = 0;
         parseIntParameter(revision, value, line);
     } else if (key == QLatin1String("brandId")) {
-        _brandId = value == QLatin1String("morrik")   ? 2
-                   : value == QLatin1String("teskel") ? 1
-                   : value == QLatin1String("aldane") ? 3
-                                                      : 0;
+        _brandId = brandOf(value);
     } else if (key == QLatin1String("password")) {
         _password = value;
     } else if (key == QLatin1String("username")) {
         _username = value;
     } else {
-        lock.unlock();
-        writeLine("parseIncomingData () unknown parameter: " + line.toStdString());
+        return false;
+    }
+    return true;
+}
+
+// Called with the mutex held.
+void C_XUNParameters::parseProtocol(const QString &value, const QString &line)
+{
+    if (value == QLatin1String("usb")) {
+        _protocol = ProtocolUsb;
+    } else if (value == QLatin1String("http")) {
+        _protocol = ProtocolHttp;
+    } else if (value == QLatin1String("https")) {
+        _protocol = ProtocolHttps;
+    } else {
+        NullLogger::instance().log(QStringLiteral("Incoming parameter unkwnown: "), line);
+        _errorCode = kConversionError;
+    }
+}
+
+// Called with the mutex held. An unknown model leaves the device as it was.
+void C_XUNParameters::parseSensorModel(const QString &value)
+{
+    static const char *const kR610[] = {"JUP-01-MLR", "R610A-WL", "R610A-WLT", "R610A-WR", "R610A-WRT"};
+    static const char *const kR630[] = {"R630A-WL", "R630A-WLT"};
+    for (const char *model : kR610) {
+        if (value == QLatin1String(model)) {
+            _device = 1;
+            C_RCSNormalization::setDevice610();
+        }
+    }
+    for (const char *model : kR630) {
+        if (value == QLatin1String(model)) {
+            _device = 2;
+            C_RCSNormalization::setDevice630();
+        }
+    }
+}
+
+// Called with the mutex held. An unknown mode leaves the power mode as it was.
+void C_XUNParameters::parsePowerMode(const QString &value)
+{
+    if (value == QLatin1String("1")) {
+        _powerMode = 1;
+        C_RCSNormalization::setPowerModeFull();
+    } else if (value == QLatin1String("2")) {
+        _powerMode = 2;
+        C_RCSNormalization::setPowerModeReduced();
+    } else if (value == QLatin1String("3")) {
+        _powerMode = 3;
+        C_RCSNormalization::setPowerModeWorldWide();
     }
 }
 

@@ -75,6 +75,11 @@ public:
 private:
     void parseIncomingData(const std::vector<QString> &lines);
     void parseLine(const QString &line);
+    // The steps of parseLine, with the mutex held.
+    bool parseKnownKey(const QString &key, const QString &value, const QString &line);
+    void parseProtocol(const QString &value, const QString &line);
+    void parseSensorModel(const QString &value);
+    void parsePowerMode(const QString &value);
     void parseIntParameter(std::int32_t &target, const QString &value, const QString &line);
     void writeLine(std::string_view line);
 

@@ -34,6 +34,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QVBoxLayout;
 
 namespace ns_XUNConnection {
 class C_ThreadXUNConnection;
@@ -141,6 +142,19 @@ protected:
 
 private:
     void setupUi();
+    // The window's regions, top to bottom; each adds its row to `rows`.
+    void setupToolbar(QWidget *central, QVBoxLayout *rows);
+    void setupChartsRow(QWidget *central, QVBoxLayout *rows);
+    void setupLogPane(QWidget *central, QVBoxLayout *rows);
+    void setupDialogBar(QWidget *central, QVBoxLayout *rows);
+    void setupStatusBar();
+    // The charts row's columns from the left; each answers its layout, not yet placed.
+    QVBoxLayout *setupDistanceAcceptedColumn(QWidget *central);
+    QVBoxLayout *setupDistanceShownColumn(QWidget *central);
+    QVBoxLayout *setupBubbleColumn(QWidget *central);
+    void setupThresholdColumn(QWidget *central);  // builds frameRCSSetting, which the row places
+    QVBoxLayout *setupPersistenceColumn(QWidget *central);
+    QVBoxLayout *setupRcsChartsColumn(QWidget *central);
     void retranslateUi();
     void retranslateAccessibleNames();
     void applyBrandTheme();

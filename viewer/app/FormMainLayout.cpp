@@ -118,7 +118,19 @@ void FormMain::setupUi()
     auto *rows = new QVBoxLayout(central);
     setRowMargins(rows);
 
-    // 1. Tool bar.
+    setupToolbar(central, rows);
+    setupChartsRow(central, rows);
+    setupLogPane(central, rows);
+    setupDialogBar(central, rows);
+
+    setCentralWidget(central);
+    setupStatusBar();
+    retranslateUi();
+    QMetaObject::connectSlotsByName(this);
+}
+
+void FormMain::setupToolbar(QWidget *central, QVBoxLayout *rows)
+{
     frameToolbar = makeFrame(central, "frameToolbar");
     auto *toolbar = new QHBoxLayout(frameToolbar);
     setRowMargins(toolbar);
@@ -146,9 +158,30 @@ void FormMain::setupUi()
         toolbar->addWidget(widget);
     }
     rows->addWidget(frameToolbar, 0);
+}
 
-    // 2. The charts between their sliders.
+// The charts between their sliders, one column after the other from the left.
+void FormMain::setupChartsRow(QWidget *central, QVBoxLayout *rows)
+{
     auto *chartsRow = new QHBoxLayout;
+    QVBoxLayout *acceptedColumn = setupDistanceAcceptedColumn(central);
+    QVBoxLayout *shownColumn = setupDistanceShownColumn(central);
+    QVBoxLayout *bubbleColumn = setupBubbleColumn(central);
+    setupThresholdColumn(central);
+    QVBoxLayout *persistenceColumn = setupPersistenceColumn(central);
+    QVBoxLayout *timeColumn = setupRcsChartsColumn(central);
+
+    chartsRow->addLayout(acceptedColumn, 2);
+    chartsRow->addLayout(shownColumn, 2);
+    chartsRow->addLayout(bubbleColumn, 10);
+    chartsRow->addWidget(frameRCSSetting, 0);
+    chartsRow->addLayout(persistenceColumn, 2);
+    chartsRow->addLayout(timeColumn, 8);
+    rows->addLayout(chartsRow, 8);
+}
+
+QVBoxLayout *FormMain::setupDistanceAcceptedColumn(QWidget *central)
+{
     auto *acceptedColumn = new QVBoxLayout;
     label_3 = makeWrappingLabel(central, "label_3");
     labelMaxDistanceAccepted = makeLabel(central, "labelMaxDistanceAccepted");
@@ -158,7 +191,11 @@ void FormMain::setupUi()
     acceptedColumn->addWidget(label_3);
     acceptedColumn->addWidget(labelMaxDistanceAccepted);
     acceptedColumn->addWidget(sliderMaxDistanceAccepted, 1);
+    return acceptedColumn;
+}
 
+QVBoxLayout *FormMain::setupDistanceShownColumn(QWidget *central)
+{
     auto *shownColumn = new QVBoxLayout;
     label_2 = makeWrappingLabel(central, "label_2");
     labelMaxDistanceVisualized = makeLabel(central, "labelMaxDistanceVisualized");
@@ -172,7 +209,12 @@ void FormMain::setupUi()
     shownColumn->addWidget(buttonIncrementDistanceVisualized);
     shownColumn->addWidget(sliderMaxDistanceVisualized, 1);
     shownColumn->addWidget(buttonDecrementDistanceVisualized);
+    return shownColumn;
+}
 
+// The bubble chart with its ranges above and its two mode buttons below.
+QVBoxLayout *FormMain::setupBubbleColumn(QWidget *central)
+{
     auto *bubbleColumn = new QVBoxLayout;
     // Two by two: in one row the four ranges with their values would be wider than the chart.
     auto *rangesGrid = new QGridLayout;
@@ -204,7 +246,12 @@ void FormMain::setupUi()
     bubbleColumn->addLayout(rangesGrid);
     bubbleColumn->addWidget(framePlaceHolderLeft, 1);
     bubbleColumn->addLayout(bubbleModeRow);
+    return bubbleColumn;
+}
 
+// The RCS threshold in its own frame, frameRCSSetting.
+void FormMain::setupThresholdColumn(QWidget *central)
+{
     frameRCSSetting = makeFrame(central, "frameRCSSetting");
     // At least 50 wide through its contents (a fixed minimum would let the layout squeeze its captions).
     frameRCSSetting->setMaximumWidth(kThresholdColumnMaximumWidth);
@@ -235,7 +282,10 @@ void FormMain::setupUi()
     thresholdColumn->addWidget(labelSuggestedRange);
     thresholdColumn->addWidget(labelSuggestedRangeMin);
     thresholdColumn->addWidget(labelSuggestedRangeMax);
+}
 
+QVBoxLayout *FormMain::setupPersistenceColumn(QWidget *central)
+{
     auto *persistenceColumn = new QVBoxLayout;
     labelPersistence = makeWrappingLabel(central, "labelPersistence");
     labelPersistenceValue = makeLabel(central, "labelPersistenceValue");
@@ -247,7 +297,12 @@ void FormMain::setupUi()
     persistenceColumn->addWidget(label_5);
     persistenceColumn->addWidget(sliderPersistence, 1);
     persistenceColumn->addWidget(label_6);
+    return persistenceColumn;
+}
 
+// The RCS chart with its range above and its axis buttons below, and the filtered chart under it.
+QVBoxLayout *FormMain::setupRcsChartsColumn(QWidget *central)
+{
     auto *timeColumn = new QVBoxLayout;
     auto *rcsRangeRow = new QHBoxLayout;
     labelMinRCSNormalized = makeWrappingLabel(central, "labelMinRCSNormalized");
@@ -271,16 +326,11 @@ void FormMain::setupUi()
     topPart->addLayout(axisRow);
     timeColumn->addLayout(topPart, 15);
     timeColumn->addWidget(framePlaceHolderRightBottom, 10);
+    return timeColumn;
+}
 
-    chartsRow->addLayout(acceptedColumn, 2);
-    chartsRow->addLayout(shownColumn, 2);
-    chartsRow->addLayout(bubbleColumn, 10);
-    chartsRow->addWidget(frameRCSSetting, 0);
-    chartsRow->addLayout(persistenceColumn, 2);
-    chartsRow->addLayout(timeColumn, 8);
-    rows->addLayout(chartsRow, 8);
-
-    // 3. The log pane.
+void FormMain::setupLogPane(QWidget *central, QVBoxLayout *rows)
+{
     frameLogArea = makeFrame(central, "frameLogArea");
     auto *logColumn = new QVBoxLayout(frameLogArea);
     setRowMargins(logColumn);
@@ -300,8 +350,11 @@ void FormMain::setupUi()
     logColumn->addLayout(logHeader);
     logColumn->addWidget(plainTextEditRawData, 1);
     rows->addWidget(frameLogArea, 2);
+}
 
-    // 4. The dialog bar.
+// The connection type, the sensor id, and the log, Cancel and OK buttons.
+void FormMain::setupDialogBar(QWidget *central, QVBoxLayout *rows)
+{
     frameDialogButtons = makeFrame(central, "frameDialogButtons");
     auto *dialogRow = new QHBoxLayout(frameDialogButtons);
     setRowMargins(dialogRow);
@@ -329,8 +382,10 @@ void FormMain::setupUi()
         dialogRow->addWidget(widget);
     }
     rows->addWidget(frameDialogButtons, 0);
+}
 
-    setCentralWidget(central);
+void FormMain::setupStatusBar()
+{
     // Made hidden here: made on the way, a status bar takes the window's width at that moment as its minimum, and
     // the window could never be narrowed again. A long message does not widen the window either.
     auto *status = new QStatusBar(this);
@@ -340,8 +395,6 @@ void FormMain::setupUi()
     status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
     setStatusBar(status);
     status->hide();
-    retranslateUi();
-    QMetaObject::connectSlotsByName(this);
 }
 
 void FormMain::retranslateUi()

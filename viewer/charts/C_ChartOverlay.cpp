@@ -14,6 +14,8 @@ namespace {
 constexpr double kDepthScale = 256.0;
 constexpr std::uint32_t kOpaqueDepth = 2047;
 constexpr std::uint32_t kMostDepth = 0xFFFF;
+// The rows drawn at a time: about 360 KB of image and 180 KB of depths for a chart 1400 pixels wide.
+constexpr int kBandRows = 64;
 
 std::uint16_t sum(std::uint16_t a, std::uint32_t b)
 {
@@ -183,13 +185,9 @@ void C_ChartOverlay::markRow(int row, int x0, int x1)
     _rowEnd[index] = std::max(_rowEnd[index], x1);
 }
 
-void C_ChartOverlay::draw(QPainter &painter, const Band &under, const Band &over)
+// Sorts the column marks by their tops and readies the band's buffers: no depth, no marked row, no column reached.
+void C_ChartOverlay::prepareBands()
 {
-    // About 360 KB of image and 180 KB of depths for a chart 1400 pixels wide.
-    constexpr int kBandRows = 64;
-    if (_w == 0 || _h == 0) {
-        return;
-    }
     std::sort(_columns.begin(), _columns.end(),
               [](const ColumnMark &a, const ColumnMark &b) { return a.top < b.top; });
     if (_band.width() != _w || _band.height() != kBandRows) {
@@ -200,6 +198,96 @@ void C_ChartOverlay::draw(QPainter &painter, const Band &under, const Band &over
     _rowEnd.assign(kBandRows, 0);
     _columnDepth.assign(static_cast<std::size_t>(_w), 0);
     _columnShade.assign(static_cast<std::size_t>(_w), 0);
+}
+
+// The stamps' rows that reach into the band from b0 to b1 - 1, added to its depths; true when any did.
+bool C_ChartOverlay::markStamps(int b0, int b1)
+{
+    bool marked = false;
+    for (const StampMark &mark : _stamps) {
+        const Stamp &stamp = *mark.stamp;
+        const int from = static_cast<int>(std::max<std::int64_t>(mark.y, b0));
+        const int to = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(mark.y) + stamp.height, b1));
+        for (int y = from; y < to; ++y) {
+            const auto stampRow = static_cast<std::size_t>(y - mark.y);
+            const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowFirst[stampRow], 0);
+            const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowEnd[stampRow], _w);
+            if (x1 <= x0) {
+                continue;
+            }
+            addDepths(_depth.data() + static_cast<std::size_t>(y - b0) * _w + x0,
+                      stamp.depths.data() + stampRow * stamp.width + (x0 - mark.x), static_cast<int>(x1 - x0));
+            markRow(y - b0, static_cast<int>(x0), static_cast<int>(x1));
+            marked = true;
+        }
+    }
+    return marked;
+}
+
+// The row marks in the band from b0 to b1 - 1, added to its depths; true when any was.
+bool C_ChartOverlay::markRows(int b0, int b1)
+{
+    bool marked = false;
+    for (const RowMark &mark : _rows) {
+        if (mark.y >= b0 && mark.y < b1) {
+            addDepth(_depth.data() + static_cast<std::size_t>(mark.y - b0) * _w + mark.x0, mark.depth,
+                     mark.x1 - mark.x0);
+            markRow(mark.y - b0, mark.x0, mark.x1);
+            marked = true;
+        }
+    }
+    return marked;
+}
+
+// The band's first row with a mark on, b1 when none: a column mark reached in an earlier band marks every row.
+int C_ChartOverlay::firstDrawnRow(int b0, int b1, std::size_t nextColumn, bool marked) const
+{
+    int first = b1;
+    if (nextColumn > 0 || (nextColumn < _columns.size() && _columns[nextColumn].top < b1)) {
+        first = nextColumn > 0 ? b0 : _columns[nextColumn].top;
+    }
+    if (marked) {
+        first = firstMarkedRow(b0, first, _rowFirst, _rowEnd);
+    }
+    return first;
+}
+
+// The column marks from `nextColumn` on whose top is row y or above, added to their columns' depths and shades.
+void C_ChartOverlay::reachColumns(int y, std::size_t &nextColumn)
+{
+    for (; nextColumn < _columns.size() && _columns[nextColumn].top <= y; ++nextColumn) {
+        const auto x = static_cast<std::size_t>(_columns[nextColumn].x);
+        _columnDepth[x] = sum(_columnDepth[x], _columns[nextColumn].depth);
+        _columnShade[x] = shade(_columnDepth[x]);
+    }
+}
+
+// The band's image from row `first` to b1 - 1; the rows' marks are cleared for the next band.
+void C_ChartOverlay::shadeBand(int b0, int first, int b1, std::size_t &nextColumn)
+{
+    for (int y = first; y < b1; ++y) {
+        reachColumns(y, nextColumn);
+        const auto row = static_cast<std::size_t>(y - b0);
+        auto *out = reinterpret_cast<QRgb *>(_band.scanLine(y - b0));
+        const int x0 = _rowFirst[row];
+        const int x1 = _rowEnd[row];
+        if (x0 >= x1) {
+            std::memcpy(out, _columnShade.data(), static_cast<std::size_t>(_w) * sizeof(QRgb));
+            continue;
+        }
+        shadeMarkedRow(out, _depth.data() + row * _w, _columnDepth.data(), _columnShade.data(), _shades.data(), x0,
+                       x1, _w);
+        _rowFirst[row] = _w;
+        _rowEnd[row] = 0;
+    }
+}
+
+void C_ChartOverlay::draw(QPainter &painter, const Band &under, const Band &over)
+{
+    if (_w == 0 || _h == 0) {
+        return;
+    }
+    prepareBands();
     std::size_t nextColumn = 0;
 
     for (int b0 = 0; b0 < _h; b0 += kBandRows) {
@@ -209,61 +297,11 @@ void C_ChartOverlay::draw(QPainter &painter, const Band &under, const Band &over
             under(band);
         }
 
-        // The marks that reach into this band.
-        bool marked = false;
-        for (const StampMark &mark : _stamps) {
-            const Stamp &stamp = *mark.stamp;
-            const int from = static_cast<int>(std::max<std::int64_t>(mark.y, b0));
-            const int to = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(mark.y) + stamp.height, b1));
-            for (int y = from; y < to; ++y) {
-                const auto stampRow = static_cast<std::size_t>(y - mark.y);
-                const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowFirst[stampRow], 0);
-                const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowEnd[stampRow], _w);
-                if (x1 <= x0) {
-                    continue;
-                }
-                addDepths(_depth.data() + static_cast<std::size_t>(y - b0) * _w + x0,
-                          stamp.depths.data() + stampRow * stamp.width + (x0 - mark.x), static_cast<int>(x1 - x0));
-                markRow(y - b0, static_cast<int>(x0), static_cast<int>(x1));
-                marked = true;
-            }
-        }
-        for (const RowMark &mark : _rows) {
-            if (mark.y >= b0 && mark.y < b1) {
-                addDepth(_depth.data() + static_cast<std::size_t>(mark.y - b0) * _w + mark.x0, mark.depth,
-                         mark.x1 - mark.x0);
-                markRow(mark.y - b0, mark.x0, mark.x1);
-                marked = true;
-            }
-        }
-
-        // The band's image from its first row with a mark on.
-        int first = b1;
-        if (nextColumn > 0 || (nextColumn < _columns.size() && _columns[nextColumn].top < b1)) {
-            first = nextColumn > 0 ? b0 : _columns[nextColumn].top;
-        }
-        if (marked) {
-            first = firstMarkedRow(b0, first, _rowFirst, _rowEnd);
-        }
-        for (int y = first; y < b1; ++y) {
-            for (; nextColumn < _columns.size() && _columns[nextColumn].top <= y; ++nextColumn) {
-                const auto x = static_cast<std::size_t>(_columns[nextColumn].x);
-                _columnDepth[x] = sum(_columnDepth[x], _columns[nextColumn].depth);
-                _columnShade[x] = shade(_columnDepth[x]);
-            }
-            const auto row = static_cast<std::size_t>(y - b0);
-            auto *out = reinterpret_cast<QRgb *>(_band.scanLine(y - b0));
-            const int x0 = _rowFirst[row];
-            const int x1 = _rowEnd[row];
-            if (x0 >= x1) {
-                std::memcpy(out, _columnShade.data(), static_cast<std::size_t>(_w) * sizeof(QRgb));
-                continue;
-            }
-            shadeMarkedRow(out, _depth.data() + row * _w, _columnDepth.data(), _columnShade.data(), _shades.data(), x0,
-                           x1, _w);
-            _rowFirst[row] = _w;
-            _rowEnd[row] = 0;
-        }
+        // Both kinds of mark go into the band, whichever of them marks a row.
+        const bool stamped = markStamps(b0, b1);
+        const bool rowMarked = markRows(b0, b1);
+        const int first = firstDrawnRow(b0, b1, nextColumn, stamped || rowMarked);
+        shadeBand(b0, first, b1, nextColumn);
         if (first < b1) {
             painter.drawImage(QRect(0, first, _w, b1 - first), _band, QRect(0, first - b0, _w, b1 - first));
         }

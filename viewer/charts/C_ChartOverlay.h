@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRgb>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -75,6 +76,13 @@ private:
         const Stamp *stamp;
     };
 
+    // The steps of draw, for the band of rows from b0 to b1 - 1; `nextColumn` is the first column mark not reached.
+    void prepareBands();
+    bool markStamps(int b0, int b1);
+    bool markRows(int b0, int b1);
+    int firstDrawnRow(int b0, int b1, std::size_t nextColumn, bool marked) const;
+    void reachColumns(int y, std::size_t &nextColumn);
+    void shadeBand(int b0, int first, int b1, std::size_t &nextColumn);
     void markRow(int row, int x0, int x1);
     QRgb shade(std::uint32_t depth) const;
 
