@@ -141,159 +141,212 @@ void ConfigStreamDecoder::openSection(u8 id, u32 count)
 bool ConfigStreamDecoder::step()
 {
     bool more = false;
-    bool complete = false;
     int ret = 0;
     switch (_state) {
-    case State::Global: {
-        u8 id = 0;
-        u32 count = 0;
-        ret = ZANConfigStream_readOpenSection(&_ctx, &id, &count, &more, &complete);
-        if (ret == 0 && complete) {
-            if (id != ZANP_SECTION_GLOBAL) {
-                ZAN_LOG_ERROR("Error decoding ZANP_SECTION_GLOBAL");
-                _retFunc = -1;
-                return false;
-            }
-            _sectionCount = count;
-            _closes = 0;
-            _sectionsOpened = 0;
-            ZAN_LOG_INFO("Decoding ZANP_SECTION_GLOBAL: %?i sections", count);
-            _state = count == 0 ? State::End : State::OpenSection;
-        }
-        break;
-    }
-    case State::OpenSection: {
-        u8 id = 0;
-        u32 count = 0;
-        ret = ZANConfigStream_readOpenSection(&_ctx, &id, &count, &more, &complete);
-        if (ret == 0 && complete) {
-            openSection(id, count);
-        }
-        break;
-    }
-    case State::Hash:
-        ret = ZANConfigStream_readHash(&_ctx, _hash.data(), static_cast<u16>(_hash.size()), &more, &complete);
-        if (ret == 0 && complete) {
-            ZAN_LOG_INFO("Total configuration length: %?i in bytes", ZANUtils_readU32BE(_hash.data() + 24));
-            ZAN_LOG_INFO("Configuration number: %?i", ZANUtils_readU32BE(_hash.data()));
-            ZAN_LOG_INFO("Configuration date: %s", formatDate(ZANUtils_readU32BE(_hash.data() + 4)));
-            toClose();
-        }
-        break;
-    case State::Parameters:
-        ret = ZANConfigStream_readParameters(&_ctx, _record.params, static_cast<u8>(kRawParamCount), &more,
-                                             &complete);
-        ZAN_LOG_DEBUG("CONFIG_STREAM_ST_PARAMETERS: ret %?i isEmpty %?i complete %?i", ret, more, complete);
-        if (ret == 0 && complete) {
-            _progressBase = _record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
-            progress("system-params-get", 1, _progressBase + 2);
-            toClose();
-        }
-        break;
-    case State::Fieldsets: {
-        u8 type = 0;
-        u8 configIndex = 0;
-        u8 sensorIndex = 0;
-        ZANFieldset item{};
-        ret = ZANConfigStream_readFieldset(&_ctx, &type, &configIndex, &sensorIndex, &item, &more, &complete);
-        if (ret == 0 && complete) {
-            placeFieldset(type, configIndex, sensorIndex, item);
-            progress("dynamic-params-get", static_cast<u32>(configIndex) + 2, _progressBase + 2);
-            if (++_itemIndex >= _itemCount) {
-                toClose();
-            }
-        }
-        break;
-    }
-    case State::FieldsetsCrc:
-        ret = ZANConfigStream_readCrcList(&_ctx, _record.fieldSetCrcs, static_cast<u8>(kRawDynamicConfigs), &more,
-                                          &complete);
-        if (ret == 0 && complete) {
-            progress("system-status-get", _progressBase + 1, _progressBase + 2);
-            toClose();
-        }
-        break;
-    case State::SensRev: {
-        u8 sensor = 0;
-        u32 values[ZAN_CONFIG_STREAM_SENSOR_REV_COUNT] = {};
-        ret = ZANConfigStream_readSensorRev(&_ctx, &sensor, values, ZAN_CONFIG_STREAM_SENSOR_REV_COUNT, &more,
-                                            &complete);
-        if (ret == 0 && complete) {
-            if (sensor < ZAN_PAYLOAD_SENSORS) {
-                u32 *words = _record.sensorRevisions[sensor];
-                std::memset(words, 0, sizeof(u32) * kRawRevisionWords);
-                std::memcpy(words, values, sizeof values);
-            }
-            if (++_itemIndex >= _itemCount) {
-                progress("system-status-get", _progressBase + 1, _progressBase + 2);
-                toClose();
-            }
-        }
-        break;
-    }
-    case State::CuRev:
-        ret = ZANConfigStream_readCuRev(&_ctx, _record.controllerRevisions, static_cast<u8>(kRawRevisionWords),
-                                        &more, &complete);
-        if (ret == 0 && complete) {
-            progress("system-status-get", _progressBase + 1, _progressBase + 2);
-            toClose();
-        }
-        break;
-    case State::UserInfo: {
-        // The user data is consumed and not kept; a reader complaint about it does not stop the read.
-        const int r = ZANConfigStream_readUserInfo(&_ctx, _userInfo.data(), static_cast<u16>(_userInfo.size()),
-                                                   &more, &complete);
-        if (r != 0) {
-            // An item larger than its table cannot be skipped in step with the stream.
-            ret = r;
-        } else if (complete) {
-            toClose();
-        }
-        break;
-    }
-    case State::CipSafety:
-        ret = ZANConfigStream_readValues(&_ctx, _record.cipSafetyParams, static_cast<u8>(kRawCipSafetyParams),
-                                         &more, &complete);
-        ZAN_LOG_DEBUG("CONFIG_STREAM_ST_CIP_SAFETY: ret %?i isEmpty %?i complete %?i", ret, more, complete);
-        if (ret == 0 && complete) {
-            u8 image[kRawCipSafetyParams * 4] = {};
-            for (std::size_t i = 0; i < kRawCipSafetyParams; ++i) {
-                ZANUtils_writeU32BE(_record.cipSafetyParams[i], image + 4 * i);
-            }
-            ComManager::decodeCipFieldbusPage(_record.cipFieldbus, image);
-            toClose();
-        }
-        break;
-    case State::GlobalCrc:
-        ret = ZANConfigStream_readValues(&_ctx, &_record.globalCrc, 1, &more, &complete);
-        if (ret == 0 && complete) {
-            progress("system-status-get", _progressBase + 1, _progressBase + 2);
-            toClose();
-        }
-        break;
-    case State::CloseSection: {
-        bool crcOk = false;
-        ret = ZANConfigStream_readCloseSection(&_ctx, &crcOk, &more, &complete);
-        if (ret == 0 && complete) {
-            ZAN_LOG_INFO("Decoding CLOSE SECTION: crc is %?i ", crcOk ? 1 : 0);
-            _closeReceived = true;
-            ++_closes;
-            if (!crcOk) {
-                _retFunc = -3;
-                return false;
-            }
-            _state = _closes < _sectionCount ? State::OpenSection : State::End;
-        }
-        break;
-    }
-    case State::End:
-        return false;
+    case State::Global: ret = readGlobalHeader(more); break;
+    case State::OpenSection: ret = readSectionHeader(more); break;
+    case State::Hash: ret = readHash(more); break;
+    case State::Parameters: ret = readParameters(more); break;
+    case State::Fieldsets: ret = readFieldset(more); break;
+    case State::FieldsetsCrc: ret = readFieldsetCrcs(more); break;
+    case State::SensRev: ret = readSensorRevision(more); break;
+    case State::CuRev: ret = readControllerRevisions(more); break;
+    case State::UserInfo: ret = skipUserInfo(more); break;
+    case State::CipSafety: ret = readCipSafety(more); break;
+    case State::GlobalCrc: ret = readGlobalCrc(more); break;
+    case State::CloseSection: ret = readSectionTrailer(more); break;
+    case State::End: return false;
     }
     if (ret != 0) {
         _retFunc = ret;
         return false;
     }
     return !more && _retFunc == 0;
+}
+
+int ConfigStreamDecoder::readGlobalHeader(bool &more)
+{
+    u8 id = 0;
+    u32 count = 0;
+    bool complete = false;
+    const int ret = ZANConfigStream_readOpenSection(&_ctx, &id, &count, &more, &complete);
+    if (ret != 0 || !complete) {
+        return ret;
+    }
+    if (id != ZANP_SECTION_GLOBAL) {
+        ZAN_LOG_ERROR("Error decoding ZANP_SECTION_GLOBAL");
+        _retFunc = -1;
+        return 0;
+    }
+    _sectionCount = count;
+    _closes = 0;
+    _sectionsOpened = 0;
+    ZAN_LOG_INFO("Decoding ZANP_SECTION_GLOBAL: %?i sections", count);
+    _state = count == 0 ? State::End : State::OpenSection;
+    return 0;
+}
+
+int ConfigStreamDecoder::readSectionHeader(bool &more)
+{
+    u8 id = 0;
+    u32 count = 0;
+    bool complete = false;
+    const int ret = ZANConfigStream_readOpenSection(&_ctx, &id, &count, &more, &complete);
+    if (ret == 0 && complete) {
+        openSection(id, count);
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readHash(bool &more)
+{
+    bool complete = false;
+    const int ret = ZANConfigStream_readHash(&_ctx, _hash.data(), static_cast<u16>(_hash.size()), &more, &complete);
+    if (ret == 0 && complete) {
+        ZAN_LOG_INFO("Total configuration length: %?i in bytes", ZANUtils_readU32BE(_hash.data() + 24));
+        ZAN_LOG_INFO("Configuration number: %?i", ZANUtils_readU32BE(_hash.data()));
+        ZAN_LOG_INFO("Configuration date: %s", formatDate(ZANUtils_readU32BE(_hash.data() + 4)));
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readParameters(bool &more)
+{
+    bool complete = false;
+    const int ret =
+        ZANConfigStream_readParameters(&_ctx, _record.params, static_cast<u8>(kRawParamCount), &more, &complete);
+    ZAN_LOG_DEBUG("CONFIG_STREAM_ST_PARAMETERS: ret %?i isEmpty %?i complete %?i", ret, more, complete);
+    if (ret == 0 && complete) {
+        _progressBase = _record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
+        progress("system-params-get", 1, _progressBase + 2);
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readFieldset(bool &more)
+{
+    u8 type = 0;
+    u8 configIndex = 0;
+    u8 sensorIndex = 0;
+    ZANFieldset item{};
+    bool complete = false;
+    const int ret = ZANConfigStream_readFieldset(&_ctx, &type, &configIndex, &sensorIndex, &item, &more, &complete);
+    if (ret == 0 && complete) {
+        placeFieldset(type, configIndex, sensorIndex, item);
+        progress("dynamic-params-get", static_cast<u32>(configIndex) + 2, _progressBase + 2);
+        if (++_itemIndex >= _itemCount) {
+            toClose();
+        }
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readFieldsetCrcs(bool &more)
+{
+    bool complete = false;
+    const int ret = ZANConfigStream_readCrcList(&_ctx, _record.fieldSetCrcs, static_cast<u8>(kRawDynamicConfigs),
+                                                &more, &complete);
+    if (ret == 0 && complete) {
+        progress("system-status-get", _progressBase + 1, _progressBase + 2);
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readSensorRevision(bool &more)
+{
+    u8 sensor = 0;
+    u32 values[ZAN_CONFIG_STREAM_SENSOR_REV_COUNT] = {};
+    bool complete = false;
+    const int ret = ZANConfigStream_readSensorRev(&_ctx, &sensor, values, ZAN_CONFIG_STREAM_SENSOR_REV_COUNT, &more,
+                                                  &complete);
+    if (ret != 0 || !complete) {
+        return ret;
+    }
+    if (sensor < ZAN_PAYLOAD_SENSORS) {
+        u32 *words = _record.sensorRevisions[sensor];
+        std::memset(words, 0, sizeof(u32) * kRawRevisionWords);
+        std::memcpy(words, values, sizeof values);
+    }
+    if (++_itemIndex >= _itemCount) {
+        progress("system-status-get", _progressBase + 1, _progressBase + 2);
+        toClose();
+    }
+    return 0;
+}
+
+int ConfigStreamDecoder::readControllerRevisions(bool &more)
+{
+    bool complete = false;
+    const int ret = ZANConfigStream_readCuRev(&_ctx, _record.controllerRevisions, static_cast<u8>(kRawRevisionWords),
+                                              &more, &complete);
+    if (ret == 0 && complete) {
+        progress("system-status-get", _progressBase + 1, _progressBase + 2);
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::skipUserInfo(bool &more)
+{
+    // The user data is consumed and not kept. A reader error still stops the read: an item larger than its table
+    // cannot be skipped in step with the stream.
+    bool complete = false;
+    const int ret =
+        ZANConfigStream_readUserInfo(&_ctx, _userInfo.data(), static_cast<u16>(_userInfo.size()), &more, &complete);
+    if (ret == 0 && complete) {
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readCipSafety(bool &more)
+{
+    bool complete = false;
+    const int ret = ZANConfigStream_readValues(&_ctx, _record.cipSafetyParams, static_cast<u8>(kRawCipSafetyParams),
+                                               &more, &complete);
+    ZAN_LOG_DEBUG("CONFIG_STREAM_ST_CIP_SAFETY: ret %?i isEmpty %?i complete %?i", ret, more, complete);
+    if (ret == 0 && complete) {
+        u8 image[kRawCipSafetyParams * 4] = {};
+        for (std::size_t i = 0; i < kRawCipSafetyParams; ++i) {
+            ZANUtils_writeU32BE(_record.cipSafetyParams[i], image + 4 * i);
+        }
+        ComManager::decodeCipFieldbusPage(_record.cipFieldbus, image);
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readGlobalCrc(bool &more)
+{
+    bool complete = false;
+    const int ret = ZANConfigStream_readValues(&_ctx, &_record.globalCrc, 1, &more, &complete);
+    if (ret == 0 && complete) {
+        progress("system-status-get", _progressBase + 1, _progressBase + 2);
+        toClose();
+    }
+    return ret;
+}
+
+int ConfigStreamDecoder::readSectionTrailer(bool &more)
+{
+    bool crcOk = false;
+    bool complete = false;
+    const int ret = ZANConfigStream_readCloseSection(&_ctx, &crcOk, &more, &complete);
+    if (ret != 0 || !complete) {
+        return ret;
+    }
+    ZAN_LOG_INFO("Decoding CLOSE SECTION: crc is %?i ", crcOk ? 1 : 0);
+    _closeReceived = true;
+    ++_closes;
+    if (!crcOk) {
+        _retFunc = -3;
+        return 0;
+    }
+    _state = _closes < _sectionCount ? State::OpenSection : State::End;
+    return 0;
 }
 
 void ConfigStreamDecoder::placeFieldset(u8 fieldType, u8 configIndex, u8 sensorIndex, const ZANFieldset &item)

@@ -75,6 +75,20 @@ private:
     void decode();
     // One element; false when decoding must stop (more bytes needed, ended or failed).
     bool step();
+    // One reader call for the current state. Each returns the reader's status and sets `more` when the reader
+    // wants more bytes; a fault found in what was read sets _retFunc instead.
+    int readGlobalHeader(bool &more);
+    int readSectionHeader(bool &more);
+    int readHash(bool &more);
+    int readParameters(bool &more);
+    int readFieldset(bool &more);
+    int readFieldsetCrcs(bool &more);
+    int readSensorRevision(bool &more);
+    int readControllerRevisions(bool &more);
+    int skipUserInfo(bool &more);
+    int readCipSafety(bool &more);
+    int readGlobalCrc(bool &more);
+    int readSectionTrailer(bool &more);
     void openSection(u8 id, u32 count);
     void placeFieldset(u8 fieldType, u8 configIndex, u8 sensorIndex, const ZANFieldset &item);
     void toClose() { _state = State::CloseSection; }
