@@ -113,6 +113,90 @@ int writeManifestRecord(const ZANManifestCtx *ctx, u8 tag, u8 *out, u32 left)
 ZANUpdateEncodeExtension g_encodeExtension = nullptr;
 ZANUpdateDecodeExtension g_decodeExtension = nullptr;
 
+// ---- Secure-update command fields ----
+
+// A one-byte field (tags 1, 2 and 7) holds exactly one byte.
+int decodeCommandByte(ZANSecureUpdateCmd *cmd, u8 tag, u32 length, const u8 *data, u32 size, u32 *position)
+{
+    u8 value = 0;
+    if (length != 1 || ZANUpdate_copyValue(&value, 1, data, size, position) != 0) {
+        return -1;
+    }
+    (tag == 1 ? cmd->command : tag == 2 ? cmd->param2 : cmd->param7) = value;
+    return 0;
+}
+
+// A four-byte field (tags 4, 5, 6, 8 and 9) holds exactly four bytes.
+int decodeCommandWord(ZANSecureUpdateCmd *cmd, u8 tag, u32 length, const u8 *data, u32 size, u32 *position)
+{
+    u8 bytes[4];
+    if (length != 4 || ZANUpdate_copyValue(bytes, 4, data, size, position) != 0) {
+        return -1;
+    }
+    const u32 value = readU32LE(bytes);
+    switch (tag) {
+    case 4: cmd->param4 = value; break;
+    case 5: cmd->param5 = value; break;
+    case 6: cmd->param6 = value; break;
+    case 8: cmd->param8 = value; break;
+    default: cmd->param9 = value; break;
+    }
+    return 0;
+}
+
+// A byte block (tags 3 and 10) points into the data, which must hold all of it.
+int decodeCommandBlock(ZANSecureUpdateCmd *cmd, u8 tag, u32 length, const u8 *data, u32 size, u32 *position)
+{
+    const u8 *value = nullptr;
+    if (ZANUpdate_refValue(&value, length, data, size, position) != 0) {
+        return -1;
+    }
+    if (tag == 3) {
+        cmd->data = value;
+        cmd->dataLength = length;
+    } else {
+        cmd->data2 = value;
+        cmd->data2Length = length;
+    }
+    return 0;
+}
+
+// Any other tag is the extension's, when the record has one and an extension decoder is set.
+int decodeCommandExtension(ZANSecureUpdateCmd *cmd, u8 tag, u32 length, const u8 *data, u32 size, u32 *position)
+{
+    if (cmd->extension == nullptr || g_decodeExtension == nullptr) {
+        return -3;
+    }
+    const u32 valueStart = *position;
+    const int r = g_decodeExtension(cmd, tag, length, data, size, position);
+    if (r != 0) {
+        return r;
+    }
+    // An extension must not move the reader backwards or past the data.
+    if (*position < valueStart || *position > size) {
+        return -1;
+    }
+    return 0;
+}
+
+// One field's value after its header; 0, or the code the whole record fails with.
+int decodeCommandField(ZANSecureUpdateCmd *cmd, u8 tag, u32 length, const u8 *data, u32 size, u32 *position)
+{
+    switch (tag) {
+    case 1:
+    case 2:
+    case 7: return decodeCommandByte(cmd, tag, length, data, size, position);
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9: return decodeCommandWord(cmd, tag, length, data, size, position);
+    case 3:
+    case 10: return decodeCommandBlock(cmd, tag, length, data, size, position);
+    default: return decodeCommandExtension(cmd, tag, length, data, size, position);
+    }
+}
+
 } // namespace
 
 // ---- Manifest ----
@@ -559,70 +643,13 @@ int ZANUpdate_decodeCommand(ZANSecureUpdateCmd *cmd, const u8 *data, u32 size)
         if (ZANUpdate_getTlvHeader(&tag, &length, data, size, &position) != 0) {
             return -1;
         }
-        switch (tag) {
-        case 0: {
+        if (tag == 0) {
             const u8 *ignored = nullptr;
             return ZANUpdate_refValue(&ignored, length, data, size, &position);
         }
-        case 1:
-        case 2:
-        case 7: {
-            u8 value = 0;
-            if (length != 1 || ZANUpdate_copyValue(&value, 1, data, size, &position) != 0) {
-                return -1;
-            }
-            (tag == 1 ? cmd->command : tag == 2 ? cmd->param2 : cmd->param7) = value;
-            break;
-        }
-        case 4:
-        case 5:
-        case 6:
-        case 8:
-        case 9: {
-            u8 bytes[4];
-            if (length != 4 || ZANUpdate_copyValue(bytes, 4, data, size, &position) != 0) {
-                return -1;
-            }
-            const u32 value = readU32LE(bytes);
-            switch (tag) {
-            case 4: cmd->param4 = value; break;
-            case 5: cmd->param5 = value; break;
-            case 6: cmd->param6 = value; break;
-            case 8: cmd->param8 = value; break;
-            default: cmd->param9 = value; break;
-            }
-            break;
-        }
-        case 3:
-        case 10: {
-            const u8 *value = nullptr;
-            if (ZANUpdate_refValue(&value, length, data, size, &position) != 0) {
-                return -1;
-            }
-            if (tag == 3) {
-                cmd->data = value;
-                cmd->dataLength = length;
-            } else {
-                cmd->data2 = value;
-                cmd->data2Length = length;
-            }
-            break;
-        }
-        default: {
-            if (cmd->extension == nullptr || g_decodeExtension == nullptr) {
-                return -3;
-            }
-            const u32 valueStart = position;
-            const int r = g_decodeExtension(cmd, tag, length, data, size, &position);
-            if (r != 0) {
-                return r;
-            }
-            // An extension must not move the reader backwards or past the data.
-            if (position < valueStart || position > size) {
-                return -1;
-            }
-            break;
-        }
+        const int r = decodeCommandField(cmd, tag, length, data, size, &position);
+        if (r != 0) {
+            return r;
         }
         result = 0;
     }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -90,6 +92,148 @@ struct DirectoryEntry {
     u64 compressedSize;
 };
 
+// Where the central directory lies and how many entries it lists, as the end records say.
+struct DirectoryBounds {
+    u64 entries;
+    u64 size;
+    u64 offset;
+    u64 end;
+};
+
+// The ZIP64 end record named by the locator right before the end record at `end` takes the place of the end
+// record's saturated values; false when the record is not where the locator puts it or the two disagree.
+bool takeZip64EndRecord(std::string_view bytes, std::size_t end, DirectoryBounds &directory)
+{
+    const u64 locator = end - kEnd64LocatorSize;
+    const u64 record = le(bytes, locator + 8, 8);
+    // The record must fill the bytes between its own start and the locator exactly.
+    if (record > locator || locator - record < kEnd64RecordSize ||
+        le(bytes, static_cast<std::size_t>(record), 4) != kEnd64RecordSignature ||
+        le(bytes, static_cast<std::size_t>(record) + 4, 8) != locator - record - 12) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(record);
+    const u64 entries64 = le(bytes, at + 32, 8);
+    const u64 size64 = le(bytes, at + 40, 8);
+    const u64 offset64 = le(bytes, at + 48, 8);
+    if ((directory.entries != kSaturated16 && directory.entries != entries64) ||
+        (directory.size != kSaturated32 && directory.size != size64) ||
+        (directory.offset != kSaturated32 && directory.offset != offset64)) {
+        return false;
+    }
+    directory.entries = entries64;
+    directory.size = size64;
+    directory.offset = offset64;
+    directory.end = record;
+    return true;
+}
+
+// The central directory's bounds from the end records; none when they are missing, disagree, or the directory
+// does not end right where the end records begin.
+std::optional<DirectoryBounds> directoryBounds(std::string_view bytes)
+{
+    const std::size_t end = endRecordAt(bytes);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    DirectoryBounds directory{le(bytes, end + 10, 2), le(bytes, end + 12, 4), le(bytes, end + 16, 4), end};
+    if (end >= kEnd64LocatorSize && le(bytes, end - kEnd64LocatorSize, 4) == kEnd64LocatorSignature &&
+        !takeZip64EndRecord(bytes, end, directory)) {
+        return std::nullopt;
+    }
+    if (directory.offset > directory.end || directory.size != directory.end - directory.offset) {
+        return std::nullopt;
+    }
+    return directory;
+}
+
+// The central directory: `entries` headers filling it exactly; none when it holds anything else.
+std::optional<std::vector<DirectoryEntry>> directoryEntries(std::string_view bytes, const DirectoryBounds &directory)
+{
+    std::vector<DirectoryEntry> found;
+    u64 at = directory.offset;
+    while (at < directory.end) {
+        if (directory.end - at < kCentralHeaderSize || le(bytes, at, 4) != kCentralHeaderSignature) {
+            return std::nullopt;
+        }
+        const u64 headerSize = kCentralHeaderSize + le(bytes, at + 28, 2) + le(bytes, at + 30, 2) +
+                               le(bytes, at + 32, 2);
+        const DirectoryEntry entry{le(bytes, at + 42, 4), le(bytes, at + 20, 4)};
+        // Sizes and offsets moved to ZIP64 fields never fit a package this reader takes.
+        if (directory.end - at < headerSize || entry.localOffset == kSaturated32 ||
+            entry.compressedSize == kSaturated32 ||
+            hasZip64Block(bytes, at + kCentralHeaderSize + le(bytes, at + 28, 2), le(bytes, at + 30, 2))) {
+            return std::nullopt;
+        }
+        found.push_back(entry);
+        at += headerSize;
+    }
+    if (found.size() != directory.entries) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+// The library finds the end of data followed by a descriptor by searching for the descriptor's signature: the
+// first one after the data's start must be the descriptor's own, and the descriptor must lie before the directory.
+bool descriptorEndsData(std::string_view bytes, u64 dataStart, u64 dataEnd, u64 compressedSize, u64 directoryOffset)
+{
+    const std::string_view signature("PK\x07\x08", 4);
+    if (bytes.substr(static_cast<std::size_t>(dataStart)).find(signature) != dataEnd - dataStart ||
+        directoryOffset - dataEnd < kDataDescriptorSize || le(bytes, dataEnd, 4) != kDataDescriptorSignature ||
+        le(bytes, dataEnd + 8, 4) != compressedSize) {
+        return false;
+    }
+    return true;
+}
+
+// The local entry at `at`, which the directory's `entry` must name, with its data and any descriptor before the
+// central directory: where the next one starts; none for an entry laid out otherwise.
+std::optional<u64> localEntryEnd(std::string_view bytes, u64 at, const DirectoryEntry &entry, u64 directoryOffset)
+{
+    if (entry.localOffset != at || directoryOffset - at < kLocalHeaderSize ||
+        le(bytes, at, 4) != kLocalHeaderSignature) {
+        return std::nullopt;
+    }
+    const u64 extraStart = at + kLocalHeaderSize + le(bytes, at + 26, 2);
+    const u64 dataStart = extraStart + le(bytes, at + 28, 2);
+    const bool trailingDescriptor = (le(bytes, at + 6, 2) & 0x08) != 0;
+    const u64 localSize = le(bytes, at + 18, 4);
+    if (dataStart > directoryOffset || directoryOffset - dataStart < entry.compressedSize ||
+        localSize == kSaturated32 || le(bytes, at + 22, 4) == kSaturated32 ||
+        hasZip64Block(bytes, extraStart, dataStart - extraStart)) {
+        return std::nullopt;
+    }
+    const u64 dataEnd = dataStart + entry.compressedSize;
+    if (!trailingDescriptor) {
+        // The library skips the data by the local header's own size.
+        if (localSize != entry.compressedSize) {
+            return std::nullopt;
+        }
+        return dataEnd;
+    }
+    if (!descriptorEndsData(bytes, dataStart, dataEnd, entry.compressedSize, directoryOffset)) {
+        return std::nullopt;
+    }
+    return dataEnd + kDataDescriptorSize;
+}
+
+// The local entries, in the order they lie, from the first byte to the central directory.
+bool localEntriesFillUpTo(std::string_view bytes, std::vector<DirectoryEntry> found, u64 directoryOffset)
+{
+    std::sort(found.begin(), found.end(),
+              [](const DirectoryEntry &a, const DirectoryEntry &b) { return a.localOffset < b.localOffset; });
+    u64 at = 0;
+    for (const DirectoryEntry &entry : found) {
+        const std::optional<u64> next = localEntryEnd(bytes, at, entry, directoryOffset);
+        if (!next) {
+            return false;
+        }
+        at = *next;
+    }
+    return at == directoryOffset;
+}
+
 // The zip library reads an archive from its first byte to its last, record after record, and believes every
 // size a record claims (a ZIP64 end record's size is allocated whole). So before it reads anything, the archive
 // must be laid out exactly as its end records and central directory say: local entries one after the other from
@@ -98,105 +242,15 @@ struct DirectoryEntry {
 // that is not where the directory puts it. The number of entries; none for an archive laid out otherwise.
 std::optional<u64> laidOutEntryCount(std::string_view bytes)
 {
-    const std::size_t end = endRecordAt(bytes);
-    if (end == std::string_view::npos) {
+    const std::optional<DirectoryBounds> directory = directoryBounds(bytes);
+    if (!directory) {
         return std::nullopt;
     }
-    u64 entries = le(bytes, end + 10, 2);
-    u64 directorySize = le(bytes, end + 12, 4);
-    u64 directoryOffset = le(bytes, end + 16, 4);
-    u64 directoryEnd = end;
-
-    if (end >= kEnd64LocatorSize && le(bytes, end - kEnd64LocatorSize, 4) == kEnd64LocatorSignature) {
-        const u64 locator = end - kEnd64LocatorSize;
-        const u64 record = le(bytes, locator + 8, 8);
-        // The record must fill the bytes between its own start and the locator exactly.
-        if (record > locator || locator - record < kEnd64RecordSize ||
-            le(bytes, static_cast<std::size_t>(record), 4) != kEnd64RecordSignature ||
-            le(bytes, static_cast<std::size_t>(record) + 4, 8) != locator - record - 12) {
-            return std::nullopt;
-        }
-        const auto at = static_cast<std::size_t>(record);
-        const u64 entries64 = le(bytes, at + 32, 8);
-        const u64 size64 = le(bytes, at + 40, 8);
-        const u64 offset64 = le(bytes, at + 48, 8);
-        if ((entries != kSaturated16 && entries != entries64) || (directorySize != kSaturated32 && directorySize != size64) ||
-            (directoryOffset != kSaturated32 && directoryOffset != offset64)) {
-            return std::nullopt;
-        }
-        entries = entries64;
-        directorySize = size64;
-        directoryOffset = offset64;
-        directoryEnd = record;
-    }
-    if (directoryOffset > directoryEnd || directorySize != directoryEnd - directoryOffset) {
+    std::optional<std::vector<DirectoryEntry>> found = directoryEntries(bytes, *directory);
+    if (!found || !localEntriesFillUpTo(bytes, std::move(*found), directory->offset)) {
         return std::nullopt;
     }
-
-    // The central directory: `entries` headers filling it exactly.
-    std::vector<DirectoryEntry> found;
-    u64 at = directoryOffset;
-    while (at < directoryEnd) {
-        if (directoryEnd - at < kCentralHeaderSize || le(bytes, at, 4) != kCentralHeaderSignature) {
-            return std::nullopt;
-        }
-        const u64 headerSize = kCentralHeaderSize + le(bytes, at + 28, 2) + le(bytes, at + 30, 2) +
-                               le(bytes, at + 32, 2);
-        const DirectoryEntry entry{le(bytes, at + 42, 4), le(bytes, at + 20, 4)};
-        // Sizes and offsets moved to ZIP64 fields never fit a package this reader takes.
-        if (directoryEnd - at < headerSize || entry.localOffset == kSaturated32 ||
-            entry.compressedSize == kSaturated32 ||
-            hasZip64Block(bytes, at + kCentralHeaderSize + le(bytes, at + 28, 2), le(bytes, at + 30, 2))) {
-            return std::nullopt;
-        }
-        found.push_back(entry);
-        at += headerSize;
-    }
-    if (found.size() != entries) {
-        return std::nullopt;
-    }
-
-    // The local entries, in the order they lie, from the first byte to the central directory.
-    std::sort(found.begin(), found.end(),
-              [](const DirectoryEntry &a, const DirectoryEntry &b) { return a.localOffset < b.localOffset; });
-    at = 0;
-    for (const DirectoryEntry &entry : found) {
-        if (entry.localOffset != at || directoryOffset - at < kLocalHeaderSize ||
-            le(bytes, at, 4) != kLocalHeaderSignature) {
-            return std::nullopt;
-        }
-        const u64 extraStart = at + kLocalHeaderSize + le(bytes, at + 26, 2);
-        const u64 dataStart = extraStart + le(bytes, at + 28, 2);
-        const bool trailingDescriptor = (le(bytes, at + 6, 2) & 0x08) != 0;
-        const u64 localSize = le(bytes, at + 18, 4);
-        if (dataStart > directoryOffset || directoryOffset - dataStart < entry.compressedSize ||
-            localSize == kSaturated32 || le(bytes, at + 22, 4) == kSaturated32 ||
-            hasZip64Block(bytes, extraStart, dataStart - extraStart)) {
-            return std::nullopt;
-        }
-        const u64 dataEnd = dataStart + entry.compressedSize;
-        if (!trailingDescriptor) {
-            // The library skips the data by the local header's own size.
-            if (localSize != entry.compressedSize) {
-                return std::nullopt;
-            }
-            at = dataEnd;
-            continue;
-        }
-        // The library finds the end of such data by searching for the descriptor's signature: the first one after
-        // the data's start must be the descriptor's own.
-        const std::string_view signature("PK\x07\x08", 4);
-        if (bytes.substr(static_cast<std::size_t>(dataStart)).find(signature) != dataEnd - dataStart ||
-            directoryOffset - dataEnd < kDataDescriptorSize || le(bytes, dataEnd, 4) != kDataDescriptorSignature ||
-            le(bytes, dataEnd + 8, 4) != entry.compressedSize) {
-            return std::nullopt;
-        }
-        at = dataEnd + kDataDescriptorSize;
-    }
-    if (at != directoryOffset) {
-        return std::nullopt;
-    }
-    return entries;
+    return directory->entries;
 }
 
 std::optional<u64> soundEntryCount(std::string_view bytes)
