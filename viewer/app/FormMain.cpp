@@ -107,10 +107,41 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
                                                 : ns_XUNConnection::C_XUNParameters::instance()),
       _statistics(_wiring.statistics != nullptr ? *_wiring.statistics : C_RangesStatistics::instance())
 {
-    // 1. The widget tree and the slots bound by name.
-    setupUi();
+    setupUi(); // the widget tree and the slots bound by name
+    startThreads();
 
-    // 2. The threads.
+    // The configuration application has a second to send the parameters.
+    Corvane::processClock().sleepFor(kParameterWait);
+    _parameterMode = _parameters.isReceived();
+
+    applyBrandTheme();
+    if (_parameterMode) {
+        reportReceivedParameters();
+    }
+    setWindowTitle(QStringLiteral("Vistrel Tool (ver. %1)").arg(QLatin1String(kVersion)));
+    createChartsAndStores();
+    createTimers();
+    setControlsFromSettings();
+
+    if (!_parameterMode) {
+        initSerialPort();
+    }
+    frameDialogButtons->setVisible(_parameterMode);
+    buttonClose->setVisible(!_parameterMode);
+    if (_parameterMode) {
+        applyParameters();
+    }
+    placeWindow();
+    fitDistanceSliders();
+    // The focus starts on what the user comes to set, not on a tool bar button that a stray key would press.
+    sliderThresholdLow->setFocus(Qt::OtherFocusReason);
+    // The edition and the connection are known now.
+    retranslateAccessibleNames();
+}
+
+// The parameter reader (when the parameters come on standard input) and the device thread.
+void FormMain::startThreads()
+{
     if (_wiring.readStandardInput && g_parameterThread == nullptr) {
         g_parameterThread = new ns_XUNConnection::C_ThreadXUNConnection(_parameters);
         g_parameterThread->start();
@@ -125,47 +156,43 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
                 &FormMain::onControllerAnswering, Qt::QueuedConnection);
         _deviceThread->start();
     }
+}
 
-    // 3. The configuration application has a second to send the parameters.
-    Corvane::processClock().sleepFor(kParameterWait);
-    _parameterMode = _parameters.isReceived();
-
-    // 4, 5, 6.
-    applyBrandTheme();
-    if (_parameterMode) {
-        showPicture(labelCommunicationChannel,
-                    _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolUsb
-                        ? QStringLiteral(":/Res/Res/USB_logo.png")
-                        : QStringLiteral(":/Res/Res/HTTPS_logo.png"));
-        switch (_parameters.device()) {
-        case 1:
-            appendLog(QStringLiteral("Sensor model R610"));
-            break;
-        case 2:
-            appendLog(QStringLiteral("Sensor model R630"));
-            break;
-        default:
-            appendLog(QStringLiteral("Sensor model UNKNOWN"));
-            break;
-        }
-        switch (_parameters.powerMode()) {
-        case 1:
-            appendLog(QStringLiteral("Sensor power mode Full"));
-            break;
-        case 2:
-            appendLog(QStringLiteral("Sensor power mode Reduced"));
-            break;
-        case 3:
-            appendLog(QStringLiteral("Sensor power mode WorldWide"));
-            break;
-        default:
-            appendLog(QStringLiteral("Sensor power mode UNKNOWN"));
-            break;
-        }
+// The channel's picture, and the sensor model and power mode in the log.
+void FormMain::reportReceivedParameters()
+{
+    showPicture(labelCommunicationChannel, _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolUsb
+                                               ? QStringLiteral(":/Res/Res/USB_logo.png")
+                                               : QStringLiteral(":/Res/Res/HTTPS_logo.png"));
+    switch (_parameters.device()) {
+    case 1:
+        appendLog(QStringLiteral("Sensor model R610"));
+        break;
+    case 2:
+        appendLog(QStringLiteral("Sensor model R630"));
+        break;
+    default:
+        appendLog(QStringLiteral("Sensor model UNKNOWN"));
+        break;
     }
-    setWindowTitle(QStringLiteral("Vistrel Tool (ver. %1)").arg(QLatin1String(kVersion)));
+    switch (_parameters.powerMode()) {
+    case 1:
+        appendLog(QStringLiteral("Sensor power mode Full"));
+        break;
+    case 2:
+        appendLog(QStringLiteral("Sensor power mode Reduced"));
+        break;
+    case 3:
+        appendLog(QStringLiteral("Sensor power mode WorldWide"));
+        break;
+    default:
+        appendLog(QStringLiteral("Sensor power mode UNKNOWN"));
+        break;
+    }
+}
 
-    // 7. Charts, settings and the sample store.
+void FormMain::createChartsAndStores()
+{
     _bubbles = new C_DataRendererBubbles(framePlaceHolderLeft, false);
     _bubbles->setFieldSource([parameters = &_parameters] { return parameters->fieldSet(); });
     _rcsChart = new C_DataRendererInstantRCS(framePlaceHolderRightTop, tr("RCS chart"));
@@ -176,8 +203,11 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     C_Settings::setCurrent(_settings);
     _store = new C_SampleStore;
     C_SampleStore::setCurrent(_store);
+}
 
-    // 8. Timers.
+// The repaint and statistics timers wait for the acquisition; the parameters' watchdog runs from now on.
+void FormMain::createTimers()
+{
     _repaintTimer = new QTimer(this);
     connect(_repaintTimer, &QTimer::timeout, this, &FormMain::onRepaintTimer);
     _statisticsTimer = new QTimer(this);
@@ -185,8 +215,12 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     _watchdog = new QTimer(this);
     connect(_watchdog, &QTimer::timeout, this, &FormMain::onParametersWatchdog);
     _watchdog->start(kWatchdogIntervalMs);
+}
 
-    // 9, 10. Labels and sliders from the settings; a changed value runs the slider's slot.
+// Labels and sliders from the settings (a changed value runs the slider's slot), then the tool tips and the
+// buttons that start hidden.
+void FormMain::setControlsFromSettings()
+{
     labelRCSThreshold->clear();
     labelMaxDistanceVisualized->clear();
     labelMaxDistanceAccepted->clear();
@@ -198,7 +232,6 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     sliderMaxDistanceAccepted->setValue(_settings->maxDistanceAccepted);
     showPersistence(sliderPersistence->value());
 
-    // 11, 12.
     labelPersistence->setToolTip(tr("Select number of samples, starting from latest, shown on the bubble chart"));
     _rcsChart->setToolTip(tr("Raw RCS converted in dBs, then compensated on azimuth and range"));
     _filteredChart->setToolTip(tr("RCS averaged on a small set of samples and only on the highest RCS values.\n"
@@ -208,18 +241,11 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     buttonXAxisBySample->hide();
     buttonXAxisByTime->hide();
     buttonXAxisType->hide();
+}
 
-    // 13, 14, 15.
-    if (!_parameterMode) {
-        initSerialPort();
-    }
-    frameDialogButtons->setVisible(_parameterMode);
-    buttonClose->setVisible(!_parameterMode);
-    if (_parameterMode) {
-        applyParameters();
-    }
-
-    // 16, 17. The stored place; the first show fits it into the screen.
+// The stored place (the first show fits it into the screen) and the panels that start hidden.
+void FormMain::placeWindow()
+{
     setGeometry(_settings->formMainLeft, _settings->formMainTop, _settings->formMainWidth, _settings->formMainHeight);
     labelMinRCSNormalized->hide();
     labelMaxRCSNormalized->hide();
@@ -227,8 +253,11 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
     frameLogArea->hide();
     buttonHideLog->hide();
     buttonStopAcquiring->hide();
+}
 
-    // 18. The sliders follow the farthest field end.
+// With the parameters given, the distance sliders follow the farthest field end.
+void FormMain::fitDistanceSliders()
+{
     std::int32_t farthest = 0;
     for (int i = 0; i < 4; ++i) {
         farthest = std::max(farthest, _parameters.fieldAt(i).cumulativeEnd);
@@ -237,10 +266,6 @@ FormMain::FormMain(QWidget *parent, Wiring wiring)
         sliderMaxDistanceAccepted->setValue(farthest);
         sliderMaxDistanceVisualized->setValue(farthest >= 890 ? 900 : farthest + 10);
     }
-    // The focus starts on what the user comes to set, not on a tool bar button that a stray key would press.
-    sliderThresholdLow->setFocus(Qt::OtherFocusReason);
-    // The edition and the connection are known now.
-    retranslateAccessibleNames();
 }
 
 FormMain::~FormMain()

@@ -157,6 +157,14 @@ private:
     QVBoxLayout *setupRcsChartsColumn(QWidget *central);
     void retranslateUi();
     void retranslateAccessibleNames();
+    // The constructor's steps after the widget tree, in their order.
+    void startThreads();
+    void reportReceivedParameters();
+    void createChartsAndStores();
+    void createTimers();
+    void setControlsFromSettings();
+    void placeWindow();
+    void fitDistanceSliders();
     void applyBrandTheme();
     void applyParameters();
     void repaintCharts();
