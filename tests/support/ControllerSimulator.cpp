@@ -511,34 +511,14 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         prepareReply(packet, reply, step.msgId);
         setPayload(step.payload);
         break;
-    default: {
+    default:
         prepareReply(packet, reply, ZAN_CMD_ACK);
-        Handler handler;
-        SimulatedController *controller = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            const auto found = _handlers.find(packet.msgId);
-            if (found != _handlers.end()) {
-                handler = found->second;
-            }
-            controller = _controller;
-        }
-        if (handler) {
-            handler(packet, reply);
-        } else if (controller != nullptr) {
-            if (!controller->answer(packet, reply)) {
-                // A silent controller: the link carries no reply.
-                answer.body.clear();
-                return answer;
-            }
-            corruptCrc = controller->takeCorruptedReply();
-        } else {
-            const std::size_t n = std::min<std::size_t>(packet.length, reply.capacity);
-            std::memcpy(reply.payload, packet.payload, n);
-            reply.length = static_cast<u16>(n);
+        if (!answerByController(packet, reply, corruptCrc)) {
+            // A silent controller: the link carries no reply.
+            answer.body.clear();
+            return answer;
         }
         break;
-    }
     }
 
     reply.seq = static_cast<u8>(reply.seq + step.sequenceOffset);
@@ -568,6 +548,35 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         answer.body = *step.replacementBody;
     }
     return answer;
+}
+
+// A handler set for the command answers, else the attached controller, else the payload comes back as it went.
+// False when the controller stays silent; `corruptCrc` says whether it asked for its reply to be corrupted.
+bool ControllerSimulator::answerByController(const ZANPacket &packet, ZANPacket &reply, bool &corruptCrc)
+{
+    Handler handler;
+    SimulatedController *controller = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto found = _handlers.find(packet.msgId);
+        if (found != _handlers.end()) {
+            handler = found->second;
+        }
+        controller = _controller;
+    }
+    if (handler) {
+        handler(packet, reply);
+    } else if (controller != nullptr) {
+        if (!controller->answer(packet, reply)) {
+            return false;
+        }
+        corruptCrc = controller->takeCorruptedReply();
+    } else {
+        const std::size_t n = std::min<std::size_t>(packet.length, reply.capacity);
+        std::memcpy(reply.payload, packet.payload, n);
+        reply.length = static_cast<u16>(n);
+    }
+    return true;
 }
 
 void ControllerSimulator::prepareReply(const ZANPacket &request, ZANPacket &reply, u8 msgId)

@@ -477,20 +477,9 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_SET_BOOTLOADER:
         bootLoaderSet(request, reply);
         break;
-    case ZAN_CMD_GET_PARAM_REV: {
-        ZANParamRev rev{};
-        if (_state.paramRevZeroReplies > 0) {
-            --_state.paramRevZeroReplies;
-        } else {
-            rev.paramRev = _state.revision;
-            rev.setFactoryState = _state.factoryState;
-            rev.customerCode = _state.customerCode;
-            rev.serialNumber = _state.controllerSerial;
-            rev.controllerModelType = _state.modelType;
-        }
-        ZANPayload_packParamRev(&reply, &rev);
+    case ZAN_CMD_GET_PARAM_REV:
+        paramRev(reply);
         break;
-    }
     case ZAN_CMD_GET_PARAMETER:
         getParameter(request, reply);
         break;
@@ -532,13 +521,7 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         sessionState(request, reply);
         break;
     case ZAN_CMD_GET_RANDOM_NUM:
-        if (_state.revision >= 28) {
-            nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
-            break;
-        }
-        _pendingChallenge = _state.nextChallenge;
-        _state.nextChallenge = _state.nextChallenge * 6364136223846793005ull + 1442695040888963407ull;
-        ZANPayload_packU64(&reply, *_pendingChallenge);
+        challenge(request, reply);
         break;
     case ZAN_CMD_VERIFY_PASSWORD:
         verifyPassword(request, reply);
@@ -664,6 +647,34 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
         break;
     }
     return true;
+}
+
+// The revision record; all zeros for as many reads as a test asked for (a controller still starting).
+void SimulatedController::paramRev(ZANPacket &reply)
+{
+    ZANParamRev rev{};
+    if (_state.paramRevZeroReplies > 0) {
+        --_state.paramRevZeroReplies;
+    } else {
+        rev.paramRev = _state.revision;
+        rev.setFactoryState = _state.factoryState;
+        rev.customerCode = _state.customerCode;
+        rev.serialNumber = _state.controllerSerial;
+        rev.controllerModelType = _state.modelType;
+    }
+    ZANPayload_packParamRev(&reply, &rev);
+}
+
+// The password challenge of the revisions before 28: a number from a fixed sequence, kept for the answer.
+void SimulatedController::challenge(const ZANPacket &request, ZANPacket &reply)
+{
+    if (_state.revision >= 28) {
+        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
+        return;
+    }
+    _pendingChallenge = _state.nextChallenge;
+    _state.nextChallenge = _state.nextChallenge * 6364136223846793005ull + 1442695040888963407ull;
+    ZANPayload_packU64(&reply, *_pendingChallenge);
 }
 
 void SimulatedController::getBoot(const ZANPacket &request, ZANPacket &reply)

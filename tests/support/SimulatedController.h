@@ -285,6 +285,8 @@ private:
     void openSession(const std::string &user);
 
     void getBoot(const ZANPacket &request, ZANPacket &reply);
+    void paramRev(ZANPacket &reply);
+    void challenge(const ZANPacket &request, ZANPacket &reply);
     void getParameter(const ZANPacket &request, ZANPacket &reply);
     void setParameter(const ZANPacket &request, ZANPacket &reply);
     void sensorValue(const ZANPacket &request, ZANPacket &reply, bool write);
