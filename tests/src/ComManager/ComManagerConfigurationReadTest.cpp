@@ -148,11 +148,8 @@ TEST_P(GroupedConfiguration, ReadRefusesCountsTheRecordCannotHold)
 // field sets of 6 sensors) on a link that loses the first reply of every request: each request needs its second
 // try, and the read runs well past 10 minutes; it completes whole. A controller that then stops answering still
 // ends the read after the tries of its first request.
-TEST_P(GroupedConfiguration, LargestReadWithSecondTriesCompletes)
+TEST_P(GroupedConfigurationOverCp2130, LargestReadWithSecondTriesCompletes)
 {
-    if (GetParam().link != Link::Cp2130) {
-        GTEST_SKIP() << "over HTTP a request carries whole ranges and field tables: a tenth of the requests";
-    }
     auto written = makeGroupedRecord(GetParam().revision);
     std::string hash;
     ASSERT_TRUE(manager.setSystemConfiguration(*written, &hash, "bench-pc"));

@@ -163,5 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Links, GroupedConfiguration,
                          ::testing::Values(Case{Link::Http, 25}, Case{Link::Http, 27}, Case{Link::Cp2130, 27},
                                            Case{Link::Cp2130, 30}),
                          caseName);
+INSTANTIATE_TEST_SUITE_P(Links, GroupedConfigurationOverCp2130,
+                         ::testing::Values(Case{Link::Cp2130, 27}, Case{Link::Cp2130, 30}), caseName);
 
 } // namespace Corvane::Testing

@@ -105,4 +105,7 @@ protected:
     }
 };
 
+// Over the CP2130 link only: one variable per request, where a lost first reply costs the most.
+class GroupedConfigurationOverCp2130 : public GroupedConfiguration {};
+
 } // namespace Corvane::Testing
