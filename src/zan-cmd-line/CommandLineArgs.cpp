@@ -175,8 +175,8 @@ std::function<bool(ParseState &, std::size_t)> selects(OperationCode operation)
     };
 }
 
-// Sensor firmware upgrades and the conversions of sensor and fieldbus files.
-const std::vector<OptionRow> &sensorOptions()
+// Sensor firmware upgrades and the conversions installed as packages: sensor model, fieldbus, RCS parameters.
+const std::vector<OptionRow> &upgradeOptions()
 {
     static const std::vector<OptionRow> rows = {
         {"-convertToF", 0, false, selects(Op::ConvertToFieldbus)},
@@ -185,7 +185,6 @@ const std::vector<OptionRow> &sensorOptions()
              s.args.operation = Op::UpdateRcsParameters;
              return copyArgText(s.args.text1, "rcs.par");
          }},
-        {"-fixbl", 0, true, selects(Op::FixFieldbusIdentity)},
         {"-upgradeSensorV50", 0, true,
          [](ParseState &s, std::size_t) {
              s.args.operation = Op::UpgradeSensors;
@@ -215,16 +214,17 @@ const std::vector<OptionRow> &sensorOptions()
          }},
         {"-upgradeSensorV32bin", 0, true,
          [](ParseState &s, std::size_t) { return setUpgrade(s, "JUP-01-HW-REV-2.1-3.2.4.bin", kVersion324, true); }},
-        {"-convert-sens-sn", 0, true, selects(Op::ConvertSensorSerials)},
     };
     return rows;
 }
 
-// The box test, gain compensation and the dynamic defaults.
+// Service procedures: the box test, gain compensation, the fieldbus identity, the dynamic defaults and the
+// sensors' serial numbers.
 const std::vector<OptionRow> &maintenanceOptions()
 {
     static const std::vector<OptionRow> rows = {
         {"-k4x0boxtest", 0, true, selects(Op::BoxTest)},
+        {"-fixbl", 0, true, selects(Op::FixFieldbusIdentity)},
         {"-save-gain-compensation-baseline", 1, true,
          [](ParseState &s, std::size_t v) {
              s.args.operation = Op::SaveGainBaseline;
@@ -244,6 +244,7 @@ const std::vector<OptionRow> &maintenanceOptions()
              s.args.smallNumber = 0;
              return true;
          }},
+        {"-convert-sens-sn", 0, true, selects(Op::ConvertSensorSerials)},
     };
     return rows;
 }
@@ -284,7 +285,7 @@ const std::vector<OptionRow> &operationOptions()
 {
     static const std::vector<OptionRow> rows = [] {
         std::vector<OptionRow> all;
-        for (const std::vector<OptionRow> *group : {&sensorOptions(), &maintenanceOptions(), &userOptions()}) {
+        for (const std::vector<OptionRow> *group : {&upgradeOptions(), &maintenanceOptions(), &userOptions()}) {
             all.insert(all.end(), group->begin(), group->end());
         }
         return all;
