@@ -175,8 +175,7 @@ int ConfigStreamDecoder::readGlobalHeader(bool &more)
     }
     if (id != ZANP_SECTION_GLOBAL) {
         ZAN_LOG_ERROR("Error decoding ZANP_SECTION_GLOBAL");
-        _retFunc = -1;
-        return 0;
+        return -1;
     }
     _sectionCount = count;
     _closes = 0;
@@ -342,8 +341,7 @@ int ConfigStreamDecoder::readSectionTrailer(bool &more)
     _closeReceived = true;
     ++_closes;
     if (!crcOk) {
-        _retFunc = -3;
-        return 0;
+        return -3;
     }
     _state = _closes < _sectionCount ? State::OpenSection : State::End;
     return 0;

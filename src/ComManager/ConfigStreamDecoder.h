@@ -75,8 +75,9 @@ private:
     void decode();
     // One element; false when decoding must stop (more bytes needed, ended or failed).
     bool step();
-    // One reader call for the current state. Each returns the reader's status and sets `more` when the reader
-    // wants more bytes; a fault found in what was read sets _retFunc instead.
+    // One reader call for the current state. Each returns the reader's status, or the code of a fault found in
+    // what was read (-1 not the global section, -3 a section's CRC), and sets `more` when the reader wants more
+    // bytes.
     int readGlobalHeader(bool &more);
     int readSectionHeader(bool &more);
     int readHash(bool &more);

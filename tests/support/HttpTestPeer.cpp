@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,10 +50,16 @@ bool ServedConnections::pause(std::chrono::milliseconds length) const
 
 bool readRequestHead(int fd, std::string &path, std::size_t &contentLength)
 {
+    constexpr std::string_view kHeadEnd = "\r\n\r\n";
     std::string head;
+    const auto ended = [&head, kHeadEnd] {
+        return head.size() >= kHeadEnd.size() &&
+               std::string_view(head).substr(head.size() - kHeadEnd.size()) == kHeadEnd;
+    };
     char c = 0;
-    while (head.size() < 64 * 1024 && head.find("\r\n\r\n") == std::string::npos) {
-        if (::recv(fd, &c, 1, 0) != 1) {
+    while (!ended()) {
+        // A head that does not end within its bound is no request.
+        if (head.size() >= 64 * 1024 || ::recv(fd, &c, 1, 0) != 1) {
             return false;
         }
         head.push_back(c);

@@ -49,7 +49,7 @@ private:
 };
 
 // The request line and headers: the path and the announced body length (0 without one); false when the client
-// closed the connection first.
+// closed the connection first or the head runs past 64 KB.
 bool readRequestHead(int fd, std::string &path, std::size_t &contentLength);
 
 } // namespace Corvane::Testing

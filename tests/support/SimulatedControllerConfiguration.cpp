@@ -430,7 +430,7 @@ void SimulatedController::sensorDefault(const ZANPacket &request, ZANPacket &rep
     const u8 node = request.payload[0];
     const u8 variable = request.payload[1];
     const u32 flag = ZANUtils_readU32BE(request.payload + 2);
-    if (node == 0 || node > 6) {
+    if (node == 0 || node > _state.sensors.size()) {
         nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }

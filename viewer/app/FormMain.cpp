@@ -164,31 +164,12 @@ void FormMain::reportReceivedParameters()
     showPicture(labelCommunicationChannel, _parameters.protocol() == ns_XUNConnection::C_XUNParameters::ProtocolUsb
                                                ? QStringLiteral(":/Res/Res/USB_logo.png")
                                                : QStringLiteral(":/Res/Res/HTTPS_logo.png"));
-    switch (_parameters.device()) {
-    case 1:
-        appendLog(QStringLiteral("Sensor model R610"));
-        break;
-    case 2:
-        appendLog(QStringLiteral("Sensor model R630"));
-        break;
-    default:
-        appendLog(QStringLiteral("Sensor model UNKNOWN"));
-        break;
-    }
-    switch (_parameters.powerMode()) {
-    case 1:
-        appendLog(QStringLiteral("Sensor power mode Full"));
-        break;
-    case 2:
-        appendLog(QStringLiteral("Sensor power mode Reduced"));
-        break;
-    case 3:
-        appendLog(QStringLiteral("Sensor power mode WorldWide"));
-        break;
-    default:
-        appendLog(QStringLiteral("Sensor power mode UNKNOWN"));
-        break;
-    }
+    const int device = _parameters.device();
+    appendLog(QStringLiteral("Sensor model ") +
+              QLatin1String(device == 1 ? "R610" : device == 2 ? "R630" : "UNKNOWN"));
+    static const char *const kPowerModes[] = {"UNKNOWN", "Full", "Reduced", "WorldWide"};
+    const int mode = _parameters.powerMode();
+    appendLog(QStringLiteral("Sensor power mode ") + QLatin1String(kPowerModes[mode >= 1 && mode <= 3 ? mode : 0]));
 }
 
 void FormMain::createChartsAndStores()
