@@ -3,19 +3,23 @@
 #include "GetConfigurationMessage.h"
 #include "LogCapture.h"
 #include "OperationContext.h"
+#include "RequestIntake.h"
 #include "SetConfigurationMessage.h"
 
 #include <Poco/Logger.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Corvane::CommandLineArgs;
+using Corvane::kIntakeMalformed;
+using Corvane::kIntakeReady;
+using Corvane::kIntakeUnknownCommand;
 using nlohmann::json;
 
 int map(const json &request, CommandLineArgs &args)
@@ -23,51 +27,134 @@ int map(const json &request, CommandLineArgs &args)
     return Corvane::mapJsonRequest(request, args);
 }
 
-TEST(RequestMappingTest, CommandsAndTheirFields)
+// A record that has served an earlier request, as the pipe's own does: the next request starts it again, which
+// empties what requests fill but keeps number1, here the earlier request's sensor id 5.
+CommandLineArgs afterAnEarlierRequest()
 {
+    CommandLineArgs args;
+    EXPECT_EQ(map(json::parse(R"({"cmd":"blink_sensor","params":{"sensor_id":5}})"), args), Corvane::kIntakeReady);
+    args.startRequest();
+    return args;
+}
+
+// What each request fills in the record its handler gets: the operation, the numbers listed, the texts and the
+// information line; every number not listed stays as the record held it. An unknown command fills nothing, not
+// even the operation, and carries no command object. No log line carries a password.
+TEST(RequestMappingTest, WhatEachRequestFills)
+{
+    using Numbers = std::map<std::string, std::uint32_t>;
     struct Case {
         const char *request;
         int status;
         Corvane::OperationCode operation;
-        std::uint32_t number1;
-        std::uint16_t smallNumber;
+        Numbers fills;
         const char *text1;
+        const char *text2;
         const char *logLine;
     };
     const std::vector<Case> cases = {
-        {R"({"cmd":"init_cli","params":{"customer_code":"JX77"}})", 0, 133, 5, 5, "JX77", "Init CLI been asked"},
-        {R"({"cmd":"controller_cfg_get"})", 0, 25, 5, 5, "", "Configuration been asked"},
-        {R"({"cmd":"controller_cfg_set","params":{}})", 0, 26, 5, 5, "", "Configuration been set"},
-        {R"({"cmd":"customer_code_get"})", 0, 22, 10, 5, "", "Get customer_code"},
-        {R"({"cmd":"customer_code_set","params":{"customer_code":"KF123"}})", 0, 21, 10, 5, "KF123",
-         "Set customer_code KF123"},
-        {R"({"cmd":"config_session_set","params":{"value":1}})", 0, 87, 1, 5, "", "SetConfigSession 1"},
-        {R"({"cmd":"system_validation"})", 0, 45, 5, 5, "", "Validation message"},
-        {R"({"cmd":"alarminfo"})", 0, 50, 5, 5, "", "Alarm info message"},
-        {R"({"cmd":"device_discovery"})", 0, 88, 0xFFFFFFFFu, 5, "", "Device discovery message"},
-        {R"({"cmd":"commit","params":{"cfg_pc_name":"PC-1","skip_return_cfg":true}})", 0, 7, 5, 1, "PC-1",
-         "Commit from pc: PC-1"},
-        {R"({"cmd":"close"})", 0, 101, 5, 5, "", "Close cmd line been asked"},
-        {R"({"cmd":"Close"})", 3, 0, 5, 5, "", nullptr},
-        {R"({"cmd":"status_get "})", 3, 0, 5, 5, "", nullptr},
-        {R"([1,2])", 3, 0, 5, 5, "", nullptr},
-        {R"({})", 3, 0, 5, 5, "", nullptr},
+        {R"({"cmd":"init_cli","params":{"customer_code":"JX77"}})",
+         kIntakeReady, 133, {}, "JX77", "", "Init CLI been asked"},
+        {R"({"cmd":"controller_cfg_get"})", kIntakeReady, 25, {}, "", "", "Configuration been asked"},
+        {R"({"cmd":"controller_cfg_set","params":{}})", kIntakeReady, 26, {}, "", "", "Configuration been set"},
+        {R"({"cmd":"customer_code_get"})", kIntakeReady, 22, {{"number1", 10}}, "", "", "Get customer_code"},
+        {R"({"cmd":"customer_code_set","params":{"customer_code":"KF123"}})",
+         kIntakeReady, 21, {{"number1", 10}}, "KF123", "", "Set customer_code KF123"},
+        {R"({"cmd":"config_session_set","params":{"value":1}})",
+         kIntakeReady, 87, {{"number1", 1}}, "", "", "SetConfigSession 1"},
+        {R"({"cmd":"system_validation"})", kIntakeReady, 45, {}, "", "", "Validation message"},
+        {R"({"cmd":"alarminfo"})", kIntakeReady, 50, {}, "", "", "Alarm info message"},
+        {R"({"cmd":"device_discovery"})",
+         kIntakeReady, 88, {{"number1", 0xFFFFFFFFu}}, "", "", "Device discovery message"},
+        {R"({"cmd":"commit","params":{"cfg_pc_name":"PC-1","skip_return_cfg":true}})",
+         kIntakeReady, 7, {{"smallNumber", 1}}, "PC-1", "", "Commit from pc: PC-1"},
+        {R"({"cmd":"close"})", kIntakeReady, 101, {}, "", "", "Close cmd line been asked"},
+        {R"({"cmd":"Close"})", kIntakeUnknownCommand, 0, {}, "", "", nullptr},
+        {R"({"cmd":"status_get "})", kIntakeUnknownCommand, 0, {}, "", "", nullptr},
+        {R"([1,2])", kIntakeUnknownCommand, 0, {}, "", "", nullptr},
+        {R"({})", kIntakeUnknownCommand, 0, {}, "", "", nullptr},
+        {R"({"cmd":"status_get"})", kIntakeReady, 37, {}, "", "", "Get status message"},
+        {R"({"cmd":"controller_rev_get"})", kIntakeReady, 97, {}, "", "", "Revision been asked"},
+        {R"({"cmd":"sensor_rev_get"})", kIntakeReady, 98, {}, "", "", "Sensor revision been asked"},
+        {R"({"cmd":"sensor_test","params":{"sensor_id":3,"timeout":9}})",
+         kIntakeReady, 44, {{"number1", 3}}, "", "", "Sensor test"},
+        {R"({"cmd":"blink_sensor","params":{"sensor_id":2}})",
+         kIntakeReady, 40, {{"number1", 2}}, "", "", "Blink sensor 2"},
+        {R"({"cmd":"factory_reset"})", kIntakeReady, 17, {{"smallNumber", 0}}, "", "", "Factory reset in progress"},
+        {R"({"cmd":"factory_reset","params":{"full":true,"no_check":true,"skip_return_cfg":true}})",
+         kIntakeReady, 51, {{"smallNumber", 1}}, "", "", "Factory reset in progress"},
+        {R"({"cmd":"sensor_factory_reset","params":{"sensor_id":4,"hard_reset":true}})",
+         kIntakeReady, 43, {{"number1", 4}, {"number2", 255}, {"number3", 1}}, "", "", "Sensor factory reset asked"},
+        {R"({"cmd":"firmware_update","params":{"file":"c.cfw","target":"controller","sensorsMask":6}})",
+         kIntakeReady, 81, {{"number1", 0}, {"smallNumber", 0}},
+         "c.cfw", "", "FW update message for c.cfw: controller"},
+        {R"({"cmd":"firmware_update","params":{"file":"s.cfw","target":"sensors","sensorsMask":6}})",
+         kIntakeReady, 81, {{"number1", 6}, {"smallNumber", 0}}, "s.cfw", "", "Sensor mask 6"},
+        {R"({"cmd":"firmware_update","params":{"file":"j.cfw","target":"jup","sensorsMask":6}})",
+         kIntakeReady, 82, {{"number1", 0}, {"smallNumber", 0}}, "j.cfw", "", "FW update message for j.cfw: jup"},
+        {R"({"cmd":"firmware_update","params":{"file":"p.cfw","target":"secure","force":true,"skip_return_cfg":true}})",
+         kIntakeReady, 83, {{"number1", 1}, {"smallNumber", 1}}, "p.cfw", "", "FW update message for p.cfw: secure"},
+        {R"({"cmd":"password_change","params":{"new_password":"New-1","enter_first_start_wizard":true}})",
+         kIntakeReady, 27, {{"number1", 1}}, "New-1", "", "Setting password ***"},
+        {R"({"cmd":"password_change","params":{"new_password":"New-1"}})",
+         kIntakeReady, 27, {{"number1", 0}}, "New-1", "", "Setting password ***"},
+        {R"({"cmd":"password_check","password":"Check-1"})",
+         kIntakeReady, 28, {}, "Check-1", "", "Checking password ***"},
+        {R"({"cmd":"users_get"})", kIntakeReady, 112, {}, "", "", "Get users message"},
+        {R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"engineer"}})",
+         kIntakeReady, 113, {{"number1", 2}}, "anna", "", "Set user message"},
+        {R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"Admin"}})",
+         kIntakeMalformed, 113, {}, "anna", "", "Unrecognized access level value"},
+        {R"({"cmd":"user_create","params":{"username":"anna","password":"Pw-1","user_access_level":"service"}})",
+         kIntakeReady, 114, {{"number1", 4}}, "anna", "Pw-1", "Create user message"},
+        {R"({"cmd":"user_create","params":{"username":"anna"}})",
+         kIntakeMalformed, 114, {}, "anna", "", "Unrecognized access level value"},
+        {R"({"cmd":"user_reset","params":{"username":"otto","password":"Pw-2"}})",
+         kIntakeReady, 115, {}, "otto", "Pw-2", "Reset user message"},
+        {R"({"cmd":"user_delete","params":{"username":"otto"}})",
+         kIntakeReady, 117, {}, "otto", "", "Delete user message"},
+        {R"({"cmd":"user_delete","params":{}})", kIntakeUnknownCommand, 0, {}, "", "", nullptr},
+        {R"({"cmd":"var_get","params":{"id":202}})",
+         kIntakeReady, 4, {{"number1", 202}, {"number2", 202}}, "", "", "Get var 202"},
+        {R"({"cmd":"var_get","params":{"id":300}})", kIntakeUnknownCommand, 0, {}, "", "", nullptr},
+        {R"({"cmd":"var_set","params":{"id":61,"value":9}})",
+         kIntakeReady, 3, {{"number1", 61}, {"number2", 61}}, "", "", "Set var 61"},
+        {R"({"cmd":"sensor_var_get","params":{"node_id":2,"var_id":56}})",
+         kIntakeReady, 30, {{"number1", 2}, {"number2", 56}}, "", "", "Get sensor var 56 of node ID 2"},
+        {R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})",
+         kIntakeReady, 32, {{"number1", 55}}, "", "", "Get sensor var 55 for all node ids"},
+        {R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[{},{},{},{},{},{},{},{}]}})",
+         kIntakeReady, 31, {{"number1", 55}, {"number3", 6}}, "", "", "Set sensor var 55 for all node ids"},
+    };
+    const auto numbersOf = [](const CommandLineArgs &a) {
+        return Numbers{{"number1", a.number1}, {"number2", a.number2}, {"number3", a.number3},
+                       {"smallNumber", a.smallNumber}};
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
         Corvane::Testing::LogCapture log;
         Poco::Logger::root().setLevel(Poco::Message::PRIO_DEBUG);
-        CommandLineArgs args;
-        args.number1 = 5;
-        args.smallNumber = 5;
-        EXPECT_EQ(map(json::parse(c.request), args), c.status) << c.request;
-        EXPECT_EQ(args.operation, c.operation) << c.request;
-        EXPECT_EQ(args.number1, c.number1) << c.request;
-        EXPECT_EQ(args.smallNumber, c.smallNumber) << c.request;
-        EXPECT_STREQ(args.text1, c.text1) << c.request;
-        if (c.logLine != nullptr) {
-            EXPECT_TRUE(log.contains(c.logLine)) << c.request;
+        CommandLineArgs args = afterAnEarlierRequest();
+        Numbers expected = numbersOf(args);
+        for (const auto &[name, value] : c.fills) {
+            expected[name] = value;
         }
-        EXPECT_EQ(args.message != nullptr, c.status == 0) << c.request;
+        const bool unknown = c.status == kIntakeUnknownCommand;
+        const Corvane::OperationCode operationBefore = args.operation;
+        EXPECT_EQ(map(json::parse(c.request), args), c.status);
+        EXPECT_EQ(args.operation, unknown ? operationBefore : c.operation);
+        EXPECT_EQ(numbersOf(args), expected);
+        EXPECT_STREQ(args.text1, c.text1);
+        EXPECT_STREQ(args.text2, c.text2);
+        if (c.logLine != nullptr) {
+            EXPECT_TRUE(log.contains(c.logLine));
+        }
+        EXPECT_EQ(args.message != nullptr, !unknown);
+        for (const std::string &line : log.texts()) {
+            EXPECT_EQ(line.find("New-1"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Check-1"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Pw-"), std::string::npos) << line;
+        }
     }
 }
 
@@ -135,96 +222,6 @@ TEST(RequestMappingTest, DebugModeOpensTheLogAndBadInputIsRefused)
     EXPECT_EQ(Corvane::isCloseRequest(json::parse(R"({"cmd":"alarminfo"})"), operation), 0);
     EXPECT_EQ(operation, 7);
     EXPECT_EQ(Corvane::isCloseRequest(json::parse(R"({"cmd":"nothing"})"), operation), 3);
-}
-
-// The rows of the status, revision, user, password and service commands: code, fields and information line.
-TEST(RequestMappingTest, UserPasswordAndServiceCommands)
-{
-    struct Case {
-        const char *request;
-        int status;
-        Corvane::OperationCode operation;
-        std::uint32_t number1;
-        std::uint32_t number2;
-        std::uint32_t number3;
-        std::uint16_t smallNumber;
-        const char *text1;
-        const char *text2;
-        const char *logLine;
-    };
-    const std::vector<Case> cases = {
-        {R"({"cmd":"status_get"})", 0, 37, 5, 5, 5, 5, "", "", "Get status message"},
-        {R"({"cmd":"controller_rev_get"})", 0, 97, 5, 5, 5, 5, "", "", "Revision been asked"},
-        {R"({"cmd":"sensor_rev_get"})", 0, 98, 5, 5, 5, 5, "", "", "Sensor revision been asked"},
-        {R"({"cmd":"sensor_test","params":{"sensor_id":3,"timeout":9}})", 0, 44, 3, 5, 5, 5, "", "", "Sensor test"},
-        {R"({"cmd":"blink_sensor","params":{"sensor_id":2}})", 0, 40, 2, 5, 5, 5, "", "", "Blink sensor 2"},
-        {R"({"cmd":"factory_reset"})", 0, 17, 5, 5, 5, 0, "", "", "Factory reset in progress"},
-        {R"({"cmd":"factory_reset","params":{"full":true,"no_check":true,"skip_return_cfg":true}})", 0, 51, 5, 5, 5,
-         1, "", "", "Factory reset in progress"},
-        {R"({"cmd":"sensor_factory_reset","params":{"sensor_id":4,"hard_reset":true}})", 0, 43, 4, 255, 1, 5, "", "",
-         "Sensor factory reset asked"},
-        {R"({"cmd":"firmware_update","params":{"file":"c.cfw","target":"controller","sensorsMask":6}})", 0, 81, 0, 5,
-         5, 0, "c.cfw", "", "FW update message for c.cfw: controller"},
-        {R"({"cmd":"firmware_update","params":{"file":"s.cfw","target":"sensors","sensorsMask":6}})", 0, 81, 6, 5, 5,
-         0, "s.cfw", "", "Sensor mask 6"},
-        {R"({"cmd":"firmware_update","params":{"file":"j.cfw","target":"jup","sensorsMask":6}})", 0, 82, 0, 5, 5, 0,
-         "j.cfw", "", "FW update message for j.cfw: jup"},
-        {R"({"cmd":"firmware_update","params":{"file":"p.cfw","target":"secure","force":true,"skip_return_cfg":true}})",
-         0, 83, 1, 5, 5, 1, "p.cfw", "", "FW update message for p.cfw: secure"},
-        {R"({"cmd":"password_change","params":{"new_password":"New-1","enter_first_start_wizard":true}})", 0, 27, 1, 5,
-         5, 5, "New-1", "", "Setting password ***"},
-        {R"({"cmd":"password_change","params":{"new_password":"New-1"}})", 0, 27, 0, 5, 5, 5, "New-1", "",
-         "Setting password ***"},
-        {R"({"cmd":"password_check","password":"Check-1"})", 0, 28, 5, 5, 5, 5, "Check-1", "",
-         "Checking password ***"},
-        {R"({"cmd":"users_get"})", 0, 112, 5, 5, 5, 5, "", "", "Get users message"},
-        {R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"engineer"}})", 0, 113, 2, 5, 5, 5,
-         "anna", "", "Set user message"},
-        {R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"Admin"}})", 6, 113, 5, 5, 5, 5, "anna",
-         "", "Unrecognized access level value"},
-        {R"({"cmd":"user_create","params":{"username":"anna","password":"Pw-1","user_access_level":"service"}})", 0,
-         114, 4, 5, 5, 5, "anna", "Pw-1", "Create user message"},
-        {R"({"cmd":"user_create","params":{"username":"anna"}})", 6, 114, 5, 5, 5, 5, "anna", "",
-         "Unrecognized access level value"},
-        {R"({"cmd":"user_reset","params":{"username":"otto","password":"Pw-2"}})", 0, 115, 5, 5, 5, 5, "otto", "Pw-2",
-         "Reset user message"},
-        {R"({"cmd":"user_delete","params":{"username":"otto"}})", 0, 117, 5, 5, 5, 5, "otto", "",
-         "Delete user message"},
-        {R"({"cmd":"user_delete","params":{}})", 3, 0, 5, 5, 5, 5, "", "", nullptr},
-        {R"({"cmd":"var_get","params":{"id":202}})", 0, 4, 202, 202, 5, 5, "", "", "Get var 202"},
-        {R"({"cmd":"var_get","params":{"id":300}})", 3, 0, 5, 5, 5, 5, "", "", nullptr},
-        {R"({"cmd":"var_set","params":{"id":61,"value":9}})", 0, 3, 61, 61, 5, 5, "", "", "Set var 61"},
-        {R"({"cmd":"sensor_var_get","params":{"node_id":2,"var_id":56}})", 0, 30, 2, 56, 5, 5, "", "",
-         "Get sensor var 56 of node ID 2"},
-        {R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})", 0, 32, 55, 5, 5, 5, "", "",
-         "Get sensor var 55 for all node ids"},
-        {R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[{},{},{},{},{},{},{},{}]}})", 0, 31, 55, 5,
-         6, 5, "", "", "Set sensor var 55 for all node ids"},
-    };
-    for (const Case &c : cases) {
-        Corvane::Testing::LogCapture log;
-        Poco::Logger::root().setLevel(Poco::Message::PRIO_DEBUG);
-        CommandLineArgs args;
-        args.number1 = args.number2 = args.number3 = 5;
-        args.smallNumber = 5;
-        EXPECT_EQ(map(json::parse(c.request), args), c.status) << c.request;
-        EXPECT_EQ(args.operation, c.operation) << c.request;
-        EXPECT_EQ(args.number1, c.number1) << c.request;
-        EXPECT_EQ(args.number2, c.number2) << c.request;
-        EXPECT_EQ(args.number3, c.number3) << c.request;
-        EXPECT_EQ(args.smallNumber, c.smallNumber) << c.request;
-        EXPECT_STREQ(args.text1, c.text1) << c.request;
-        EXPECT_STREQ(args.text2, c.text2) << c.request;
-        if (c.logLine != nullptr) {
-            EXPECT_TRUE(log.contains(c.logLine)) << c.request;
-        }
-        // No log line carries a password.
-        for (const std::string &line : log.texts()) {
-            EXPECT_EQ(line.find("New-1"), std::string::npos) << line;
-            EXPECT_EQ(line.find("Check-1"), std::string::npos) << line;
-            EXPECT_EQ(line.find("Pw-"), std::string::npos) << line;
-        }
-    }
 }
 
 // The value table: "var_set" puts its value at entry 0; "multiple_sensor_var_set" puts each item's value at the
