@@ -1,5 +1,8 @@
 #include "ZANIdCodes.h"
 
+#include "ZANFirmwareVersions.h"
+#include "ZANUpdate.h"
+
 #include <cstring>
 
 namespace {
@@ -68,11 +71,6 @@ constexpr FlavorList kFlavors[] = {
     {kFlavor0, 1}, {kFlavor1, 1}, {kFlavor2, 5}, {kFlavor3, 5}, {kFlavor4, 4}, {kFlavor5, 4}, {kFlavor6, 14},
 };
 
-constexpr u32 kRevision200 = 0x02000000u;
-constexpr u32 kRevision201 = 0x02000001u;
-constexpr u32 kRevisionX1a = 0x02010000u;
-constexpr u32 kRevisionX1b = 0x02010001u;
-constexpr u32 kFlavorFamily = 11;
 
 template <size_t N>
 constexpr u32 rowsOf(const ZANIdCodesNameRow (&)[N])
@@ -93,8 +91,8 @@ bool plainFits(PlainRange range, u32 revision)
 {
     switch (range) {
     case PlainRange::Any: return true;
-    case PlainRange::UpTo2001: return revision <= kRevision201;
-    case PlainRange::Only2000And2001: return revision == kRevision200 || revision == kRevision201;
+    case PlainRange::UpTo2001: return revision <= kFirmware201;
+    case PlainRange::Only2000And2001: return revision == kFirmware200 || revision == kFirmware201;
     case PlainRange::None: return false;
     }
     return false;
@@ -126,7 +124,7 @@ int ZANIdCodes_getControllerModelName(u32 typeId, u32 revision, u32 spare, char 
             copyText(row.plain, out, outSize);
             return 0;
         }
-        if (row.x1 != nullptr && (revision == kRevisionX1a || revision == kRevisionX1b)) {
+        if (row.x1 != nullptr && (revision == kFirmware210 || revision == kFirmware211)) {
             copyText(row.x1, out, outSize);
             return 0;
         }
@@ -185,7 +183,7 @@ int ZANIdCodes_checkBootRevision(u32 bootRevision)
 int ZANIdCodes_isFlavorCompatible(u32 deviceFamily, u32 flavour, u32 spare, u32 sensorModelType)
 {
     (void)spare;
-    if (deviceFamily != kFlavorFamily) {
+    if (deviceFamily != ZAN_MANIFEST_FAMILY_FLAVOURED_SENSORS) {
         return -1;
     }
     if (flavour > 6) {

@@ -9,6 +9,8 @@
 
 enum : u32 {
     ZAN_PAYLOAD_SENSORS = 6,
+    // Node n of the sensors is bit n - 1 of a sensor mask.
+    ZAN_PAYLOAD_ALL_SENSORS_MASK = (1u << ZAN_PAYLOAD_SENSORS) - 1u,
     ZAN_PAYLOAD_FIELDS = 4,
     ZAN_PAYLOAD_TABLE_CONFIGURATIONS = 3,
     ZAN_PAYLOAD_STATUS_BLOCK_SIZE = 20,

@@ -13,6 +13,20 @@ enum : u32 {
     ZAN_SECURE_UPDATE_BUFFER_SIZE = 1489,
 };
 
+// Where a package's component goes (the manifest's tag 18).
+enum : u8 {
+    ZAN_MANIFEST_DST_COMMUNICATION_MODULE = 0, // the controller's secure Ethernet module
+    ZAN_MANIFEST_DST_CONTROLLER = 1,
+    ZAN_MANIFEST_DST_SENSORS = 2, // the configured sensors, through the controller's boot loader
+    ZAN_MANIFEST_DST_FLAVOURED_SENSORS = 3, // the sensors whose hardware kind fits the firmware flavour
+};
+
+// The device families (the manifest's tag 1) that the selection of a component tells apart.
+enum : u32 {
+    ZAN_MANIFEST_FAMILY_COMMUNICATION_MODULE = 2,
+    ZAN_MANIFEST_FAMILY_FLAVOURED_SENSORS = 11,
+};
+
 enum : u8 {
     ZAN_MANIFEST_TAG_DEVICE_FAMILY = 1,
     ZAN_MANIFEST_TAG_DEVICE_MODEL = 2,

@@ -1,5 +1,7 @@
 #include "CapabilityFlags.h"
 
+#include "ZANFirmwareVersions.h"
+
 namespace Corvane {
 
 namespace {
@@ -15,6 +17,27 @@ bool modelIn(std::uint32_t type, std::initializer_list<std::uint32_t> types)
 }
 
 } // namespace
+
+bool CapabilityFlags::has(std::uint32_t revision) const
+{
+    // A step between two kept steps is reached only with the later one; no name stands at 24 or 35.
+    switch (revision) {
+    case kPacketMirroringRevision: return packetMirroring;
+    case 22: return supportsParamRev22;
+    case 23: return supportsParamRev23;
+    case 25: return supportsParamRev25;
+    case 26: return supportsParamRev26;
+    case 27: return supportsParamRev27;
+    case 28: return supportsParamRev28;
+    case 29: return supportsZan170;
+    case 30: return supportsZanPR200;
+    case 31: return supportsParamRev31;
+    case 32: return supportsParamRev32;
+    case 33: return supportsParamRev33;
+    case 34: return supportsParamRev34;
+    default: return false;
+    }
+}
 
 void refreshCapabilityFlags(ComSessionState &session, CapabilityFlags &flags, CapabilityScope scope)
 {
@@ -43,8 +66,8 @@ void refreshCapabilityFlags(ComSessionState &session, CapabilityFlags &flags, Ca
     flags.supportsParamRev33 = p >= 33;
     flags.supportsParamRev34 = p >= 34;
     if (scope == CapabilityScope::ConsoleProgram) {
-        flags.supportsImprovedDiscovery = firmware > 0x2000000u;
-        flags.supportsUserXunStatus = firmware > 0x2000000u;
+        flags.supportsImprovedDiscovery = firmwareNewerThan200(firmware);
+        flags.supportsUserXunStatus = firmwareNewerThan200(firmware);
     }
     flags.hasSecureEthernet = modelIn(type, {1, 2, 3, 4, 6, 7, 8, 9});
     flags.hasFieldbusModule = modelIn(type, {1, 2, 3, 6, 7, 8});

@@ -9,9 +9,14 @@
 namespace Corvane {
 
 struct CapabilityFlags {
+    // Whether the controller these flags describe has what came with `revision`, a name of
+    // ZANParameterRevisions.h: the way every layer above the protocol gates on a revision.
+    bool has(std::uint32_t revision) const;
+
     bool packetMirroring = false;
     bool packetVariableLength = false;
     bool packetSessionToken = false;
+    // The revision steps, read through has().
     bool supportsParamRev22 = false;
     bool supportsParamRev23 = false;
     bool supportsParamRev25 = false;
@@ -50,6 +55,12 @@ enum class CapabilityScope { ConsoleProgram, Viewer };
 
 constexpr std::uint32_t kMinSupportedParamVers = 20;
 constexpr std::uint32_t kMaxSupportedParamVers = 35;
+
+// Whether the connected controller has what came with `revision` (a name of ZANParameterRevisions.h).
+inline bool controllerHas(std::uint32_t revision)
+{
+    return capabilityFlags.has(revision);
+}
 
 // The one rule that derives the flags from the session record. Also writes the record's `bootMode` and
 // `protocolSupported`. The real and the mock manager both refresh through it.

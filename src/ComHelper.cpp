@@ -81,7 +81,7 @@ NackRemedy nackRemedy(u8 detail, u8 msgId)
         ZAN_LOG_WARNING("-----------------------------------------------");
         return NackRemedy::GiveUp;
     }
-    if (detail == ZAN_NACK_UNAUTHORIZED && capabilityFlags.supportsZanPR200) {
+    if (detail == ZAN_NACK_UNAUTHORIZED && controllerHas(kSessionTokenRevision)) {
         ZAN_LOG_WARNING("Command result is permission denied but new FW should not require "
                         "reauthentication.");
         logRefusal(detail);
@@ -169,7 +169,7 @@ PollTiming pollTimingFor(u8 msgId)
 {
     switch (msgId) {
     case ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER:
-        return capabilityFlags.supportsZanPR200 ? PollTiming{500, 3000, 20} : PollTiming{100, 100, 20};
+        return controllerHas(kQuickDiscoveryRevision) ? PollTiming{500, 3000, 20} : PollTiming{100, 100, 20};
     case ZAN_CMD_COMMIT:
     case ZAN_CMD_SET_DEFAULT_PARAM:
     case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:

@@ -150,7 +150,7 @@ std::string printed(const char *format, Args... args)
 
 inline bool protocolAtLeast28()
 {
-    return capabilityFlags.supportsParamRev28;
+    return controllerHas(kShortSensorFirmwareVersionRevision);
 }
 
 } // namespace Corvane::ParserAndFormattersDetail

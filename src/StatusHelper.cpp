@@ -392,10 +392,10 @@ std::string StatusHelper::formatControllerStatusDetail(std::uint32_t statusClass
     case 0:
         return kDisappearing;
     case 3:
-        if (capabilityFlags.supportsZan170) {
+        if (controllerHas(kOutputGroupsRevision)) {
             return formatBitList(detail, kOssdList29);
         }
-        if (capabilityFlags.supportsParamRev25) {
+        if (controllerHas(kFieldRestartModesRevision)) {
             return formatBitList(detail, kOssdList25);
         }
         return formatBitList(detail, kOssdListBelow25);

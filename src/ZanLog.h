@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
         std::string fieldbusStackVers;
         std::string sensorsModel;
     };
+    // The system information from the configuration's members of the same names ("model", "hardware_vers",
+    // ...), each read by `textOf`.
+    static SystemInfo systemInfoFrom(const std::function<std::string(const char *key)> &textOf);
 
     // Identity of one connected sensor as the report lists it.
     struct SensorEntry {

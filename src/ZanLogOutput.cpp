@@ -63,6 +63,20 @@ const char *failureText(const AtomicWriteResult &result)
 
 } // namespace
 
+ZanLog::SystemInfo ZanLog::systemInfoFrom(const std::function<std::string(const char *key)> &textOf)
+{
+    SystemInfo info;
+    info.model = textOf("model");
+    info.hardwareVers = textOf("hardware_vers");
+    info.firmwareVers = textOf("firmware_vers");
+    info.bootVers = textOf("boot_vers");
+    info.secureEthVers = textOf("secure_eth_vers");
+    info.fieldbusStackVariant = textOf("fieldbus_stack_variant");
+    info.fieldbusStackVers = textOf("fieldbus_stack_vers");
+    info.sensorsModel = textOf("sensors_model");
+    return info;
+}
+
 std::string ZanLog::buildBody(std::int32_t sensorCount, std::span<const std::uint32_t> sensorWords,
                               std::span<const std::uint32_t> statistics, std::uint8_t statisticsPages,
                               const SystemInfo &system, const std::string &configurationHash,

@@ -276,7 +276,7 @@ void ZanLog::writeSessionDetail(std::uint16_t param)
             "WRONG PASSWORD", "UNSET PASSWORD",  "OPEN",     "CLOSE",        "TIMEOUT",      "WRONG INTERFACE",
             "CHANGE PASSWORD", "CONNECTED",      "NEW USER", "USER DELETED", "USER UPDATED",
         };
-        const unsigned userId = capabilityFlags.supportsParamRev33 ? 0u : (param >> 11);
+        const unsigned userId = controllerHas(kEventWithoutUserIdRevision) ? 0u : (param >> 11);
         _report << "[id " << userId << "] " << (action < std::size(actions) ? actions[action] : "UNKNOWN");
         if (action != 4) {
             _report << suffix;

@@ -64,7 +64,7 @@ bool ComManager::getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values)
 
 bool ComManager::getCanStatistics(u32 *values)
 {
-    const u32 rows = capabilityFlags.supportsParamRev25 ? kStatisticsRowsRev25 : kStatisticsRowsOlder;
+    const u32 rows = controllerHas(kLongCanStatisticsRevision) ? kStatisticsRowsRev25 : kStatisticsRowsOlder;
     if (comSessionState.httpOrBulkUsb) {
         return getCanStatisticsNodes(0, static_cast<u8>(rows), values);
     }

@@ -123,7 +123,7 @@ bool ComManager::setDefaultParams(u8 value)
 
 bool ComManager::setDefaultParamsDynamic()
 {
-    if (!capabilityFlags.supportsZanPR200) {
+    if (!controllerHas(kSessionTokenRevision)) {
         ZAN_LOG_DEBUG("Forcing reauthentication for set default dynamic params command");
         keepAliveSession(nullptr);
     }

@@ -50,7 +50,7 @@ bool stoppedBeforeCommit()
 
 bool streamed()
 {
-    return capabilityFlags.supportsZan170 && capabilityFlags.useStreamedConfiguration;
+    return controllerHas(kConfigurationStreamRevision) && capabilityFlags.useStreamedConfiguration;
 }
 
 bool sizesFit(const RawSystemConfiguration &record)
@@ -316,7 +316,7 @@ void readSensorRevisionWords(ComManager &com, RawSystemConfiguration &record)
         if (serialOk) {
             const bool firmware = readWord(CORVANE_SENSOR_REV_FIRMWARE, false);
             const bool hardware = readWord(CORVANE_SENSOR_REV_HARDWARE, false);
-            if (firmware && hardware && capabilityFlags.supportsParamRev26 &&
+            if (firmware && hardware && controllerHas(kSensorHardwareIdRevision) &&
                 readWord(CORVANE_SENSOR_REV_HARDWARE_ID, false)) {
                 readWord(CORVANE_SENSOR_REV_EXTCAP, false);
             }
@@ -371,7 +371,7 @@ std::size_t ComManager::encodeBase64(const u8 *data, std::size_t length, char *o
 bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mode)
 {
     auto decoder = std::make_unique<ConfigStreamDecoder>(
-        record, !capabilityFlags.supportsParamRev34,
+        record, !controllerHas(kRecordFieldTypeRevision),
         [this](const char *phase, u32 done, u32 total) { sendProgress(phase, done, total); });
     u8 index = 0;
     u8 requestFlags = mode == 1 ? 5 : 1;
@@ -429,11 +429,11 @@ bool ComManager::getStreamedConfiguration(RawSystemConfiguration &record, u32 mo
         }
         ++index;
     }
-    if (!streamComplete(*decoder, capabilityFlags.supportsParamRev32)) {
+    if (!streamComplete(*decoder, controllerHas(kStreamedCorridorsRevision))) {
         return false;
     }
     const auto &hash = decoder->hashItem();
-    record.configHash = hashText(hash.data() + (capabilityFlags.supportsZanPR200 ? 8 : 0));
+    record.configHash = hashText(hash.data() + (controllerHas(kPrefixedConfigurationHashRevision) ? 8 : 0));
     ZANStatusInfo status{};
     if (!getSystemStatusRaw(&status)) {
         return false;
@@ -497,7 +497,7 @@ bool ComManager::readConfigurationRecord(RawSystemConfiguration &record, u32 mod
     }
     std::fill(std::begin(record.sensorInternalFirmware), std::end(record.sensorInternalFirmware), 0u);
     if (record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyJup &&
-        (capabilityFlags.supportsZan170 || !comSessionState.sessionPassword.empty())) {
+        (controllerHas(kConfigurationStreamRevision) || !comSessionState.sessionPassword.empty())) {
         ZAN_LOG_DEBUG("get sensor internal rev");
         getSensorsInternalFw(std::min<u32>(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS),
                              record.sensorInternalFirmware);
@@ -548,7 +548,7 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
     const u32 m = std::min<u32>(record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
     ZAN_LOG_DEBUG("convert to JSON");
     const bool converted = configuration->setFromSystemConfig(*record);
-    if (converted && capabilityFlags.supportsParamRev28) {
+    if (converted && controllerHas(kNicknamesRevision)) {
         ZAN_LOG_DEBUG("labels");
         sendProgress("nonsafe-params-get", m + 1, m + 3);
         ZAN_LOG_DEBUG("Forcing reauthentication for get labels");
@@ -566,7 +566,7 @@ bool ComManager::getJsonSystemConfiguration(ConfigurationParams *configuration)
         nicknames.setSensors(std::vector<std::string>(names.begin() + 1, names.end()));
         configuration->setNicknamesParams(nicknames);
     }
-    if (converted && capabilityFlags.supportsParamRev33) {
+    if (converted && controllerHas(kCipSafetySettingsRevision)) {
         ZAN_LOG_DEBUG("CIP safety");
         sendProgress("nonsafe-params-get", m + 2, m + 3);
         CipFieldbusRecord cip;

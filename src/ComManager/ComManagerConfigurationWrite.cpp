@@ -49,7 +49,7 @@ bool settleFieldTypes(RawSystemConfiguration &record)
     const u32 n = record.params[CORVANE_IDX_PARAM_NUM_SENSORS];
     const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     for (u32 s = 0; s < n; ++s) {
-        if (!capabilityFlags.supportsParamRev34) {
+        if (!controllerHas(kRecordFieldTypeRevision)) {
             record.fieldType[s] = ZANConfigStream_legacyFieldType(comSessionState.paramVers, family == kFamilyJup, true);
         } else if (record.fieldType[s] != ZANP_FIELD_TYPE_4 && record.fieldType[s] != ZANP_FIELD_TYPE_5) {
             ZAN_LOG_DEBUG("Field type not allowed for 2.10 Final param rev");
@@ -363,6 +363,8 @@ bool ComManager::setParameterRanges(const u32 *parameters)
     ParameterRange ranges[kRawParamCount];
     u32 count = 0;
     buildParameterRanges(ranges, count);
+    // Written a pair of neighbours a request, whatever the link carries; on purpose not restored: the session's
+    // later grouped reads and writes keep this step until the next connection computes the flags again.
     capabilityFlags.variablesPerRequest = 1;
     for (u32 r = 0; r < count; ++r) {
         for (u32 a = ranges[r].first; a <= ranges[r].last; a += capabilityFlags.variablesPerRequest) {
@@ -468,7 +470,7 @@ ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *conf
     if (stoppedBeforeCommit()) {
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
-    if (capabilityFlags.supportsZanPR200 && capabilityFlags.useStreamedConfiguration) {
+    if (controllerHas(kBackupSwitchesOutsideStreamRevision) && capabilityFlags.useStreamedConfiguration) {
         ZAN_LOG_INFO("Manually writing CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE");
         if (!setVariable(CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE, CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE,
                          record->params + CORVANE_IDX_PARAM_EXT_BACKUP_RESTORE)) {

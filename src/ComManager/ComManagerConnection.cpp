@@ -213,7 +213,7 @@ bool ComManager::readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion,
         return readWithinWait([this, word, &value] { return getControllerFwHwRev(word, word, &value); }) ? value
                                                                                                          : 0u;
     };
-    if (capabilityFlags.supportsZanPR200) {
+    if (controllerHas(kIdentityInRevisionReplyRevision)) {
         firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
         word11 = revisionWord(CORVANE_CTRL_REV_WORD_11);
         return !cut;
@@ -232,7 +232,7 @@ bool ComManager::readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion,
     }
     decoded.serialNumber = identity[0];
     decoded.customerCode = identity[1];
-    if (capabilityFlags.supportsParamRev22) {
+    if (controllerHas(kControllerRevisionsCommandRevision)) {
         firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
         decoded.controllerModelType = revisionWord(CORVANE_CTRL_REV_TYPE);
     } else {
@@ -309,7 +309,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     u8 *seconds = lockedSeconds != nullptr ? lockedSeconds : &scratchSeconds;
     ZANUserRecord *out = userRecord != nullptr ? userRecord : &scratchRecord;
 
-    if (capabilityFlags.supportsZanPR200) {
+    if (controllerHas(kSessionTokenRevision)) {
         u32 token = 0;
         const int result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
         session.sessionToken = token;
@@ -318,7 +318,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     }
     // The challenge scheme tells nothing of a lock-out time.
     *seconds = 0;
-    const int result = capabilityFlags.supportsParamRev28 ? verifyPasswordSecure(secret.c_str(), seconds)
+    const int result = controllerHas(kChallengePasswordRevision) ? verifyPasswordSecure(secret.c_str(), seconds)
                                                           : verifySimplePassword(secret.c_str());
     out->accessLevel = kAdminAccessLevel;
     return result;
@@ -459,9 +459,9 @@ int ComManager::setPassword(const char *user, const char *newPassword)
     const std::string secret = newPassword != nullptr ? std::string(newPassword) : std::string();
     ComSessionState &session = comSessionState;
     int result = kResultWritingError;
-    if (capabilityFlags.supportsZanPR200) {
+    if (controllerHas(kSessionTokenRevision)) {
         result = setSecurePassword(name.c_str(), secret.c_str());
-    } else if (capabilityFlags.supportsParamRev28) {
+    } else if (controllerHas(kChallengePasswordRevision)) {
         result = setPasswordSecure(secret.c_str());
     } else {
         // The old scheme's reply carries no verdict the host can rely on: an acknowledged change is a change.
@@ -547,7 +547,7 @@ bool ComManager::getSessionState(u8 *state, u32 token)
     ZANPacket reply{};
     bool ok = beginRequest(request, ZAN_CMD_GET_SESSION_STATE, HeaderClass::NoMirroring);
     if (ok) {
-        if (capabilityFlags.supportsParamRev31) {
+        if (controllerHas(kSessionStateByTokenRevision)) {
             const ZANVarValue value{0, token};
             ZANPayload_packVarValue(&request, &value);
         } else {
@@ -560,7 +560,7 @@ bool ComManager::getSessionState(u8 *state, u32 token)
         ZAN_LOG_INFO("Get session state error");
         return false;
     }
-    if (capabilityFlags.supportsParamRev31) {
+    if (controllerHas(kSessionStateByTokenRevision)) {
         const u8 first = reply.payload[0];
         const u8 last = reply.payload[1];
         // The state travels as the first of at least three variables; anything shorter says no session.
@@ -608,9 +608,9 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
     } else if (session.sessionPassword.empty()) {
         ZAN_LOG_WARNING("WARNING: no authentication data stored");
     } else {
-        if (capabilityFlags.supportsZanPR200) {
+        if (controllerHas(kSessionTokenRevision)) {
             ZAN_LOG_INFO("keepAliveSession -> supportsZanPR200");
-        } else if (capabilityFlags.supportsZan170) {
+        } else if (controllerHas(kConfigurationStreamRevision)) {
             ZAN_LOG_INFO("keepAliveSession -> no supportsZanPR200 yes supportsZan170");
         } else {
             ZAN_LOG_INFO("keepAliveSession -> no supportsZan170");
@@ -621,9 +621,9 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
         ZANUserRecord scratch{};
         const int login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
         const bool done = login == kResultLoginOk && !password.empty() &&
-                          (!capabilityFlags.supportsZanPR200 || !user.empty());
+                          (!controllerHas(kSessionTokenRevision) || !user.empty());
         if (done) {
-            if (pending != nullptr && capabilityFlags.supportsZanPR200) {
+            if (pending != nullptr && controllerHas(kSessionTokenRevision)) {
                 pending->token = comSessionState.sessionToken;
                 ZAN_LOG_INFO("Current message: %?i", static_cast<int>(pending->msgId));
             }

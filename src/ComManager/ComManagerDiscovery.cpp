@@ -8,6 +8,7 @@
 #include "DiscoveredSensorParam.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
+#include "SensorCount.h"
 #include "SensorStatus.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
@@ -169,8 +170,7 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
             if (attemptsLeft > 1) {
                 keepAliveSession(nullptr);
                 waitMs(500);
-                u32 count = 0;
-                getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
+                (void)readReportedSensorCount(*this);
             }
         }
         if (!improved) {

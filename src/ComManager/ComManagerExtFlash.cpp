@@ -6,6 +6,7 @@
 #include "ExtFlashProfiles.h"
 #include "Log.h"
 #include "RawSystemConfiguration.h"
+#include "SensorCount.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayloadStatus.h"
@@ -325,12 +326,12 @@ bool ComManager::extFlashDecode(const u8 *image, u32 *length, u8 recordType, u8 
 
 bool ComManager::extFlashWriteProfiles()
 {
-    u32 sensors = 0;
     u32 sets = 0;
     // Both counts shape every record: a set laid out for a guessed count would not read back.
-    const bool sensorsRead = getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors);
+    const std::optional<u32> reported = readReportedSensorCount(*this);
     const bool setsRead = getVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &sets);
-    if (!sensorsRead || !setsRead) {
+    const u32 sensors = reported.value_or(0);
+    if (!reported || !setsRead) {
         ZAN_LOG_ERROR("Cannot get sensor informations");
         return false;
     }

@@ -7,6 +7,7 @@
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
 #include "Log.h"
+#include "ScopedValue.h"
 #include "ZANCommandCodes.h"
 #include "ZANPayload.h"
 #include "ZANUtils.h"
@@ -117,8 +118,7 @@ bool ComManager::sendNetxBlocks(const u8 *file, u32 length, u32 blockSize, u32 &
 {
     ZAN_LOG_INFO("NetX load FW data");
     // The blocks go with their own delays: fast timing would replace them.
-    const bool fastTiming = capabilityFlags.fastTiming;
-    capabilityFlags.fastTiming = false;
+    const ScopedValue<bool> ownDelays(capabilityFlags.fastTiming, false);
     keepAliveSession(nullptr);
     u32 position = 0;
     u8 counter = 0;
@@ -146,7 +146,6 @@ bool ComManager::sendNetxBlocks(const u8 *file, u32 length, u32 blockSize, u32 &
             break;
         }
     }
-    capabilityFlags.fastTiming = fastTiming;
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ComManagerInternal.h"
 #include "Log.h"
+#include "SensorCount.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
@@ -91,11 +92,12 @@ bool ComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePa
     if (!readControllerImage(imagePath, image, total)) {
         return false;
     }
-    u32 sensors = 0;
-    if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors)) {
+    const std::optional<u32> reported = readReportedSensorCount(*this);
+    if (!reported) {
         ZAN_LOG_ERROR("Cannot set boot Status of Slaves");
         return false;
     }
+    const u32 sensors = *reported;
     for (u32 i = 0; i < std::min<u32>(sensors, 32); ++i) {
         if (((sensorMask >> i) & 1u) == 0) {
             ZAN_LOG_ERROR("Trying to update only a subset of the connected sensors is not supported!");

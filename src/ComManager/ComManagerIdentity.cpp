@@ -110,7 +110,7 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
     } else if (isSensorNode(node)) {
         u32 hwid = 0;
         bool longForm = false;
-        if (capabilityFlags.supportsParamRev26) {
+        if (controllerHas(kSensorHardwareIdRevision)) {
             u32 extcap = 0;
             bool read = getFwHwRevSensor(node, CORVANE_SENSOR_REV_HARDWARE_ID, &hwid, false);
             ZAN_LOG_INFO("Hw identifier: %08x", static_cast<unsigned>(hwid));

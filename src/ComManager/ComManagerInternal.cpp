@@ -34,7 +34,7 @@ u8 headerFlags(HeaderClass headerClass)
     case HeaderClass::Full:
         return flag(f.packetMirroring, ZAN_PACKET_FLAG_MIRROR) | length | token;
     case HeaderClass::FullFromRevision34:
-        return flag(f.packetMirroring && f.supportsParamRev34, ZAN_PACKET_FLAG_MIRROR) | length | token;
+        return flag(f.packetMirroring && f.has(kMirroredDefaultsRequestRevision), ZAN_PACKET_FLAG_MIRROR) | length | token;
     case HeaderClass::NoMirroring:
         return length | token;
     case HeaderClass::TokenOnly:

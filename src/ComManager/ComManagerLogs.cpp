@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "SensorCount.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
@@ -136,16 +137,7 @@ BlockLoopEnd runBlockLoop(const std::function<bool(u32 block, ZANPacket &reply)>
 
 ZanLog::SystemInfo systemInfoOf(const ConfigurationParams &bag)
 {
-    ZanLog::SystemInfo info;
-    info.model = bag.getModel();
-    info.hardwareVers = bag.getHardwareVers();
-    info.firmwareVers = bag.getFirmwareVers();
-    info.bootVers = bag.getBootVers();
-    info.secureEthVers = bag.getSecureEthVers();
-    info.fieldbusStackVariant = bag.getFieldbusStackVariant();
-    info.fieldbusStackVers = bag.getFieldbusStackVers();
-    info.sensorsModel = bag.getSensorsModel();
-    return info;
+    return ZanLog::systemInfoFrom([&bag](const char *key) { return bag.getString(key); });
 }
 
 std::vector<ZanLog::SensorEntry> sensorEntriesOf(const std::vector<SensorInfo> &sensors)
@@ -212,7 +204,7 @@ bool readControllerIdentity(IComManager &com, ControllerFacts &facts)
         return false;
     }
     facts.bag.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(facts.sensorsModel)).c_str());
-    if (capabilityFlags.supportsParamRev28) {
+    if (controllerHas(kExpectedSensorModelRevision)) {
         u32 expected = 0;
         if (!com.getVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
                              CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, &expected)) {
@@ -233,22 +225,23 @@ bool readControllerIdentity(IComManager &com, ControllerFacts &facts)
     return true;
 }
 
+// The sensor places the controller counts; a count that cannot be read is taken as none.
+u32 readSensorCountOrNone(IComManager &com)
+{
+    const std::optional<u32> places = readSensorCount(com);
+    if (!places) {
+        ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
+    }
+    return places.value_or(0);
+}
+
 // The connected sensors; a list that cannot be read leaves the report without them.
 void readSensorList(IComManager &com, std::vector<SensorInfo> &sensors)
 {
-    u32 sensorCount = 0;
-    if (!com.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensorCount)) {
-        ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
-        sensorCount = 0;
-    }
-    // The controller has six sensor places: a larger count would index past the tables below.
-    sensorCount = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
-    if (capabilityFlags.supportsParamRev26) {
-        if (!com.getSensorsInfoRev(sensors, static_cast<u8>(sensorCount))) {
-            ZAN_LOG_WARNING("Read SensorsInfoRev FAILED, ignoring");
-        }
-    } else if (!com.getSensorsList(sensors, sensorCount)) {
-        ZAN_LOG_WARNING("Read SensorsRev FAILED, ignoring");
+    const u32 sensorCount = readSensorCountOrNone(com);
+    if (!readSensorRecords(com, sensors, sensorCount)) {
+        ZAN_LOG_WARNING(controllerHas(kSensorHardwareIdRevision) ? "Read SensorsInfoRev FAILED, ignoring"
+                                                            : "Read SensorsRev FAILED, ignoring");
     }
 }
 
@@ -261,7 +254,7 @@ struct ConfigurationChecksums {
 
 bool readConfigurationChecksums(IComManager &com, ConfigurationChecksums &sums)
 {
-    if (!capabilityFlags.supportsParamRev23) {
+    if (!controllerHas(kConfigurationHashRevision)) {
         return true;
     }
     if (!com.getConfigurationHash(&sums.hash)) {
@@ -334,17 +327,13 @@ void readLogStatistics(IComManager &com, const ControllerFacts &facts, LogStatis
         com.sendProgress("event-log-download-statistics", 0, 0);
         ZAN_LOG_INFO("CanStatistics");
         (void)com.getCanStatistics(statistics.can.data());
-        statistics.canPages = capabilityFlags.supportsParamRev25 ? 19 : 5;
+        statistics.canPages = controllerHas(kLongCanStatisticsRevision) ? 19 : 5;
         ZAN_LOG_INFO("pageNum: %?i", statistics.canPages);
     }
 
     com.sendProgress("event-log-download-antitampering", 0, 0);
     if ((facts.logMode & 2u) != 0 && facts.sensorsModel == SensorFamilyJup) {
-        if (!com.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &statistics.sensors)) {
-            ZAN_LOG_WARNING("Read NumSensors FAILED, assuming 0");
-            statistics.sensors = 0;
-        }
-        statistics.sensors = std::min<u32>(statistics.sensors, ZAN_PAYLOAD_SENSORS);
+        statistics.sensors = readSensorCountOrNone(com);
         ZAN_LOG_INFO("SensorStatistics");
         (void)com.getSensorTestResults(static_cast<u8>(statistics.sensors), statistics.sensorWords.data());
     }
@@ -413,7 +402,7 @@ int ComManager::askEventLog(const char *reportFilePath)
     u32 deviceSeconds = 0;
     ZANPayload_unpackGetEventLogStart(&reply, &deviceSeconds);
     ZAN_LOG_INFO("Log download started...");
-    log.init(facts.serialText, deviceSeconds, capabilityFlags.supportsParamRev23, facts.customerCode);
+    log.init(facts.serialText, deviceSeconds, controllerHas(kEventLogTimeSyncRevision), facts.customerCode);
 
     const auto blocksOf = [this](u8 command) {
         return [this, command](u32 block, ZANPacket &out) { return logBlockExchange(command, block, out); };

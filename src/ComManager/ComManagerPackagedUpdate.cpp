@@ -13,12 +13,15 @@
 #include "IPackagedUpdateManager.h"
 #include "InterruptRequest.h"
 #include "Log.h"
+#include "PackagedUpdateCodes.h"
 #include "ParserAndFormatters.h"
+#include "SensorCount.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
 #include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
+#include "ZANUpdate.h"
 
 #include <algorithm>
 #include <fstream>
@@ -42,6 +45,12 @@ class RunFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The sensor destinations: the configured sensors, or those that fit the firmware flavour.
+bool toSensors(u8 dst)
+{
+    return dst == ZAN_MANIFEST_DST_SENSORS || dst == ZAN_MANIFEST_DST_FLAVOURED_SENSORS;
+}
 
 // A termination signal held during the transfer: the run ends before the next step, never retried.
 void stopIfInterrupted()
@@ -205,12 +214,14 @@ FirmwarePackage::Selection PackagedUpdateRun::select(UpdateComponent &component)
     }
 
     component.nodeMask = 0;
-    if (m.dst == 2 || m.dst == 3) {
-        if (m.dst == 3 && m.deviceFamily == 11 && static_cast<i32>(m.fwFlavor) == -1) {
+    if (toSensors(m.dst)) {
+        const bool flavoured = m.dst == ZAN_MANIFEST_DST_FLAVOURED_SENSORS;
+        if (flavoured && m.deviceFamily == ZAN_MANIFEST_FAMILY_FLAVOURED_SENSORS &&
+            static_cast<i32>(m.fwFlavor) == -1) {
             m.fwFlavor = 0;
         }
         u32 mask = 0;
-        if (manager.getSensorMaskForUpdate(m.dst == 3, m.deviceFamily, m.deviceModel, static_cast<i32>(m.fwFlavor),
+        if (manager.getSensorMaskForUpdate(flavoured, m.deviceFamily, m.deviceModel, static_cast<i32>(m.fwFlavor),
                                            &mask, &caches.sensorCount, caches.sensors) != 0) {
             throw PackageError("Error checking node mask to use with " + component.f);
         }
@@ -220,9 +231,9 @@ FirmwarePackage::Selection PackagedUpdateRun::select(UpdateComponent &component)
             return Selection::NotSelected;
         }
         ZAN_LOG_INFO("Sensor nodeMask for current update file: %X", component.nodeMask);
-    } else if (m.dst <= 1) {
+    } else if (m.dst == ZAN_MANIFEST_DST_COMMUNICATION_MODULE || m.dst == ZAN_MANIFEST_DST_CONTROLLER) {
         readHardwareRevisions();
-        if (m.dst == 1) {
+        if (m.dst == ZAN_MANIFEST_DST_CONTROLLER) {
             const int r = ZANIdCodes_isUpdateCompatible(component.versionText().c_str(), m.version, caches.tiHwRev);
             ZAN_LOG_DEBUG("ZANIdCodes_isUpdateCompatible: %?i", r);
             if (r < 0) {
@@ -230,7 +241,7 @@ FirmwarePackage::Selection PackagedUpdateRun::select(UpdateComponent &component)
                 throw PackageError("FW revision" + component.versionText() + "is not compatabile with hw rev" +
                                    formatVersion(caches.tiHwRev, false) + "of the controller");
             }
-        } else if (m.deviceFamily != 2 || m.deviceModel != caches.ethHwRev) {
+        } else if (m.deviceFamily != ZAN_MANIFEST_FAMILY_COMMUNICATION_MODULE || m.deviceModel != caches.ethHwRev) {
             ZAN_LOG_INFO("Update not selected: wrong deviceFamily or deviceModel");
             return Selection::NotSelected;
         }
@@ -294,14 +305,14 @@ void PackagedUpdateRun::attempt(UpdateComponent &component, const std::string &n
     const int stopped = updater.stopManifest();
     if (stopped != 0) {
         ZAN_LOG_DEBUG("Stop manifest error: %?i", stopped);
-        if (stopped == -8) {
+        if (stopped == PackagedUpdateCode::WrongGaInternalType) {
             gaInternal = true;
             throw RunFailure("FW update error: incorrect GA/Internal type used");
         }
         throw RunFailure("Cannot stop manifest");
     }
-    const u32 mask = dst == 2 || dst == 3 ? component.nodeMask : 0;
-    const i32 timeout = dst == 3 ? 25'000 : -1;
+    const u32 mask = toSensors(dst) ? component.nodeMask : 0;
+    const i32 timeout = dst == ZAN_MANIFEST_DST_FLAVOURED_SENSORS ? 25'000 : -1;
     chunkSize = 0;
     if (updater.startFile(&chunkSize, mask, timeout) != 0) {
         throw RunFailure("Cannot start binary");
@@ -309,7 +320,7 @@ void PackagedUpdateRun::attempt(UpdateComponent &component, const std::string &n
     if (chunkSize == 0) {
         throw RunFailure("Missing Chunk size in start file");
     }
-    if (dst == 1) {
+    if (dst == ZAN_MANIFEST_DST_CONTROLLER) {
         comSessionState.bootMode = true;
     }
     sendChunks(component, name, false, chunkSize, componentBytes);
@@ -318,7 +329,7 @@ void PackagedUpdateRun::attempt(UpdateComponent &component, const std::string &n
     if (updater.stopFile() != 0) {
         throw RunFailure("Cannot stop binary");
     }
-    if (dst == 1) {
+    if (dst == ZAN_MANIFEST_DST_CONTROLLER) {
         report("ctrl", "restart", done + componentBytes);
         ZAN_LOG_INFO("Waiting for controller restart");
         ComManagerDetail::waitMs(kRestartWaitMs);
@@ -347,7 +358,7 @@ void PackagedUpdateRun::checkVersion(const UpdateComponent &component)
                       m.version);
         throw RunFailure("Component " + component.f + " not installed");
     };
-    if (m.dst == 1) {
+    if (m.dst == ZAN_MANIFEST_DST_CONTROLLER) {
         u32 running = 0;
         if (!manager.getControllerFwHwRev(CORVANE_CTRL_REV_FIRMWARE, CORVANE_CTRL_REV_FIRMWARE, &running)) {
             throw RunFailure("Cannot read the version of component " + component.f);
@@ -355,7 +366,7 @@ void PackagedUpdateRun::checkVersion(const UpdateComponent &component)
         if (running != m.version) {
             mismatch("the controller", running);
         }
-    } else if (m.dst == 2 || m.dst == 3) {
+    } else if (toSensors(m.dst)) {
         for (u8 node = 1; node <= kMaxMaskNode; ++node) {
             if ((component.nodeMask & (1u << (node - 1))) == 0) {
                 continue;
@@ -376,7 +387,7 @@ bool PackagedUpdateRun::send(UpdateComponent &component)
     stopIfInterrupted();
     const u8 dst = component.manifestCtx.dst;
     const std::string name = componentName(dst);
-    if (dst == 1) {
+    if (dst == ZAN_MANIFEST_DST_CONTROLLER) {
         if (!manager.stashSystemConfiguration()) {
             return false;
         }
@@ -421,22 +432,19 @@ int ComManager::getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 
 {
     *nodeMask = 0;
     if (*sensorCount == 0) {
-        u32 count = 0;
-        if (!getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
+        const std::optional<u32> places = readSensorCount(*this);
+        if (!places) {
             ZAN_LOG_ERROR("Cannot determine the number of sensors configured!");
             return -1;
         }
-        // A controller drives six sensors at most; a larger count must not widen the mask.
-        *sensorCount = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
+        *sensorCount = *places;
     }
     if (!flavourMatch) {
         *nodeMask = (1u << *sensorCount) - 1u;
         return 0;
     }
     if (sensors.empty()) {
-        const bool read = capabilityFlags.supportsParamRev26
-                              ? getSensorsInfoRev(sensors, static_cast<u8>(*sensorCount))
-                              : getSensorsList(sensors, *sensorCount);
+        const bool read = readSensorRecords(*this, sensors, *sensorCount);
         if (!read) {
             ZAN_LOG_ERROR("Cannot get sensor info!");
             return -2;
@@ -460,13 +468,13 @@ bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 senso
     int errorScratch = 0;
     restarted = restarted != nullptr ? restarted : &restartedScratch;
     errorCode = errorCode != nullptr ? errorCode : &errorScratch;
-    *errorCode = 0;
+    *errorCode = PackagedUpdateCode::Ok;
 
     std::unique_ptr<IPackagedUpdateManager> updater =
         connection ? createPackagedUpdateManager(connection->getCtrlInterface()) : nullptr;
     if (!updater) {
         ZAN_LOG_ERROR("Ctrl interface unknown or not supporting secure update");
-        *errorCode = -2;
+        *errorCode = PackagedUpdateCode::NoUpdateManager;
         return false;
     }
     if (updateProgressCallback != nullptr) {
@@ -475,7 +483,7 @@ bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 senso
     std::ifstream file(packagePath, std::ios::binary);
     if (!file) {
         ZAN_LOG_ERROR("Cannot open Update file: %s", packagePath);
-        *errorCode = -3;
+        *errorCode = PackagedUpdateCode::PackageNotOpened;
         return false;
     }
 
@@ -505,11 +513,11 @@ bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 senso
     }
     // A package that could not be read is a failure, not a package without anything to update.
     if (scanned && components.empty()) {
-        *errorCode = -7;
+        *errorCode = PackagedUpdateCode::NothingSelected;
     } else if (run.gaInternal) {
-        *errorCode = -8;
+        *errorCode = PackagedUpdateCode::WrongGaInternalType;
     } else if (!result) {
-        *errorCode = -1;
+        *errorCode = PackagedUpdateCode::Failed;
     }
     return result;
 }

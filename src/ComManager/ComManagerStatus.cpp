@@ -39,13 +39,13 @@ std::string versionOrNotAvailable(u32 word)
 // controller that boots with its outputs off.
 u32 statusBytesRead()
 {
-    if (capabilityFlags.supportsParamRev33) {
+    if (controllerHas(kTeachInRevision)) {
         return ZAN_PAYLOAD_STATUS_SIZE;
     }
-    if (capabilityFlags.supportsParamRev25) {
+    if (controllerHas(kTemperatureStatusRevision)) {
         return ZAN_PAYLOAD_STATUS_SIZE - 1;
     }
-    if (capabilityFlags.supportsParamRev23) {
+    if (controllerHas(kSensorErrorDetailRevision)) {
         return ZAN_PAYLOAD_STATUS_BLOCK_SIZE + 14;
     }
     return ZAN_PAYLOAD_STATUS_BLOCK_SIZE;
@@ -75,7 +75,7 @@ bool ComManager::getSystemInfo(ConfigurationParams *configuration)
     }
 
     u32 words[16] = {};
-    if (capabilityFlags.supportsParamRev22) {
+    if (controllerHas(kControllerRevisionsCommandRevision)) {
         if (!getControllerFwHwRev(0, 4, words)) {
             return false;
         }
@@ -88,7 +88,7 @@ bool ComManager::getSystemInfo(ConfigurationParams *configuration)
     }
 
     std::string producer;
-    if (capabilityFlags.supportsZanPR200) {
+    if (controllerHas(kIdentityInRevisionReplyRevision)) {
         producer = formatSerialNumber(comSessionState.controllerCustomerCode);
     } else {
         u32 code = 0;
@@ -98,7 +98,7 @@ bool ComManager::getSystemInfo(ConfigurationParams *configuration)
     }
     configuration->setControllerProducer(producer.c_str());
 
-    if (capabilityFlags.supportsParamRev22) {
+    if (controllerHas(kControllerRevisionsCommandRevision)) {
         if (!getControllerFwHwRev(5, 11, words + 5)) {
             std::fill(words + 5, words + 12, 0u);
         }
@@ -161,7 +161,7 @@ bool ComManager::getSystemStatus(ControllerStatus *controller, std::vector<Senso
     }
     const u8 *b = raw.statusBlock;
     const u16 *w = raw.values;
-    const bool details = capabilityFlags.supportsParamRev23;
+    const bool details = controllerHas(kSensorErrorDetailRevision);
     ControllerStatus status;
     status.setFromSystemStatus(b[5], details ? w[0] : 0, b[0], b[1], b[2], b[3], b[4], b[19]);
     bool anyError = status.hasError();
@@ -193,10 +193,10 @@ bool ComManager::getSystemStatus(ControllerStatus *controller, std::vector<Senso
     for (std::size_t k = firstNew; k < sensors.size(); ++k) {
         sensors[k].setLevelAndConfiguring(anyError, configuring);
     }
-    if (capabilityFlags.supportsParamRev25) {
+    if (controllerHas(kTemperatureStatusRevision)) {
         status.setTemperature(raw.word);
     }
-    if (capabilityFlags.supportsParamRev33) {
+    if (controllerHas(kTeachInRevision)) {
         status.setTeachinFeedback(raw.lastByte);
     }
     if (controller != nullptr) {

@@ -194,7 +194,7 @@ SensorFieldValidation::Result legacyFieldResult(const PictureReading &r, u32 i, 
     const u32 distance = t.distance & 0x7FFFu;
     const bool target = distance != 0;
     const int angle = target && t.angle != 0 ? static_cast<int>(t.angle) - 90 : 0;
-    const bool sod = capabilityFlags.supportsParamRev26 && bit(t.distance, 15);
+    const bool sod = controllerHas(kFieldGainAndStaticRevision) && bit(t.distance, 15);
     const bool filtered = filterStaticObject(i - 1, j - 1, sod, r.anyError);
     const bool logged = i <= r.counted;
     if (logged && !target) {
@@ -267,7 +267,7 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
     if (!connection) {
         return false;
     }
-    const bool packed = capabilityFlags.supportsParamRev33;
+    const bool packed = controllerHas(kPackedTargetsRevision);
     // The status block names six sensors: a larger count would count sensors that do not exist.
     const u32 counted = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
     ZANValidationStatus picture{};
@@ -319,7 +319,7 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
 
 bool ComManager::snapshotAlarmInfo(std::vector<SensorValidation> *validations, u8 *dynamicConfigIdOut)
 {
-    const bool packed = capabilityFlags.supportsParamRev33;
+    const bool packed = controllerHas(kPackedTargetsRevision);
     ExchangeArgs args;
     args.attempts = 1;
     ZANPacket reply{};

@@ -6,6 +6,7 @@
 #include "ComManagerInternal.h"
 #include "ComSessionState.h"
 #include "Log.h"
+#include "SensorCount.h"
 #include "SensorInfo.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
@@ -335,8 +336,7 @@ bool ComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds
     bool verdict = false;
     while (true) {
         std::vector<SensorInfo> sensors;
-        const bool read = capabilityFlags.supportsParamRev26 ? getSensorsInfoRev(sensors, lastNode)
-                                                             : getSensorsList(sensors, lastNode);
+        const bool read = readSensorRecords(*this, sensors, lastNode);
         if (read) {
             if (sensors.empty()) {
                 return true;

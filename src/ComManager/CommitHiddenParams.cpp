@@ -216,7 +216,7 @@ bool CommitHiddenParams::jupSensors(const RawSystemConfiguration &record)
 bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, RawSystemConfiguration &record)
 {
     std::memset(record.rcsReduction, 0, sizeof record.rcsReduction);
-    if (!capabilityFlags.supportsParamRev32) {
+    if (!controllerHas(kEnvironmentalRobustnessRevision)) {
         return true;
     }
     const u32 n = sensorCount(record);
@@ -261,10 +261,10 @@ bool CommitHiddenParams::customizeConfigurationAfterGet(ComManager &manager, Raw
 
 bool CommitHiddenParams::customizeConfigurationBeforeSet(RawSystemConfiguration &record)
 {
-    if (capabilityFlags.supportsParamRev23) {
+    if (controllerHas(kHiddenParameterRevision)) {
         record.params[kHiddenParam] = 600;
     }
-    if (!capabilityFlags.supportsParamRev32) {
+    if (!controllerHas(kEnvironmentalRobustnessRevision)) {
         return true;
     }
     const u32 n = sensorCount(record);
@@ -289,7 +289,7 @@ ErrCodeRetVal_t CommitHiddenParams::prepareFieldbusParams(ComManager &manager, c
         ZAN_LOG_ERROR("Cannot fix fieldbus parameters: %s", r.errorCode);
         return r;
     }
-    if (capabilityFlags.supportsParamRev23) {
+    if (controllerHas(kEthConfigMaskRevision)) {
         ZAN_LOG_INFO("Forcing ETH_CONFIG_MASK to 8");
         u32 mask = 0;
         if (manager.getVariable(CORVANE_IDX_PARAM_ETH_CONFIG_MASK, CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask)) {
@@ -316,17 +316,17 @@ ErrCodeRetVal_t CommitHiddenParams::forceIdentity(ComManager &manager, bool &res
 
 ErrCodeRetVal_t CommitHiddenParams::forceProfinetIdentity(ComManager &manager, bool &restartNeeded)
 {
-    return forceEditionIdentity(manager, Fieldbus::Profinet, capabilityFlags.supportsParamRev32, restartNeeded);
+    return forceEditionIdentity(manager, Fieldbus::Profinet, controllerHas(kFieldbusEditionIdentityRevision), restartNeeded);
 }
 
 ErrCodeRetVal_t CommitHiddenParams::forceFsoeIdentity(ComManager &manager, bool &restartNeeded)
 {
-    return forceEditionIdentity(manager, Fieldbus::Fsoe, capabilityFlags.supportsParamRev32, restartNeeded);
+    return forceEditionIdentity(manager, Fieldbus::Fsoe, controllerHas(kFieldbusEditionIdentityRevision), restartNeeded);
 }
 
 ErrCodeRetVal_t CommitHiddenParams::forceCipIdentity(ComManager &manager, bool &restartNeeded)
 {
-    return forceEditionIdentity(manager, Fieldbus::Cip, capabilityFlags.supportsParamRev34, restartNeeded);
+    return forceEditionIdentity(manager, Fieldbus::Cip, controllerHas(kCipEditionIdentityRevision), restartNeeded);
 }
 
 ErrCodeRetVal_t CommitHiddenParams::EnvironmentalRobustness(ComManager &manager, RawSystemConfiguration &record,

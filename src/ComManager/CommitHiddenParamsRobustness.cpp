@@ -9,6 +9,7 @@
 #include "ComSessionState.h"
 #include "ErrorWords.h"
 #include "Log.h"
+#include "PackagedUpdateCodes.h"
 #include "ParserAndFormatters.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
@@ -27,7 +28,6 @@ constexpr u8 kCustomerCodeNode = 10;
 constexpr int kFirmwareAttempts = 3;
 constexpr int kSettingAttempts = 5;
 constexpr u32 kAfterUpdateWaitMs = 15'000;
-constexpr int kGaInternalMismatch = -8;
 
 bool asksForFeature(const RawSystemConfiguration &record, u32 i)
 {
@@ -85,7 +85,7 @@ struct ServiceUser {
 // The feature needs revision 32, JUP sensors and a customer code that enables it; otherwise the run skips.
 void checkFeatureAvailable(ComManager &manager, const RawSystemConfiguration &record)
 {
-    if (!capabilityFlags.supportsParamRev32 || !CommitHiddenParams::jupSensors(record)) {
+    if (!controllerHas(kEnvironmentalRobustnessRevision) || !CommitHiddenParams::jupSensors(record)) {
         ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
         skip();
     }
@@ -142,7 +142,7 @@ void upgradeOldFirmware(ComManager &manager, const RawSystemConfiguration &recor
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] FW upgrade completed with result: %b", updated);
         if (!updated) {
             ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed with errorCode: %?i", errorCode);
-            if (errorCode == kGaInternalMismatch) {
+            if (errorCode == PackagedUpdateCode::WrongGaInternalType) {
                 ZAN_LOG_ERROR("[EnvironmentalRobustness] FW upgrade failed because GA/internal is not correct");
                 fail("rcsfix-fw-ga-internal-mismatch");
             }

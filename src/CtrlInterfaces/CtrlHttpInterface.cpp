@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include "Clock.h"
+#include "PackagedUpdateCodes.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -398,7 +399,7 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
                 ZAN_LOG_ERROR("Server error: %s", text);
                 if (text == kFirmwareFileErrorBody) {
                     ZAN_LOG_ERROR("Fatal error: incorrect GA/Internal FW file used!");
-                    return -8;
+                    return Corvane::PackagedUpdateCode::WrongGaInternalType;
                 }
                 return -2;
             }

@@ -4,8 +4,6 @@
 
 namespace Corvane::ConfigurationTable {
 
-using ConfigurationDetail::atLeast;
-
 const ConfigurationParam *paramAt(std::size_t index)
 {
     for (const ConfigurationParam &row : kConfigurationParams) {
@@ -18,7 +16,7 @@ const ConfigurationParam *paramAt(std::size_t index)
 
 bool present(const ConfigurationParam &row)
 {
-    return row.revision == 0 || atLeast(static_cast<int>(row.revision));
+    return row.revision == 0 || controllerHas(row.revision);
 }
 
 namespace {

@@ -34,13 +34,13 @@ namespace {
 bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorCount, std::uint32_t configCount)
 {
     // From revision 34 the record's own field type travels, which holds every member at its width.
-    if (atLeast(kRecordFieldTypeRevision)) {
+    if (controllerHas(kRecordFieldTypeRevision)) {
         return true;
     }
     const CapabilityFlags &flags = capabilityFlags;
     const std::uint32_t revision = flaggedRevision();
     const u8 type = ZANConfigStream_legacyFieldType(revision, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyWithCorridors,
-                                                    flags.supportsZan170 && flags.useStreamedConfiguration);
+                                                    controllerHas(kConfigurationStreamRevision) && flags.useStreamedConfiguration);
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             // The family without corridors sends its first two fields only.
@@ -207,7 +207,7 @@ bool storeSensorGroups(const std::vector<SensorParam> &sensors, std::uint32_t se
 // The four fields' restart modes, packed into one parameter, for the revisions that keep them.
 bool storeFieldRestartModes(const ConfigurationParams &bag, RawParams &params)
 {
-    if (!atLeast(kFieldRestartModesRevision)) {
+    if (!controllerHas(kFieldRestartModesRevision)) {
         return true;
     }
     std::uint32_t modes[4] = {};
@@ -237,7 +237,7 @@ bool storeCountryOverride(const ConfigurationParams &bag, RawParams &params)
 // The OSSD checks switch, in both of its parameters, for the revisions that keep it.
 bool storeOssdChecks(const ConfigurationParams &bag, RawParams &params)
 {
-    if (!atLeast(kOssdChecksRevision)) {
+    if (!controllerHas(kOssdChecksRevision)) {
         return true;
     }
     bool checks = false;
@@ -257,7 +257,7 @@ bool storeFieldsManagement(const ConfigurationParams &bag, RawParams &params)
         return false;
     }
     params[Table::kParamFieldsManagement] =
-        atLeast(kFieldsManagementAllRevision) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
+        controllerHas(kFieldsManagementAllRevision) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
     return true;
 }
 
@@ -265,7 +265,7 @@ bool storeFieldsManagement(const ConfigurationParams &bag, RawParams &params)
 // backup and restore bits.
 bool storeInputLogic(const ConfigurationParams &bag, RawParams &params)
 {
-    if (!atLeast(kInputLogicRevision)) {
+    if (!controllerHas(kInputLogicRevision)) {
         return true;
     }
     std::int32_t sodLinear = 0;
@@ -433,7 +433,7 @@ void addEnvironmentalRobustness(const SensorParam &sensor, std::uint8_t id, std:
 // The placements of the slots no sensor takes: zeros from the revision that asks for them, a default before.
 void storeUnusedPlacements(std::size_t sensorCount, RawParams &params)
 {
-    const bool zeroUnused = atLeast(kZeroUnusedSlotsRevision);
+    const bool zeroUnused = controllerHas(kZeroUnusedSlotsRevision);
     for (std::size_t slot = std::min<std::size_t>(sensorCount, ZAN_PAYLOAD_SENSORS); slot < ZAN_PAYLOAD_SENSORS;
          ++slot) {
         const std::size_t base = Table::kParamSensorPositionBase + 6 * slot;
@@ -462,15 +462,15 @@ bool ConfigurationParams::getSensorStaticParams(RawSystemConfiguration &record,
             return false;
         }
         storePlacement(values, id, params);
-        if (atLeast(kOutputGroupsRevision)) {
+        if (controllerHas(kOutputGroupsRevision)) {
             addOutputGroupBits(sensor, id, groupBits1, groupBits2);
         }
-        if (atLeast(kEnvironmentalRobustnessRevision)) {
+        if (controllerHas(kEnvironmentalRobustnessRevision)) {
             addEnvironmentalRobustness(sensor, id, robustness, record.environmentalRobustness2[id - 1]);
         }
     }
     params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = robustness;
-    if (atLeast(kOutputGroupsRevision)) {
+    if (controllerHas(kOutputGroupsRevision)) {
         params[Table::kParamOutputGroup1Bits] = groupBits1;
         params[Table::kParamOutputGroup2Bits] = groupBits2;
     }
@@ -608,7 +608,7 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
     if (!getSensors(sensors)) {
         return false;
     }
-    return atLeast(kPerSensorAntiTamperingRevision) ? storePerSensorAntiTampering(sensors, params)
+    return controllerHas(kPerSensorAntiTamperingRevision) ? storePerSensorAntiTampering(sensors, params)
                                                     : storeSharedAntiTampering(sensors, params);
 }
 
@@ -719,7 +719,7 @@ namespace {
 // Masking and accelerometer keys of sensor `id` (1 to 6): from revision 28 each sensor has its own bits.
 void setAntiTamperingKeys(SensorParam &sensor, std::uint32_t id, const RawParams &params)
 {
-    if (atLeast(kPerSensorAntiTamperingRevision)) {
+    if (controllerHas(kPerSensorAntiTamperingRevision)) {
         const unsigned shift = 4u * (id - 1u);
         std::size_t parameter = 0;
         unsigned half = 0;
@@ -827,7 +827,7 @@ void setWizardStatusKeys(ConfigurationParams &bag, const RawParams &params)
     // The write needs the country override at every revision and takes it from these bits, so the read
     // reports it at every revision too.
     bag.setCountryOverride(static_cast<std::uint8_t>(params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> 24));
-    if (atLeast(kWizardStatusRevision)) {
+    if (controllerHas(kWizardStatusRevision)) {
         bag.setUInt32("user_wizard_status", params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] & 0xFFu);
     }
 }
@@ -863,7 +863,7 @@ void setFieldbusKeys(ConfigurationParams &bag, const RawParams &params)
         addresses.push_back(std::move(address));
     }
     fieldbus.setFAddresses(addresses);
-    if (atLeast(kFieldbusEndiannessRevision)) {
+    if (controllerHas(kFieldbusEndiannessRevision)) {
         fieldbus.setEndianness(params[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     bag.setFieldbusParams(fieldbus);
@@ -875,23 +875,23 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
 {
     Table::rowsToBag(*this, params);
     setCountKeys(*this, params);
-    if (atLeast(kFieldRestartModesRevision)) {
+    if (controllerHas(kFieldRestartModesRevision)) {
         setFieldRestartModeKeys(*this, params);
     }
-    if (atLeast(kOssdChecksRevision)) {
+    if (controllerHas(kOssdChecksRevision)) {
         setBool("ossd_checks", params[Table::kParamOssdChecks1] == 2 || params[Table::kParamOssdChecks2] == 2);
     }
     const std::uint32_t fieldsManagement = params[Table::kParamFieldsManagement];
-    setFieldsManagement(atLeast(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0) : fieldsManagement);
+    setFieldsManagement(controllerHas(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0) : fieldsManagement);
     setAreaSizeX(static_cast<std::uint16_t>(params[Table::kParamAreaSizeX] * 10));
     setAreaSizeY(static_cast<std::uint16_t>(params[Table::kParamAreaSizeY] * 10));
-    if (atLeast(kInputLogicRevision)) {
+    if (controllerHas(kInputLogicRevision)) {
         setInputLogicKeys(*this, params);
     }
     // Written at every revision: below the one that keeps it, as code 0.
     setInterferenceRobustnessLevel(
         formatInterferenceRobustnessLevel(
-            atLeast(kInterferenceRobustnessRevision)
+            controllerHas(kInterferenceRobustnessRevision)
                 ? static_cast<std::int32_t>(params[Table::kParamInterferenceRobustness])
                 : 0)
             .c_str());
@@ -929,8 +929,8 @@ public:
     }
     RecordField(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family, std::uint32_t distance)
         : _record(record), _id(static_cast<std::uint8_t>(id)), _distance(distance),
-          _gainAndStatic(family == kFamilyWithCorridors && atLeast(kFieldGainAndStaticRevision)),
-          _corridors(family == kFamilyWithCorridors && atLeast(kFieldCorridorsRevision))
+          _gainAndStatic(family == kFamilyWithCorridors && controllerHas(kFieldGainAndStaticRevision)),
+          _corridors(family == kFamilyWithCorridors && controllerHas(kFieldCorridorsRevision))
     {
     }
 
@@ -983,8 +983,8 @@ SensorFieldV0Param ConfigurationParams::fieldParam(const RawFieldRecord &record,
                                                    std::uint32_t family)
 {
     const bool corridors = family == kFamilyWithCorridors;
-    const bool gainAndStatic = corridors && atLeast(kFieldGainAndStaticRevision);
-    const bool corridorValues = corridors && atLeast(kFieldCorridorsRevision);
+    const bool gainAndStatic = corridors && controllerHas(kFieldGainAndStaticRevision);
+    const bool corridorValues = corridors && controllerHas(kFieldCorridorsRevision);
     SensorFieldV0Param field;
     field.setId(static_cast<std::uint8_t>(id));
     field.setWorkingMode(record.workingMode);
@@ -1110,11 +1110,11 @@ void setRevisionKeys(SensorParam &sensor, const std::uint32_t (&words)[kRawRevis
     info.setSerialNumber(serial, words[6]);
     ZAN_LOG_INFO("Sensor %?i S/N: %s", i + 1, serial);
     info.setFamily(words[3] & 0xFFu);
-    const std::uint32_t extcap = atLeast(kExtcapBit2Revision) ? words[5] : (words[5] & ~4u);
+    const std::uint32_t extcap = controllerHas(kExtcapBit2Revision) ? words[5] : (words[5] & ~4u);
     info.setExtcap(extcap);
     info.setHwid(words[4]);
     sensor.setSensorInfo(info);
-    if (atLeast(kSensorHardwareIdRevision)) {
+    if (controllerHas(kSensorHardwareIdRevision)) {
         sensor.setHwid(words[4]);
         sensor.setExtcap(extcap);
     }
@@ -1140,7 +1140,7 @@ void setStatusKeys(SensorParam &sensor, const RawStatusSnapshot &status, std::ui
     sensorStatus.setErrorContext(status.errorContext);
     sensorStatus.setRunning(((status.runningBits >> i) & 1u) != 0);
     sensorStatus.setError(status.sensorErrorCodes[i],
-                          atLeast(kSensorErrorDetailRevision) ? status.sensorErrorDetails[i] : 0,
+                          controllerHas(kSensorErrorDetailRevision) ? status.sensorErrorDetails[i] : 0,
                           status.controllerErrorCode, status.controllerErrorDetail);
     sensorStatus.setInBoot(false);
     sensorStatus.setLevelAndConfiguring(anyError, configuring);
@@ -1167,10 +1167,10 @@ void ConfigurationParams::setSensorParams(const RawSystemConfiguration &record)
         SensorParam sensor;
         setPlacementKeys(sensor, params, i);
         setRevisionKeys(sensor, record.sensorRevisions[i], record.sensorInternalFirmware[i], i);
-        if (atLeast(kOutputGroupsRevision)) {
+        if (controllerHas(kOutputGroupsRevision)) {
             setOutputGroupKeys(sensor, params, i);
         }
-        if (atLeast(kEnvironmentalRobustnessRevision)) {
+        if (controllerHas(kEnvironmentalRobustnessRevision)) {
             sensor.setEnvironmentalRobustness(((params[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] >> (i + 8)) & 1u) != 0);
             sensor.setEnvironmentalRobustness2(record.environmentalRobustness2[i] == 1);
         }

@@ -30,30 +30,12 @@ constexpr std::uint32_t kFamilyWithCorridors = SensorFamilyJup;
 constexpr std::uint32_t kFieldsManagementAll = 0x111111;
 constexpr double kU16Max = ValueRanges::kU16Max;
 
-inline bool atLeast(int revision)
-{
-    const CapabilityFlags &flags = capabilityFlags;
-    switch (revision) {
-    case 23: return flags.supportsParamRev23;
-    case 25: return flags.supportsParamRev25;
-    case 26: return flags.supportsParamRev26;
-    case 27: return flags.supportsParamRev27;
-    case 28: return flags.supportsParamRev28;
-    case 29: return flags.supportsZan170;
-    case 30: return flags.supportsZanPR200;
-    case 32: return flags.supportsParamRev32;
-    case 33: return flags.supportsParamRev33;
-    case 34: return flags.supportsParamRev34;
-    default: return false;
-    }
-}
-
 // The revision the capability flags stand for, at the steps the conversions tell apart.
 inline std::uint32_t flaggedRevision()
 {
-    for (int revision : {34, 33, 32, 30, 29, 28, 27, 26, 25, 23}) {
-        if (atLeast(revision)) {
-            return static_cast<std::uint32_t>(revision);
+    for (std::uint32_t revision : {34u, 33u, 32u, 30u, 29u, 28u, 27u, 26u, 25u, 23u}) {
+        if (controllerHas(revision)) {
+            return revision;
         }
     }
     return 0;

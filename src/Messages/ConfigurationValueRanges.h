@@ -98,6 +98,7 @@ inline constexpr std::array kAccelerometerRows = {
 
 // Flags that the device keeps as a number are read as 32 bits.
 inline constexpr auto kConfigurationKeys = joinRows(std::array{
+    // A configuration has at least one sensor; the controller's variable 16 alone may count none.
     ValueRange{"num_sensors", 1, ZAN_PAYLOAD_SENSORS},
     ValueRange{"num_dynamic_configs", 1, kRawDynamicConfigs},
     u32Row("param_vers"),

@@ -99,6 +99,8 @@ std::string refusalOf(const ConfigurationParams &received)
         return number && (*number < low || *number >= high + 1);
     };
 
+    // The count as the record can hold it: 0 to 6, as variable 16 may hold none after a sensor-bus write. Whether
+    // a configuration's count is valid (1 to 6) the range table judges after this, with its own error word.
     const nlohmann::json *sensors = memberOf(map, "sensors");
     if (longerThan(sensors, ZAN_PAYLOAD_SENSORS) ||
         outside(memberOf(map, "num_sensors"), 0, ZAN_PAYLOAD_SENSORS)) {

@@ -91,7 +91,8 @@ int MockComManager::askEventLog(const char *reportFilePath)
     }
     const ConfigurationParams &bag = *configuration;
     ZanLog log;
-    log.init(textOf(bag, "controller_id"), 0, capabilityFlags.supportsParamRev23, textOf(bag, "controller_producer"));
+    log.init(textOf(bag, "controller_id"), 0, controllerHas(kEventLogTimeSyncRevision),
+             textOf(bag, "controller_producer"));
     log.resetRecordCount();
     for (const EventLogRecord &record : mockEventRecords()) {
         log.addEventRecord(record);
@@ -110,15 +111,8 @@ int MockComManager::askEventLog(const char *reportFilePath)
         tolerant([&] { return configs[k].getChecksum(checksums[k]); });
     }
 
-    ZanLog::SystemInfo system;
-    system.model = textOf(bag, "model");
-    system.hardwareVers = textOf(bag, "hardware_vers");
-    system.firmwareVers = textOf(bag, "firmware_vers");
-    system.bootVers = textOf(bag, "boot_vers");
-    system.secureEthVers = textOf(bag, "secure_eth_vers");
-    system.fieldbusStackVariant = textOf(bag, "fieldbus_stack_variant");
-    system.fieldbusStackVers = textOf(bag, "fieldbus_stack_vers");
-    system.sensorsModel = textOf(bag, "sensors_model");
+    // Read tolerantly: the device file is the user's to edit.
+    const ZanLog::SystemInfo system = ZanLog::systemInfoFrom([&bag](const char *key) { return textOf(bag, key); });
     if (log.writeReport(reportFilePath, 0, {}, {}, 0, system, textOf(bag, "config_hash"), configCount, checksums,
                         {}) != 0) {
         ZAN_LOG_ERROR("File not saved");

@@ -15,6 +15,7 @@
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
 #include "ZANControllerVariables.h"
+#include "ZANFirmwareVersions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -36,20 +37,17 @@ std::string cutAtCharacter(std::string text, std::size_t limit)
     return text;
 }
 
-// Firmware words of the two controller generations: the model name of a type depends on it.
-constexpr std::uint32_t kFirmwarePlainModels = 0x02000000;
-constexpr std::uint32_t kFirmwareX1Models = 0x02010000;
-
 // The firmware word under which a controller of this type is named `model`, so that the name the front end
 // derives from the revision answer is the stored one.
 std::uint32_t firmwareWordNaming(std::uint32_t modelType, const std::string &model)
 {
-    for (std::uint32_t word : {kFirmwarePlainModels, kFirmwareX1Models}) {
+    // One word of each controller generation: the model name of a type depends on it.
+    for (std::uint32_t word : {kFirmware200, kFirmware210}) {
         if (formatControllerModel(modelType, word, 0) == model) {
             return word;
         }
     }
-    return kFirmwarePlainModels;
+    return kFirmware200;
 }
 
 // The communication settings the device file keeps, as the controller variables that hold them (Modbus, network

@@ -28,12 +28,12 @@ std::string UpdateComponent::versionText() const
 const char *componentName(u8 dst)
 {
     switch (dst) {
-    case 0:
+    case ZAN_MANIFEST_DST_COMMUNICATION_MODULE:
         return "eth";
-    case 1:
+    case ZAN_MANIFEST_DST_CONTROLLER:
         return "ctrl";
-    case 2:
-    case 3:
+    case ZAN_MANIFEST_DST_SENSORS:
+    case ZAN_MANIFEST_DST_FLAVOURED_SENSORS:
         return "sensor";
     default:
         return "none";

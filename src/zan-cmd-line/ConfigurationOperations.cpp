@@ -11,6 +11,7 @@
 #include "RequestMapping.h"
 #include "RunOperation.h"
 #include "ZANControllerVariables.h"
+#include "ZANFirmwareVersions.h"
 #include "ZANParameterRevisions.h"
 
 namespace Corvane {
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kConfigurationAttempts = 3;
 constexpr std::uint32_t kWizardExitedLowByte = 0x64;
-constexpr std::uint32_t kProgrammingToolMinFirmware = 0x2000000;
 
 bool enterSession(OperationContext &c)
 {
@@ -52,7 +52,7 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
         ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
         return false;
     }
-    if (comSessionState.controllerFirmwareVersion > kProgrammingToolMinFirmware) {
+    if (firmwareNewerThan200(comSessionState.controllerFirmwareVersion)) {
         std::int32_t status = 0;
         const bool parsed = parseUserProgrammingTool(request.getProgrammingTool(), &status);
         ZAN_LOG_INFO("Setting USER_XUN_STATUS to %?i", status);

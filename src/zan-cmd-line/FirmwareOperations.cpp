@@ -8,7 +8,10 @@
 #include "ReplyPrinter.h"
 #include "RequestMapping.h"
 #include "RunOperation.h"
+#include "ScopedValue.h"
+#include "SensorCount.h"
 #include "SensorInfo.h"
+#include "ServiceUser.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
@@ -17,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,22 +29,9 @@ namespace Corvane {
 namespace {
 
 constexpr std::uint32_t kControllerMask = 0;
-constexpr std::uint32_t kLastSensorsMask = 63;
 constexpr std::uint32_t kNetxMask = 255;
-constexpr u8 kPackageNodeMask = 0x3F;
-constexpr u8 kServiceRole = 4;
 constexpr int kUserOperationOk = 4;
-constexpr const char *kServiceUser = "service";
-// The temporary service password is published in the service instructions; the user that carries it is
-// removed again when this program created it.
-constexpr const char *kServicePassword = "Wolk471!";
-constexpr std::chrono::seconds kRestartSleep{10};
 constexpr std::chrono::seconds kAfterWaitSleep{3};
-
-void sleepSeconds(std::chrono::seconds seconds)
-{
-    processClock().sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(seconds));
-}
 
 void progressLine(const char *component, const char *phase)
 {
@@ -151,12 +142,10 @@ void updateFirmware(OperationContext &c)
     bool ok = false;
     if (mask == kControllerMask) {
         ok = manager.runFwUpdateController(file);
-    } else if (mask <= kLastSensorsMask) {
+    } else if (mask <= ZAN_PAYLOAD_ALL_SENSORS_MASK) {
         // The boot loaders of the sensors answer at their own pace: fast timing would cut their delays.
-        const bool fastTiming = capabilityFlags.fastTiming;
-        capabilityFlags.fastTiming = false;
+        const ScopedValue<bool> ownDelays(capabilityFlags.fastTiming, false);
         ok = manager.runFwUpdateControllerSlaves(mask, file);
-        capabilityFlags.fastTiming = fastTiming;
     } else if (mask == kNetxMask) {
         ok = manager.runFwUpdateNetx(file);
     } else {
@@ -192,7 +181,7 @@ void updateFirmwareJup(OperationContext &c)
     if (c.skipConfigReply) {
         return;
     }
-    sleepSeconds(kRestartSleep);
+    processClock().sleepFor(kControllerRestartPause);
     progressLine("none", "reload-cfg");
     returnConfiguration(c);
 }
@@ -231,14 +220,23 @@ void removeServiceUser(IComManager &manager)
     }
 }
 
+std::uint32_t serviceProcedureSensorCount(IComManager &manager)
+{
+    const std::optional<u32> count = readReportedSensorCount(manager);
+    if (!count) {
+        ZAN_LOG_INFO("Error: get-sensor-num");
+    }
+    return count.value_or(0);
+}
+
 bool restartAndWaitSensors(IComManager &manager, std::uint32_t count)
 {
     const bool restarted = manager.enterBootModeSelect(0, true);
-    sleepSeconds(kRestartSleep);
+    processClock().sleepFor(kControllerRestartPause);
     ZAN_LOG_INFO("--> Waint for sensor connection");
     const bool connected = waitSensorsConnected(manager, count);
     ZAN_LOG_INFO("--> Are all the sensors connected: %?i", connected ? 1 : 0);
-    sleepSeconds(kAfterWaitSleep);
+    processClock().sleepFor(kAfterWaitSleep);
     return restarted;
 }
 
@@ -246,11 +244,7 @@ void upgradeSensors(OperationContext &c)
 {
     IComManager &manager = c.manager();
     const ServiceUserGuard guard(manager, ensureServiceLogin(manager));
-    u32 count = 0;
-    if (!manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
-        ZAN_LOG_INFO("Error: get-sensor-num");
-        count = 0;
-    }
+    const u32 count = serviceProcedureSensorCount(manager);
     ZAN_LOG_INFO("--> Waint for sensor connection");
     const bool connected = waitSensorsConnected(manager, count);
     ZAN_LOG_INFO("--> Are all the sensors connected: %?i", connected ? 1 : 0);
@@ -258,7 +252,7 @@ void upgradeSensors(OperationContext &c)
     if (c.args.flag != 0) {
         bool restarted = false;
         int status = 0;
-        ok = manager.runPackagedUpdate(c.args.text1, true, kPackageNodeMask, &restarted, &status);
+        ok = manager.runPackagedUpdate(c.args.text1, true, ZAN_PAYLOAD_ALL_SENSORS_MASK, &restarted, &status);
     } else {
         ok = manager.runFwUpdateSensor(0, c.args.text1);
     }

@@ -5,6 +5,8 @@
 #include "FirmwareUpdateMessage.h"
 #include "OperationContext.h"
 
+#include <chrono>
+
 namespace Corvane {
 
 // Chooses the update by the target: 83 "secure", 82 "jup", 81 any other.
@@ -22,6 +24,12 @@ void upgradeSensors(OperationContext &context);
 bool ensureServiceLogin(IComManager &manager);
 // Removes the service user that ensureServiceLogin created and logs in again as the session's user.
 void removeServiceUser(IComManager &manager);
+// The sensor count as the controller reports it; 0, logged, when it cannot be read: the procedure goes on.
+std::uint32_t serviceProcedureSensorCount(IComManager &manager);
+
+// How long a controller takes to restart before it is asked anything.
+inline constexpr std::chrono::seconds kControllerRestartPause{10};
+
 // Restarts the controller and waits for `count` sensors; the restart's result.
 bool restartAndWaitSensors(IComManager &manager, std::uint32_t count);
 

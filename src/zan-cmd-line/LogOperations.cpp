@@ -7,12 +7,14 @@
 #include "Log.h"
 #include "MaintenanceManager.h"
 #include "RequestMapping.h"
+#include "SensorCount.h"
 #include "ZANControllerVariables.h"
 
 #include <algorithm>
 #include <exception>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Corvane {
@@ -105,12 +107,13 @@ void formatLog(OperationContext &c)
 void downloadSensorsDebugInfo(OperationContext &c)
 {
     c.args.number1 = kFirstSensor;
-    std::uint32_t sensors = 0;
-    c.ok = c.manager().getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &sensors);
+    const std::optional<u32> reported = readReportedSensorCount(c.manager());
+    c.ok = reported.has_value();
     if (!c.ok) {
         c.errorWord = ErrorWord::GetSensorNumError;
         return;
     }
+    const std::uint32_t sensors = *reported;
     c.args.number2 = sensors;
     // Sensor node ids end at 255; the manager archives those that answer.
     const std::uint8_t last = static_cast<std::uint8_t>(std::min<std::uint32_t>(sensors, 255));

@@ -5,10 +5,14 @@
 #include "ErrorWords.h"
 #include "FirmwareOperations.h"
 #include "Log.h"
+#include "PackagedUpdateCodes.h"
 #include "ParserAndFormatters.h"
 #include "ReplyPrinter.h"
 #include "RevisionReports.h"
 #include "RunOperation.h"
+#include "SensorCount.h"
+#include "SensorModelDefaults.h"
+#include "ServiceUser.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
@@ -19,34 +23,35 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace Corvane {
 
 namespace {
 
-constexpr u8 kAllSensors = 0x3F;
-constexpr const char *kServiceUser = "service";
 constexpr const char *kFieldbusPackage = "cuf.cfw";
 constexpr int kLoggerSilent = 0;
 constexpr int kLoggerInformation = 6;
 
-void sleepSeconds(int seconds)
+// The error word of a packaged update's outcome; none when it installed something. A package of which nothing
+// applies has updated nothing, whatever the update answered: the user learns it rather than a success.
+const char *packagedUpdateErrorWord(bool installed, int code)
 {
-    processClock().sleepFor(std::chrono::seconds(seconds));
-}
-
-// The error word of a packaged update's result code.
-const char *packagedUpdateErrorWord(int code)
-{
+    namespace Code = PackagedUpdateCode;
+    if (code == Code::NothingSelected) {
+        return ErrorWord::NothingToUpdate;
+    }
+    if (installed) {
+        return nullptr;
+    }
     switch (code) {
-    case -2: return ErrorWord::UsbInterfaceNotSupported;
-    case -3: return ErrorWord::FileOpenError;
-    case -4: return ErrorWord::DeviceInfoError;
-    case -5: return ErrorWord::SensorTypeNotCompatible;
-    case -6: return ErrorWord::ControllerRevisionNotCompatible;
-    case -7: return ErrorWord::NothingToUpdate;
-    case -8: return ErrorWord::InternalGaMismatch;
+    case Code::NoUpdateManager: return ErrorWord::UsbInterfaceNotSupported;
+    case Code::PackageNotOpened: return ErrorWord::FileOpenError;
+    case Code::DeviceInfoError: return ErrorWord::DeviceInfoError;
+    case Code::SensorTypeNotCompatible: return ErrorWord::SensorTypeNotCompatible;
+    case Code::ControllerRevisionNotCompatible: return ErrorWord::ControllerRevisionNotCompatible;
+    case Code::WrongGaInternalType: return ErrorWord::InternalGaMismatch;
     default: return ErrorWord::FirmwareUpdateError;
     }
 }
@@ -55,28 +60,33 @@ bool installPackage(IComManager &manager, const std::string &file, bool force, b
 {
     *restarted = false;
     *code = 0;
-    return manager.runPackagedUpdate(file, force, kAllSensors, restarted, code);
+    return manager.runPackagedUpdate(file, force, ZAN_PAYLOAD_ALL_SENSORS_MASK, restarted, code);
 }
 
 // The model type of the direction's image: 0 ("-toWL") the plain types to their "L" variants, 1 back.
 u32 convertedModelType(u32 type, u32 direction)
 {
-    static constexpr std::array<std::array<u32, 2>, 4> kPairs = {{{4, 6}, {5, 7}, {9, 11}, {10, 12}}};
-    for (const auto &[plain, withL] : kPairs) {
-        if (direction == 0 && type == plain) {
-            return withL;
-        }
-        if (direction == 1 && type == withL) {
-            return plain;
-        }
+    if (direction == 0) {
+        return longRangeModelType(type);
     }
-    return 0;
+    return direction == 1 ? plainModelType(type) : 0;
 }
 
-void setRootLevel(int level)
-{
-    Poco::Logger::root().setLevel(level);
-}
+// The log of the RCS procedure: its steps run silent and its results are told at information level. The
+// session's own level comes back however the procedure ends, so the requests after it log as before it.
+class ProcedureLog {
+public:
+    ProcedureLog() : _sessionLevel(Poco::Logger::root().getLevel()) { quiet(); }
+    ~ProcedureLog() { Poco::Logger::root().setLevel(_sessionLevel); }
+    ProcedureLog(const ProcedureLog &) = delete;
+    ProcedureLog &operator=(const ProcedureLog &) = delete;
+
+    void quiet() { Poco::Logger::root().setLevel(kLoggerSilent); }
+    void tell() { Poco::Logger::root().setLevel(kLoggerInformation); }
+
+private:
+    int _sessionLevel;
+};
 
 } // namespace
 
@@ -86,15 +96,10 @@ void runFirmwareUpdateSecure(OperationContext &c)
     manager.setUpdateProgressCallback(onUpdateProgress);
     bool restarted = false;
     int code = 0;
-    if (!installPackage(manager, c.args.text1, c.args.number1 != 0, &restarted, &code)) {
+    const bool installed = installPackage(manager, c.args.text1, c.args.number1 != 0, &restarted, &code);
+    if (const char *failure = packagedUpdateErrorWord(installed, code)) {
         c.ok = false;
-        c.errorWord = packagedUpdateErrorWord(code);
-        return;
-    }
-    // A package of which nothing applies has updated nothing: the user learns it rather than a success.
-    if (code == -7) {
-        c.ok = false;
-        c.errorWord = ErrorWord::NothingToUpdate;
+        c.errorWord = failure;
         return;
     }
     if (restarted && !manager.programSensorsModel()) {
@@ -106,7 +111,7 @@ void runFirmwareUpdateSecure(OperationContext &c)
     if (c.skipConfigReply) {
         return;
     }
-    sleepSeconds(10);
+    processClock().sleepFor(kControllerRestartPause);
     onUpdateProgress("none", "reload-cfg", 0, 0);
     returnConfiguration(c);
 }
@@ -114,13 +119,13 @@ void runFirmwareUpdateSecure(OperationContext &c)
 void convertSensorModel(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    u32 count = 0;
-    bool ok = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
-    if (!ok) {
+    const std::optional<u32> places = readSensorCount(manager);
+    if (!places) {
         c.ok = false;
         return;
     }
-    count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
+    const u32 count = *places;
+    bool ok = true;
     u32 hwid = 0;
     for (u32 node = 1; node <= count; ++node) {
         bool readOk = false;
@@ -154,7 +159,7 @@ void convertToFieldbus(OperationContext &c)
     int code = 0;
     installPackage(manager, kFieldbusPackage, true, &restartedByUpdate, &code);
     const bool restarted = manager.enterBootModeSelect(0, true);
-    sleepSeconds(10);
+    processClock().sleepFor(kControllerRestartPause);
     std::array<u32, 11> values{};
     bool ok = restarted && manager.getControllerFwHwRev(0, 10, values.data());
     printControllerRevisions(static_cast<u8>(c.args.number1 & 0xFF), static_cast<u8>(c.args.number2 & 0xFF),
@@ -172,25 +177,20 @@ void updateRcsParameters(OperationContext &c)
 {
     IComManager &manager = c.manager();
     ZAN_LOG_INFO("RCS Calibration in progress... (The operation takes several minutes)");
-    setRootLevel(kLoggerSilent);
+    ProcedureLog log;
     bool ok = false;
     // The service user goes on every way out, also when a step throws.
     try {
         (void)ensureServiceLogin(manager);
-        u32 count = 0;
-        if (!manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
-            ZAN_LOG_INFO("Error: get-sensor-num");
-            count = 0;
-        }
-        count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
+        const u32 count = sensorPlaces(serviceProcedureSensorCount(manager));
         bool restartedByUpdate = false;
         int code = 0;
         ok = installPackage(manager, c.args.text1, true, &restartedByUpdate, &code);
         if (!ok) {
-            setRootLevel(kLoggerInformation);
+            log.tell();
         } else {
             ok = restartAndWaitSensors(manager, count);
-            setRootLevel(kLoggerInformation);
+            log.tell();
             for (u32 node = 1; node <= count; ++node) {
                 u32 value = 0;
                 manager.getVariableSensor(static_cast<u8>(node), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value);
@@ -202,14 +202,14 @@ void updateRcsParameters(OperationContext &c)
             }
         }
     } catch (...) {
-        setRootLevel(kLoggerSilent);
+        log.quiet();
         manager.deleteUser(kServiceUser);
-        setRootLevel(kLoggerInformation);
+        log.tell();
         throw;
     }
-    setRootLevel(kLoggerSilent);
+    log.quiet();
     manager.deleteUser(kServiceUser);
-    setRootLevel(kLoggerInformation);
+    log.tell();
     c.ok = ok;
 }
 

@@ -13,8 +13,10 @@
 #include "RawSystemConfiguration.h"
 #include "RequestIntake.h"
 #include "RunOperation.h"
+#include "SensorCount.h"
 #include "SensorsDiscoveryReplyMessage.h"
 #include "ZANControllerVariables.h"
+#include "ZANFirmwareVersions.h"
 #include "ZANParameterRevisions.h"
 #include "ZANPayloadStatus.h"
 
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,6 @@ namespace Corvane {
 namespace {
 
 constexpr std::uint32_t kDefaultResetRepetitions = 5;
-constexpr std::uint32_t kFirmwareWithOwnSensorCount = 0x2000000;
 constexpr int kRestoreTries = 10;
 
 // The field set of the last "r620a_cfg_set", kept for its operation.
@@ -45,12 +47,6 @@ std::string pendingFieldSetOutOfRange;
 void sleepMs(long long milliseconds)
 {
     processClock().sleepFor(std::chrono::milliseconds(milliseconds));
-}
-
-// The sensor count of the controller as an index: the bus has six places whatever the variable says.
-std::uint32_t clampedSensorCount(std::uint32_t count)
-{
-    return std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
 }
 
 bool writeSensorCount(IComManager &manager, std::uint32_t count)
@@ -241,11 +237,9 @@ void assignSensorIdsAutomatic(OperationContext &c)
     c.ok = true;
     sleepMs(2500);
     if (a.number2 == 0) {
-        u32 count = 0;
-        const bool read = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
-        a.number2 = read ? count : ZAN_PAYLOAD_SENSORS;
+        a.number2 = readReportedSensorCount(manager).value_or(ZAN_PAYLOAD_SENSORS);
     }
-    a.number2 = clampedSensorCount(a.number2);
+    a.number2 = sensorPlaces(a.number2);
     ZAN_LOG_INFO("Sensor number: %?i", a.number2);
     manager.checkSensorsState(1, static_cast<u8>(a.number2), 20);
     returnConfiguration(c);
@@ -258,14 +252,14 @@ void discoverSensors(OperationContext &c)
     if (refuseSensorCount(c, a.number2)) {
         return;
     }
-    u32 before = 0;
-    c.ok = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &before);
+    const std::optional<u32> before = readReportedSensorCount(manager);
+    c.ok = before.has_value();
     if (!c.ok) {
         c.errorWord = ErrorWord::GetSensorNumError;
         return;
     }
-    a.number1 = before;
-    const bool countsItself = comSessionState.controllerFirmwareVersion > kFirmwareWithOwnSensorCount;
+    a.number1 = *before;
+    const bool countsItself = firmwareNewerThan200(comSessionState.controllerFirmwareVersion);
     if (!countsItself) {
         c.ok = writeSensorCount(manager, a.number2);
         if (!c.ok) {
@@ -309,7 +303,7 @@ void discoverSensors(OperationContext &c)
     bool restored = true;
     if (!countsItself) {
         for (int i = 0; i < kRestoreTries; ++i) {
-            restored = writeSensorCount(manager, before);
+            restored = writeSensorCount(manager, *before);
             if (restored) {
                 break;
             }
@@ -377,7 +371,7 @@ void setSensorsModel(OperationContext &c)
                 a.number4 = assigned;
                 ZAN_LOG_INFO("Set Node IDs OK, total %?i sensors", static_cast<int>(assigned));
                 sleepMs(1000);
-                manager.checkSensorsState(1, static_cast<u8>(clampedSensorCount(a.number2)), 10);
+                manager.checkSensorsState(1, static_cast<u8>(sensorPlaces(a.number2)), 10);
             } else {
                 ZAN_LOG_WARNING("Set Node IDs FAIL");
             }
@@ -515,12 +509,12 @@ void addSensorsAutomatic(OperationContext &c)
 {
     IComManager &manager = c.manager();
     CommandLineArgs &a = c.args;
-    u32 before = 0;
-    c.ok = manager.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &before);
+    const std::optional<u32> before = readReportedSensorCount(manager);
+    c.ok = before.has_value();
     if (!c.ok) {
         return;
     }
-    a.number1 = clampedSensorCount(before);
+    a.number1 = sensorPlaces(*before);
     a.number2 = ZAN_PAYLOAD_SENSORS;
     c.ok = writeSensorCount(manager, ZAN_PAYLOAD_SENSORS);
     a.flag = 0;
@@ -528,7 +522,7 @@ void addSensorsAutomatic(OperationContext &c)
     if (c.ok) {
         c.ok = manager.setNodeIdsAutomatic(static_cast<u8>(a.number1), &a.flag, &total);
     }
-    a.number3 = std::max(a.number1, clampedSensorCount(total));
+    a.number3 = std::max(a.number1, sensorPlaces(total));
     bool written = false;
     for (int i = 0; i < kRestoreTries; ++i) {
         ZAN_LOG_INFO("New assigned sensors: %?i, new total: %?i", static_cast<int>(a.flag), a.number3);

@@ -1,11 +1,11 @@
 #include "SensorOperations.h"
 
-#include "CapabilityFlags.h"
 #include "ErrorWords.h"
 #include "GetSensorRevReplyMessage.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "RequestIntake.h"
+#include "SensorCount.h"
 #include "SensorInfo.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayloadStatus.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,9 @@ constexpr std::size_t kShortSerialLength = 5;
 // The configured sensor count and the identity records of sensors 1 to that count (at most 6).
 bool readSensorList(IComManager &device, std::vector<SensorInfo> &list, std::uint32_t &count)
 {
-    count = 0;
-    if (!device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
-        return false;
-    }
-    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS); // the device's count indexes tables of six
-    if (capabilityFlags.supportsParamRev26) {
-        return device.getSensorsInfoRev(list, static_cast<u8>(count));
-    }
-    return device.getSensorsList(list, count);
+    const std::optional<u32> places = readSensorCount(device);
+    count = places.value_or(0);
+    return places && readSensorRecords(device, list, count);
 }
 
 // The number of the leading decimal digits of a text; 0 when it starts with anything else.

@@ -17,6 +17,7 @@
 #include "ReplyPrinter.h"
 #include "RequestIntake.h"
 #include "RunOperation.h"
+#include "SensorCount.h"
 #include "SensorStatus.h"
 #include "SensorValidation.h"
 #include "StopSignal.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,7 +186,7 @@ bool readIdentity(OperationContext &c, bool ethernet, std::uint32_t &passwordSet
     passwordSet = comSessionState.factoryState;
     serialNumber = comSessionState.controllerSerialNumber;
     // Without a login such a controller does not show its network variables.
-    if (ethernet && !(capabilityFlags.supportsZanPR200 && comSessionState.sessionPassword.empty())) {
+    if (ethernet && !(controllerHas(kSessionTokenRevision) && comSessionState.sessionPassword.empty())) {
         std::uint32_t *const addresses[] = {&c.args.number1, &c.args.number2, &c.args.number3, &c.args.number4};
         for (std::size_t i = 0; i < std::size(kNetworkVariables); ++i) {
             if (!c.manager().getVariable(kNetworkVariables[i], kNetworkVariables[i], addresses[i])) {
@@ -285,13 +287,12 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
     ScopedStopSignalHandler signals;
     stopRequested = 0;
     IComManager &device = context.manager();
-    u32 count = 0;
-    if (!device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
+    const std::optional<u32> places = readSensorCount(device);
+    if (!places) {
         context.ok = false;
         return;
     }
-    // The validation picture has six sensors.
-    count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
+    const u32 count = *places;
     std::vector<SensorStatus> sensors;
     std::vector<SensorValidation> validations;
     ControllerStatus controller;
@@ -334,16 +335,11 @@ void validationStream(OperationContext &context, IByteSource &input, unsigned lo
 void readStatus(OperationContext &context)
 {
     IComManager &device = context.manager();
-    u32 count = 0;
     u32 model = kDefaultSensorModel;
     std::vector<SensorInfo> infos;
-    bool read = device.getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count);
-    // The device's count indexes tables of six sensors.
-    count = std::min<u32>(count, ZAN_PAYLOAD_SENSORS);
-    if (read) {
-        read = capabilityFlags.supportsParamRev26 ? device.getSensorsInfoRev(infos, static_cast<u8>(count))
-                                                  : device.getSensorsList(infos, count);
-    }
+    const std::optional<u32> places = readSensorCount(device);
+    const u32 count = places.value_or(0);
+    bool read = places && readSensorRecords(device, infos, count);
     if (read) {
         read = device.getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &model);
     }

@@ -10,6 +10,7 @@
 #include "ReplyPrinter.h"
 #include "RequestMapping.h"
 #include "RevisionReports.h"
+#include "ServiceUser.h"
 #include "VerifyPasswordReplyMessage.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayload.h"
@@ -28,11 +29,6 @@ constexpr int kLoginLocked = 6;
 constexpr const char *kWizardPcName = "first-start-wizard";
 // Log lines show this in place of a password, as the request log does.
 constexpr const char *kPasswordMask = "***";
-
-// The temporary service user of the sensor service procedures.
-constexpr const char *kServiceUser = "service";
-constexpr const char *kServicePassword = "Wolk471!";
-constexpr std::uint8_t kServiceRole = 4;
 
 // The role code of a request's "user_access_level"; an unknown text refuses the request.
 bool fillRole(const UserParam &user, CommandLineArgs &args)

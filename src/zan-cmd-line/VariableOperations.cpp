@@ -7,6 +7,7 @@
 #include "GetVariableReplyMessage.h"
 #include "Log.h"
 #include "RequestIntake.h"
+#include "SensorCount.h"
 #include "SensorVariableParam.h"
 #include "ZANControllerVariables.h"
 #include "ZANPayloadStatus.h"
@@ -58,14 +59,14 @@ bool oneValuePerSensor(const std::vector<SensorVariableParam> &items, std::uint3
 // read.
 std::optional<std::uint32_t> sensorCount(OperationContext &c)
 {
-    u32 count = 0;
-    if (!c.manager().getVariable(CORVANE_IDX_PARAM_NUM_SENSORS, CORVANE_IDX_PARAM_NUM_SENSORS, &count)) {
+    const std::optional<u32> reported = readReportedSensorCount(c.manager());
+    if (!reported) {
         c.ok = false;
         c.errorWord = ErrorWord::GetSensorNumError;
         return std::nullopt;
     }
-    c.args.number2 = count;
-    return std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
+    c.args.number2 = *reported;
+    return sensorPlaces(*reported);
 }
 
 } // namespace

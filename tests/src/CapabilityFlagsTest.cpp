@@ -1,5 +1,8 @@
 #include "CapabilityFlags.h"
 
+#include "ZANFirmwareVersions.h"
+#include "ZANParameterRevisions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,40 +68,70 @@ TEST(CapabilityFlags, HeaderFlagsByRevisionAndLink)
         EXPECT_EQ(f.packetMirroring, r.mirror);
         EXPECT_EQ(f.packetVariableLength, r.variable);
         EXPECT_EQ(f.packetSessionToken, r.token);
-        EXPECT_EQ(f.supportsZanPR200, r.pr200);
+        EXPECT_EQ(f.has(kSessionTokenRevision), r.pr200);
     }
 }
 
-TEST(CapabilityFlags, RevisionThresholds)
+// What a controller of a revision can do: each feature from the revision its name gives on, over either link, and
+// nothing in its boot loader. The features sample every step the flags keep.
+TEST(CapabilityFlags, AControllerHasAFeatureFromItsRevisionOn)
 {
-    for (std::uint32_t p = 20; p <= 35; ++p) {
-        const CapabilityFlags f = refreshed(p, false);
-        EXPECT_EQ(f.supportsParamRev22, p >= 22);
-        EXPECT_EQ(f.supportsParamRev23, p >= 23);
-        EXPECT_EQ(f.supportsParamRev25, p >= 25);
-        EXPECT_EQ(f.supportsParamRev26, p >= 26);
-        EXPECT_EQ(f.supportsParamRev27, p >= 27);
-        EXPECT_EQ(f.supportsParamRev28, p >= 28);
-        EXPECT_EQ(f.supportsZan170, p >= 29);
-        EXPECT_EQ(f.supportsZanPR200, p >= 30);
-        EXPECT_EQ(f.supportsParamRev31, p >= 31);
-        EXPECT_EQ(f.supportsParamRev32, p >= 32);
-        EXPECT_EQ(f.supportsParamRev33, p >= 33);
-        EXPECT_EQ(f.supportsParamRev34, p >= 34);
-        EXPECT_EQ(f.useStreamedConfiguration, p >= 33) << p;
-        EXPECT_EQ(f.variablesPerRequest, p < 22 ? 1u : 5u);
-        EXPECT_EQ(f.sensorFieldsPerRequest, p >= 29 ? 1u : 2u);
-        EXPECT_TRUE(refreshed(p, true).useStreamedConfiguration);
-        EXPECT_EQ(refreshed(p, true).variablesPerRequest, p < 22 ? 1u : 126u);
+    const std::pair<const char *, std::uint32_t> features[] = {
+        {"packet mirroring", kPacketMirroringRevision},
+        {"the revisions command", kControllerRevisionsCommandRevision},
+        {"the configuration hash", kConfigurationHashRevision},
+        {"the temperature in the status", kTemperatureStatusRevision},
+        {"the sensors' hardware id", kSensorHardwareIdRevision},
+        {"bit 2 of the sensors' capabilities", kExtcapBit2Revision},
+        {"the challenge password scheme", kChallengePasswordRevision},
+        {"the configuration stream", kConfigurationStreamRevision},
+        {"the session token", kSessionTokenRevision},
+        {"the session state by token", kSessionStateByTokenRevision},
+        {"the environmental robustness", kEnvironmentalRobustnessRevision},
+        {"packed targets", kPackedTargetsRevision},
+        {"the record's own field type", kRecordFieldTypeRevision},
+    };
+    for (const auto &[feature, revision] : features) {
+        SCOPED_TRACE(feature);
+        for (const bool link : {false, true}) {
+            EXPECT_FALSE(refreshed(revision - 1, link).has(revision));
+            EXPECT_TRUE(refreshed(revision, link).has(revision));
+            EXPECT_TRUE(refreshed(Corvane::kMaxSupportedParamVers, link).has(revision));
+            EXPECT_FALSE(refreshed(kBootLoaderRevision, link).has(revision));
+        }
+    }
+}
+
+// How a controller's configuration travels: streamed from the stream-only revision on and over HTTP or bulk USB,
+// otherwise as grouped requests whose sizes depend on the revision and the link.
+TEST(CapabilityFlags, ConfigurationTransferByRevisionAndLink)
+{
+    struct Row {
+        std::uint32_t p;
+        bool link;
+        bool streamed;
+        std::uint32_t variablesPerRequest, sensorFieldsPerRequest;
+    };
+    const Row rows[] = {
+        {21, false, false, 1, 2},  {21, true, true, 1, 4},   {22, false, false, 5, 2}, {22, true, true, 126, 4},
+        {28, false, false, 5, 2},  {29, false, false, 5, 1}, {32, false, false, 5, 1}, {33, false, true, 5, 1},
+        {35, false, true, 5, 1},   {35, true, true, 126, 4},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.p << " link " << r.link);
+        const CapabilityFlags f = refreshed(r.p, r.link);
+        EXPECT_EQ(f.useStreamedConfiguration, r.streamed);
+        EXPECT_EQ(f.variablesPerRequest, r.variablesPerRequest);
+        EXPECT_EQ(f.sensorFieldsPerRequest, r.sensorFieldsPerRequest);
     }
 }
 
 TEST(CapabilityFlags, FirmwareWordFlags)
 {
-    EXPECT_FALSE(refreshed(30, true, 0, 0x2000000).supportsImprovedDiscovery);
-    EXPECT_FALSE(refreshed(30, true, 0, 0x2000000).supportsUserXunStatus);
-    EXPECT_TRUE(refreshed(30, true, 0, 0x2000001).supportsImprovedDiscovery);
-    EXPECT_TRUE(refreshed(30, true, 0, 0x2000001).supportsUserXunStatus);
+    EXPECT_FALSE(refreshed(30, true, 0, kFirmware200).supportsImprovedDiscovery);
+    EXPECT_FALSE(refreshed(30, true, 0, kFirmware200).supportsUserXunStatus);
+    EXPECT_TRUE(refreshed(30, true, 0, kFirmware201).supportsImprovedDiscovery);
+    EXPECT_TRUE(refreshed(30, true, 0, kFirmware201).supportsUserXunStatus);
 
     // The viewer leaves the two firmware-derived flags as they were.
     ComSessionState session;

@@ -2,15 +2,21 @@
 // from a plain sensor image, the restart and the version check; the service user it made never stays.
 #include "SimulatedControllerFixture.h"
 
+#include "ErrorWords.h"
 #include "FirmwareOperations.h"
 #include "LegacyImages.h"
 #include "OperationCode.h"
+#include "PackagedUpdateOperations.h"
+#include "ScopedValue.h"
+#include "ScriptedComManager.h"
 #include "ZANCommandCodes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -150,6 +156,108 @@ TEST_F(FirmwareUpdateOperationTest, AControllerThatDoesNotComeBackFailsTheUpdate
     EXPECT_EQ(outcome.reply, nlohmann::json::parse(R"({"error_code":"firmware-update-error","success":false})"));
     EXPECT_TRUE(log.contains("Cannot find controller after restart"));
     manager.setUpdateProgressCallback(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// One handler call on a device, with its request record and context as the operation table makes them.
+struct HandlerCall {
+    HandlerCall(IComManager &device, OperationCode operation)
+    {
+        args.operation = operation;
+        context.device = &device;
+    }
+    CommandLineArgs args;
+    std::unique_ptr<OutputMessage> reply;
+    OperationContext context{args, true, reply};
+};
+
+// A sensor update through the controller that returns or throws part-way, as a lost transport can; it notes the
+// timing the engine had meanwhile.
+class SensorUpdateDevice : public ScriptedComManager {
+public:
+    explicit SensorUpdateDevice(bool throws) : _throws(throws) {}
+    bool runFwUpdateControllerSlaves(u32, std::string) override
+    {
+        fastTimingDuringUpdate = capabilityFlags.fastTiming;
+        if (_throws) {
+            throw std::runtime_error("transport lost");
+        }
+        return false;
+    }
+    bool fastTimingDuringUpdate = true;
+
+private:
+    bool _throws;
+};
+
+// The sensors' boot loaders get their own delays for the update, and the engine's timing is what it was
+// afterwards, whether the update returned or threw: the rest of a pipe session runs as before.
+TEST(UpdateFirmwareTiming, SensorUpdateRunsWithOwnDelaysAndLeavesTheTimingAsItWas)
+{
+    for (const bool throws : {false, true}) {
+        for (const bool fastBefore : {true, false}) {
+            SCOPED_TRACE(std::string(throws ? "throws" : "returns") + (fastBefore ? ", fast" : ", slow"));
+            const ScopedValue<bool> initial(capabilityFlags.fastTiming, fastBefore);
+            SensorUpdateDevice device(throws);
+            HandlerCall call(device, Op::FirmwareUpdate);
+            call.args.number1 = 0b11;
+            if (throws) {
+                EXPECT_THROW(updateFirmware(call.context), std::runtime_error);
+            } else {
+                updateFirmware(call.context);
+                EXPECT_EQ(call.context.errorWord, ErrorWord::FirmwareUpdateError);
+            }
+            EXPECT_FALSE(device.fastTimingDuringUpdate);
+            EXPECT_EQ(capabilityFlags.fastTiming, fastBefore);
+        }
+    }
+}
+
+// The package of the RCS procedure that is refused or throws part-way; it notes the log level meanwhile.
+class RcsPackageDevice : public ScriptedComManager {
+public:
+    explicit RcsPackageDevice(bool throws) : _throws(throws) {}
+    bool runPackagedUpdate(std::string, bool, u8, bool *, int *) override
+    {
+        levelDuringUpdate = Poco::Logger::root().getLevel();
+        if (_throws) {
+            throw std::runtime_error("transport lost");
+        }
+        return false;
+    }
+    int levelDuringUpdate = -1;
+
+private:
+    bool _throws;
+};
+
+// The RCS procedure runs its steps silent and removes the service user on both ways out; the session's own log
+// level is back afterwards, so the requests after it log as they did before it.
+TEST(UpdateRcsParametersLog, TheSessionsLogLevelComesBackWhetherTheProcedureEndsOrThrows)
+{
+    const int before = Poco::Logger::root().getLevel();
+    for (const bool throws : {false, true}) {
+        for (const int sessionLevel : {0, static_cast<int>(Poco::Message::PRIO_DEBUG)}) {
+            SCOPED_TRACE(std::string(throws ? "throws" : "refused") + " at level " + std::to_string(sessionLevel));
+            Poco::Logger::root().setLevel(sessionLevel);
+            RcsPackageDevice device(throws);
+            HandlerCall call(device, Op::UpdateRcsParameters);
+            std::snprintf(call.args.text1, sizeof call.args.text1, "%s", "rcs.cfw");
+            if (throws) {
+                EXPECT_THROW(updateRcsParameters(call.context), std::runtime_error);
+            } else {
+                updateRcsParameters(call.context);
+                EXPECT_FALSE(call.context.ok);
+            }
+            EXPECT_EQ(device.levelDuringUpdate, 0);
+            EXPECT_EQ(device.callCount("deleteUser"), 1u);
+            EXPECT_EQ(Poco::Logger::root().getLevel(), sessionLevel);
+        }
+    }
+    Poco::Logger::root().setLevel(before);
 }
 
 } // namespace
