@@ -56,13 +56,6 @@ public:
     virtual bool getJsonSystemConfiguration(ConfigurationParams *configuration) = 0;
     virtual ErrCodeRetVal_t setJsonSystemConfiguration(ConfigurationParams *configuration, std::string rcsFwUpdatePath,
                                                        std::string *hash, bool unused, bool skipRcsFix) = 0;
-    // Whether setJsonSystemConfiguration could take `configuration` as it stands, checked without sending
-    // anything: converted, and every number within what the device holds. The refusal's error word otherwise.
-    virtual ErrCodeRetVal_t checkJsonSystemConfiguration(const ConfigurationParams &configuration)
-    {
-        (void)configuration;
-        return {};
-    }
     virtual bool getSystemConfiguration(RawSystemConfiguration &record, u32 mode) = 0;
     virtual bool setSystemConfiguration(RawSystemConfiguration &record, std::string *hash, std::string pcName) = 0;
     virtual bool getVariableLegacy(u8 variable, int attempts, u32 *value) = 0;
@@ -172,6 +165,14 @@ public:
     virtual int deleteUser(const char *user) = 0;
     virtual int setUserAccessLevel(const char *user, u8 accessLevel) = 0;
     virtual int selectUser(const char *user) = 0;
+    // After the operations whose order callers rely on. Whether setJsonSystemConfiguration could take
+    // `configuration` as it stands, checked without sending anything: converted, and every number within what the
+    // device holds. The refusal's error word otherwise.
+    virtual ErrCodeRetVal_t checkJsonSystemConfiguration(const ConfigurationParams &configuration)
+    {
+        (void)configuration;
+        return {};
+    }
 
 protected:
     UpdateProgressCallback updateProgressCallback = nullptr; // fired by the firmware updates
