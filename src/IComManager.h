@@ -165,6 +165,14 @@ public:
     virtual int deleteUser(const char *user) = 0;
     virtual int setUserAccessLevel(const char *user, u8 accessLevel) = 0;
     virtual int selectUser(const char *user) = 0;
+    // After the operations whose order callers rely on. Whether setJsonSystemConfiguration could take
+    // `configuration` as it stands, checked without sending anything: converted, and every number within what the
+    // device holds. The refusal's error word otherwise.
+    virtual ErrCodeRetVal_t checkJsonSystemConfiguration(const ConfigurationParams &configuration)
+    {
+        (void)configuration;
+        return {};
+    }
 
 protected:
     UpdateProgressCallback updateProgressCallback = nullptr; // fired by the firmware updates

@@ -443,18 +443,41 @@ bool ComManager::setSystemConfiguration(RawSystemConfiguration &record, std::str
     return true;
 }
 
+namespace {
+
+// The record of a configuration bag; the error word when it does not convert or does not fit the record.
+ErrCodeRetVal_t convertConfiguration(const ConfigurationParams &configuration, RawSystemConfiguration &record)
+{
+    if (!configuration.getSystemConfig(record)) {
+        ZAN_LOG_ERROR("Cannot parse all parameters");
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
+    if (!sizesFit(record)) {
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
+    return {};
+}
+
+} // namespace
+
+ErrCodeRetVal_t ComManager::checkJsonSystemConfiguration(const ConfigurationParams &configuration)
+{
+    auto record = std::make_unique<RawSystemConfiguration>();
+    return convertConfiguration(configuration, *record);
+}
+
 ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *configuration,
                                                        std::string rcsFwUpdatePath, std::string *hash, bool,
                                                        bool skipRcsFix)
 {
     sendProgress("system-params-set", 0, 100);
     auto record = std::make_unique<RawSystemConfiguration>();
-    if (configuration == nullptr || !configuration->getSystemConfig(*record)) {
+    if (configuration == nullptr) {
         ZAN_LOG_ERROR("Cannot parse all parameters");
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
-    if (!sizesFit(*record)) {
-        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    if (const ErrCodeRetVal_t converted = convertConfiguration(*configuration, *record); !converted.ok) {
+        return converted;
     }
     const u32 m = record->params[CORVANE_IDX_PARAM_NUM_FIELD_SET];
     sendProgress("system-params-set", 0, 100);

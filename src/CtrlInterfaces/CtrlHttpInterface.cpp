@@ -298,8 +298,9 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         body.write(reinterpret_cast<const char *>(data), length);
         body.flush();
         throwIfBroken(body, *_session, "Cannot write request body");
-        // The request has gone out: the reply has the request's time-out from now.
-        _waits.setEnd(atLeastFromNow(std::min(_limit, std::chrono::steady_clock::now() + toDuration(timeout))));
+        // The request is with the system: the reply has the request's time-out from when its bytes have crossed
+        // the link, and until then the send's ends hold.
+        _waits.setReplyEnds(toDuration(timeout), _limit);
     } catch (const Poco::Exception &e) {
         failExchange(ExchangeHalf::Request, e);
         return -1;
@@ -376,11 +377,11 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
     }
     try {
         // The reply gets what is left of its time, less when the caller's deadline or time-out is nearer.
-        auto end = std::min(_waits.end(), callerEnd());
+        auto end = callerEnd();
         if (timeoutMs != 0) {
             end = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
         }
-        _waits.setEnd(atLeastFromNow(end));
+        _waits.capEnd(atLeastFromNow(end));
         Poco::Net::HTTPResponse response;
         std::istream &body = _session->receiveResponse(response);
         const int status = static_cast<int>(response.getStatus());

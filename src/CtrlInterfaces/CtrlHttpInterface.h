@@ -140,8 +140,9 @@ private:
     void startSending();
 
     // Each exchange: its connection (TCP and TLS) within the session time-out, the request as long as its bytes keep
-    // moving (startSending), then the reply, header and body, within the request's time-out of the request having
-    // gone out, however slowly the peer trickles it; never past the caller's deadline.
+    // moving (startSending) and until the peer has acknowledged its last byte, then the reply, header and body,
+    // within the request's time-out of that moment, however slowly the peer trickles it; never past the caller's
+    // deadline.
     SteadyTime _limit{};
     Poco::Timespan _exchangeTimeout;
     // The bytes of the request under way, body and a header's worth.

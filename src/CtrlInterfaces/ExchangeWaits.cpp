@@ -4,26 +4,85 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+
+#include <linux/sockios.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+namespace {
+
+// How often the bytes still to be acknowledged are counted while they cross the link: the reply wakes the wait at
+// once, so this only sets how late a stalled link is noticed.
+constexpr std::chrono::milliseconds kDeliveryCheck{25};
+
+// The bytes of the socket's send queue that the peer has not acknowledged yet; 0 when the system cannot tell.
+int unacknowledgedBytes(int fd)
+{
+    int queued = 0;
+    if (::ioctl(fd, SIOCOUTQ, &queued) != 0) {
+        return 0;
+    }
+    return std::max(queued, 0);
+}
+
+} // namespace
+
+void ExchangeWaits::setReplyEnds(std::chrono::microseconds replyTime, TimePoint limit)
+{
+    _delivering = true;
+    _replyTime = replyTime;
+    _limit = limit;
+    _unacknowledged = std::numeric_limits<int>::max();
+    _lastProgress = std::chrono::steady_clock::now();
+}
+
+void ExchangeWaits::followDelivery(int fd, TimePoint now)
+{
+    const int queued = unacknowledgedBytes(fd);
+    if (queued == 0) {
+        _delivering = false;
+        _stall = std::chrono::microseconds::max();
+        _end = std::max(std::min(_limit, now + _replyTime), now + std::chrono::milliseconds(1));
+        return;
+    }
+    if (queued < _unacknowledged) {
+        _unacknowledged = queued;
+        _lastProgress = now;
+    }
+}
 
 void ExchangeWaits::wait(int fd, short events)
 {
     using namespace std::chrono;
     const auto start = steady_clock::now();
-    const auto stallEnd = _stall == microseconds::max() ? TimePoint::max() : start + _stall;
-    const TimePoint end = std::min(_end, stallEnd);
     while (true) {
         const auto now = steady_clock::now();
+        if (_delivering && (events & POLLIN) != 0) {
+            followDelivery(fd, now);
+        }
+        TimePoint end = std::min(_end, _cap);
+        if (_delivering) {
+            // Bytes acknowledged now and then keep the exchange going; none for the stall ends it.
+            if (_stall != microseconds::max()) {
+                end = std::min(end, _lastProgress + _stall);
+            }
+        } else if (_stall != microseconds::max()) {
+            end = std::min(end, start + _stall);
+        }
         if (now >= end) {
             _timedOut = true;
             throw Poco::TimeoutException();
         }
         // Rounded up: a wait that ends before its end would poll again at once.
-        const auto left = ceil<milliseconds>(end - now).count();
+        auto left = ceil<milliseconds>(end - now);
+        if (_delivering) {
+            left = std::min(left, kDeliveryCheck);
+        }
         pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 24LL * 3600 * 1000)));
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 24LL * 3600 * 1000)));
         if (ready > 0) {
             // An error or hang-up is ready too: the send or receive that follows tells what it is.
             return;

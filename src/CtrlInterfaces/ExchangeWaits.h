@@ -1,11 +1,13 @@
 // The waits of one network exchange on its connection. A socket time-out counts each receive on its own, so a peer
 // that trickles a byte now and then would hold an exchange for ever; here the socket never blocks, and every send or
 // receive that must wait polls for the time that the exchange's current end leaves. A send also ends when the peer
-// takes no byte for a while, but never while its bytes keep moving.
+// takes no byte for a while, but never while its bytes keep moving; the same holds while the bytes that the system
+// took for the socket still cross a slow link, and the reply's time begins once they have.
 #pragma once
 
 #include <Poco/Net/StreamSocketImpl.h>
 
+#include <algorithm>
 #include <chrono>
 
 class ExchangeWaits {
@@ -13,20 +15,32 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     // A new exchange: nothing has timed out yet.
-    void begin() { _timedOut = false; }
+    void begin()
+    {
+        _timedOut = false;
+        _delivering = false;
+        _cap = TimePoint::max();
+    }
     // Every wait from now on ends by `end`.
     void setEnd(TimePoint end)
     {
         _end = end;
         _stall = std::chrono::microseconds::max();
+        _delivering = false;
     }
     // Sending: a wait in which the peer takes no byte ends after `stall`, every wait by `end`.
     void setSendEnds(std::chrono::microseconds stall, TimePoint end)
     {
         _end = end;
         _stall = stall;
+        _delivering = false;
     }
-    TimePoint end() const { return _end; }
+    // The request was handed to the socket. Bytes the system holds for the socket have not crossed the link yet:
+    // until the peer has acknowledged them all, the waits keep the send's ends (its stall and its least rate); the
+    // reply has `replyTime` from the moment the last byte was acknowledged, never past `limit`.
+    void setReplyEnds(std::chrono::microseconds replyTime, TimePoint limit);
+    // No wait from now on goes past `cap` (the caller's deadline, a read's own time-out).
+    void capEnd(TimePoint cap) { _cap = std::min(_cap, cap); }
 
     // Waits until socket `fd` is ready for `events` (poll's POLLIN, POLLOUT); throws Poco::TimeoutException when an
     // end comes first.
@@ -35,9 +49,20 @@ public:
     bool timedOut() const { return _timedOut; }
 
 private:
+    // While the request's bytes are still being acknowledged: notes their progress, and starts the reply's time
+    // once none is left.
+    void followDelivery(int fd, TimePoint now);
+
     TimePoint _end = TimePoint::max();
+    TimePoint _cap = TimePoint::max();
     std::chrono::microseconds _stall = std::chrono::microseconds::max();
     bool _timedOut = false;
+
+    bool _delivering = false;
+    std::chrono::microseconds _replyTime{};
+    TimePoint _limit = TimePoint::max();
+    int _unacknowledged = 0;
+    TimePoint _lastProgress{};
 };
 
 // A TCP socket whose sends and receives wait only as the exchange's waits allow. The waits outlive the socket.

@@ -204,7 +204,8 @@ inline constexpr std::uint32_t kFieldEndMaxMm = 655359;
 // members common to both shapes go straight into the field record.
 inline constexpr ValueRange kFieldSetKeys[] = {
     u8Row("working_mode"),
-    u16Row("restart_timeout"),
+    // Read as a signed 16-bit number; its unsigned form is the same 16 bits.
+    {"restart_timeout", kI16Min, kU16Max},
     {"rcs_gain", 0, kU16Max, true},
     u16Row("min_range_cm"),
     u16Row("max_range_cm"),

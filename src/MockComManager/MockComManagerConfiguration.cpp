@@ -177,6 +177,23 @@ bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
     return true;
 }
 
+ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
+{
+    const std::string refusal = refusalOf(received);
+    if (!refusal.empty()) {
+        ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
+        return ErrCodeRetVal_t(ErrorWord::InputError);
+    }
+    // A number the device's field cannot hold is refused as the controller's conversion refuses it, not kept cut
+    // to the field's width.
+    const std::string outside = ValueRanges::firstOutOfRange(received.getMap());
+    if (!outside.empty()) {
+        ZAN_LOG_ERROR("Value out of range: %s", outside);
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
+    return {};
+}
+
 ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *received,
                                                            std::string rcsFwUpdatePath, std::string *hash,
                                                            bool unused, bool skipRcsFix)
@@ -186,17 +203,8 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     if (received == nullptr || !configuration) {
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
-    const std::string refusal = refusalOf(*received);
-    if (!refusal.empty()) {
-        ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
-        return ErrCodeRetVal_t(ErrorWord::InputError);
-    }
-    // A number the device's field cannot hold is refused as the controller's conversion refuses it, not kept cut
-    // to the field's width.
-    const std::string outside = ValueRanges::firstOutOfRange(received->getMap());
-    if (!outside.empty()) {
-        ZAN_LOG_ERROR("Value out of range: %s", outside);
-        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    if (const ErrCodeRetVal_t checked = checkJsonSystemConfiguration(*received); !checked.ok) {
+        return checked;
     }
     // Merged into a copy, so a member of the wrong type leaves the device as it was.
     ConfigurationParams merged = *configuration;

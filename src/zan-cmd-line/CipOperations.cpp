@@ -69,17 +69,17 @@ int fillCipFieldbusParamsSet(SetCipFieldbusParamsMessage &message, CommandLineAr
 {
     const CipFieldbusParams &bag = *message.getParams();
     // The record keeps the low bits of each number, and an address that does not read as one would be written
-    // as 0.0.0.0; the name servers may be left out.
+    // as 0.0.0.0. Any address may be left out or empty: the module's own factory settings are DHCP with every
+    // address 0, and the controller stays reachable whatever the module holds.
     if (const std::string outside = ValueRanges::firstOutOfRange(bag, ValueRanges::kCipFieldbusKeys);
         !outside.empty()) {
         ZAN_LOG_ERROR("Cip fieldbus %s out of range", outside);
         return kIntakeMalformed;
     }
-    constexpr std::pair<const char *, bool> kAddresses[] = {
-        {"ip_address", true}, {"netmask", true}, {"gateway", true}, {"server1", false}, {"server2", false}};
+    constexpr const char *kAddresses[] = {"ip_address", "netmask", "gateway", "server1", "server2"};
     std::uint32_t address = 0;
-    for (const auto &[key, required] : kAddresses) {
-        if (!readAddress(bag.getString(key), address, key, required)) {
+    for (const char *key : kAddresses) {
+        if (!readAddress(bag.getString(key), address, key, false)) {
             return kIntakeMalformed;
         }
     }

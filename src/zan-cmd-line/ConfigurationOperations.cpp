@@ -224,7 +224,14 @@ void writeConfiguration(OperationContext &c)
     std::string hash;
     ConfigurationParams readBack = freshConfiguration();
 
-    for (int attempt = 0; attempt < kConfigurationAttempts; ++attempt) {
+    // The configuration is converted and checked before the configuration session is entered: one the device
+    // cannot take is refused with nothing sent, and another attempt would get the same answer.
+    const ErrCodeRetVal_t checked = c.manager().checkJsonSystemConfiguration(*wanted.params);
+    if (!checked.ok) {
+        c.ok = false;
+        c.errorWord = checked.errorCode;
+    }
+    for (int attempt = 0; checked.ok && attempt < kConfigurationAttempts; ++attempt) {
         if (InterruptRequest::pending()) {
             break; // the failed attempt's answer stands; no further attempt
         }

@@ -11,7 +11,7 @@
 //                        [--input-script M,M,...]
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
 //                        [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...
-//                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]...
+//                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -26,6 +26,8 @@
 // (serial 0 empties the place); places 1 and 2 otherwise hold the two configured sensors at nodes 1 and 2.
 // --fee-bytes puts the bytes HEX at ADDRESS (0-65535) of non-volatile page P (0-255), the page zero-filled up
 // to them; the CIP settings are page 9.
+// --update-chunk-kib sets the largest chunk (N KiB, 1-16384) that the firmware-update interface takes of a
+// package's files; 1 KiB otherwise.
 // --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
 // --corrupt-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD (its name,
 // such as GET_STATUS, or its number); given again, they change the request after it, in order.
@@ -108,6 +110,7 @@ struct Options {
         std::vector<u8> bytes;
     };
     std::vector<FeeBytes> feeBytes;
+    unsigned updateChunkKib = 0;
 };
 
 void usage()
@@ -122,7 +125,7 @@ void usage()
                  "                            [--input-script M,M,...]\n"
                  "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
                  "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
-                 "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]...\n";
+                 "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -401,6 +404,8 @@ const OptionRow kOptionRows[] = {
          o.alarmStatus = value;
          return true;
      }},
+    {"--update-chunk-kib", nullptr,
+     [](const std::string &v, Options &o) { return readNumber(v, 16384, o.updateChunkKib) && o.updateChunkKib > 0; }},
     {"--event-records", nullptr,
      [](const std::string &v, Options &o) { return readNumber(v, 100000, o.eventRecords); }},
     {"--diagnostic-records", nullptr,
@@ -556,6 +561,9 @@ void configure(SimulatedController &controller, const Options &options)
             s.eventLogTime = 900100;
         }
         s.historyRecords = historyRecords(options.historyRecords);
+        if (options.updateChunkKib > 0) {
+            s.secureUpdate.fileChunkSize = options.updateChunkKib * 1024u;
+        }
         for (const auto &[sensor, size] : options.sensorDebugInfo) {
             s.sensorDebugInfo[static_cast<u8>(sensor)] = debugInfo(sensor, size);
         }

@@ -114,6 +114,50 @@ TEST(HttpExchangeEnd, AChunkTakenSlowlyButSteadilyGoesWhole)
     EXPECT_TRUE(link.hasSession()) << "the connection is kept for the next chunk";
 }
 
+// The system takes much of a body into its send buffer at once, long before the bytes cross a slow link: the reply's
+// time-out counts from when the peer has acknowledged the last byte. Here a small receive buffer read at about
+// 200 KB/s drains the body in several time-outs after the send has returned; a peer that stops taking bytes still
+// ends the exchange after one time-out without progress.
+TEST(HttpExchangeEnd, TheReplyWaitsForTheBodyToCrossTheLink)
+{
+    struct Case {
+        const char *name;
+        SlowReadingHttpPeer::Options peer;
+        int expected;
+    };
+    constexpr std::size_t kBody = 512 * 1024;
+    const std::string reply = R"({"error":0})";
+    const Case cases[] = {
+        {"read slowly", {.step = 4096, .pause = 30ms, .replyBody = reply}, static_cast<int>(reply.size())},
+        {"stops reading", {.step = 4096, .pause = 0ms, .stopAfter = 64 * 1024, .stopFor = 3s, .replyBody = reply},
+         -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowReadingHttpPeer peer(c.peer);
+        CtrlHttpInterface link;
+        link.setRequestTimeoutForTests(kShortLimit);
+        ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
+        LogCapture log(Poco::Message::PRIO_ERROR);
+        const std::vector<u8> body(kBody, 0x3C);
+        const CtrlHttpInterface::HeaderList headers{{"X-Update-Filename", "controller.bin"}};
+        const int sent =
+            link.writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1);
+        u8 buffer[256] = {};
+        const int received = sent < 0 ? -1 : link.read(buffer, sizeof buffer, 0);
+        ASSERT_EQ(received, c.expected) << ::testing::PrintToString(log.texts());
+        if (c.expected < 0) {
+            ASSERT_EQ(log.texts().size(), 1u);
+            EXPECT_NE(log.texts()[0].find(": Timeout"), std::string::npos) << log.texts()[0];
+            EXPECT_FALSE(link.hasSession());
+        } else {
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(buffer), static_cast<std::size_t>(received)), reply);
+            EXPECT_EQ(log.texts(), std::vector<std::string>{});
+            EXPECT_EQ(peer.answeredPaths(), (std::vector<std::string>{"/loopback", "/chunkFileUpdate"}));
+        }
+    }
+}
+
 // The send ends, as a time-out, when the peer takes no byte for the request's time-out, and when it takes them so
 // slowly that the body goes slower than the least send rate, although some move within every time-out.
 TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)

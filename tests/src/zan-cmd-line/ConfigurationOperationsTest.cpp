@@ -5,6 +5,8 @@
 #include "ConfigurationOperations.h"
 #include "ZANCommandCodes.h"
 
+#include <string>
+
 namespace {
 
 using namespace Corvane;
@@ -49,6 +51,49 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
     EXPECT_EQ(uncommitted.reply["error_code"], "commit-error");
     EXPECT_EQ(controller.state().config.commits, commits + 1);
     EXPECT_EQ(controller.state().config.hash, hashBefore);
+}
+
+// A configuration read back with one number that the controller's record cannot hold is refused before anything
+// is sent: the configuration session is never entered, so it cannot be left open, and no attempt follows.
+TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeTheSession)
+{
+    controller.configure([](SimulatedController::State &s) {
+        s.parameters[17] = 1;
+        s.parameters[158] = 100;
+        s.parameters[212] = 8;
+    });
+    Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})");
+    ASSERT_EQ(read.reply["success"], true) << read.reply.dump();
+    const json base = read.reply["params"];
+    struct Case {
+        const char *pointer;
+        json value;
+    };
+    const Case cases[] = {
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/distance", 4294967296.0},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/distance", -1},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/distance", 1e12},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", 40000},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/rcs_gain", 1e9},
+        {"/area_size_x", -5},
+        {"/area_size_x", 4294967296.0},
+        {"/num_sensors", 7},
+        {"/num_dynamic_configs", 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
+        json params = base;
+        params[json::json_pointer(c.pointer)] = c.value;
+        Outcome refused =
+            request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+        EXPECT_EQ(refused.reply["success"], false);
+        EXPECT_EQ(refused.reply["error_code"], "parse-params-error");
+        EXPECT_EQ(sent(ZAN_CMD_SET_CONFIG_SESSION), 0u);
+        EXPECT_EQ(controller.requests().size(), 0u) << "nothing is sent";
+    }
+    // The same configuration within the ranges is written.
+    Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", base}}.dump());
+    EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
 }
 
 } // namespace
