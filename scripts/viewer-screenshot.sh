@@ -5,8 +5,10 @@
 # the window and trust the simulator's certificate authority), Xvfb and a font with Japanese glyphs, which
 # scripts/install-deps.sh installs (this script runs it when no such font is there).
 #   scripts/viewer-screenshot.sh [folder]      (default: docs/)
-# writes vistrel-main-window.png, vistrel-<width>x<height>-<language>.png (every pane shown) and
-# vistrel-silent-controller-en.png (a controller that stops answering) there.
+# writes vistrel-main-window.png, vistrel-<width>x<height>-<language>.png (every pane shown),
+# vistrel-silent-controller-en.png (a controller that stops answering its reads), vistrel-silent-login-ja.png (one
+# that does not answer the login after Start) and vistrel-login-refused-de.png (a password the controller refuses)
+# there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAN_BUILD_DIR:-$root/build/debug}"
@@ -64,16 +66,24 @@ start_simulator
 # The steps between the first wait and the picture come from $steps.
 steps_live='click buttonStartAcquiring
 waitsamples 580
+focus sliderThresholdLow
 wait 600'
 steps_every_pane='click buttonShowAdvancedInfo
 click buttonShowLog
 click buttonStartAcquiring
 waitsamples 580
+focus sliderThresholdLow
 wait 600'
 steps_silent='click buttonStartAcquiring
 waitlog waiting for it
 wait 300'
+steps_silent_login='click buttonStartAcquiring
+wait 4500'
+steps_refused='click buttonStartAcquiring
+waitlog abgelehnt
+wait 300'
 steps="$steps_live"
+password=Admin-1234
 shoot() {
   local screen="$1" language="$2" output="$3"
   rm -f "$output"
@@ -91,7 +101,7 @@ click buttonOk
 STEPS
   (
     cd "$work/run"
-    printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password:Admin-1234 sensorId:1 rcs:12 \
+    printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin "password:$password" sensorId:1 rcs:12 \
       sensorModel:R610A-WL powerMode:1 field1_Distance:1800 field2_Distance:1200 field1_FOVLeft:40 \
       field1_FOVRight:40 field2_FOVLeft:30 field2_FOVRight:30 |
       DISPLAY=":$number" QT_QPA_PLATFORM=xcb ZAN_TEST_CA_FILE="$work/ca.pem" \
@@ -124,4 +134,19 @@ for _ in $(seq 30); do silence+=(--no-answer RCS_READER_GET); done
 start_simulator "${silence[@]}"
 steps="$steps_silent"
 shoot 1024x768 en "$folder/vistrel-silent-controller-en.png"
+stop_simulator
+
+# A controller that does not answer the login after Start: the same notice, in Japanese.
+silence=()
+for _ in $(seq 30); do silence+=(--no-answer VERIFY_SECURE_PASSWORD); done
+start_simulator "${silence[@]}"
+steps="$steps_silent_login"
+shoot 1024x768 ja "$folder/vistrel-silent-login-ja.png"
+stop_simulator
+
+# A password the controller refuses: the failure's notice in the same place, in German.
+start_simulator
+steps="$steps_refused"
+password=Wrong-pass
+shoot 1024x768 de "$folder/vistrel-login-refused-de.png"
 stop_simulator

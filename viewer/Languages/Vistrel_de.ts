@@ -319,7 +319,7 @@ Werte</translation>
     </message>
     <message>
         <source>Login refused by the controller: check the user name and password, then press START again</source>
-        <translation>Anmeldung vom Controller abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN</translation>
+        <translation>Anmeldung von der Steuerung abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN drücken</translation>
     </message>
     <message>
         <source>Open logged data file</source>

@@ -107,11 +107,11 @@
     </message>
     <message>
         <source>Save to file</source>
-        <translation>ファイルに保存</translation>
+        <translation>ファイルに​保存</translation>
     </message>
     <message>
         <source>Open file</source>
-        <translation>ファイルを開く</translation>
+        <translation>ファイルを​開く</translation>
     </message>
     <message>
         <source>File name:</source>
@@ -119,19 +119,19 @@
     </message>
     <message>
         <source>Files compare</source>
-        <translation>ファイル比較</translation>
+        <translation>ファイル​比較</translation>
     </message>
     <message>
         <source>START acquiring</source>
-        <translation>取得開始</translation>
+        <translation>取得​開始</translation>
     </message>
     <message>
         <source>STOP acquiring</source>
-        <translation>取得停止</translation>
+        <translation>取得​停止</translation>
     </message>
     <message>
         <source>Show advanced charts</source>
-        <translation>詳細グラフを表示</translation>
+        <translation>詳細​グラフを​表示</translation>
     </message>
     <message>
         <source>Distance accepted</source>
@@ -161,27 +161,27 @@
     </message>
     <message>
         <source>Min distance</source>
-        <translation>最小距離</translation>
+        <translation>最小​距離</translation>
     </message>
     <message>
         <source>Max distance</source>
-        <translation>最大距離</translation>
+        <translation>最大​距離</translation>
     </message>
     <message>
         <source>Min angle</source>
-        <translation>最小角度</translation>
+        <translation>最小​角度</translation>
     </message>
     <message>
         <source>Max angle</source>
-        <translation>最大角度</translation>
+        <translation>最大​角度</translation>
     </message>
     <message>
         <source>Show samples above threshold</source>
-        <translation>しきい値以上のサンプル</translation>
+        <translation>しきい値​以上の​サンプル</translation>
     </message>
     <message>
         <source>Show samples below threshold</source>
-        <translation>しきい値未満のサンプル</translation>
+        <translation>しきい値​未満の​サンプル</translation>
     </message>
     <message>
         <source>RCS Value for Xun App</source>
@@ -205,19 +205,19 @@
     </message>
     <message>
         <source>Data persistence</source>
-        <translation>データ保持</translation>
+        <translation>データ​保持</translation>
     </message>
     <message>
         <source>Show only
 latest samples</source>
-        <translation>最新サンプル
+        <translation>最新​サンプル
 のみ</translation>
     </message>
     <message>
         <source>Show also
 oldest samples</source>
-        <translation>古いサンプル
-も表示</translation>
+        <translation>古い​サンプル
+も​表示</translation>
     </message>
     <message>
         <source>Min RCS</source>
@@ -249,7 +249,7 @@ oldest samples</source>
     </message>
     <message>
         <source>Clear log</source>
-        <translation>ログを消去</translation>
+        <translation>ログを​消去</translation>
     </message>
     <message>
         <source>Close</source>
@@ -269,11 +269,11 @@ oldest samples</source>
     </message>
     <message>
         <source>Show Log</source>
-        <translation>ログ表示</translation>
+        <translation>ログ​表示</translation>
     </message>
     <message>
         <source>Hide Log</source>
-        <translation>ログを隠す</translation>
+        <translation>ログを​隠す</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -297,19 +297,19 @@ oldest samples</source>
     </message>
     <message>
         <source>Min angle [deg]: </source>
-        <translation>最小角度 [度]: </translation>
+        <translation>最小​角度 [度]: </translation>
     </message>
     <message>
         <source>Max angle [deg]: </source>
-        <translation>最大角度 [度]: </translation>
+        <translation>最大​角度 [度]: </translation>
     </message>
     <message>
         <source>Min distance [cm]: </source>
-        <translation>最小距離 [cm]: </translation>
+        <translation>最小​距離 [cm]: </translation>
     </message>
     <message>
         <source>Max distance [cm]: </source>
-        <translation>最大距離 [cm]: </translation>
+        <translation>最大​距離 [cm]: </translation>
     </message>
     <message>
         <source>Min RCS: </source>
@@ -321,7 +321,7 @@ oldest samples</source>
     </message>
     <message>
         <source>Login refused by the controller: check the user name and password, then press START again</source>
-        <translation>コントローラーがログインを拒否しました: ユーザー名とパスワードを確認し、もう一度開始を押してください</translation>
+        <translation>コントローラーが​ログインを​拒否しました: ​ユーザー名と​パスワードを​確認し、​もう一度​開始を​押してください</translation>
     </message>
     <message>
         <source>Open logged data file</source>
@@ -393,19 +393,19 @@ oldest samples</source>
     </message>
     <message>
         <source>Hide advanced charts</source>
-        <translation>詳細グラフを隠す</translation>
+        <translation>詳細​グラフを​隠す</translation>
     </message>
     <message>
         <source>The controller&apos;s firmware is not supported by this viewer</source>
-        <translation>このビューアーはコントローラーのファームウェアに対応していません</translation>
+        <translation>この​ビューアーは​コントローラーの​ファームウェアに​対応していません</translation>
     </message>
     <message>
         <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
-        <translation>使用できる接続タイプがありません。ビューアーは USB または HTTPS でコントローラーを読み取ります</translation>
+        <translation>使用できる​接続​タイプが​ありません。​ビューアーは USB または HTTPS で​コントローラーを​読み取ります</translation>
     </message>
     <message>
         <source>The controller does not answer: check the cable or the address, then press START again</source>
-        <translation>コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください</translation>
+        <translation>コントローラーが​応答しません。​ケーブルまたは​アドレスを​確認してから、​もう一度​開始を​押してください</translation>
     </message>
     <message>
         <source>%1 samples</source>
@@ -445,7 +445,7 @@ oldest samples</source>
     </message>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
-        <translation>コントローラーが応答しません。応答を待っています（停止で取得を終了します）</translation>
+        <translation>コントローラーが​応答しません。​応答を​待っています​（停止で​取得を​終了します）</translation>
     </message>
     <message>
         <source>There is no space left on the drive.</source>

@@ -107,11 +107,11 @@
     </message>
     <message>
         <source>Save to file</source>
-        <translation>保存到文件</translation>
+        <translation>保存到​文件</translation>
     </message>
     <message>
         <source>Open file</source>
-        <translation>打开文件</translation>
+        <translation>打开​文件</translation>
     </message>
     <message>
         <source>File name:</source>
@@ -119,19 +119,19 @@
     </message>
     <message>
         <source>Files compare</source>
-        <translation>文件比较</translation>
+        <translation>文件​比较</translation>
     </message>
     <message>
         <source>START acquiring</source>
-        <translation>开始采集</translation>
+        <translation>开始​采集</translation>
     </message>
     <message>
         <source>STOP acquiring</source>
-        <translation>停止采集</translation>
+        <translation>停止​采集</translation>
     </message>
     <message>
         <source>Show advanced charts</source>
-        <translation>显示高级图表</translation>
+        <translation>显示​高级​图表</translation>
     </message>
     <message>
         <source>Distance accepted</source>
@@ -161,27 +161,27 @@
     </message>
     <message>
         <source>Min distance</source>
-        <translation>最小距离</translation>
+        <translation>最小​距离</translation>
     </message>
     <message>
         <source>Max distance</source>
-        <translation>最大距离</translation>
+        <translation>最大​距离</translation>
     </message>
     <message>
         <source>Min angle</source>
-        <translation>最小角度</translation>
+        <translation>最小​角度</translation>
     </message>
     <message>
         <source>Max angle</source>
-        <translation>最大角度</translation>
+        <translation>最大​角度</translation>
     </message>
     <message>
         <source>Show samples above threshold</source>
-        <translation>显示高于阈值的样本</translation>
+        <translation>显示​高于​阈值的​样本</translation>
     </message>
     <message>
         <source>Show samples below threshold</source>
-        <translation>显示低于阈值的样本</translation>
+        <translation>显示​低于​阈值的​样本</translation>
     </message>
     <message>
         <source>RCS Value for Xun App</source>
@@ -205,19 +205,19 @@
     </message>
     <message>
         <source>Data persistence</source>
-        <translation>数据保留</translation>
+        <translation>数据​保留</translation>
     </message>
     <message>
         <source>Show only
 latest samples</source>
-        <translation>仅显示
-最新样本</translation>
+        <translation>仅​显示
+最新​样本</translation>
     </message>
     <message>
         <source>Show also
 oldest samples</source>
-        <translation>也显示
-最旧样本</translation>
+        <translation>也​显示
+最旧​样本</translation>
     </message>
     <message>
         <source>Min RCS</source>
@@ -233,15 +233,15 @@ oldest samples</source>
     </message>
     <message>
         <source>X axis by Sample</source>
-        <translation>X 轴按样本</translation>
+        <translation>X 轴按​样本</translation>
     </message>
     <message>
         <source>by Sample</source>
-        <translation>按样本</translation>
+        <translation>按​样本</translation>
     </message>
     <message>
         <source>X axis by Time</source>
-        <translation>X 轴按时间</translation>
+        <translation>X 轴按​时间</translation>
     </message>
     <message>
         <source>Actions log</source>
@@ -249,7 +249,7 @@ oldest samples</source>
     </message>
     <message>
         <source>Clear log</source>
-        <translation>清除日志</translation>
+        <translation>清除​日志</translation>
     </message>
     <message>
         <source>Close</source>
@@ -269,11 +269,11 @@ oldest samples</source>
     </message>
     <message>
         <source>Show Log</source>
-        <translation>显示日志</translation>
+        <translation>显示​日志</translation>
     </message>
     <message>
         <source>Hide Log</source>
-        <translation>隐藏日志</translation>
+        <translation>隐藏​日志</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -297,19 +297,19 @@ oldest samples</source>
     </message>
     <message>
         <source>Min angle [deg]: </source>
-        <translation>最小角度 [度]：</translation>
+        <translation>最小​角度 [度]：</translation>
     </message>
     <message>
         <source>Max angle [deg]: </source>
-        <translation>最大角度 [度]：</translation>
+        <translation>最大​角度 [度]：</translation>
     </message>
     <message>
         <source>Min distance [cm]: </source>
-        <translation>最小距离 [cm]：</translation>
+        <translation>最小​距离 [cm]：</translation>
     </message>
     <message>
         <source>Max distance [cm]: </source>
-        <translation>最大距离 [cm]：</translation>
+        <translation>最大​距离 [cm]：</translation>
     </message>
     <message>
         <source>Min RCS: </source>
@@ -321,7 +321,7 @@ oldest samples</source>
     </message>
     <message>
         <source>Login refused by the controller: check the user name and password, then press START again</source>
-        <translation>控制器拒绝登录：请检查用户名和密码，然后再次按开始</translation>
+        <translation>控制器​拒绝​登录：​请检查​用户名和​密码，​然后​再次​按开始</translation>
     </message>
     <message>
         <source>Open logged data file</source>
@@ -393,19 +393,19 @@ oldest samples</source>
     </message>
     <message>
         <source>Hide advanced charts</source>
-        <translation>隐藏高级图表</translation>
+        <translation>隐藏​高级​图表</translation>
     </message>
     <message>
         <source>The controller&apos;s firmware is not supported by this viewer</source>
-        <translation>此查看器不支持该控制器的固件</translation>
+        <translation>此​查看器​不支持​该​控制器的​固件</translation>
     </message>
     <message>
         <source>No usable connection type: the viewer reads the controller over USB or HTTPS</source>
-        <translation>没有可用的连接类型：查看器通过 USB 或 HTTPS 读取控制器</translation>
+        <translation>没有​可用的​连接​类型：​查看器​通过 USB 或 HTTPS ​读取​控制器</translation>
     </message>
     <message>
         <source>The controller does not answer: check the cable or the address, then press START again</source>
-        <translation>控制器无响应：请检查电缆或地址，然后再次按“开始”</translation>
+        <translation>控制器​无响应：​请检查​电缆或​地址，​然后​再次​按“开始”</translation>
     </message>
     <message>
         <source>%1 samples</source>
@@ -445,7 +445,7 @@ oldest samples</source>
     </message>
     <message>
         <source>The controller does not answer: waiting for it (STOP ends the acquisition)</source>
-        <translation>控制器无响应：正在等待（按“停止”结束采集）</translation>
+        <translation>控制器​无响应：​正在​等待（按“停止”​结束​采集）</translation>
     </message>
     <message>
         <source>There is no space left on the drive.</source>

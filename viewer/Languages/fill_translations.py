@@ -2,7 +2,11 @@
 """Fills the translations of the viewer's .ts files from the tables below (after lupdate has listed the texts, from
 the top folder: lupdate -locations none viewer/model viewer/charts viewer/app -ts viewer/Languages/*.ts).
 Texts without an entry stay unfinished, show in English and are listed on standard error; the English file keeps
-the texts of the code as its translations."""
+the texts of the code as its translations.
+
+Chinese and Japanese write no spaces between words, and Qt finds no word ends in them: in those two columns a "|"
+marks each place where a caption, a button or a notice may break its line. It becomes the zero width space that
+the viewer breaks at and never shows; a line breaks nowhere else inside a run of their characters."""
 import os
 import re
 import sys
@@ -13,42 +17,42 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # English text: (fr, es, de, it, zh, ja)
 T = {
     "Vistrel": ("Vistrel",) * 6,
-    "The controller does not answer: check the cable or the address, then press START again": ("Le contrôleur ne répond pas : vérifiez le câble ou l'adresse, puis appuyez de nouveau sur DÉMARRER", "El controlador no responde: compruebe el cable o la dirección y pulse INICIAR de nuevo", "Die Steuerung antwortet nicht: Kabel oder Adresse prüfen, dann erneut STARTEN drücken", "Il controller non risponde: controllare il cavo o l'indirizzo, poi premere di nuovo AVVIA", "控制器无响应：请检查电缆或地址，然后再次按“开始”", "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください"),
-    "The controller's firmware is not supported by this viewer": ("Le micrologiciel du contrôleur n'est pas pris en charge par ce visualiseur", "Este visor no admite el firmware del controlador", "Die Firmware der Steuerung wird von diesem Viewer nicht unterstützt", "Il firmware del controller non è supportato da questo visualizzatore", "此查看器不支持该控制器的固件", "このビューアーはコントローラーのファームウェアに対応していません"),
-    "No usable connection type: the viewer reads the controller over USB or HTTPS": ("Aucun type de connexion utilisable : le visualiseur lit le contrôleur par USB ou HTTPS", "Ningún tipo de conexión utilizable: el visor lee el controlador por USB o HTTPS", "Keine nutzbare Verbindungsart: Der Viewer liest die Steuerung über USB oder HTTPS", "Nessun tipo di connessione utilizzabile: il visualizzatore legge il controller via USB o HTTPS", "没有可用的连接类型：查看器通过 USB 或 HTTPS 读取控制器", "使用できる接続タイプがありません。ビューアーは USB または HTTPS でコントローラーを読み取ります"),
+    "The controller does not answer: check the cable or the address, then press START again": ("Le contrôleur ne répond pas : vérifiez le câble ou l'adresse, puis appuyez de nouveau sur DÉMARRER", "El controlador no responde: compruebe el cable o la dirección y pulse INICIAR de nuevo", "Die Steuerung antwortet nicht: Kabel oder Adresse prüfen, dann erneut STARTEN drücken", "Il controller non risponde: controllare il cavo o l'indirizzo, poi premere di nuovo AVVIA", "控制器|无响应：|请检查|电缆或|地址，|然后|再次|按“开始”", "コントローラーが|応答しません。|ケーブルまたは|アドレスを|確認してから、|もう一度|開始を|押してください"),
+    "The controller's firmware is not supported by this viewer": ("Le micrologiciel du contrôleur n'est pas pris en charge par ce visualiseur", "Este visor no admite el firmware del controlador", "Die Firmware der Steuerung wird von diesem Viewer nicht unterstützt", "Il firmware del controller non è supportato da questo visualizzatore", "此|查看器|不支持|该|控制器的|固件", "この|ビューアーは|コントローラーの|ファームウェアに|対応していません"),
+    "No usable connection type: the viewer reads the controller over USB or HTTPS": ("Aucun type de connexion utilisable : le visualiseur lit le contrôleur par USB ou HTTPS", "Ningún tipo de conexión utilizable: el visor lee el controlador por USB o HTTPS", "Keine nutzbare Verbindungsart: Der Viewer liest die Steuerung über USB oder HTTPS", "Nessun tipo di connessione utilizzabile: il visualizzatore legge il controller via USB o HTTPS", "没有|可用的|连接|类型：|查看器|通过 USB 或 HTTPS |读取|控制器", "使用できる|接続|タイプが|ありません。|ビューアーは USB または HTTPS で|コントローラーを|読み取ります"),
     "%1 samples": ("%1 échantillons", "%1 muestras", "%1 Werte", "%1 campioni", "%1 个样本", "%1 サンプル"),
     "This is not a file.": ("Ce n'est pas un fichier.", "No es un archivo.", "Dies ist keine Datei.", "Questo non è un file.", "这不是文件。", "これはファイルではありません。"),
     "The file is too large to hold RCS data.": ("Le fichier est trop volumineux pour contenir des données RCS.", "El archivo es demasiado grande para contener datos RCS.", "Die Datei ist zu groß für RCS-Daten.", "Il file è troppo grande per contenere dati RCS.", "文件太大，不可能是 RCS 数据。", "ファイルが大きすぎるため RCS データではありません。"),
     "The file holds no RCS data.": ("Le fichier ne contient aucune donnée RCS.", "El archivo no contiene datos RCS.", "Die Datei enthält keine RCS-Daten.", "Il file non contiene dati RCS.", "文件不含 RCS 数据。", "ファイルに RCS データがありません。"),
-    "Save to file": ("Enregistrer", "Guardar en archivo", "In Datei speichern", "Salva su file", "保存到文件", "ファイルに保存"),
-    "Open file": ("Ouvrir un fichier", "Abrir archivo", "Datei öffnen", "Apri file", "打开文件", "ファイルを開く"),
+    "Save to file": ("Enregistrer", "Guardar en archivo", "In Datei speichern", "Salva su file", "保存到|文件", "ファイルに|保存"),
+    "Open file": ("Ouvrir un fichier", "Abrir archivo", "Datei öffnen", "Apri file", "打开|文件", "ファイルを|開く"),
     "File name:": ("Nom du fichier :", "Nombre de archivo:", "Dateiname:", "Nome file:", "文件名：", "ファイル名:"),
-    "Files compare": ("Comparer des fichiers", "Comparar archivos", "Dateien vergleichen", "Confronta file", "文件比较", "ファイル比較"),
-    "START acquiring": ("DÉMARRER l'acquisition", "INICIAR adquisición", "Erfassung STARTEN", "AVVIA acquisizione", "开始采集", "取得開始"),
-    "STOP acquiring": ("ARRÊTER l'acquisition", "DETENER adquisición", "Erfassung STOPPEN", "FERMA acquisizione", "停止采集", "取得停止"),
-    "Show advanced charts": ("Afficher les graphiques avancés", "Mostrar gráficos avanzados", "Erweiterte Diagramme anzeigen", "Mostra grafici avanzati", "显示高级图表", "詳細グラフを表示"),
-    "Hide advanced charts": ("Masquer les graphiques avancés", "Ocultar gráficos avanzados", "Erweiterte Diagramme ausblenden", "Nascondi grafici avanzati", "隐藏高级图表", "詳細グラフを隠す"),
+    "Files compare": ("Comparer des fichiers", "Comparar archivos", "Dateien vergleichen", "Confronta file", "文件|比较", "ファイル|比較"),
+    "START acquiring": ("DÉMARRER l'acquisition", "INICIAR adquisición", "Erfassung STARTEN", "AVVIA acquisizione", "开始|采集", "取得|開始"),
+    "STOP acquiring": ("ARRÊTER l'acquisition", "DETENER adquisición", "Erfassung STOPPEN", "FERMA acquisizione", "停止|采集", "取得|停止"),
+    "Show advanced charts": ("Afficher les graphiques avancés", "Mostrar gráficos avanzados", "Erweiterte Diagramme anzeigen", "Mostra grafici avanzati", "显示|高级|图表", "詳細|グラフを|表示"),
+    "Hide advanced charts": ("Masquer les graphiques avancés", "Ocultar gráficos avanzados", "Erweiterte Diagramme ausblenden", "Nascondi grafici avanzati", "隐藏|高级|图表", "詳細|グラフを|隠す"),
     # The Chinese and Japanese captions break between their two words, never inside one.
     "Distance accepted": ("Distance acceptée", "Distancia aceptada", "Akzeptierte Entfernung", "Distanza accettata", "接受\n距离", "許容\n距離"),
     "Distance shown": ("Distance affichée", "Distancia mostrada", "Angezeigte Entfernung", "Distanza mostrata", "显示\n距离", "表示\n距離"),
-    "Min distance": ("Distance min", "Distancia mín.", "Min. Entfernung", "Distanza min", "最小距离", "最小距離"),
-    "Max distance": ("Distance max", "Distancia máx.", "Max. Entfernung", "Distanza max", "最大距离", "最大距離"),
-    "Min angle": ("Angle min", "Ángulo mín.", "Min. Winkel", "Angolo min", "最小角度", "最小角度"),
-    "Max angle": ("Angle max", "Ángulo máx.", "Max. Winkel", "Angolo max", "最大角度", "最大角度"),
-    "Show samples above threshold": ("Échantillons au-dessus du seuil", "Muestras sobre el umbral", "Werte über der Schwelle", "Campioni sopra la soglia", "显示高于阈值的样本", "しきい値以上のサンプル"),
-    "Show samples below threshold": ("Échantillons sous le seuil", "Muestras bajo el umbral", "Werte unter der Schwelle", "Campioni sotto la soglia", "显示低于阈值的样本", "しきい値未満のサンプル"),
+    "Min distance": ("Distance min", "Distancia mín.", "Min. Entfernung", "Distanza min", "最小|距离", "最小|距離"),
+    "Max distance": ("Distance max", "Distancia máx.", "Max. Entfernung", "Distanza max", "最大|距离", "最大|距離"),
+    "Min angle": ("Angle min", "Ángulo mín.", "Min. Winkel", "Angolo min", "最小|角度", "最小|角度"),
+    "Max angle": ("Angle max", "Ángulo máx.", "Max. Winkel", "Angolo max", "最大|角度", "最大|角度"),
+    "Show samples above threshold": ("Échantillons au-dessus du seuil", "Muestras sobre el umbral", "Werte über der Schwelle", "Campioni sopra la soglia", "显示|高于|阈值的|样本", "しきい値|以上の|サンプル"),
+    "Show samples below threshold": ("Échantillons sous le seuil", "Muestras bajo el umbral", "Werte unter der Schwelle", "Campioni sotto la soglia", "显示|低于|阈值的|样本", "しきい値|未満の|サンプル"),
     "RCS Value for Xun App": ("Valeur RCS pour l'application", "Valor RCS para la aplicación", "RCS-Wert für die Anwendung", "Valore RCS per l'applicazione", "应用程序的 RCS 值", "アプリ用 RCS 値"),
     "RCS Suggested range": ("Plage RCS conseillée", "Rango RCS sugerido", "Empfohlener RCS-Bereich", "Intervallo RCS suggerito", "建议 RCS 范围", "推奨 RCS 範囲"),
-    "Data persistence": ("Persistance des données", "Persistencia de datos", "Persistenz der Daten", "Persistenza dati", "数据保留", "データ保持"),
-    "Show only\nlatest samples": ("Derniers échantillons\nseulement", "Solo las últimas\nmuestras", "Nur neueste\nWerte", "Solo gli ultimi\ncampioni", "仅显示\n最新样本", "最新サンプル\nのみ"),
-    "Show also\noldest samples": ("Aussi les plus\nanciens", "También las más\nantiguas", "Auch älteste\nWerte", "Anche i campioni\npiù vecchi", "也显示\n最旧样本", "古いサンプル\nも表示"),
+    "Data persistence": ("Persistance des données", "Persistencia de datos", "Persistenz der Daten", "Persistenza dati", "数据|保留", "データ|保持"),
+    "Show only\nlatest samples": ("Derniers échantillons\nseulement", "Solo las últimas\nmuestras", "Nur neueste\nWerte", "Solo gli ultimi\ncampioni", "仅|显示\n最新|样本", "最新|サンプル\nのみ"),
+    "Show also\noldest samples": ("Aussi les plus\nanciens", "También las más\nantiguas", "Auch älteste\nWerte", "Anche i campioni\npiù vecchi", "也|显示\n最旧|样本", "古い|サンプル\nも|表示"),
     "Actions log": ("Journal des actions", "Registro de acciones", "Aktionsprotokoll", "Registro azioni", "操作日志", "操作ログ"),
-    "Clear log": ("Effacer le journal", "Borrar registro", "Protokoll leeren", "Cancella registro", "清除日志", "ログを消去"),
+    "Clear log": ("Effacer le journal", "Borrar registro", "Protokoll leeren", "Cancella registro", "清除|日志", "ログを|消去"),
     "Close": ("Fermer", "Cerrar", "Schließen", "Chiudi", "关闭", "閉じる"),
     "Connection type: ": ("Type de connexion : ", "Tipo de conexión: ", "Verbindungsart: ", "Tipo di connessione: ", "连接类型：", "接続タイプ: "),
     "Selected Sensor Id:": ("Capteur choisi :", "Sensor seleccionado:", "Gewählter Sensor:", "Sensore selezionato:", "所选传感器：", "選択センサー:"),
-    "Show Log": ("Afficher le journal", "Mostrar registro", "Protokoll zeigen", "Mostra registro", "显示日志", "ログ表示"),
-    "Hide Log": ("Masquer le journal", "Ocultar registro", "Protokoll ausblenden", "Nascondi registro", "隐藏日志", "ログを隠す"),
+    "Show Log": ("Afficher le journal", "Mostrar registro", "Protokoll zeigen", "Mostra registro", "显示|日志", "ログ|表示"),
+    "Hide Log": ("Masquer le journal", "Ocultar registro", "Protokoll ausblenden", "Nascondi registro", "隐藏|日志", "ログを|隠す"),
     "Increase the distance shown": ("Augmenter la distance affichée", "Aumentar la distancia mostrada", "Angezeigte Entfernung vergrößern", "Aumentare la distanza mostrata", "增大显示距离", "表示距離を増やす"),
     "Decrease the distance shown": ("Diminuer la distance affichée", "Reducir la distancia mostrada", "Angezeigte Entfernung verkleinern", "Ridurre la distanza mostrata", "减小显示距离", "表示距離を減らす"),
     "Raise the RCS threshold": ("Relever le seuil RCS", "Subir el umbral RCS", "RCS-Schwelle erhöhen", "Alzare la soglia RCS", "提高 RCS 阈值", "RCS しきい値を上げる"),
@@ -67,16 +71,16 @@ T = {
     "RCS chart": ("Graphique RCS", "Gráfico RCS", "RCS-Diagramm", "Grafico RCS", "RCS 图表", "RCS グラフ"),
     "Filtered chart": ("Graphique filtré", "Gráfico filtrado", "Gefiltertes Diagramm", "Grafico filtrato", "滤波图表", "フィルタ済みグラフ"),
     "normalized RCS": ("RCS normalisé", "RCS normalizado", "Normierter RCS", "RCS normalizzato", "归一化 RCS", "正規化 RCS"),
-    "The controller does not answer: waiting for it (STOP ends the acquisition)": ("Le contrôleur ne répond pas : attente de sa réponse (ARRÊTER termine l'acquisition)", "El controlador no responde: esperando su respuesta (DETENER termina la adquisición)", "Die Steuerung antwortet nicht: Warten auf Antwort (STOPPEN beendet die Erfassung)", "Il controller non risponde: in attesa di risposta (FERMA termina l'acquisizione)", "控制器无响应：正在等待（按“停止”结束采集）", "コントローラーが応答しません。応答を待っています（停止で取得を終了します）"),
+    "The controller does not answer: waiting for it (STOP ends the acquisition)": ("Le contrôleur ne répond pas : attente de sa réponse (ARRÊTER termine l'acquisition)", "El controlador no responde: esperando su respuesta (DETENER termina la adquisición)", "Die Steuerung antwortet nicht: Warten auf Antwort (STOPPEN beendet die Erfassung)", "Il controller non risponde: in attesa di risposta (FERMA termina l'acquisizione)", "控制器|无响应：|正在|等待（按“停止”|结束|采集）", "コントローラーが|応答しません。|応答を|待っています|（停止で|取得を|終了します）"),
     "Cancel": ("Annuler", "Cancelar", "Abbrechen", "Annulla", "取消", "キャンセル"),
     "OK": ("OK",) * 6,
     "Field %1 length [cm]: ": ("Longueur du champ %1 [cm] : ", "Longitud del campo %1 [cm]: ", "Länge Feld %1 [cm]: ", "Lunghezza campo %1 [cm]: ", "区域 %1 长度 [cm]：", "フィールド %1 長さ [cm]: "),
     "Field %1 left angle [deg]: ": ("Angle gauche du champ %1 [deg] : ", "Ángulo izquierdo del campo %1 [grados]: ", "Linker Winkel Feld %1 [Grad]: ", "Angolo sinistro campo %1 [gradi]: ", "区域 %1 左角度 [度]：", "フィールド %1 左角度 [度]: "),
     "Field %1 right angle [deg]: ": ("Angle droit du champ %1 [deg] : ", "Ángulo derecho del campo %1 [grados]: ", "Rechter Winkel Feld %1 [Grad]: ", "Angolo destro campo %1 [gradi]: ", "区域 %1 右角度 [度]：", "フィールド %1 右角度 [度]: "),
-    "Min angle [deg]: ": ("Angle min [deg] : ", "Ángulo mín. [grados]: ", "Min. Winkel [Grad]: ", "Angolo min [gradi]: ", "最小角度 [度]：", "最小角度 [度]: "),
-    "Max angle [deg]: ": ("Angle max [deg] : ", "Ángulo máx. [grados]: ", "Max. Winkel [Grad]: ", "Angolo max [gradi]: ", "最大角度 [度]：", "最大角度 [度]: "),
-    "Min distance [cm]: ": ("Distance min [cm] : ", "Distancia mín. [cm]: ", "Min. Entfernung [cm]: ", "Distanza min [cm]: ", "最小距离 [cm]：", "最小距離 [cm]: "),
-    "Max distance [cm]: ": ("Distance max [cm] : ", "Distancia máx. [cm]: ", "Max. Entfernung [cm]: ", "Distanza max [cm]: ", "最大距离 [cm]：", "最大距離 [cm]: "),
+    "Min angle [deg]: ": ("Angle min [deg] : ", "Ángulo mín. [grados]: ", "Min. Winkel [Grad]: ", "Angolo min [gradi]: ", "最小|角度 [度]：", "最小|角度 [度]: "),
+    "Max angle [deg]: ": ("Angle max [deg] : ", "Ángulo máx. [grados]: ", "Max. Winkel [Grad]: ", "Angolo max [gradi]: ", "最大|角度 [度]：", "最大|角度 [度]: "),
+    "Min distance [cm]: ": ("Distance min [cm] : ", "Distancia mín. [cm]: ", "Min. Entfernung [cm]: ", "Distanza min [cm]: ", "最小|距离 [cm]：", "最小|距離 [cm]: "),
+    "Max distance [cm]: ": ("Distance max [cm] : ", "Distancia máx. [cm]: ", "Max. Entfernung [cm]: ", "Distanza max [cm]: ", "最大|距离 [cm]：", "最大|距離 [cm]: "),
     "Min RCS: ": ("RCS min : ", "RCS mín.: ", "Min. RCS: ", "RCS min: ", "最小 RCS：", "最小 RCS: "),
     "Max RCS: ": ("RCS max : ", "RCS máx.: ", "Max. RCS: ", "RCS max: ", "最大 RCS：", "最大 RCS: "),
     "Open logged data file": ("Ouvrir un fichier de données", "Abrir archivo de datos", "Datendatei öffnen", "Apri file di dati", "打开数据文件", "データファイルを開く"),
@@ -96,10 +100,10 @@ T = {
     "Login refused by the controller: check the user name and password, then press START again": (
         "Connexion refusée par le contrôleur : vérifiez l'utilisateur et le mot de passe, puis appuyez de nouveau sur DÉMARRER",
         "El controlador rechazó el inicio de sesión: compruebe usuario y contraseña y pulse INICIAR de nuevo",
-        "Anmeldung vom Controller abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN",
+        "Anmeldung von der Steuerung abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN drücken",
         "Accesso rifiutato dal controllore: controllare utente e password, poi premere di nuovo AVVIA",
-        "控制器拒绝登录：请检查用户名和密码，然后再次按开始",
-        "コントローラーがログインを拒否しました: ユーザー名とパスワードを確認し、もう一度開始を押してください"),
+        "控制器|拒绝|登录：|请检查|用户名和|密码，|然后|再次|按开始",
+        "コントローラーが|ログインを|拒否しました: |ユーザー名と|パスワードを|確認し、|もう一度|開始を|押してください"),
     "Select number of samples, starting from latest, shown on the bubble chart": (
         "Nombre d'échantillons, à partir du plus récent, affichés sur le graphique à bulles",
         "Número de muestras, desde la más reciente, mostradas en el gráfico de burbujas",
@@ -147,9 +151,9 @@ T = {
         "RCS puro normalizzato per distanza e azimut, poi convertito in dB",
         "按距离和方位角归一化后转换为 dB 的纯 RCS",
         "距離と方位角で正規化し dB に変換した RCS"),
-    "X axis by Sample": ("Axe X par échantillon", "Eje X por muestra", "X-Achse nach Wert", "Asse X per campione", "X 轴按样本", "X 軸: サンプル"),
-    "by Sample": ("par échantillon", "por muestra", "nach Wert", "per campione", "按样本", "サンプル別"),
-    "X axis by Time": ("Axe X par temps", "Eje X por tiempo", "X-Achse nach Zeit", "Asse X per tempo", "X 轴按时间", "X 軸: 時間"),
+    "X axis by Sample": ("Axe X par échantillon", "Eje X por muestra", "X-Achse nach Wert", "Asse X per campione", "X 轴按|样本", "X 軸: サンプル"),
+    "by Sample": ("par échantillon", "por muestra", "nach Wert", "per campione", "按|样本", "サンプル別"),
+    "X axis by Time": ("Axe X par temps", "Eje X por tiempo", "X-Achse nach Zeit", "Asse X per tempo", "X 轴按|时间", "X 軸: 時間"),
     "Starting acquisition": ("Démarrage de l'acquisition", "Inicio de la adquisición", "Erfassung starten", "Avvio acquisizione", "开始采集", "取得の開始"),
     "Communication port not set": (
         "Port de communication non défini", "Puerto de comunicación no configurado",
@@ -181,6 +185,7 @@ T = {
                          "Media dei più alti: ", "最高值平均：", "上位平均: "),
 }
 LANGS = ["fr", "es", "de", "it", "zh", "ja"]
+BREAK_MARK = "\u200b"
 
 
 def fill(language):
@@ -200,6 +205,8 @@ def fill(language):
             return match.group(0)
         else:
             translated = entry[LANGS.index(language)]
+            if language in ("zh", "ja"):
+                translated = translated.replace("|", BREAK_MARK)
         escaped = sx.escape(translated, {"'": "&apos;", '"': "&quot;"})  # as lupdate writes them
         return "<source>%s</source>\n        <translation>%s</translation>" % (match.group(1), escaped)
 

@@ -14,19 +14,34 @@ C_ChartNotice::C_ChartNotice(QWidget *chartFrame) : C_WrappingLabel(chartFrame)
 {
     setObjectName(QStringLiteral("labelControllerNotice"));
     setAlignment(Qt::AlignCenter);
-    // Dark on a warm light ground, whatever the brand's palette: read at a glance over the chart's colours.
-    setStyleSheet(QStringLiteral("QLabel { background-color: #FFF4CE; color: #4A3200; border: 2px solid #D9A400; "
-                                 "border-radius: 4px; padding: 6px; font-size: 14pt; font-weight: bold; }"));
+    applyTone(Tone::Waiting);
     // The chart under it has no clicks to take, and the notice none to give.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     chartFrame->installEventFilter(this);
 }
 
-void C_ChartNotice::showNotice(const QString &text)
+void C_ChartNotice::applyTone(Tone tone)
 {
-    if (isVisible() && this->text() == text) {
+    // Dark on a light ground, whatever the brand's palette: read at a glance over the chart's colours. Both tones
+    // have the same size, so that a failure that follows a wait takes its place.
+    static const QString kSheet = QStringLiteral(
+        "QLabel { background-color: %1; color: %2; border: 2px solid %3; border-radius: 4px; padding: 6px; "
+        "font-size: 14pt; font-weight: bold; }");
+    _tone = tone;
+    setStyleSheet(tone == Tone::Failure ? kSheet.arg(QStringLiteral("#FDE7E9"), QStringLiteral("#5C0008"),
+                                                     QStringLiteral("#C50F1F"))
+                                        : kSheet.arg(QStringLiteral("#FFF4CE"), QStringLiteral("#4A3200"),
+                                                     QStringLiteral("#D9A400")));
+}
+
+void C_ChartNotice::showNotice(const QString &text, Tone tone)
+{
+    if (isVisible() && this->text() == text && _tone == tone) {
         return;
+    }
+    if (tone != _tone) {
+        applyTone(tone);
     }
     setText(text);
     place();

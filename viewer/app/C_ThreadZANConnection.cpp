@@ -130,7 +130,12 @@ void C_ThreadZANConnection::acquisitionStarted()
     {
         const std::lock_guard lock(_wakeMutex);
         _starts.fetch_add(1, std::memory_order_acq_rel);
-        // A new Start is told again of a controller that still has not answered.
+        // From Start on the acquisition waits for the controller's values: a controller that stays silent in the
+        // login or the start exchange is reported as one that stops answering its reads, and the wait ends with the
+        // first read it answers (an answered login alone does not end it: a controller that answers the login of
+        // every reconnection and none of the reads still gives no values). A new Start is told again of a
+        // controller that still has not answered.
+        _waitingSince.store(clockStamp(), std::memory_order_release);
         _silenceReported.store(false, std::memory_order_release);
     }
     _wake.notify_all();

@@ -5,8 +5,9 @@
 // It ends at its next wait or after its current exchange once asked to (requestStop), and disconnects on the
 // way out. A login that the controller refuses is not repeated until the next Start, so a wrong password does
 // not count toward the controller's lock-out. What keeps a started acquisition from its values is reported to
-// the window once per Start (deviceFailed). A controller that stops answering during an acquisition is reported
-// within seconds (controllerSilent), while the thread still waits for it and tries again.
+// the window once per Start (deviceFailed). A controller that does not answer after Start (in the login, the start
+// exchange or the reads) is reported within seconds (controllerSilent), while the thread still waits for it and
+// tries again.
 #pragma once
 
 #include <QString>
@@ -52,7 +53,8 @@ public:
     static constexpr std::chrono::milliseconds kLoginRetryDelay{1000};
     static constexpr std::chrono::milliseconds kAcquisitionPoll{100};
     // How long an acquisition waits for the controller's answer before the window is told that it does not answer;
-    // a read answers within a few hundred milliseconds.
+    // the login, the start exchange and a read each answer within a few hundred milliseconds. The wait runs from
+    // Start, or from a read that is not answered, until a read is answered.
     static constexpr std::chrono::milliseconds kSilenceReport{3000};
     static constexpr std::chrono::milliseconds kSilenceCheck{250};
 
@@ -83,8 +85,9 @@ public:
     void checkSilence();
 
 signals:
-    // The acquisition of Start `start` has waited kSilenceReport for an answer of the controller; the thread goes
-    // on waiting and trying. Sent once until the controller answers again (controllerAnswering).
+    // The acquisition of Start `start` has waited kSilenceReport for an answer of the controller (to its login, its
+    // start exchange or a read); the thread goes on waiting and trying. Sent once until the controller answers
+    // again (controllerAnswering).
     void controllerSilent(quint32 start);
     void controllerAnswering(quint32 start);
 

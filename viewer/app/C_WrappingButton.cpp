@@ -16,15 +16,16 @@ namespace {
 constexpr int kTextMargin = 6;
 
 // The text on two lines at the break between words that makes the wider line narrowest; the text unchanged when it
-// has no such break or holds its own line breaks.
-QString balancedTwoLines(const QString &text, const QFontMetrics &metrics)
+// has no such break or holds its own line breaks. Without break marks either way.
+QString balancedTwoLines(const QString &marked, const QFontMetrics &metrics)
 {
+    const QString text = ns_TextBreaks::withoutMarks(marked);
     if (text.contains(QLatin1Char('\n'))) {
         return text;
     }
     QString best = text;
     int bestWidth = std::numeric_limits<int>::max();
-    for (const qsizetype at : ns_TextBreaks::breakPositions(text)) {
+    for (const qsizetype at : ns_TextBreaks::breakPositions(marked)) {
         const QString first = text.left(at).trimmed();
         const QString second = text.mid(at).trimmed();
         if (first.isEmpty() || second.isEmpty()) {
@@ -64,12 +65,12 @@ int C_WrappingButton::textRoom() const
 
 QString C_WrappingButton::shownText() const
 {
-    const QString whole = text();
+    const QString whole = ns_TextBreaks::withoutMarks(text());
     const QFontMetrics metrics = fontMetrics();
     if (metrics.size(Qt::TextShowMnemonic, whole).width() <= textRoom()) {
         return whole;
     }
-    return balancedTwoLines(whole, metrics);
+    return balancedTwoLines(text(), metrics);
 }
 
 QSize C_WrappingButton::sizeForText(const QString &shown) const
@@ -89,7 +90,7 @@ QSize C_WrappingButton::sizeHint() const
 {
     // Tall enough for two lines, which the button shows whenever the layout gives it less than the hint's width.
     QSize hint = QPushButton::sizeHint();
-    hint.setWidth(std::max(hint.width(), sizeForText(text()).width()));
+    hint.setWidth(std::max(hint.width(), sizeForText(ns_TextBreaks::withoutMarks(text())).width()));
     return hint.expandedTo(QSize(0, minimumSizeHint().height())).expandedTo(_styleMinimum);
 }
 

@@ -54,7 +54,7 @@ int C_WrappingLabel::heightForWidth(int width) const
 QSize C_WrappingLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    const QStringList own = text().split(QLatin1Char('\n'));
+    const QStringList own = ns_TextBreaks::withoutMarks(text()).split(QLatin1Char('\n'));
     int width = ns_TextBreaks::widestLine(own, metrics);
     const int preferred = std::max(metrics.averageCharWidth() * kPreferredCharacters,
                                    ns_TextBreaks::widestPiece(text(), metrics));

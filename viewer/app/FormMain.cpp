@@ -15,6 +15,7 @@
 #include "C_XUNParameters.h"
 #include "Clock.h"
 #include "FormFileComparison.h"
+#include "TextBreaks.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 
@@ -332,8 +332,9 @@ void FormMain::applyParameters()
 
 void FormMain::appendLog(const QString &text)
 {
+    // A notice's text comes with the marks of its line breaks, which the log does not break at.
     plainTextEditRawData->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                                          QStringLiteral(":   ") + text);
+                                          QStringLiteral(":   ") + ns_TextBreaks::withoutMarks(text));
 }
 
 void FormMain::appendLogValue(const QString &label, std::int32_t value)
@@ -452,12 +453,12 @@ void FormMain::onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure f
     }
     _statistics.acquiring.store(false, std::memory_order_release);
     _repaintTimer->stop();
-    labelControllerNotice->hideNotice();
     swapButtons(buttonStartAcquiring, buttonStopAcquiring);
     const QString text = failureText(failure);
     appendLog(text);
-    statusBar()->show();
-    statusBar()->showMessage(text);
+    // Where the notice of a silent controller stands, in its place, until the next Start: seen at a glance, and
+    // the window's layout stays as it is.
+    labelControllerNotice->showNotice(text, C_ChartNotice::Tone::Failure);
 }
 
 QString FormMain::silenceText()
@@ -478,7 +479,10 @@ void FormMain::onControllerSilent(quint32 start)
 
 void FormMain::onControllerAnswering(quint32)
 {
-    labelControllerNotice->hideNotice();
+    // A failure's notice stays: only the wait has ended.
+    if (labelControllerNotice->tone() == C_ChartNotice::Tone::Waiting) {
+        labelControllerNotice->hideNotice();
+    }
 }
 
 void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
@@ -749,8 +753,6 @@ void FormMain::on_buttonStartAcquiring_clicked()
             return;
         }
     }
-    statusBar()->clearMessage();
-    statusBar()->hide();
     labelControllerNotice->hideNotice();
     resetCharts();
     resetRanges();

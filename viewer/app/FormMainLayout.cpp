@@ -9,6 +9,7 @@
 #include "C_Settings.h"
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
+#include "TextBreaks.h"
 #include "C_XUNParameters.h"
 
 #include <QFont>
@@ -386,8 +387,9 @@ void FormMain::setupDialogBar(QWidget *central, QVBoxLayout *rows)
 
 void FormMain::setupStatusBar()
 {
-    // Made hidden here: made on the way, a status bar takes the window's width at that moment as its minimum, and
-    // the window could never be narrowed again. A long message does not widen the window either.
+    // Made hidden here and never shown: what the window has to say stands over the bubble chart, where showing it
+    // moves nothing. Made on the way (QMainWindow::statusBar makes one), a status bar would show, take the window's
+    // width at that moment as its minimum and move the rows above it.
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("statusBar"));
     status->setSizeGripEnabled(false);
@@ -452,11 +454,14 @@ void FormMain::retranslateUi()
 
 void FormMain::retranslateAccessibleNames()
 {
-    // A screen reader names each slider as the caption above it does, without the caption's line break.
-    sliderMaxDistanceAccepted->setAccessibleName(tr("Distance accepted").remove(QLatin1Char('\n')));
-    sliderMaxDistanceVisualized->setAccessibleName(tr("Distance shown").remove(QLatin1Char('\n')));
-    sliderThresholdLow->setAccessibleName(tr("RCS Value for Xun App"));
-    sliderPersistence->setAccessibleName(tr("Data persistence"));
+    // A screen reader names each slider as the caption above it does, without the caption's line break or marks.
+    const auto captionName = [](const QString &caption) {
+        return ns_TextBreaks::withoutMarks(caption).remove(QLatin1Char('\n'));
+    };
+    sliderMaxDistanceAccepted->setAccessibleName(captionName(tr("Distance accepted")));
+    sliderMaxDistanceVisualized->setAccessibleName(captionName(tr("Distance shown")));
+    sliderThresholdLow->setAccessibleName(captionName(tr("RCS Value for Xun App")));
+    sliderPersistence->setAccessibleName(captionName(tr("Data persistence")));
     // The step buttons show only "+" or "-": their names say what they step.
     buttonIncrementDistanceVisualized->setAccessibleName(tr("Increase the distance shown"));
     buttonDecrementDistanceVisualized->setAccessibleName(tr("Decrease the distance shown"));

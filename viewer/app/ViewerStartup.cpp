@@ -1,5 +1,7 @@
 #include "ViewerStartup.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -75,6 +77,45 @@ bool loadQtTranslation(QTranslator &translator, const QString &code)
     // The locale finds the file of a language with a country too ("zh" is qtbase_zh_CN).
     return translator.load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+QFont languageFont(const QString &code, const QFont &base)
+{
+    QFontDatabase::WritingSystem system = QFontDatabase::Any;
+    if (code == QLatin1String("ja")) {
+        system = QFontDatabase::Japanese;
+    } else if (code == QLatin1String("zh")) {
+        system = QFontDatabase::SimplifiedChinese;
+    } else {
+        return base;
+    }
+    // Otherwise Qt takes the characters of each script from its own font: "600 サンプル" gets the digits of the
+    // Japanese font, "[cm]: 120" those of the Latin one.
+    QString chosen;
+    for (const QString &family : QFontDatabase::families(system)) {
+        if (QFontDatabase::isPrivateFamily(family)) {
+            continue;
+        }
+        // Japanese fonts often come in pairs, one with Latin letters of a fixed width ("IPAGothic") and one with
+        // proportional ones ("IPAPGothic"), and both may call themselves proportional.
+        const QFontMetrics metrics{QFont(family)};
+        if (!QFontDatabase::isFixedPitch(family) &&
+            metrics.horizontalAdvance(QLatin1Char('i')) < metrics.horizontalAdvance(QLatin1Char('M'))) {
+            chosen = family;
+            break;
+        }
+        if (chosen.isEmpty()) {
+            chosen = family;
+        }
+    }
+    if (chosen.isEmpty()) {
+        return base;
+    }
+    QFont font = base;
+    QStringList families = base.families();
+    families.prepend(chosen);
+    font.setFamilies(families);
+    return font;
 }
 
 const char *const kNoDisplayMessage =

@@ -2,6 +2,7 @@
 // system's language.
 #pragma once
 
+#include <QFont>
 #include <QLocale>
 #include <QString>
 
@@ -26,6 +27,12 @@ QString selectTranslationFromLocale(QTranslator &translator, const QLocale &loca
 // Load `translator` with Qt's own texts (file dialogs, message boxes) in the language `code` from the system's Qt
 // translations; false for English and when they are not installed.
 bool loadQtTranslation(QTranslator &translator, const QString &code);
+
+// The window's font in the language `code`: for Chinese and Japanese, `base` in a family that has their characters
+// first (a proportional one where there is one), so that the digits and Latin letters of a text come from the same
+// font as its ideographs and kana whichever script they stand beside; `base` itself for the other languages and
+// where no such family is installed.
+QFont languageFont(const QString &code, const QFont &base);
 
 // What the viewer says on standard error when no display can be opened.
 extern const char *const kNoDisplayMessage;

@@ -125,6 +125,14 @@ void ViewerTestScript::next()
         }
     } else if (verb == QLatin1String("wait")) {
         delay = argument.toInt();
+    } else if (verb == QLatin1String("focus")) {
+        auto *widget = _window->findChild<QWidget *>(argument);
+        if (widget != nullptr) {
+            _window->activateWindow();
+            widget->setFocus(Qt::TabFocusReason);
+        } else {
+            report(QStringLiteral("no widget ") + argument);
+        }
     } else if (verb == QLatin1String("print")) {
         const QWidget *widget = _window->findChild<QWidget *>(argument);
         QString text;

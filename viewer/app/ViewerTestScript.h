@@ -4,6 +4,7 @@
 //   wait <ms>              lets the event loop run
 //   waitlog <text>         waits (at most 30 s) until the log pane holds a line containing the text
 //   waitsamples <n>        waits (at most 30 s) until the sample store's write index reaches n
+//   focus <objectName>     makes the window active and gives that widget the keyboard focus, as Tab would
 //   print <objectName>     appends "<objectName>=<text>" of that label or button to the report file
 //   save <path> / open <path>   the next save or open dialog answers this path
 //   key <text>             types the text into the window

@@ -67,6 +67,7 @@ int main(int argc, char **argv)
         QTranslator translator;
         const QString language = ns_Startup::selectTranslationFromArgument(translator, argc, argv);
         QApplication::installTranslator(&translator);
+        QApplication::setFont(ns_Startup::languageFont(language, QApplication::font()));
         // Qt's own dialogs (the file dialog, its replace prompt) in the same language.
         QTranslator qtTranslator;
         if (ns_Startup::loadQtTranslation(qtTranslator, language)) {

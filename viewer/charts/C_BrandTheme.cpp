@@ -23,6 +23,10 @@ struct SheetValues {
     const char *redButtonFontSize;
     const char *redButtonMinWidth;
     const char *sliderHandle;
+    // The mark of the control with the keyboard focus: a frame of a colour the edition uses nowhere else, and one
+    // for the red buttons, on which the other would not stand out.
+    const char *focus;
+    const char *redButtonFocus;
 };
 
 QString buildSheet(const SheetValues &v)
@@ -48,20 +52,28 @@ QString buildSheet(const SheetValues &v)
     sheet += QStringLiteral("QComboBox { font-size: 12pt; }\n");
     sheet += QStringLiteral("QToolTip { background-color: Yellow; font-size: 12pt; }\n");
     sheet += QStringLiteral("QSlider::handle { background-color: %1; }\n").arg(QLatin1String(v.sliderHandle));
+    // The focus, seen at a glance: a wider frame in the focus colour. A slider and the log keep a clear frame when
+    // they lose it, so that nothing inside them moves.
+    sheet += QStringLiteral("QPushButton:focus { border: 3px solid %1; }\n").arg(QLatin1String(v.focus));
+    sheet += QStringLiteral("QPushButton#buttonClose:focus, QPushButton#buttonCancel:focus { border: 3px solid %1; }\n")
+                 .arg(QLatin1String(v.redButtonFocus));
+    sheet += QStringLiteral("QSlider { border: 2px solid transparent; border-radius: 3px; }\n");
+    sheet += QStringLiteral("QSlider:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus { border: 2px solid %1; }\n")
+                 .arg(QLatin1String(v.focus));
     sheet += QStringLiteral("FormSplash { background-color: DodgerBlue; }\n");
     return sheet;
 }
 
 constexpr SheetValues kApplicationSheet{true, "WhiteSmoke", "LightGray", "White", "white", "SteelBlue", "SteelBlue",
-                                        "14pt", "20pt", "140px", "Red"};
+                                        "14pt", "20pt", "140px", "Red", "#C04A00", "#FFD400"};
 constexpr SheetValues kCorvaneSheet{true, "WhiteSmoke", "LightGray", "White", "white", "SteelBlue", "SteelBlue",
-                                    "14px", "20px", "100px", "Red"};
+                                    "14px", "20px", "100px", "Red", "#C04A00", "#FFD400"};
 constexpr SheetValues kTeskelSheet{false, "#f1f3f5", "#f1f3f5", "#f1f3f5", "white", "SteelBlue", "SteelBlue",
-                                   "14px", "20px", "100px", "Red"};
+                                   "14px", "20px", "100px", "Red", "#C04A00", "#FFD400"};
 constexpr SheetValues kMorrikSheet{false, "#fafafa", "#fafafa", "#fafafa", "#fab932", "Black", "Peru",
-                                   "14px", "20px", "100px", "Red"};
+                                   "14px", "20px", "100px", "Red", "#003A8C", "#FFD400"};
 constexpr SheetValues kAldaneSheet{true, "WhiteSmoke", "LightGray", "White", "white", "Gray", "Gray",
-                                   "14px", "20px", "100px", "Black"};
+                                   "14px", "20px", "100px", "Black", "#C04A00", "#FFD400"};
 
 } // namespace
 
@@ -153,18 +165,33 @@ QColor C_BrandTheme::chartColor(int index) const
     }
 }
 
+namespace {
+
+const SheetValues &sheetValues(int brandId)
+{
+    switch (brandId) {
+    case C_BrandTheme::Teskel:
+        return kTeskelSheet;
+    case C_BrandTheme::Morrik:
+        return kMorrikSheet;
+    case C_BrandTheme::Aldane:
+        return kAldaneSheet;
+    default:
+        return kCorvaneSheet;
+    }
+}
+
+} // namespace
+
 QString C_BrandTheme::styleSheet() const
 {
-    switch (_brandId) {
-    case Teskel:
-        return buildSheet(kTeskelSheet);
-    case Morrik:
-        return buildSheet(kMorrikSheet);
-    case Aldane:
-        return buildSheet(kAldaneSheet);
-    default:
-        return buildSheet(kCorvaneSheet);
-    }
+    return buildSheet(sheetValues(_brandId));
+}
+
+QColor C_BrandTheme::focusColor(bool redButton) const
+{
+    const SheetValues &values = sheetValues(_brandId);
+    return QColor(QLatin1String(redButton ? values.redButtonFocus : values.focus));
 }
 
 void C_BrandTheme::applyStyleSheet(QWidget *widget) const

@@ -23,6 +23,9 @@ public:
     // Colours of the four detection fields; any other index gives the default field colour.
     QColor chartColor(int index) const;
 
+    // The frame of the control with the keyboard focus; the red buttons (Close, Cancel) have their own.
+    QColor focusColor(bool redButton = false) const;
+
     // The brand's style sheet, set on the main window over the application's own.
     QString styleSheet() const;
     void applyStyleSheet(QWidget *widget) const;

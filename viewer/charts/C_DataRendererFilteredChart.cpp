@@ -136,33 +136,30 @@ C_DataRendererFilteredChart::ConfidenceLayout C_DataRendererFilteredChart::confi
     if (confidenceTextFits(QFontMetrics(across).horizontalAdvance(QStringLiteral("100%")), barW)) {
         return ConfidenceLayout{across, true, QSize(2 * r, 2 * r), yC};
     }
-    // Running downwards, the number alone: its height lies across the window, inside the circle's 2-pixel outline,
-    // and the mark ends above the 30 dB label at the left edge where the chart is high enough for that. The label
-    // font, made smaller for either, but never below a legible size.
-    const QString widest = QStringLiteral("100");
-    const QFontMetrics labels(labelFont());
-    const int labelTop = h - (h * 30) / 40 + 5 - labels.ascent();
-    const auto shape = [&](const QFont &font) {
-        const QRect letters = QFontMetrics(font).tightBoundingRect(widest);
-        const int width = std::max(2 * r, std::min(letters.height() + 4, barW - 2));
-        // The number reaches into the mark's rounded ends as far as they leave a pixel beside its letters.
-        const double round = width / 2.0;
-        const double side = letters.height() / 2.0 + 1.0;
-        const int end = std::min(toPixel(std::ceil(round - std::sqrt(std::max(round * round - side * side, 0.0)))) + 1,
-                                 width / 2);
-        return QSize(width, std::max(2 * r, letters.width() + 2 * end));
-    };
-    QFont font = labelFont();
-    for (int pixels = QFontInfo(font).pixelSize(); pixels >= kSmallestConfidencePixels; --pixels) {
-        font.setPixelSize(pixels);
-        const QSize mark = shape(font);
-        const int bottom = std::max(yC, mark.height() / 2 + 2) + mark.height() - mark.height() / 2;
-        if (QFontMetrics(font).tightBoundingRect(widest).height() <= mark.width() - 2 && bottom <= labelTop - 2) {
+    // Upright in the label font, over groups of windows as wide as the mark and the room beside it need.
+    const QFont font = labelFont();
+    const QRect letters = QFontMetrics(font).tightBoundingRect(QStringLiteral("100%"));
+    constexpr int kOutline = 2;
+    const QSize mark(letters.width() + 2 * (kMarkPadding + kOutline), letters.height() + 2 * (kMarkPadding + kOutline));
+    int group = kWindows;
+    for (const int candidate : {1, 2, 4, 5, 10, 20}) {
+        if (mark.width() + kMarkGap + kOutline <= candidate * barW) {
+            group = candidate;
             break;
         }
     }
-    const QSize mark = shape(font);
-    return ConfidenceLayout{font, false, mark, std::max(yC, mark.height() / 2 + 2)};
+    ConfidenceLayout layout{font, false, mark, std::max(yC, mark.height() / 2 + 2)};
+    layout.group = group;
+    return layout;
+}
+
+std::int32_t C_DataRendererFilteredChart::markShare(const ConfidenceLayout &layout, int j) const
+{
+    std::int64_t sum = 0;
+    for (int window = j * layout.group; window < (j + 1) * layout.group && window < kWindows; ++window) {
+        sum += _confidence[static_cast<std::size_t>(window * kWindowSize)];
+    }
+    return static_cast<std::int32_t>(sum / layout.group);
 }
 
 const QImage &C_DataRendererFilteredChart::confidenceMark(QSize mark, bool circle)
@@ -185,7 +182,7 @@ const QImage &C_DataRendererFilteredChart::confidenceMark(QSize mark, bool circl
         if (circle) {
             painter.drawEllipse(box);
         } else {
-            const qreal round = mark.width() / 2.0;
+            const qreal round = std::min(mark.width(), mark.height()) / 2.0;
             painter.drawRoundedRect(box, round, round);
         }
         _markSize = mark;
@@ -209,42 +206,35 @@ void C_DataRendererFilteredChart::drawPercentages(QPainter &painter, int w, int 
     painter.setFont(_layout.font);
     const QImage &mark = confidenceMark(_layout.mark, _layout.across);
     const QRect chart(0, 0, w, h);
-    for (int j = 0; j < kWindows; ++j) {
-        const std::int32_t confidence = _confidence[static_cast<std::size_t>(j * kWindowSize)];
+    for (int j = 0; j < _layout.marks(); ++j) {
+        const std::int32_t confidence = markShare(_layout, j);
         if (confidence == 0) {
             continue;
         }
         const QRect box = _layout.markOf(j, barW);
         painter.drawImage(box.topLeft() - QPoint(2, 2), mark);
-        if (_layout.across) {
-            const QString text = QString::number(confidence) + QStringLiteral("%");
-            // A percentage too wide for its window, or cut by the chart's edge, is left out rather than drawn over
-            // its neighbour's or in part: the circle still shows the window agrees.
-            const int textWidth = _confidenceMetrics.horizontalAdvance(text);
-            const QRect textBox(box.center().x() + 1 - (textWidth + 1) / 2,
-                                box.center().y() + 1 - (_confidenceMetrics.height() + 1) / 2, textWidth,
-                                _confidenceMetrics.height());
-            if (confidenceTextFits(textWidth, barW) && chart.contains(textBox)) {
-                painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
-            }
+        const QString text = QString::number(confidence) + QStringLiteral("%");
+        if (!_layout.across) {
+            // The mark was made for "100%": any share fits inside its outline.
+            painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
             continue;
         }
-        // Downwards, the letters' own box centred in the mark.
-        const QString text = QString::number(confidence);
-        const QRect letters = _confidenceMetrics.tightBoundingRect(text);
-        painter.save();
-        painter.translate(QPointF(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0));
-        painter.rotate(90);
-        painter.drawText(QPointF(-letters.left() - letters.width() / 2.0, -letters.top() - letters.height() / 2.0),
-                         text);
-        painter.restore();
+        // A percentage too wide for its window, or cut by the chart's edge, is left out rather than drawn over
+        // its neighbour's or in part: the circle still shows the window agrees.
+        const int textWidth = _confidenceMetrics.horizontalAdvance(text);
+        const QRect textBox(box.center().x() + 1 - (textWidth + 1) / 2,
+                            box.center().y() + 1 - (_confidenceMetrics.height() + 1) / 2, textWidth,
+                            _confidenceMetrics.height());
+        if (confidenceTextFits(textWidth, barW) && chart.contains(textBox)) {
+            painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+        }
     }
 }
 
 int C_DataRendererFilteredChart::titleTop(int w, int h) const
 {
     const ConfidenceLayout layout = confidenceLayout(w, h);
-    const QRect last = layout.markOf(kWindows - 1, w / kWindows).adjusted(-1, -1, 1, 1);  // with its outline
+    const QRect last = layout.markOf(layout.marks() - 1, w / kWindows).adjusted(-1, -1, 1, 1);  // with its outline
     const TitlePlace place = titlePlace(w, h, title());
     if (place.letters.left() > last.right() || place.letters.top() > last.bottom()) {
         return kTitleTop;

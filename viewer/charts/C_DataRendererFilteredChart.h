@@ -1,6 +1,6 @@
 // The live ring of target 0 reduced to twenty windows of 30 positions: each window's value is the mean of its
 // values above 60 % of its maximum, drawn as one bar whose opacity shows how many samples agree, with that share
-// as a percentage above it.
+// as a percentage above it (above a group of windows on a narrow chart).
 #pragma once
 
 #include "C_DataRendererInstantRCS.h"
@@ -41,19 +41,26 @@ public:
     // neighbouring windows' texts (it may run over its circle's edge).
     static bool confidenceTextFits(int textWidth, int barW) { return textWidth <= barW - 2; }
 
-    // How the percentages of a w x h chart are drawn. Where "100%" fits across a window, each percentage lies across
-    // its circle. On narrower charts (a window is then narrower than three digits at a legible size) the number
-    // alone runs downwards, as the title does, and the circle is drawn as high as the number needs: a rounded mark
-    // as wide as the circle, or as the number's height where that is more, never wider than its window.
+    // How the percentages of a w x h chart are drawn. Where "100%" fits across a window, each window's percentage
+    // lies across its circle. On narrower charts a percentage across one window would be too small to read, and
+    // one run downwards too: there a mark stands over a group of neighbouring windows (2, 4, 5, 10 or 20 of them, as
+    // few as leave room between the marks) with the share of the group's samples that agree, the mean of its
+    // windows' percentages, in the label font, upright and with its "%", in a rounded mark that keeps its outline
+    // clear of the digits.
+    static constexpr int kMarkGap = 4;      // between two marks' outlines
+    static constexpr int kMarkPadding = 3;  // between the digits and the inside of the outline
     struct ConfidenceLayout {
         QFont font;
-        bool across;  // the text across the mark, else running downwards
+        bool across;  // a circle per window, else a rounded mark per group of windows
         QSize mark;   // the circle's or the mark's size
         int centreY;  // the row's centre: a tenth of the height down, lower where the mark would leave the chart
-        // The box of window j's mark.
+        int group = 1;  // windows per mark
+        int marks() const { return kWindows / group; }
+        // The box of mark j, centred over its group of windows.
         QRect markOf(int j, int barW) const
         {
-            return QRect(barW / 2 + j * barW - mark.width() / 2, centreY - mark.height() / 2, mark.width(),
+            const int span = group * barW;
+            return QRect(span / 2 + j * span - mark.width() / 2, centreY - mark.height() / 2, mark.width(),
                          mark.height());
         }
     };
@@ -69,6 +76,8 @@ protected:
 private:
     void computeFilteredFrom(const C_SampleImage &image);
 
+    // The share shown by mark j of `layout`: the mean of its windows' percentages; 0 where none has a value.
+    std::int32_t markShare(const ConfidenceLayout &layout, int j) const;
     // The mark of a percentage, drawn once for its size and copied for every window.
     const QImage &confidenceMark(QSize mark, bool circle);
     void drawPercentages(QPainter &painter, int w, int h);

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 
 #include "C_ChartNotice.h"
+#include "TextBreaks.h"
 
 #include <QWidget>
 
@@ -19,7 +20,9 @@ TEST(ChartNotice, LiesOverTheTopOfItsChartAndFollowsItsSize)
     C_ChartNotice notice(&frame);
     frame.show();
     EXPECT_FALSE(notice.isVisible());
-    notice.showNotice(QString::fromUtf8("コントローラーが応答しません。応答を待っています（停止で取得を終了します）"));
+    // Its words as the translation marks them.
+    notice.showNotice(QString::fromUtf8("コントローラーが|応答しません。|応答を|待っています|（停止で|取得を|終了します）")
+                          .replace(QLatin1Char('|'), ns_TextBreaks::kBreakMark));
     EXPECT_TRUE(notice.isVisible());
     EXPECT_TRUE(QRect(0, 0, 400, 300).contains(notice.geometry()));
     EXPECT_GE(notice.width(), 400 - 2 * 8);

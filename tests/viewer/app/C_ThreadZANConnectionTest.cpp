@@ -1,6 +1,7 @@
 // The device thread against the simulated controller over HTTPS on 127.0.0.1, with the thread's waits in virtual
 // time: what a read stores, how a refused login is handled, and how the thread ends.
 #include "AppTestSupport.h"
+#include "C_ChartNotice.h"
 #include "C_RCSNormalization.h"
 #include "C_RangesStatistics.h"
 #include "C_SampleStore.h"
@@ -17,6 +18,8 @@
 #include "RcsValueEntry.h"
 #include "SimulatedController.h"
 #include "TestCertificates.h"
+#include "TextBreaks.h"
+#include "ViewerStartup.h"
 #include "ZANCommandCodes.h"
 
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -531,6 +535,60 @@ TEST_F(DeviceThreadTest, StopTakesTheNoticeOfASilentControllerAway)
     window.reset();
 }
 
+// A controller that does not answer the login or the start exchange after Start gets the notice of a silent
+// controller within a few seconds of the clock, as a silent read does, and the notice goes when it answers.
+struct SilentExchange {
+    const char *name;
+    u8 command;
+};
+
+class SilentExchangeTest : public DeviceThreadTest, public ::testing::WithParamInterface<SilentExchange> {};
+
+TEST_P(SilentExchangeTest, IsReportedWithinSecondsAndGoesWhenTheControllerAnswers)
+{
+    AppTest::ensureApplication();
+    Gate gate;
+    https.setHandler(GetParam().command, [&](const ZANPacket &request, ZANPacket &reply) {
+        gate.enter();
+        controller.answer(request, reply);
+    });
+    receive();
+    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
+    window->show();
+    auto *notice = window->findChild<QLabel *>(QStringLiteral("labelControllerNotice"));
+    auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+    QApplication::processEvents();
+    const std::vector<QRect> before = layoutOf(*window);
+    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
+    ASSERT_TRUE(gate.waitEntered());
+    const QString message = QStringLiteral("The controller does not answer: waiting for it (STOP ends the acquisition)");
+    const auto reported = [&] { return notice->isVisible() && notice->text() == message; };
+
+    clock.clock().advance(C_ThreadZANConnection::kSilenceReport - 500ms);
+    QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
+    EXPECT_FALSE(notice->isVisible());
+    clock.clock().advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor(reported, 5000));
+    EXPECT_TRUE(statistics.acquiring);
+    EXPECT_TRUE(stopButton->isVisible());
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(layoutOf(*window), before);
+
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
+    EXPECT_TRUE(statistics.acquiring);
+    stopButton->click();
+    window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, SilentExchangeTest,
+                         ::testing::Values(SilentExchange{"Login", ZAN_CMD_VERIFY_SECURE_PASSWORD},
+                                           SilentExchange{"StartOfTheReading", ZAN_CMD_RCS_READER_START}),
+                         [](const ::testing::TestParamInfo<SilentExchange> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(DeviceThreadTest, StopWhileIdleEndsAtOnce)
 {
     receive();
@@ -584,14 +642,16 @@ TEST_F(DeviceThreadTest, PasswordNeverReachesALogLine)
     }
 }
 
-// What keeps an acquisition from its values shows in the window: the button goes back to START and the status
-// bar and the log pane say why.
+// What keeps an acquisition from its values shows in the window: the button goes back to START, and a notice where
+// the silent controller's stands and the log pane say why, in the window's language; nothing else in the window
+// moves, and no status bar shows.
 struct WindowFailure {
     const char *name;
     const char *protocol;
     const char *password;
     bool unreachable;  // the address of a controller that has gone
     const char *message;
+    const char *language = "en";
 };
 
 class WindowFailureTest : public DeviceThreadTest, public ::testing::WithParamInterface<WindowFailure> {
@@ -617,6 +677,9 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     std::istringstream in(std::string("protocol:") + GetParam().protocol + "\nipAddress:" + address +
                           "\nusername:admin\npassword:" + GetParam().password + "\nsensorId:1\n");
     parameters.readIncomingData(in);
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(GetParam().language))));
+    QApplication::installTranslator(&translator);
     FormMain::Wiring wiring;
     wiring.parameters = &parameters;
     wiring.statistics = &statistics;
@@ -626,24 +689,42 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     window = std::make_unique<FormMain>(nullptr, std::move(wiring));
     auto *start = window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"));
     auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+    auto *notice = window->findChild<C_ChartNotice *>(QStringLiteral("labelControllerNotice"));
+    auto *chartFrame = window->findChild<QWidget *>(QStringLiteral("framePlaceHolderLeft"));
     window->show();
+    QApplication::processEvents();
+    const std::vector<QRect> before = layoutOf(*window);
+    const QString message = QString::fromUtf8(GetParam().message);
     start->click();
     ASSERT_TRUE(stopButton->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
     EXPECT_FALSE(stopButton->isVisible());
     EXPECT_FALSE(statistics.acquiring);
     EXPECT_FALSE(window->repaintTimer()->isActive());
-    EXPECT_TRUE(window->statusBar()->isVisible());
-    EXPECT_EQ(window->statusBar()->currentMessage(), QLatin1String(GetParam().message));
+    // Over the bubble chart, as large as the silent controller's notice, until the next Start.
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(ns_TextBreaks::withoutMarks(notice->text()), message);
+    EXPECT_EQ(notice->tone(), C_ChartNotice::Tone::Failure);
+    EXPECT_EQ(notice->parentWidget(), chartFrame);
+    EXPECT_TRUE(chartFrame->rect().contains(notice->geometry()));
+    EXPECT_GT(notice->font().pointSizeF(), window->findChild<QLabel *>(QStringLiteral("label_3"))->font().pointSizeF());
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(layoutOf(*window), before);
     const QString log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))->toPlainText();
-    EXPECT_TRUE(log.endsWith(QLatin1String(GetParam().message))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(message)) << log.toStdString();
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
 
-    // A new Start clears the message; the same failure is reported again for it.
+    // A new Start takes the notice away; the same failure is reported again for it.
     start->click();
-    EXPECT_FALSE(window->statusBar()->isVisible());
+    EXPECT_FALSE(notice->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
-    EXPECT_EQ(window->statusBar()->currentMessage(), QLatin1String(GetParam().message));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(ns_TextBreaks::withoutMarks(notice->text()), message);
+    QApplication::processEvents();
+    EXPECT_EQ(layoutOf(*window), before);
+    window.reset();
+    QApplication::removeTranslator(&translator);
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD),
               GetParam().password == std::string(kPassword) || GetParam().unreachable ||
                       GetParam().protocol != std::string("https")
@@ -659,7 +740,14 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFailure{"UnreachableController", "https", kPassword, true,
                       "The controller does not answer: check the cable or the address, then press START again"},
         WindowFailure{"NoUsableConnectionType", "http", kPassword, false,
-                      "No usable connection type: the viewer reads the controller over USB or HTTPS"}),
+                      "No usable connection type: the viewer reads the controller over USB or HTTPS"},
+        WindowFailure{"WrongPasswordInGerman", "https", "Wrong-pass", false,
+                      "Anmeldung von der Steuerung abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN "
+                      "drücken",
+                      "de"},
+        WindowFailure{"UnreachableControllerInJapanese", "https", kPassword, true,
+                      "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください",
+                      "ja"}),
     [](const ::testing::TestParamInfo<WindowFailure> &info) { return std::string(info.param.name); });
 
 TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)

@@ -1,6 +1,7 @@
 // Captions break only between words, in every language: the permitted breaks of Japanese, Chinese, German and
-// English texts, the lines a width gives, a caption that keeps its column as wide as its widest word, and a button's
-// two lines.
+// English texts (the Chinese and Japanese ones where their translation marks them, "|" in these cases), the lines a
+// width gives, a caption that keeps its column as wide as its widest word, and a button's two lines; the marks are
+// never shown.
 #include "AppTestSupport.h"
 
 #include "C_WrappingButton.h"
@@ -8,6 +9,7 @@
 #include "TextBreaks.h"
 
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,34 +18,44 @@ namespace {
 
 using namespace ns_TextBreaks;
 
+// The text with each "|" as the break mark of a translation.
 QString u(const char *text)
 {
-    return QString::fromUtf8(text);
+    return QString::fromUtf8(text).replace(QLatin1Char('|'), kBreakMark);
 }
 
 TEST(TextBreaks, ALineBreaksOnlyWhereAWordEnds)
 {
     const struct {
         const char *text;
-        QList<qsizetype> breaks;
+        QList<qsizetype> breaks;  // in the text as shown, without its marks
     } cases[] = {
-        // Qt's line breaking alone would also break between the kana of "サンプル".
-        {"最新サンプル\nのみ", {1, 2, 8}},
-        {"最新サンプルのみ", {1, 2, 6, 7}},
-        {"しきい値以上のサンプルを表示", {1, 2, 3, 4, 5, 6, 7, 11, 12, 13}},
-        {"仅显示最新样本", {1, 2, 3, 4, 5, 6}},
+        // Qt's word boundaries lie between every two kanji and kana: unmarked, a run of them is one word.
+        {"最新サンプル\nのみ", {}},
+        {"最新|サンプル\nの|み", {2, 8}},
+        {"しきい値以上のサンプルを表示", {}},
+        {"しきい値|以上の|サンプルを|表示", {4, 7, 12}},
+        {"仅显示最新样本", {}},
+        {"仅|显示|最新|样本", {1, 3, 5}},
+        // Beside Latin words and spaces, the spaces break as in any language.
+        {"アプリ用 RCS 値", {5, 9}},
+        {"最小|距離 [cm]: ", {2, 5}},
+        {"コントローラーが|応答しません。|応答を", {8, 15}},
         {"RCS-Wert für die Anwendung", {4, 9, 13, 17}},
         {"Max. Winkel [Grad]: 18", {5, 12, 20}},
         {"Show only\nlatest samples", {5, 17}},
         {"Gefiltertes", {}},
+        // A mark at either end or twice in a row breaks nothing more.
+        {"|最新||サンプル|", {2}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(breakPositions(u(c.text)), c.breaks);
     }
-    EXPECT_EQ(unbreakablePieces(u("最新サンプル\nのみ")), (QStringList{u("最"), u("新"), u("サンプル"), u("の"), u("み")}));
+    EXPECT_EQ(unbreakablePieces(u("最新|サンプル\nのみ")), (QStringList{u("最新"), u("サンプル"), u("のみ")}));
     EXPECT_EQ(unbreakablePieces(u("Show only\nlatest samples")),
               (QStringList{u("Show"), u("only"), u("latest"), u("samples")}));
+    EXPECT_EQ(withoutMarks(u("最新|サンプル\nの|み")), QString::fromUtf8("最新サンプル\nのみ"));
 }
 
 // At every width from the widest word up, the lines keep the text's words whole, in order, each line within the
@@ -53,8 +65,8 @@ TEST(TextBreaks, EveryWidthGivesLinesOfWholeWordsWithinIt)
     AppTest::ensureApplication();
     const QFontMetrics metrics{QFont()};
     const char *const texts[] = {
-        "最新サンプル\nのみ", "古いサンプル\nも表示", "しきい値以上のサンプルを表示",
-        "コントローラーが応答しません。応答を待っています（停止で取得を終了します）", "仅显示\n最新样本",
+        "最新|サンプル\nのみ", "古い|サンプル\nも|表示", "しきい値|以上の|サンプルを|表示",
+        "コントローラーが|応答しません。|応答を|待っています|（停止で|取得を|終了します）", "仅|显示\n最新|样本",
         "RCS-Wert für die Anwendung", "Erweiterte Diagramme anzeigen", "Show only\nlatest samples",
     };
     for (const char *raw : texts) {
@@ -62,25 +74,34 @@ TEST(TextBreaks, EveryWidthGivesLinesOfWholeWordsWithinIt)
         const QStringList pieces = unbreakablePieces(text);
         const int widest = widestPiece(text, metrics);
         const int whole = widestLine(text.split(QLatin1Char('\n')), metrics);
+        const QString shown = withoutMarks(text);
         for (int width = widest - 5; width <= whole + 5; ++width) {
             SCOPED_TRACE(std::string(raw) + " at " + std::to_string(width));
             const QStringList lines = wrappedLines(text, metrics, width);
-            // The same pieces, in order: no word is cut, none lost.
-            QStringList again;
+            // Each line is made of whole pieces, in their order, and the lines hold them all: no word is cut, none
+            // lost.
+            const auto letters = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+            qsizetype next = 0;
             for (const QString &line : lines) {
-                again.append(unbreakablePieces(line));
-                if (unbreakablePieces(line).size() > 1) {
+                EXPECT_FALSE(line.contains(kBreakMark));
+                QString built;
+                const qsizetype first = next;
+                while (next < pieces.size() && built.size() < letters(line).size()) {
+                    built += letters(pieces[next++]);
+                }
+                EXPECT_EQ(built, letters(line));
+                if (next - first > 1) {
                     EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
                 }
             }
-            EXPECT_EQ(again, pieces);
+            EXPECT_EQ(next, pieces.size());
             if (width >= whole) {
-                EXPECT_EQ(lines, text.split(QLatin1Char('\n')));  // its own lines where they fit
+                EXPECT_EQ(lines, shown.split(QLatin1Char('\n')));  // its own lines where they fit
             }
         }
     }
     // Just as wide as "最新サンプル": the line does not take the next kana, and never a part of the word.
-    const QString latest = u("最新サンプルのみ");
+    const QString latest = u("最新|サンプル|のみ");
     EXPECT_EQ(wrappedLines(latest, metrics, metrics.horizontalAdvance(u("最新サンプル"))),
               (QStringList{u("最新サンプル"), u("のみ")}));
     EXPECT_EQ(wrappedLines(latest, metrics, metrics.horizontalAdvance(u("サンプル"))),
@@ -95,7 +116,7 @@ TEST(WrappingLabel, ACaptionKeepsItsColumnAsWideAsItsWidestWord)
     QWidget row;
     auto *layout = new QHBoxLayout(&row);
     auto *caption = new C_WrappingLabel(&row);
-    caption->setText(u("最新サンプル\nのみ"));
+    caption->setText(u("最新|サンプル\nのみ"));
     auto *other = new QWidget(&row);
     other->setMinimumWidth(10);
     layout->addWidget(caption, 1);
@@ -112,7 +133,7 @@ TEST(WrappingLabel, ACaptionKeepsItsColumnAsWideAsItsWidestWord)
     EXPECT_GE(caption->height(), 3 * metrics.lineSpacing());
 
     // Narrower than the whole line but wider than the word: "サンプル" goes whole to the next line.
-    caption->setText(u("最新サンプルのみ"));
+    caption->setText(u("最新|サンプル|のみ"));
     caption->resize(metrics.horizontalAdvance(u("最新サンプ")) - 1, 100);
     EXPECT_EQ(caption->shownText(), u("最新\nサンプル\nのみ"));
     EXPECT_EQ(caption->heightForWidth(caption->width()), 3 * metrics.lineSpacing());
@@ -122,12 +143,15 @@ TEST(WrappingButton, TwoLinesBreakBetweenWords)
 {
     AppTest::ensureApplication();
     C_WrappingButton button;
-    button.setText(u("しきい値以上のサンプルを表示"));
+    button.setText(u("しきい値|以上の|サンプルを|表示"));
     button.resize(button.minimumSizeHint().width(), button.minimumSizeHint().height());
     const QStringList lines = button.shownText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines.join(QString()), button.text());
+    EXPECT_EQ(lines.join(QString()), withoutMarks(button.text()));
     EXPECT_TRUE(breakPositions(button.text()).contains(lines.front().size())) << button.shownText().toStdString();
+    // Wide enough for the whole text: one line, without its marks.
+    button.resize(button.sizeHint());
+    EXPECT_EQ(button.shownText(), QString::fromUtf8("しきい値以上のサンプルを表示"));
 }
 
 } // namespace

@@ -1,13 +1,21 @@
-// The look of the main window per edition and mode, probed at pixels of an offscreen screenshot, and the seven
-// translations in the resource tree.
+// The look of the main window per edition and mode, probed at pixels of an offscreen screenshot (the focused control's
+// frame too), and the seven translations in the resource tree: the words they use and the font of their digits.
 #include "AppTestSupport.h"
 
 #include "C_BrandTheme.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
+#include "TextBreaks.h"
 #include "ViewerStartup.h"
 
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QPlainTextEdit>
+#include <QRawFont>
+#include <QSet>
+#include <QTest>
+#include <QTextLayout>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -99,6 +107,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Look{"aldane", 0xF5F5F5, 0xFFFFFF, 0x808080, 0xDCDCDC, ":/Res/ALDANE/icon.ico"}),
     [](const ::testing::TestParamInfo<Look> &info) { return std::string(info.param.brand); });
 
+// Every control a keyboard user reaches shows at a glance that it has the focus: a frame in the edition's focus
+// colour around it, in a screenshot of the focused control and not in one of the same control without the focus.
+TEST_P(BrandLook, TheFocusedControlWearsAFrameInTheFocusColour)
+{
+    const Look &look = GetParam();
+    WindowHarness h;
+    FormMain &w = h.open(std::string("sensorId:1\nbrandId:") + look.brand + "\n");
+    w.setGeometry(10, 10, 1416, 1025);
+    w.show();
+    h.find<QPushButton>("buttonShowLog")->click();  // the log pane takes the focus too
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // At start the focus is on the threshold slider, and it shows.
+    ASSERT_EQ(QApplication::focusWidget(), h.find<QWidget>("sliderThresholdLow"));
+
+    const C_BrandTheme theme = C_BrandTheme::current();  // the edition the parameters named
+    std::vector<QWidget *> controls;
+    for (QWidget *widget : w.findChildren<QWidget *>()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+            widget->focusProxy() == nullptr) {
+            controls.push_back(widget);
+        }
+    }
+    ASSERT_GE(controls.size(), 15u);
+    const auto marked = [](const QImage &image, const QColor &colour) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::max({std::abs(c.red() - colour.red()), std::abs(c.green() - colour.green()),
+                                   std::abs(c.blue() - colour.blue())}) <= 40
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    };
+    for (QWidget *control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const bool red = control->objectName() == QLatin1String("buttonCancel") ||
+                         control->objectName() == QLatin1String("buttonClose");
+        const QColor colour = theme.focusColor(red);
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        (control == controls.front() ? controls.back() : controls.front())->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage unfocused = control->grab().toImage();
+        // A frame of at least two pixels all round, nearly all of it: seen at a glance.
+        const int perimeter = 2 * (control->width() + control->height());
+        EXPECT_GE(marked(focused, colour), perimeter) << "of " << perimeter;
+        EXPECT_LT(marked(unfocused, colour), perimeter / 4);
+    }
+}
+
 TEST(Translations, EveryLanguageLoadsAndTranslatesTheWindow)
 {
     AppTest::ensureApplication();
@@ -113,7 +177,8 @@ TEST(Translations, EveryLanguageLoadsAndTranslatesTheWindow)
         {
             WindowHarness h;
             h.open("sensorId:1\n");
-            EXPECT_EQ(h.find<QPushButton>("buttonSaveToFile")->text(), QString::fromUtf8(text));
+            // As shown: without the marks where a Chinese or Japanese line may break.
+            EXPECT_EQ(ns_TextBreaks::withoutMarks(h.find<QPushButton>("buttonSaveToFile")->text()), QString::fromUtf8(text));
             h.find<QPushButton>("buttonStartAcquiring")->click();
             if (std::string(code) == "de") {
                 EXPECT_TRUE(h.log().contains(QStringLiteral("Erfassung gestartet")));
@@ -180,6 +245,77 @@ TEST(Translations, ChineseAndJapaneseDistanceCaptionsBreakBetweenWords)
         }
         QApplication::removeTranslator(&translator);
     }
+}
+
+// German names the controller one way, "Steuerung", in every message about it.
+TEST(Translations, GermanNamesTheControllerOneWay)
+{
+    AppTest::ensureApplication();
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(ns_Startup::translationPath(QStringLiteral("de"))));
+    for (const char *source : {
+             "The controller does not answer: waiting for it (STOP ends the acquisition)",
+             "The controller does not answer: check the cable or the address, then press START again",
+             "Login refused by the controller: check the user name and password, then press START again",
+             "The controller's firmware is not supported by this viewer",
+             "No usable connection type: the viewer reads the controller over USB or HTTPS",
+         }) {
+        const QString german = translator.translate("FormMain", source);
+        EXPECT_TRUE(german.contains(QStringLiteral("Steuerung"))) << german.toStdString();
+        EXPECT_FALSE(german.contains(QStringLiteral("Controller"))) << german.toStdString();
+    }
+}
+
+// In Japanese the digits of every text come from one font, beside kana as beside Latin letters: "600 サンプル",
+// "最小距離 [cm]: 120" and the log's lines. The other languages keep the window's font.
+TEST(Translations, JapaneseTextsTakeTheirDigitsFromOneFont)
+{
+    AppTest::ensureApplication();
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+        GTEST_SKIP() << "no font with Japanese glyphs is installed";
+    }
+    const QFont saved = QApplication::font();
+    EXPECT_EQ(ns_Startup::languageFont(QStringLiteral("de"), saved), saved);
+    EXPECT_EQ(ns_Startup::languageFont(QStringLiteral("en"), saved), saved);
+    QApplication::setFont(ns_Startup::languageFont(QStringLiteral("ja"), saved));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(ns_Startup::translationPath(QStringLiteral("ja"))));
+    QApplication::installTranslator(&translator);
+    {
+        WindowHarness h;
+        FormMain &w = h.open("sensorId:1\nfield1_Distance:4000\n");
+        w.show();
+        h.find<QPushButton>("buttonStartAcquiring")->click();  // a log line in English among the Japanese ones
+        QApplication::processEvents();
+        QSet<QString> families;
+        const auto addDigitFonts = [&families](const QString &text, const QFont &font) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (int i = 0; i < text.size(); ++i) {
+                if (text[i].isDigit()) {
+                    for (const QGlyphRun &run : layout.glyphRuns(i, 1)) {
+                        families.insert(run.rawFont().familyName());
+                    }
+                }
+            }
+        };
+        const auto *persistence = h.find<QLabel>("labelPersistenceValue");
+        ASSERT_TRUE(persistence->text().contains(QStringLiteral("サンプル")));
+        addDigitFonts(persistence->text(), persistence->font());
+        const auto *minimum = h.find<QLabel>("labelMinDistance");
+        addDigitFonts(ns_TextBreaks::withoutMarks(QCoreApplication::translate("FormMain", "Min distance [cm]: ")) +
+                          QStringLiteral("120"),
+                      minimum->font());
+        const auto *log = h.find<QPlainTextEdit>("plainTextEditRawData");
+        for (const QString &line : h.log().split(QLatin1Char('\n'))) {
+            addDigitFonts(line, log->font());
+        }
+        EXPECT_EQ(families.size(), 1u) << QStringList(families.values()).join(QStringLiteral(", ")).toStdString();
+    }
+    QApplication::removeTranslator(&translator);
+    QApplication::setFont(saved);
 }
 
 TEST(Translations, ChosenByArgumentInCapitals)

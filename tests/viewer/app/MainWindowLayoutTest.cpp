@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "C_BrandTheme.h"
+#include "C_ChartNotice.h"
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
@@ -13,6 +14,7 @@
 #include "C_Settings.h"
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
+#include "ChartPainting.h"
 #include "TextBreaks.h"
 #include "ViewerStartup.h"
 
@@ -93,12 +95,31 @@ std::vector<std::string> clippedTexts(const QWidget &window)
     return faults;
 }
 
-// Where a caption or a button breaks its text other than between words; one line per such break.
+// Where a caption, a button or the notice breaks its text inside a word; one line per such break. A word is what the
+// translation marks as one: a run between blanks (a line may also end after a hyphen or a slash), and inside a run
+// of Chinese or Japanese characters the part between two of the translation's break marks.
 std::vector<std::string> wordsCut(const QWidget &window)
 {
     std::vector<std::string> faults;
-    const auto check = [&faults](const QWidget *widget, const QString &text, const QString &shown) {
-        const QList<qsizetype> permitted = ns_TextBreaks::breakPositions(text);
+    const auto check = [&faults](const QWidget *widget, const QString &marked, const QString &shown) {
+        if (shown.contains(ns_TextBreaks::kBreakMark)) {
+            faults.push_back(widget->objectName().toStdString() + " shows a break mark");
+        }
+        // The text as shown, and where the translation marked a break in it.
+        QString text;
+        QList<qsizetype> marks;
+        for (const QChar c : marked) {
+            if (c == ns_TextBreaks::kBreakMark) {
+                marks.append(text.size());
+            } else {
+                text.append(c);
+            }
+        }
+        const auto wordEnds = [&](qsizetype at) {
+            const QChar before = text[at - 1];
+            return before.isSpace() || text[at].isSpace() || marks.contains(at) ||
+                   ((before == QLatin1Char('-') || before == QLatin1Char('/')) && !ns_TextBreaks::isCjk(text[at]));
+        };
         qsizetype from = 0;
         for (const QString &line : shown.split(QLatin1Char('\n'))) {
             const qsizetype start = text.indexOf(line, from);
@@ -107,7 +128,7 @@ std::vector<std::string> wordsCut(const QWidget &window)
                                  "\", not in \"" + text.toStdString() + "\"");
                 return;
             }
-            if (start > 0 && text[start - 1] != QLatin1Char('\n') && !permitted.contains(start)) {
+            if (start > 0 && !wordEnds(start)) {
                 faults.push_back(widget->objectName().toStdString() + " breaks \"" + text.toStdString() +
                                  "\" inside a word, before \"" + line.toStdString() + "\"");
             }
@@ -126,6 +147,15 @@ std::vector<std::string> wordsCut(const QWidget &window)
     }
     return faults;
 }
+
+// The notices the window lays over the bubble chart: the silent controller and the failures of a Start.
+const char *const kNoticeTexts[] = {
+    "The controller does not answer: waiting for it (STOP ends the acquisition)",
+    "The controller does not answer: check the cable or the address, then press START again",
+    "Login refused by the controller: check the user name and password, then press START again",
+    "The controller's firmware is not supported by this viewer",
+    "No usable connection type: the viewer reads the controller over USB or HTTPS",
+};
 
 // A recording whose ranges fill the statistics labels with their longest values.
 QString writeRecording(const QTemporaryDir &dir)
@@ -169,8 +199,8 @@ void expectLaidOut(WindowHarness &h, QSize size, const char *step)
 }
 
 // With every pane shown, what the charts draw is readable too: the threshold slider keeps a usable length, the log
-// shows a few lines, each chart's title is whole, the bubble chart's legend lies inside it, and every window of the
-// filtered chart shows its percentage at a legible size inside its mark.
+// shows a few lines, each chart's title is whole, the bubble chart's legend lies inside it, and every mark of the
+// filtered chart shows its percentage at a legible size inside it.
 void expectEveryPaneReadable(WindowHarness &h, const char *step)
 {
     SCOPED_TRACE(step);
@@ -197,14 +227,25 @@ void expectEveryPaneReadable(WindowHarness &h, const char *step)
     const int barW = w / C_DataRendererFilteredChart::kWindows;
     const auto layout = C_DataRendererFilteredChart::confidenceLayout(w, filtered->height());
     EXPECT_GE(QFontInfo(layout.font).pixelSize(), 9);
-    EXPECT_LE(layout.mark.width(), barW - 2);
+    if (!layout.across) {
+        // Upright in the label font, with room between the marks.
+        EXPECT_EQ(QFontInfo(layout.font).pixelSize(), QFontInfo(ns_Charts::labelFont()).pixelSize());
+        EXPECT_LE(layout.mark.width() + C_DataRendererFilteredChart::kMarkGap, layout.group * barW);
+    } else {
+        EXPECT_LE(layout.mark.width(), barW - 2);
+    }
     QImage painted(filtered->size(), QImage::Format_ARGB32_Premultiplied);
     filtered->render(&painted);
     int shown = 0;
-    for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
+    for (int j = 0; j < layout.marks(); ++j) {
         const QRect mark = layout.markOf(j, barW);
         EXPECT_TRUE(filtered->rect().contains(mark)) << j;
-        if (filtered->confidence()[static_cast<std::size_t>(j * C_DataRendererFilteredChart::kWindowSize)] == 0) {
+        bool agreeing = false;
+        for (int window = j * layout.group; window < (j + 1) * layout.group; ++window) {
+            agreeing |=
+                filtered->confidence()[static_cast<std::size_t>(window * C_DataRendererFilteredChart::kWindowSize)] != 0;
+        }
+        if (!agreeing) {
             continue;
         }
         // The text's blue inside the mark's outline.
@@ -216,7 +257,7 @@ void expectEveryPaneReadable(WindowHarness &h, const char *step)
                 ink = c.blue() - c.red() > 60;
             }
         }
-        EXPECT_TRUE(ink) << "window " << j;
+        EXPECT_TRUE(ink) << "mark " << j;
         ++shown;
     }
     EXPECT_GT(shown, 0);
@@ -240,6 +281,15 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
             w.setGeometry(QRect(QPoint(10, 10), size));
             w.show();
             expectLaidOut(h, size, "at start");
+            // Each notice over the bubble chart, in the window's language.
+            auto *notice = h.window->findChild<C_ChartNotice *>();
+            ASSERT_NE(notice, nullptr);
+            for (const char *source : kNoticeTexts) {
+                notice->showNotice(QCoreApplication::translate("FormMain", source));
+                SCOPED_TRACE(source);
+                expectLaidOut(h, size, "notice shown");
+            }
+            notice->hideNotice();
 
             // The columns keep the order of their stretch factors: the bubble chart is the widest, each slider
             // column (as wide as its caption) narrower than either chart.

@@ -146,9 +146,8 @@ TEST_F(FilteredChartTest, BarsAndPercentagesShowTheWindows)
     }
 }
 
-// Window j's mark with its text as the layout says it is drawn: a circle with the percentage across it, or a mark as
-// wide as the circle and as high as the number needs, with the number running downwards, centred; on the chart's
-// background.
+// Mark j with its text as the layout says it is drawn: a circle with the percentage across it, or a rounded mark
+// over a group of windows with the percentage upright in it, centred; on the chart's background.
 QImage referenceMark(QSize size, const C_DataRendererFilteredChart::ConfidenceLayout &layout, int j, const QString &text)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -161,22 +160,20 @@ QImage referenceMark(QSize size, const C_DataRendererFilteredChart::ConfidenceLa
     const QRect box = layout.markOf(j, size.width() / C_DataRendererFilteredChart::kWindows);
     if (layout.across) {
         painter.drawEllipse(box);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
-        return image;
+    } else {
+        const double round = std::min(box.width(), box.height()) / 2.0;
+        painter.drawRoundedRect(box, round, round);
     }
-    painter.drawRoundedRect(box, box.width() / 2.0, box.width() / 2.0);
-    const QRect letters = QFontMetrics(layout.font).tightBoundingRect(text);
-    painter.translate(QPointF(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0));
-    painter.rotate(90);
-    painter.drawText(QPointF(-letters.left() - letters.width() / 2.0, -letters.top() - letters.height() / 2.0), text);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
     return image;
 }
 
 // The chart's sizes in the main window at the default sizes, from 1024 x 768 to 1920 x 1080, with and without the
-// advanced charts, and a few beyond: every window's percentage is drawn, whole, at a legible size, inside its own
-// mark, clear of its neighbours and of the 30 dB label. Where "100%" fits across a window the mark is the circle;
-// elsewhere the number alone runs down a mark as wide as the circle.
-TEST_F(FilteredChartTest, EveryWindowShowsItsPercentageWholeLegibleAndApart)
+// advanced charts, and a few beyond: every mark's percentage is drawn, whole, at a legible size, inside its own
+// mark, clear of its outline and of its neighbours and of the 30 dB label. Where "100%" fits across a window each
+// window has its circle; elsewhere a mark over a group of windows shows their mean, upright in the label font, and
+// the marks have room between them.
+TEST_F(FilteredChartTest, EveryMarkShowsItsPercentageWholeLegibleAndApart)
 {
     const std::int32_t confidences[] = {100, 3, 50, 100, 63, 3, 100, 10, 96, 100,
                                         6,   100, 30, 100, 3, 100, 43, 100, 100, 100};
@@ -190,6 +187,7 @@ TEST_F(FilteredChartTest, EveryWindowShowsItsPercentageWholeLegibleAndApart)
     }
     store.assign(image);
     settings->samplesPersistence = 0;
+    const int labelPixels = QFontInfo(ns_Charts::labelFont()).pixelSize();
     for (const QSize size : {QSize(258, 171), QSize(252, 215), QSize(322, 171), QSize(262, 300), QSize(300, 230),
                              QSize(338, 320), QSize(411, 250), QSize(472, 400), QSize(600, 330), QSize(1000, 600),
                              QSize(1920, 600)}) {
@@ -200,32 +198,40 @@ TEST_F(FilteredChartTest, EveryWindowShowsItsPercentageWholeLegibleAndApart)
         const int r = w / 45;
         const C_DataRendererFilteredChart::ConfidenceLayout layout = C_DataRendererFilteredChart::confidenceLayout(w, h);
         EXPECT_GE(QFontInfo(layout.font).pixelSize(), 9);
+        EXPECT_EQ(layout.marks() * layout.group, C_DataRendererFilteredChart::kWindows);
         if (w >= 600) {
+            // The wide charts as they were: a circle per window.
             EXPECT_TRUE(layout.across);
+            EXPECT_EQ(layout.group, 1);
             EXPECT_EQ(layout.mark, QSize(2 * r, 2 * r));
             EXPECT_EQ(layout.centreY, h / 10);
+            EXPECT_LE(layout.mark.width(), barW - 2);
         } else {
-            // As wide as the circle, within its window, as high as the number needs, above the 30 dB label.
             EXPECT_FALSE(layout.across);
-            EXPECT_GE(layout.mark.width(), 2 * r);
-            const QRect widest = QFontMetrics(layout.font).tightBoundingRect(QStringLiteral("100"));
-            EXPECT_LE(widest.height(), layout.mark.width() - 2);  // inside the 2-pixel outline
-            EXPECT_GE(layout.mark.height(), widest.width() + 4);
-            EXPECT_LE(layout.mark.height(), widest.width() + layout.mark.width());
+            EXPECT_EQ(QFontInfo(layout.font).pixelSize(), labelPixels);
+            // "100%" inside the outline with air around its letters, and room between two marks' outlines.
+            const QRect widest = QFontMetrics(layout.font).tightBoundingRect(QStringLiteral("100%"));
+            EXPECT_GE(layout.mark.width(), widest.width() + 2 * (2 + 2));
+            EXPECT_GE(layout.mark.height(), widest.height() + 2 * (2 + 2));
+            EXPECT_GE(layout.markOf(1, barW).left() - layout.markOf(0, barW).right() - 1,
+                      C_DataRendererFilteredChart::kMarkGap);
             const int labelTop = h - (h * 30) / 40 + 5 - QFontMetrics(ns_Charts::labelFont()).ascent();
             EXPECT_LT(layout.markOf(0, barW).bottom() + 1, labelTop);
         }
-        EXPECT_LE(layout.mark.width(), barW - 2);
-        for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
+        for (int j = 0; j < layout.marks(); ++j) {
             EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(layout.markOf(j, barW))) << j;
         }
 
         Host<C_DataRendererFilteredChart> host(size);
         const QImage painted = host.render();
-        for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
-            const QString percent = layout.across ? QStringLiteral("%") : QString();
-            const QString text = QString::number(confidences[j]) + percent;
-            ASSERT_EQ(host.chart->confidence()[static_cast<std::size_t>(j * 30)], confidences[j]);
+        for (int j = 0; j < layout.marks(); ++j) {
+            int sum = 0;
+            for (int window = j * layout.group; window < (j + 1) * layout.group; ++window) {
+                ASSERT_EQ(host.chart->confidence()[static_cast<std::size_t>(window * 30)], confidences[window]);
+                sum += confidences[window];
+            }
+            const int share = sum / layout.group;
+            const QString text = QString::number(share) + QStringLiteral("%");
             const QImage reference = referenceMark(size, layout, j, text);
             // Inside the mark's outline: its text and nothing else.
             const QRect inside = layout.markOf(j, barW).adjusted(3, 3, -3, -3);
@@ -236,23 +242,27 @@ TEST_F(FilteredChartTest, EveryWindowShowsItsPercentageWholeLegibleAndApart)
                                              inside.width() / 2) {
                         continue;  // the circle's corners
                     }
+                    if (!layout.across && (x < inside.left() + inside.height() / 2 ||
+                                           x > inside.right() - inside.height() / 2)) {
+                        continue;  // the rounded ends
+                    }
                     if (x % (w / 5) <= 1 || x % (w / 5) >= w / 5 - 1) {
                         continue;  // the dotted grid of the time axis, drawn over the chart
                     }
                     matches = colourNear(painted, x, y, reference.pixelColor(x, y), 3);
                 }
             }
-            EXPECT_TRUE(matches) << "window " << j << " \"" << text.toStdString() << "\"";
+            EXPECT_TRUE(matches) << "mark " << j << " \"" << text.toStdString() << "\"";
             // Another percentage would look different.
             const QImage other =
-                referenceMark(size, layout, j, QString::number(confidences[j] == 100 ? 30 : 100) + percent);
+                referenceMark(size, layout, j, QString::number(share == 100 ? 30 : 100) + QStringLiteral("%"));
             bool differs = false;
             for (int y = inside.top(); y <= inside.bottom() && !differs; ++y) {
                 for (int x = inside.left(); x <= inside.right() && !differs; ++x) {
                     differs = !colourNear(other, x, y, reference.pixelColor(x, y), 40);
                 }
             }
-            EXPECT_TRUE(differs) << "window " << j;
+            EXPECT_TRUE(differs) << "mark " << j;
         }
     }
 }
@@ -265,13 +275,17 @@ TEST_F(FilteredChartTest, TheTitleStartsBelowTheLastWindowsPercentage)
         const int w = size.width();
         const int h = size.height();
         const auto layout = C_DataRendererFilteredChart::confidenceLayout(w, h);
-        const QRect last = layout.markOf(C_DataRendererFilteredChart::kWindows - 1, w / 20).adjusted(-1, -1, 1, 1);
+        const QRect last = layout.markOf(layout.marks() - 1, w / 20).adjusted(-1, -1, 1, 1);
         QWidget parent;
         parent.resize(size);
         C_DataRendererFilteredChart chart(&parent);
-        // Where the title's letters lie at its usual top, and where they lie now.
+        // Where the title's letters lie at its usual top, and where they lie now. (On a narrow chart the last mark
+        // may end short of the title.)
         const auto usual = C_DataRendererInstantRCS::titlePlace(w, h, chart.title());
-        ASSERT_TRUE(usual.letters.intersects(last));
+        if (!usual.letters.intersects(last)) {
+            EXPECT_LT(size.width(), 600);
+            continue;
+        }
         QImage painted(size, QImage::Format_ARGB32_Premultiplied);
         painted.fill(Qt::white);
         store.reset();
