@@ -5,6 +5,8 @@
 #include "FirmwareUpdateMessage.h"
 #include "OperationContext.h"
 
+#include <cstdint>
+
 namespace Corvane {
 
 // Chooses the update by the target: 83 "secure", 82 "jup", 81 any other.
@@ -22,6 +24,9 @@ void upgradeSensors(OperationContext &context);
 bool ensureServiceLogin(IComManager &manager);
 // Removes the service user that ensureServiceLogin created and logs in again as the session's user.
 void removeServiceUser(IComManager &manager);
+// Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
+// at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
+bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
 // Restarts the controller and waits for `count` sensors; the restart's result.
 bool restartAndWaitSensors(IComManager &manager, std::uint32_t count);
 
