@@ -1,6 +1,5 @@
 #include "RunOperation.h"
 
-#include "Clock.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ErrorWords.h"
@@ -9,52 +8,11 @@
 #include "Log.h"
 #include "OperationTable.h"
 #include "StopSignal.h"
-#include "ZANPayloadStatus.h"
-#include "ZANSensorVariables.h"
 
-#include <algorithm>
-#include <array>
-#include <chrono>
 #include <exception>
 #include <optional>
 
 namespace Corvane {
-
-namespace {
-
-constexpr std::chrono::seconds kSensorsConnectLimit{20};
-// A short pause between passes keeps the wait from flooding the bus while the sensors start.
-constexpr std::chrono::milliseconds kSensorsPollPause{100};
-
-} // namespace
-
-bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
-{
-    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
-    std::array<u32, ZAN_PAYLOAD_SENSORS> values{};
-    IClock &clock = processClock();
-    const IClock::TimePoint start = clock.now();
-    while (true) {
-        bool allConnected = true;
-        for (std::uint32_t sensor = 1; sensor <= count; ++sensor) {
-            u32 &value = values[sensor - 1];
-            if (value != 0) {
-                continue;
-            }
-            allConnected = false;
-            if (!manager.getVariableSensor(static_cast<u8>(sensor), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value)) {
-                value = 0; // a failed read proves nothing
-            }
-        }
-        if (allConnected) {
-            return true;
-        }
-        if (clock.now() - start >= kSensorsConnectLimit) {
-            return false;
-        }
-        clock.sleepFor(kSensorsPollPause);
-    }
-}
 
 namespace {
 
@@ -69,7 +27,7 @@ void leaveSession(OperationContext &context)
     }
 }
 
-// The frame shared by every row: the handler, then the end that settles the reply's success and error word.
+// The frame shared by every row: the handler, then its reply settled from what the handler reported.
 int runRow(OperationCode operation, OperationContext &context)
 {
     context.skipConfigReply = context.args.smallNumber == 1;
@@ -99,16 +57,21 @@ int runRow(OperationCode operation, OperationContext &context)
         leaveSession(context);
     }
 
-    if (!context.reply) {
-        context.reply = std::make_unique<OutputMessage>();
-    }
-    const bool success = context.ok && context.errorWord.empty();
-    context.reply->setSuccess(success);
-    context.reply->setErrorCode(context.errorWord.c_str());
-    return success ? 0 : -1;
+    return settleReply(context.reply, context.ok, context.errorWord);
 }
 
 } // namespace
+
+int settleReply(std::unique_ptr<OutputMessage> &reply, bool ok, const std::string &errorWord)
+{
+    if (!reply) {
+        reply = std::make_unique<OutputMessage>();
+    }
+    const bool success = ok && errorWord.empty();
+    reply->setSuccess(success);
+    reply->setErrorCode(errorWord.c_str());
+    return success ? 0 : -1;
+}
 
 ConfigurationParams freshConfiguration()
 {

@@ -10,8 +10,8 @@
 #include "OperationContext.h"
 #include "OutputMessage.h"
 
-#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Corvane {
 
@@ -27,15 +27,16 @@ int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs 
 int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeManager, CommandLineArgs &args,
                        bool jsonMode, std::unique_ptr<OutputMessage> &reply);
 
+// The one place where a reply's success is decided: a request succeeds when it ran to its end (`ok`) and left
+// no error word. Writes both on `reply` (a bare reply when there is none) and returns 0 on success, -1 on
+// failure. Handlers only report `ok` and their error word; the request loop prints the reply as settled.
+int settleReply(std::unique_ptr<OutputMessage> &reply, bool ok, const std::string &errorWord);
+
 // A configuration record that carries the connection's HTTP-or-bulk flag, as every configuration reply does.
 ConfigurationParams freshConfiguration();
 
 // Shared step: reads the whole configuration into a configuration reply, which it returns so that an operation
 // can add its own members; "get-configuration-error" and none on failure.
 GetConfigurationReplyMessage *returnConfiguration(OperationContext &context);
-
-// Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
-// at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
-bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
 
 } // namespace Corvane
