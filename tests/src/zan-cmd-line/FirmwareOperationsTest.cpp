@@ -221,6 +221,8 @@ TEST(WaitSensorsConnectedTest, SensorsCountOnceAPassStartsWithTheirValue)
         EXPECT_TRUE(waitSensorsConnected(sensors, 0));
         EXPECT_TRUE(sensors.reads.empty());
     }
+}
+
 // One handler call on a device, with its request record and context as the operation table makes them.
 struct HandlerCall {
     HandlerCall(IComManager &device, OperationCode operation)
