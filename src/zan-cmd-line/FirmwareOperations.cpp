@@ -17,6 +17,7 @@
 #include "ZANPayloadStatus.h"
 #include "ZANSensorVariables.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,9 @@ constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kNetxMask = 255;
 constexpr int kUserOperationOk = 4;
 constexpr std::chrono::seconds kAfterWaitSleep{3};
+constexpr std::chrono::seconds kSensorsConnectLimit{20};
+// A short pause between passes keeps the wait from flooding the bus while the sensors start.
+constexpr std::chrono::milliseconds kSensorsPollPause{100};
 
 void progressLine(const char *component, const char *phase)
 {
@@ -227,6 +231,34 @@ std::uint32_t serviceProcedureSensorCount(IComManager &manager)
         ZAN_LOG_INFO("Error: get-sensor-num");
     }
     return count.value_or(0);
+}
+
+bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
+{
+    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
+    std::array<u32, ZAN_PAYLOAD_SENSORS> values{};
+    IClock &clock = processClock();
+    const IClock::TimePoint start = clock.now();
+    while (true) {
+        bool allConnected = true;
+        for (std::uint32_t sensor = 1; sensor <= count; ++sensor) {
+            u32 &value = values[sensor - 1];
+            if (value != 0) {
+                continue;
+            }
+            allConnected = false;
+            if (!manager.getVariableSensor(static_cast<u8>(sensor), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value)) {
+                value = 0; // a failed read proves nothing
+            }
+        }
+        if (allConnected) {
+            return true;
+        }
+        if (clock.now() - start >= kSensorsConnectLimit) {
+            return false;
+        }
+        clock.sleepFor(kSensorsPollPause);
+    }
 }
 
 bool restartAndWaitSensors(IComManager &manager, std::uint32_t count)

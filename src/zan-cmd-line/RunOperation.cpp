@@ -1,6 +1,5 @@
 #include "RunOperation.h"
 
-#include "Clock.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ErrorWords.h"
@@ -9,52 +8,11 @@
 #include "Log.h"
 #include "OperationTable.h"
 #include "StopSignal.h"
-#include "ZANPayloadStatus.h"
-#include "ZANSensorVariables.h"
 
-#include <algorithm>
-#include <array>
-#include <chrono>
 #include <exception>
 #include <optional>
 
 namespace Corvane {
-
-namespace {
-
-constexpr std::chrono::seconds kSensorsConnectLimit{20};
-// A short pause between passes keeps the wait from flooding the bus while the sensors start.
-constexpr std::chrono::milliseconds kSensorsPollPause{100};
-
-} // namespace
-
-bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
-{
-    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
-    std::array<u32, ZAN_PAYLOAD_SENSORS> values{};
-    IClock &clock = processClock();
-    const IClock::TimePoint start = clock.now();
-    while (true) {
-        bool allConnected = true;
-        for (std::uint32_t sensor = 1; sensor <= count; ++sensor) {
-            u32 &value = values[sensor - 1];
-            if (value != 0) {
-                continue;
-            }
-            allConnected = false;
-            if (!manager.getVariableSensor(static_cast<u8>(sensor), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value)) {
-                value = 0; // a failed read proves nothing
-            }
-        }
-        if (allConnected) {
-            return true;
-        }
-        if (clock.now() - start >= kSensorsConnectLimit) {
-            return false;
-        }
-        clock.sleepFor(kSensorsPollPause);
-    }
-}
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "OperationContext.h"
 #include "OutputMessage.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace Corvane {
@@ -33,9 +32,5 @@ ConfigurationParams freshConfiguration();
 // Shared step: reads the whole configuration into a configuration reply, which it returns so that an operation
 // can add its own members; "get-configuration-error" and none on failure.
 GetConfigurationReplyMessage *returnConfiguration(OperationContext &context);
-
-// Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
-// at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
-bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
 
 } // namespace Corvane
