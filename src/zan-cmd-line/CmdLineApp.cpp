@@ -15,6 +15,7 @@
 #include "Logging.h"
 #include "MaintenanceManager.h"
 #include "OperationTable.h"
+#include "PasswordResults.h"
 #include "ProcessSettings.h"
 #include "ReplyPrinter.h"
 #include "RequestMapping.h"

@@ -24,8 +24,4 @@ void onComProgress(std::string phase, int transferred, int total);
 // Firmware-update progress: one "firmware_update_progress" line.
 void onUpdateProgress(std::string component, std::string phase, int transferred, int total);
 
-// True when `code` equals `expected` (the word is emptied). Otherwise logs the code's line at information
-// level, sets the code's error word (or `fallback` where the code has none) and returns false.
-bool mapPasswordResult(int code, int expected, std::string &word, const char *fallback);
-
 } // namespace Corvane

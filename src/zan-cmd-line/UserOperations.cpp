@@ -7,7 +7,7 @@
 #include "GetUsersReplyMessage.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
-#include "ReplyPrinter.h"
+#include "PasswordResults.h"
 #include "RequestMapping.h"
 #include "RevisionReports.h"
 #include "ServiceUser.h"
