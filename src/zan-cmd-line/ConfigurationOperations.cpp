@@ -21,7 +21,8 @@ namespace {
 constexpr int kConfigurationAttempts = 3;
 constexpr std::uint32_t kWizardExitedLowByte = 0x64;
 
-bool enterSession(OperationContext &c)
+// Enters the controller's configuration session; the request leaves it again should it fail on the way.
+bool enterConfigSession(OperationContext &c)
 {
     if (!c.manager().setConfigSession(1)) {
         return false;
@@ -30,7 +31,9 @@ bool enterSession(OperationContext &c)
     return true;
 }
 
-bool setSession(OperationContext &c, bool keepOpen)
+// Leaves the configuration session, or with `keepOpen` keeps it for the next request of the pipe: either way
+// this request no longer leaves it on a failure.
+bool releaseConfigSession(OperationContext &c, bool keepOpen)
 {
     if (!c.manager().setConfigSession(keepOpen ? 1 : 0)) {
         return false;
@@ -101,7 +104,7 @@ bool finishWrite(OperationContext &c, const WriteRequest &wanted, ConfigurationP
         c.errorWord = ErrorWord::ExitConfigurationSessionError;
         return false;
     }
-    c.ok = setSession(c, wanted.keepOpen);
+    c.ok = releaseConfigSession(c, wanted.keepOpen);
     if (!c.ok) {
         c.errorWord = ErrorWord::GetConfigurationError;
         return false;
@@ -114,26 +117,28 @@ bool finishWrite(OperationContext &c, const WriteRequest &wanted, ConfigurationP
     return true;
 }
 
-// One attempt at the write; true when it failed in a way another attempt may mend.
-bool writeAttemptFailedForNow(OperationContext &c, const SetConfigurationMessage &request, const WriteRequest &wanted,
-                              std::string &hash, ConfigurationParams &readBack)
+// How an attempt at the write ended: its outcome stands, or it failed in a way another attempt may mend.
+enum class WriteAttempt { Final, Retry };
+
+WriteAttempt attemptWrite(OperationContext &c, const SetConfigurationMessage &request, const WriteRequest &wanted,
+                          std::string &hash, ConfigurationParams &readBack)
 {
-    c.ok = enterSession(c);
+    c.ok = enterConfigSession(c);
     if (!c.ok) {
         ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
-        return true;
+        return WriteAttempt::Retry;
     }
     if (InterruptRequest::pending()) {
         c.ok = false;
         c.errorWord = ErrorWord::SetConfigurationError;
-        return false;
+        return WriteAttempt::Final;
     }
 
     if (comSessionState.paramVers >= kWizardStatusRevision && wanted.hasExitWizard && wanted.exitWizard) {
         if (!writeWizardState(c, *wanted.params)) {
             c.ok = false;
             c.errorWord = ErrorWord::SetWizardStateError;
-            return false; // no further attempt
+            return WriteAttempt::Final;
         }
     }
 
@@ -143,16 +148,15 @@ bool writeAttemptFailedForNow(OperationContext &c, const SetConfigurationMessage
     if (!c.ok) {
         c.errorWord = written.errorCode;
         if (c.errorWord == ErrorWord::InputError) {
-            return false; // the device refuses the configuration itself: another attempt gets the same answer
+            // The device refuses the configuration itself: another attempt gets the same answer.
+            return WriteAttempt::Final;
         }
-        return true;
+        return WriteAttempt::Retry;
     }
-    return !finishWrite(c, wanted, readBack);
+    return finishWrite(c, wanted, readBack) ? WriteAttempt::Final : WriteAttempt::Retry;
 }
 
 } // namespace
-
-// The command object itself carries the configuration to write; the record keeps it for the operation.
 
 int fillCommit(CommitMessage &commit, CommandLineArgs &args)
 {
@@ -230,7 +234,7 @@ void writeConfiguration(OperationContext &c)
         }
         ZAN_LOG_DEBUG("SET_CONFIGURATION Retry: %?i", attempt);
         c.errorWord.clear();
-        if (!writeAttemptFailedForNow(c, *request, wanted, hash, readBack)) {
+        if (attemptWrite(c, *request, wanted, hash, readBack) == WriteAttempt::Final) {
             break;
         }
     }
@@ -245,7 +249,7 @@ void writeConfiguration(OperationContext &c)
 void commitConfiguration(OperationContext &c)
 {
     std::string hash;
-    if (!enterSession(c)) {
+    if (!enterConfigSession(c)) {
         ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
         c.errorWord = ErrorWord::EnterConfigurationSessionError;
         return;
@@ -261,7 +265,7 @@ void commitConfiguration(OperationContext &c)
     if (InterruptRequest::pending()) {
         return; // committed: the session is left and the process ends
     }
-    c.ok = setSession(c, false);
+    c.ok = releaseConfigSession(c, false);
     if (!c.ok) {
         ZAN_LOG_ERROR(ErrorWord::ExitConfigurationSessionError);
         c.errorWord = ErrorWord::ExitConfigurationSessionError;

@@ -170,7 +170,8 @@ constexpr OperationRow kOperations[] = {
     commandRow<MacAddressGetMessage, fillMacAddressGet>(Op::NetworkMacGet, kDevice, kSupportedOnly, &getMacAddress),
     commandRow<MacAddressSetMessage, fillMacAddressSet>(Op::FieldbusMacSet, kDevice, kSupportedOnly, &setMacAddress),
     commandRow<MacAddressGetMessage, fillMacAddressGet>(Op::FieldbusMacGet, kDevice, kSupportedOnly, &getMacAddress),
-    // Firmware updates and the sensor upgrade procedure (FirmwareOperations).
+    // Firmware updates from image files and the sensor upgrade procedure (FirmwareOperations), and the packaged
+    // ("secure") update (PackagedUpdateOperations).
     holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
                                                                          &updateFirmware)),
     holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice,
