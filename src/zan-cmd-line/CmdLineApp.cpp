@@ -165,7 +165,7 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
 {
     _errorWord.clear();
     _result = -1;
-    _servedWithoutDevice = false;
+    _operationRan = false;
     _reply.reset();
 
     if (cmdPipeMode || _args.mode == kModeJson || _args.mode == kModePipe) {
@@ -279,57 +279,41 @@ void CmdLineApp::runDevicePath()
 
     if (!_args.password.empty()) {
         std::string word;
-        _sessionOk = holdPasswordSession(*_manager, word);
-        if (!_sessionOk) {
+        if (!holdPasswordSession(*_manager, word)) {
             _errorWord = word;
             return;
         }
-    } else {
-        _sessionOk = true;
     }
     ZAN_LOG_TRACE("ComManager initSession done");
 
-    ZAN_LOG_TRACE("runOperation");
-    _result = runOperation(_args.operation, *_manager, _args, _jsonReplies, _reply);
-    ZAN_LOG_TRACE("runOperation: %?i", _result);
-    if (_reply) {
-        _errorWord = _reply->getErrorCode();
-    }
-    if (_args.operation == Op::None && _errorWord.empty()) {
+    if (_args.operation == Op::None) {
         // A piped option line with mode options only ("-json-pipe 0") names no operation to run.
         _errorWord = ErrorWord::UnknownCommand;
+        return;
     }
+    ZAN_LOG_TRACE("runOperation");
+    _result = runOperation(_args.operation, *_manager, _args, _jsonReplies, _reply);
+    _operationRan = true;
+    ZAN_LOG_TRACE("runOperation: %?i", _result);
 }
 
 // Served without a device: an existing manager and connection stay as they are, and a pipe that has not
 // connected yet still connects for the next request that needs the device.
 void CmdLineApp::serveWithoutDevice()
 {
-    _servedWithoutDevice = true;
     _openWithoutDevice = true;
     _deviceOk = true;
-    _sessionOk = true;
     _result = Corvane::serveWithoutDevice(_args.operation, _makeManager, _args, _jsonReplies, _reply);
-    if (_reply) {
-        _errorWord = _reply->getErrorCode();
-    }
+    _operationRan = true;
 }
 
 void CmdLineApp::finishReply()
 {
-    if (!_reply) {
-        _reply = std::make_unique<OutputMessage>();
+    if (!_operationRan) {
+        // The request failed before an operation could run: at its intake, its connection, its login, on an
+        // unsupported controller or naming no operation. An operation's reply comes settled.
+        _result = settleReply(_reply, false, _errorWord);
     }
-    if (!_errorWord.empty()) {
-        _result = -1;
-    }
-    const bool connected = _connected || _servedWithoutDevice;
-    const bool success = connected && _sessionOk && _result >= 0 && _deviceOk;
-    if (!success) {
-        _result = -1; // a failed reply never ends the process with 0
-    }
-    _reply->setSuccess(success);
-    _reply->setErrorCode(_errorWord.c_str());
     ZAN_LOG_TRACE("printReply");
     printReply(*_reply, _jsonReplies);
     _reply.reset();

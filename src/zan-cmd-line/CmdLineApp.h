@@ -53,14 +53,14 @@ private:
     std::string _address;
     int _connectAttempts = 0;
     bool _connected = false;
-    bool _sessionOk = false;
     bool _deviceOk = false;
     // A pass was served without a device and no connection has failed since: the pipe goes on although
     // nothing is connected, as it does once a connection exists.
     bool _openWithoutDevice = false;
 
-    // State of one pass.
-    bool _servedWithoutDevice = false;
+    // State of one pass. Until an operation runs, the error word is the pass's own; once one ran, its reply
+    // carries its success and error word and `_result` its status.
+    bool _operationRan = false;
     int _result = -1;
     std::string _errorWord;
     std::unique_ptr<OutputMessage> _reply;

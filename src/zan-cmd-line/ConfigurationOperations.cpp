@@ -211,7 +211,6 @@ void readConfiguration(OperationContext &c)
             c.errorWord = ErrorWord::GetConfigurationError;
         }
     }
-    reply->setSuccess(c.ok);
     reply->setParams(std::move(configuration));
     c.reply = std::move(reply);
 }

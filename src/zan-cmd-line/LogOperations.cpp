@@ -94,7 +94,6 @@ void readConfigurationsLog(OperationContext &c)
         return;
     }
     auto reply = std::make_unique<GetConfigurationsLogReplyMessage>();
-    reply->setSuccess(true);
     reply->setConfigurations(entries);
     c.reply = std::move(reply);
 }

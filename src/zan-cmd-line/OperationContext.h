@@ -26,6 +26,7 @@ struct OperationContext {
     // one of their own (log verification).
     const DeviceManagerMaker *makeManager = nullptr;
 
+    // What the handler reports; settleReply turns it into the reply's success and error word.
     bool ok = false;
     std::string errorWord;
     bool skipConfigReply = false; // smallNumber 1: the operation answers without the configuration

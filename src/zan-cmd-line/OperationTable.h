@@ -29,7 +29,8 @@ namespace Corvane {
 // command that yields several codes sets the one it means.
 using FillFunction = int (*)(InputMessage &message, CommandLineArgs &args);
 
-// Carries out the operation; it sets the context's `ok`, error word and reply (runOperation ends every row).
+// Carries out the operation; it reports `ok` and its error word in the context and may leave its reply there.
+// It never sets the reply's success: runOperation settles every row's reply from what the handler reported.
 using OperationHandler = void (*)(OperationContext &context);
 
 struct OperationRow {

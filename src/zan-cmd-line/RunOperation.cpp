@@ -27,7 +27,7 @@ void leaveSession(OperationContext &context)
     }
 }
 
-// The frame shared by every row: the handler, then the end that settles the reply's success and error word.
+// The frame shared by every row: the handler, then its reply settled from what the handler reported.
 int runRow(OperationCode operation, OperationContext &context)
 {
     context.skipConfigReply = context.args.smallNumber == 1;
@@ -57,16 +57,21 @@ int runRow(OperationCode operation, OperationContext &context)
         leaveSession(context);
     }
 
-    if (!context.reply) {
-        context.reply = std::make_unique<OutputMessage>();
-    }
-    const bool success = context.ok && context.errorWord.empty();
-    context.reply->setSuccess(success);
-    context.reply->setErrorCode(context.errorWord.c_str());
-    return success ? 0 : -1;
+    return settleReply(context.reply, context.ok, context.errorWord);
 }
 
 } // namespace
+
+int settleReply(std::unique_ptr<OutputMessage> &reply, bool ok, const std::string &errorWord)
+{
+    if (!reply) {
+        reply = std::make_unique<OutputMessage>();
+    }
+    const bool success = ok && errorWord.empty();
+    reply->setSuccess(success);
+    reply->setErrorCode(errorWord.c_str());
+    return success ? 0 : -1;
+}
 
 ConfigurationParams freshConfiguration()
 {

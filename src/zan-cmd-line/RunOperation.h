@@ -11,6 +11,7 @@
 #include "OutputMessage.h"
 
 #include <memory>
+#include <string>
 
 namespace Corvane {
 
@@ -25,6 +26,11 @@ int runOperation(OperationCode operation, IComManager &manager, CommandLineArgs 
 // of their own. A row that needs a device fails here without running.
 int serveWithoutDevice(OperationCode operation, const DeviceManagerMaker &makeManager, CommandLineArgs &args,
                        bool jsonMode, std::unique_ptr<OutputMessage> &reply);
+
+// The one place where a reply's success is decided: a request succeeds when it ran to its end (`ok`) and left
+// no error word. Writes both on `reply` (a bare reply when there is none) and returns 0 on success, -1 on
+// failure. Handlers only report `ok` and their error word; the request loop prints the reply as settled.
+int settleReply(std::unique_ptr<OutputMessage> &reply, bool ok, const std::string &errorWord);
 
 // A configuration record that carries the connection's HTTP-or-bulk flag, as every configuration reply does.
 ConfigurationParams freshConfiguration();
