@@ -1,5 +1,5 @@
 // The viewer's model: normalisation of one value beside a bare look-up of its two factors, and the save of a full
-// ring as an .rcs file beside a plain write of the same bytes (its load is measured beside a chart's paint, in
+// ring as an .rcs file beside a durable write of the same bytes (its load is measured beside a chart's paint, in
 // bench_viewer_charts).
 #include "BenchRatio.h"
 #include "C_RCSNormalization.h"
@@ -15,6 +15,9 @@
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,27 +104,51 @@ void BM_RcsSave(benchmark::State &state)
 }
 BENCHMARK(BM_RcsSave)->Unit(benchmark::kMicrosecond);
 
-void BM_RcsSaveReferencePlainWrite(benchmark::State &state)
+// The reference takes the same way to the disk as the save (a temporary file beside the target, written and
+// synced, renamed over it, the folder synced), so that the ratio shows what the encoding and the checks add.
+bool writeDurably(const QByteArray &temporary, const QByteArray &target, const QByteArray &folder,
+                  const QByteArray &bytes)
+{
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size() &&
+                         ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temporary.constData(), target.constData()) != 0) {
+        return false;
+    }
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(folderFd) == 0;
+    ::close(folderFd);
+    return synced;
+}
+
+void BM_RcsSaveReferenceDurableWrite(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QByteArray bytes = C_RcsFile::encode(fullRing());
-    const QString path = dir.filePath(QStringLiteral("plain.rcs"));
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("plain.rcs")));
+    const QByteArray temporary = target + ".tmp";
+    const QByteArray folder = QFile::encodeName(dir.path());
     for (auto _ : state) {
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+        if (!writeDurably(temporary, target, folder, bytes)) {
             state.SkipWithError("write failed");
             break;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_RcsSaveReferencePlainWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RcsSaveReferenceDurableWrite)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_RcsSave", "BM_RcsSaveReferencePlainWrite", Corvane::Bench::Ratio::Kind::Cost, 3.0},
+        {"BM_RcsSave", "BM_RcsSaveReferenceDurableWrite", Corvane::Bench::Ratio::Kind::Cost, 3.0},
     });
 }
