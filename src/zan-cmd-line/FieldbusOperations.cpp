@@ -75,7 +75,7 @@ int fillFieldbusParamsSet(SetFieldbusParamsMessage &message, CommandLineArgs &ar
 
 void setFieldbusParams(OperationContext &c)
 {
-    CommandLineArgs &a = c.args;
+    CommandLineArgs &args = c.args;
     const u32 count = std::min<u32>(capabilityFlags.fieldbusParamCount, kFieldbusMaxAddresses);
     // The addresses are written from the first one on, so the list must name 1 to k, each once, with k at most
     // this controller type's count: a gap would leave an address unwritten and an id beyond the count would
@@ -102,11 +102,11 @@ void setFieldbusParams(OperationContext &c)
     c.ok = false;
     if (capabilityFlags.isProfinetModel) {
         c.ok = c.manager().setVariable(CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS, CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS,
-                                       &a.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
+                                       &args.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
-    const u32 n = std::min<u32>(a.flag, count);
+    const u32 n = std::min<u32>(args.flag, count);
     const u32 last = CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_BASE + n;
-    a.number1 = last;
+    args.number1 = last;
     if (n == 0 && !c.ok) {
         return;
     }
@@ -119,7 +119,7 @@ void setFieldbusParams(OperationContext &c)
         }
         for (u32 first = CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST; first <= last; first += block) {
             const u32 end = std::min(first + block - 1, last);
-            c.ok = c.manager().setVariable(static_cast<u8>(first), static_cast<u8>(end), &a.text4[first]);
+            c.ok = c.manager().setVariable(static_cast<u8>(first), static_cast<u8>(end), &args.text4[first]);
             if (!c.ok) {
                 c.errorWord = ErrorWord::SetFieldbusError;
                 return;
@@ -131,14 +131,14 @@ void setFieldbusParams(OperationContext &c)
 
 void getFieldbusParams(OperationContext &c)
 {
-    CommandLineArgs &a = c.args;
+    CommandLineArgs &args = c.args;
     const u32 block = capabilityFlags.variablesPerRequest;
     // A block size of 0 would never move on.
     c.ok = block != 0;
     for (u32 first = CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST; c.ok && first <= CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS;
          first += block) {
         const u32 end = std::min<u32>(first + block - 1, CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS);
-        c.ok = c.manager().getVariable(static_cast<u8>(first), static_cast<u8>(end), &a.text4[first]);
+        c.ok = c.manager().getVariable(static_cast<u8>(first), static_cast<u8>(end), &args.text4[first]);
     }
     if (!c.ok) {
         return;
@@ -149,12 +149,12 @@ void getFieldbusParams(OperationContext &c)
     for (u32 i = 0; i < count; ++i) {
         GenericParam address;
         address.setId(i + 1);
-        address.setValue(static_cast<std::uint16_t>(a.text4[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST + i]));
+        address.setValue(static_cast<std::uint16_t>(args.text4[CORVANE_IDX_PARAM_FIELDBUS_ADDRESS_FIRST + i]));
         addresses.push_back(std::move(address));
     }
     bag.setFAddresses(addresses);
     if (comSessionState.paramVers >= kFieldbusEndiannessRevision) {
-        bag.setEndianness(a.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
+        bag.setEndianness(args.text4[CORVANE_IDX_PARAM_FIELDBUS_ENDIANNESS]);
     }
     auto reply = std::make_unique<GetFieldbusParamsReplyMessage>();
     reply->setParams(bag);
