@@ -186,13 +186,13 @@ int fillNicknamesParamsSet(SetNicknamesParamsMessage &message, CommandLineArgs &
 
 void setNetworkParams(OperationContext &c)
 {
-    const CommandLineArgs &a = c.args;
-    c.ok = writeEach(c, {{CORVANE_IDX_PARAM_IP_ADDRESS, a.number1},
-                         {CORVANE_IDX_PARAM_NETMASK, a.number2},
-                         {CORVANE_IDX_PARAM_GATEWAY, a.number3},
-                         {CORVANE_IDX_PARAM_PORT, a.number4},
+    const CommandLineArgs &args = c.args;
+    c.ok = writeEach(c, {{CORVANE_IDX_PARAM_IP_ADDRESS, args.number1},
+                         {CORVANE_IDX_PARAM_NETMASK, args.number2},
+                         {CORVANE_IDX_PARAM_GATEWAY, args.number3},
+                         {CORVANE_IDX_PARAM_PORT, args.number4},
                          {CORVANE_IDX_PARAM_ETH_CONFIG_MASK, kConfigMaskWritten}});
-    if (!c.ok || a.flag != 1) {
+    if (!c.ok || args.flag != 1) {
         return;
     }
     pauseAndCommit(c, "network-params", ErrorWord::SetNetworkError);
@@ -200,17 +200,17 @@ void setNetworkParams(OperationContext &c)
 
 void getNetworkParams(OperationContext &c)
 {
-    CommandLineArgs &a = c.args;
+    CommandLineArgs &args = c.args;
     u32 mask = 0;
-    c.ok = readEach(c, {{CORVANE_IDX_PARAM_IP_ADDRESS, &a.number1},
-                        {CORVANE_IDX_PARAM_NETMASK, &a.number2},
-                        {CORVANE_IDX_PARAM_GATEWAY, &a.number3},
-                        {CORVANE_IDX_PARAM_PORT, &a.number4},
+    c.ok = readEach(c, {{CORVANE_IDX_PARAM_IP_ADDRESS, &args.number1},
+                        {CORVANE_IDX_PARAM_NETMASK, &args.number2},
+                        {CORVANE_IDX_PARAM_GATEWAY, &args.number3},
+                        {CORVANE_IDX_PARAM_PORT, &args.number4},
                         {CORVANE_IDX_PARAM_ETH_CONFIG_MASK, &mask}});
     if (!c.ok) {
         return;
     }
-    NetworkParams bag = NetworkParams::fromVariables(a.number1, a.number2, a.number3, a.number4);
+    NetworkParams bag = NetworkParams::fromVariables(args.number1, args.number2, args.number3, args.number4);
     bag.setConfigMask(mask);
     auto reply = std::make_unique<GetNetworkParamsReplyMessage>();
     reply->setParams(bag);
