@@ -154,17 +154,17 @@ int fillR620AConfigurationSet(SetR620ASensorConfigurationMessage &message, Comma
 void assignSensorId(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    CommandLineArgs &a = c.args;
-    if (refuseSensorCount(c, a.number2)) {
+    CommandLineArgs &args = c.args;
+    if (refuseSensorCount(c, args.number2)) {
         return;
     }
-    if (a.number2 != 0) {
-        c.ok = writeSensorCount(manager, a.number2);
+    if (args.number2 != 0) {
+        c.ok = writeSensorCount(manager, args.number2);
         if (!c.ok) {
             return;
         }
     }
-    const std::string text(a.text1, strnlen(a.text1, sizeof a.text1));
+    const std::string text(args.text1, strnlen(args.text1, sizeof args.text1));
     u32 serial = 0;
     if (text.size() >= 5 && text[4] == '-') {
         serial = parseSerialNumber(text.c_str(), true);
@@ -181,7 +181,7 @@ void assignSensorId(OperationContext &c)
         c.errorWord = ErrorWord::InvalidParamError;
         return;
     }
-    const u8 node = static_cast<u8>(a.number1 & 0xFF);
+    const u8 node = static_cast<u8>(args.number1 & 0xFF);
     const bool set = manager.setNodeId(node, serial, false);
     sleepMs(1000);
     const bool ready = manager.checkSensorsState(node, node, 10);
@@ -218,12 +218,12 @@ void resetSensorIds(OperationContext &c)
 void assignSensorIdsAutomatic(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    CommandLineArgs &a = c.args;
-    if (refuseSensorCount(c, a.number2)) {
+    CommandLineArgs &args = c.args;
+    if (refuseSensorCount(c, args.number2)) {
         return;
     }
-    if (a.number2 != 0) {
-        if (!writeSensorCount(manager, a.number2)) {
+    if (args.number2 != 0) {
+        if (!writeSensorCount(manager, args.number2)) {
             c.ok = false;
             sleepMs(2500);
             return;
@@ -236,20 +236,20 @@ void assignSensorIdsAutomatic(OperationContext &c)
     }
     c.ok = true;
     sleepMs(2500);
-    if (a.number2 == 0) {
-        a.number2 = readReportedSensorCount(manager).value_or(ZAN_PAYLOAD_SENSORS);
+    if (args.number2 == 0) {
+        args.number2 = readReportedSensorCount(manager).value_or(ZAN_PAYLOAD_SENSORS);
     }
-    a.number2 = sensorPlaces(a.number2);
-    ZAN_LOG_INFO("Sensor number: %?i", a.number2);
-    manager.checkSensorsState(1, static_cast<u8>(a.number2), 20);
+    args.number2 = sensorPlaces(args.number2);
+    ZAN_LOG_INFO("Sensor number: %?i", args.number2);
+    manager.checkSensorsState(1, static_cast<u8>(args.number2), 20);
     returnConfiguration(c);
 }
 
 void discoverSensors(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    CommandLineArgs &a = c.args;
-    if (refuseSensorCount(c, a.number2)) {
+    CommandLineArgs &args = c.args;
+    if (refuseSensorCount(c, args.number2)) {
         return;
     }
     const std::optional<u32> before = readReportedSensorCount(manager);
@@ -258,10 +258,10 @@ void discoverSensors(OperationContext &c)
         c.errorWord = ErrorWord::GetSensorNumError;
         return;
     }
-    a.number1 = *before;
+    args.number1 = *before;
     const bool countsItself = firmwareNewerThan200(comSessionState.controllerFirmwareVersion);
     if (!countsItself) {
-        c.ok = writeSensorCount(manager, a.number2);
+        c.ok = writeSensorCount(manager, args.number2);
         if (!c.ok) {
             c.errorWord = ErrorWord::GetConfigurationError;
             return;
@@ -319,18 +319,18 @@ void discoverSensors(OperationContext &c)
 void setSensorsModel(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    CommandLineArgs &a = c.args;
-    if (refuseSensorCount(c, a.number2)) {
+    CommandLineArgs &args = c.args;
+    if (refuseSensorCount(c, args.number2)) {
         return;
     }
-    const u32 model = a.number1;
+    const u32 model = args.number1;
     ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_SENSOR_MODEL: %?i", model);
     c.ok = manager.setVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &model);
     if (!c.ok) {
         return;
     }
     if (comSessionState.paramVers >= kExpectedSensorModelRevision) {
-        const u32 type = a.number4;
+        const u32 type = args.number4;
         ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE: %?i", type);
         c.ok = manager.setVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
                                    CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, &type);
@@ -339,13 +339,13 @@ void setSensorsModel(OperationContext &c)
         }
     }
     sleepMs(200);
-    ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_NUM_SENSORS: %?i", a.number2);
-    c.ok = writeSensorCount(manager, a.number2);
+    ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_NUM_SENSORS: %?i", args.number2);
+    c.ok = writeSensorCount(manager, args.number2);
     if (!c.ok) {
         return;
     }
     sleepMs(200);
-    const u32 fieldSets = a.number3;
+    const u32 fieldSets = args.number3;
     ZAN_LOG_DEBUG("Set CORVANE_IDX_PARAM_NUM_FIELD_SET: %?i", fieldSets);
     c.ok = manager.setVariable(CORVANE_IDX_PARAM_NUM_FIELD_SET, CORVANE_IDX_PARAM_NUM_FIELD_SET, &fieldSets);
     if (!c.ok) {
@@ -354,8 +354,8 @@ void setSensorsModel(OperationContext &c)
     sleepMs(200);
     ZAN_LOG_DEBUG("setDefaultParamsDynamic");
     manager.setDefaultParamsDynamic();
-    if (static_cast<std::int32_t>(model) == SensorFamilyJup && a.flag != 0) {
-        if ((a.flag & 1) != 0) {
+    if (static_cast<std::int32_t>(model) == SensorFamilyJup && args.flag != 0) {
+        if ((args.flag & 1) != 0) {
             ZAN_LOG_DEBUG("doing node id reset...");
             if (manager.resetNodeId()) {
                 ZAN_LOG_INFO("Reset Node IDs OK");
@@ -364,14 +364,14 @@ void setSensorsModel(OperationContext &c)
                 ZAN_LOG_WARNING("Reset Node IDs FAIL");
             }
         }
-        if ((a.flag & 2) != 0) {
+        if ((args.flag & 2) != 0) {
             ZAN_LOG_DEBUG("doing node id assign...");
             u8 assigned = 0;
-            if (manager.setNodeIdsAutomatic(static_cast<u8>(a.number2 & 0xFF), &assigned, nullptr)) {
-                a.number4 = assigned;
+            if (manager.setNodeIdsAutomatic(static_cast<u8>(args.number2 & 0xFF), &assigned, nullptr)) {
+                args.number4 = assigned;
                 ZAN_LOG_INFO("Set Node IDs OK, total %?i sensors", static_cast<int>(assigned));
                 sleepMs(1000);
-                manager.checkSensorsState(1, static_cast<u8>(sensorPlaces(a.number2)), 10);
+                manager.checkSensorsState(1, static_cast<u8>(sensorPlaces(args.number2)), 10);
             } else {
                 ZAN_LOG_WARNING("Set Node IDs FAIL");
             }
@@ -508,25 +508,25 @@ void setR620AFieldSet(OperationContext &c)
 void addSensorsAutomatic(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    CommandLineArgs &a = c.args;
+    CommandLineArgs &args = c.args;
     const std::optional<u32> before = readReportedSensorCount(manager);
     c.ok = before.has_value();
     if (!c.ok) {
         return;
     }
-    a.number1 = sensorPlaces(*before);
-    a.number2 = ZAN_PAYLOAD_SENSORS;
+    args.number1 = sensorPlaces(*before);
+    args.number2 = ZAN_PAYLOAD_SENSORS;
     c.ok = writeSensorCount(manager, ZAN_PAYLOAD_SENSORS);
-    a.flag = 0;
+    args.flag = 0;
     u32 total = 0;
     if (c.ok) {
-        c.ok = manager.setNodeIdsAutomatic(static_cast<u8>(a.number1), &a.flag, &total);
+        c.ok = manager.setNodeIdsAutomatic(static_cast<u8>(args.number1), &args.flag, &total);
     }
-    a.number3 = std::max(a.number1, sensorPlaces(total));
+    args.number3 = std::max(args.number1, sensorPlaces(total));
     bool written = false;
     for (int i = 0; i < kRestoreTries; ++i) {
-        ZAN_LOG_INFO("New assigned sensors: %?i, new total: %?i", static_cast<int>(a.flag), a.number3);
-        written = writeSensorCount(manager, a.number3);
+        ZAN_LOG_INFO("New assigned sensors: %?i, new total: %?i", static_cast<int>(args.flag), args.number3);
+        written = writeSensorCount(manager, args.number3);
         if (written) {
             break;
         }
@@ -541,7 +541,7 @@ void addSensorsAutomatic(OperationContext &c)
     }
     manager.checkSensorsState(1, static_cast<u8>(ZAN_PAYLOAD_SENSORS), 10);
     if (GetConfigurationReplyMessage *reply = returnConfiguration(c)) {
-        reply->setNumNewSensors(a.flag);
+        reply->setNumNewSensors(args.flag);
     }
 }
 
