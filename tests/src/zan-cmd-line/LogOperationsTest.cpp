@@ -2,6 +2,7 @@
 
 #include "ConfigurationLogEntry.h"
 #include "ErrorWords.h"
+#include "RunOperation.h"
 #include "ScriptedComManager.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,8 @@ TEST(LogOperations, HistoryRepliesOnlyOnSuccess)
     readConfigurationsLog(ok.context);
     ASSERT_TRUE(ok.context.ok);
     ASSERT_NE(ok.reply, nullptr);
+    // The reply as the request prints it, its success settled from what the handler reported.
+    EXPECT_EQ(settleReply(ok.reply, ok.context.ok, ok.context.errorWord), 0);
     std::string text;
     ASSERT_TRUE(ok.reply->toJson(text));
     EXPECT_EQ(text, R"({"params":{"configurations":[{"hash":"AAAAAAAAAAAAAAAAAAAAAA==","pc-name":"PC-1",)"
