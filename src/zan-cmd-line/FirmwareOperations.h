@@ -34,6 +34,9 @@ std::uint32_t serviceProcedureSensorCount(IComManager &manager);
 // How long a controller takes to restart before it is asked anything.
 inline constexpr std::chrono::seconds kControllerRestartPause{10};
 
+// Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
+// at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
+bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
 // Restarts the controller and waits for `count` sensors; the restart's result.
 bool restartAndWaitSensors(IComManager &manager, std::uint32_t count);
 
