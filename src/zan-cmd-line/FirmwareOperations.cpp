@@ -224,34 +224,6 @@ void removeServiceUser(IComManager &manager)
     }
 }
 
-bool waitSensorsConnected(IComManager &manager, std::uint32_t count)
-{
-    count = std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
-    std::array<u32, ZAN_PAYLOAD_SENSORS> values{};
-    IClock &clock = processClock();
-    const IClock::TimePoint start = clock.now();
-    while (true) {
-        bool allConnected = true;
-        for (std::uint32_t sensor = 1; sensor <= count; ++sensor) {
-            u32 &value = values[sensor - 1];
-            if (value != 0) {
-                continue;
-            }
-            allConnected = false;
-            if (!manager.getVariableSensor(static_cast<u8>(sensor), CORVANE_IDX_SENSOR_VAR_INTERNAL_FIRMWARE, &value)) {
-                value = 0; // a failed read proves nothing
-            }
-        }
-        if (allConnected) {
-            return true;
-        }
-        if (clock.now() - start >= kSensorsConnectLimit) {
-            return false;
-        }
-        clock.sleepFor(kSensorsPollPause);
-    }
-}
-
 std::uint32_t serviceProcedureSensorCount(IComManager &manager)
 {
     const std::optional<u32> count = readReportedSensorCount(manager);

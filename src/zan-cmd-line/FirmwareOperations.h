@@ -25,9 +25,6 @@ void upgradeSensors(OperationContext &context);
 bool ensureServiceLogin(IComManager &manager);
 // Removes the service user that ensureServiceLogin created and logs in again as the session's user.
 void removeServiceUser(IComManager &manager);
-// Waits until each of the first `count` sensors (at most 6) has answered a non-zero value of its variable 56,
-// at most 20 seconds. A sensor counts once a pass starts with its value non-zero.
-bool waitSensorsConnected(IComManager &manager, std::uint32_t count);
 // The sensor count as the controller reports it; 0, logged, when it cannot be read: the procedure goes on.
 std::uint32_t serviceProcedureSensorCount(IComManager &manager);
 

@@ -169,60 +169,6 @@ TEST_F(FirmwareUpdateOperationTest, AControllerThatDoesNotComeBackFailsTheUpdate
 
 namespace {
 
-// Sensors that answer their presence variable with the scripted values, one per read.
-class RestartingSensors final : public MockComManager {
-public:
-    std::map<u8, std::deque<u32>> answers; // a sensor without answers left reads 0
-    std::vector<u8> reads;
-
-    bool getVariableSensor(u8 node, u8 variable, u32 *value) override
-    {
-        EXPECT_EQ(variable, 56);
-        reads.push_back(node);
-        std::deque<u32> &queue = answers[node];
-        *value = queue.empty() ? 0 : queue.front();
-        if (!queue.empty()) {
-            queue.pop_front();
-        }
-        return true;
-    }
-};
-
-TEST(WaitSensorsConnectedTest, SensorsCountOnceAPassStartsWithTheirValue)
-{
-    using namespace std::chrono_literals;
-    {
-        ScopedFakeClock fake;
-        RestartingSensors sensors;
-        sensors.answers = {{1, {7}}, {2, {0, 0, 9}}};
-        EXPECT_TRUE(waitSensorsConnected(sensors, 2));
-        // Sensor 1 is read once; sensor 2 until it answers; the pass after that sees both connected.
-        EXPECT_EQ(sensors.reads, (std::vector<u8>{1, 2, 2, 2}));
-        EXPECT_EQ(fake.clock().sleeps().size(), 3u);
-    }
-    {
-        ScopedFakeClock fake;
-        RestartingSensors sensors;
-        sensors.answers = {{1, {1}}, {2, {1}}, {3, {1}}, {4, {1}}, {5, {1}}, {6, {1}}, {7, {1}}};
-        EXPECT_TRUE(waitSensorsConnected(sensors, 200)); // one value is kept per sensor: at most 6
-        EXPECT_EQ(sensors.reads, (std::vector<u8>{1, 2, 3, 4, 5, 6}));
-    }
-    {
-        ScopedFakeClock fake;
-        RestartingSensors sensors;
-        sensors.answers = {{1, {3}}};
-        EXPECT_FALSE(waitSensorsConnected(sensors, 2));
-        EXPECT_GE(fake.clock().totalSlept(), 19900ms);
-        EXPECT_LE(fake.clock().totalSlept(), 20000ms);
-    }
-    {
-        ScopedFakeClock fake;
-        RestartingSensors sensors;
-        EXPECT_TRUE(waitSensorsConnected(sensors, 0));
-        EXPECT_TRUE(sensors.reads.empty());
-    }
-}
-
 // One handler call on a device, with its request record and context as the operation table makes them.
 struct HandlerCall {
     HandlerCall(IComManager &device, OperationCode operation)
