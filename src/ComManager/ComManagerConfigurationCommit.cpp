@@ -47,11 +47,6 @@ std::string formatTime(std::time_t t, bool utc)
     return text;
 }
 
-bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
-{
-    return response->payload[0] == 0;
-}
-
 } // namespace
 
 bool ComManager::commit(const char *pcName, u8 flag, std::string *hash)

@@ -57,23 +57,29 @@ bool acceptResponse(const ZANPacket *, const ZANPacket *)
 
 bool checkFirstPayloadByte(const ZANPacket *response, const ZANPacket *request)
 {
-    return response->payload[0] == request->payload[0];
+    return carries(*response, 1) && response->payload[0] == request->payload[0];
+}
+
+bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
+{
+    return carries(*response, 1) && response->payload[0] == 0;
 }
 
 bool checkNodeAndVariable(const ZANPacket *response, const ZANPacket *request)
 {
-    return response->payload[0] == request->payload[0] && response->payload[1] == request->payload[1];
+    return carries(*response, 2) && response->payload[0] == request->payload[0] &&
+           response->payload[1] == request->payload[1];
 }
 
 bool checkNodeVarValueEcho(const ZANPacket *response, const ZANPacket *request)
 {
-    return checkNodeAndVariable(response, request) &&
+    return carries(*response, 6) && checkNodeAndVariable(response, request) &&
            ZANUtils_readU32BE(response->payload + 2) == ZANUtils_readU32BE(request->payload + 2);
 }
 
 bool checkVarValueEcho(const ZANPacket *response, const ZANPacket *request)
 {
-    return response->payload[0] == request->payload[0] &&
+    return carries(*response, 5) && response->payload[0] == request->payload[0] &&
            ZANUtils_readU32BE(response->payload + 1) == ZANUtils_readU32BE(request->payload + 1);
 }
 

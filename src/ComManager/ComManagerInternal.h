@@ -36,10 +36,13 @@ struct ExchangeArgs {
     u32 readTimeoutMs = 500;
 };
 
-// Reply checks: whether an acknowledged reply really answers the request.
+// Reply checks: whether an acknowledged reply really answers the request. A reply that lacks a byte a check
+// compares fails it: the reply buffer is zeroed, and a missing byte must not pass for a 0.
 bool acceptResponse(const ZANPacket *response, const ZANPacket *request);
 // Payload byte 0 equal.
 bool checkFirstPayloadByte(const ZANPacket *response, const ZANPacket *request);
+// Payload byte 0 is 0: the command was carried out.
+bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *request);
 // Payload bytes 0 and 1 (node, variable) equal.
 bool checkNodeAndVariable(const ZANPacket *response, const ZANPacket *request);
 // Node, variable and the big-endian value in bytes 2 to 5 equal.

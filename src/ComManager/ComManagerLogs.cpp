@@ -64,11 +64,6 @@ constexpr std::size_t kMaxDebugInfoBytes = 64u * 1024u * 1024u;
 // Chunks without data and without the last-chunk flag, in a row, before a sensor counts as stuck.
 constexpr u32 kMaxEmptyDebugChunks = 256;
 
-bool checkPayloadByte0Zero(const ZANPacket *response, const ZANPacket *)
-{
-    return response->payload[0] == 0;
-}
-
 bool allBytes(const u8 *data, std::size_t length, u8 value)
 {
     return std::all_of(data, data + length, [value](u8 b) { return b == value; });

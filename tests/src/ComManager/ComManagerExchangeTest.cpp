@@ -1,10 +1,13 @@
 #include "ComManagerFixture.h"
 
 #include "ConfigurationParams.h"
+#include "RcsValueEntry.h"
+#include "SensorInfo.h"
 #include "ZANCommandCodes.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,5 +120,105 @@ TEST_F(ExchangeTest, SensorRestartWithAndWithoutTheBootLoader)
     EXPECT_FALSE(manager.rebootSensor(2, false));
     EXPECT_TRUE(log.contains("FW update session close fail"));
 }
+
+// An operation, its command and the shortest reply it takes: every byte its check compares and its reader uses.
+struct ShortReplyRow {
+    const char *name;
+    u8 command;
+    std::vector<u8> reply;
+    std::function<bool(ComManager &)> run;
+};
+
+std::string shortReplyName(const ::testing::TestParamInfo<ShortReplyRow> &info)
+{
+    return info.param.name;
+}
+
+class ShortReplyTest : public ::testing::TestWithParam<ShortReplyRow>, public ComManagerFixture {};
+
+// The reply buffer is zeroed, so a byte that never came reads as 0: a reply one byte short must fail whatever its
+// missing byte would have said, and the whole reply still passes.
+TEST_P(ShortReplyTest, AReplyOneByteShortOfWhatItsCheckOrReaderUsesFails)
+{
+    const ShortReplyRow &row = GetParam();
+    ASSERT_TRUE(connectAndLogin(Link::Http));
+    controller.deviate(row.command, SimDeviation::ack(row.reply));
+    EXPECT_TRUE(row.run(manager)) << "the whole reply";
+
+    const std::vector<u8> cut(row.reply.begin(), row.reply.end() - 1);
+    // More than any exchange tries: no try may get the controller's own answer.
+    for (int i = 0; i < 10; ++i) {
+        controller.deviate(row.command, SimDeviation::ack(cut));
+    }
+    EXPECT_FALSE(row.run(manager)) << "a reply of " << cut.size() << " bytes";
+}
+
+const ShortReplyRow kShortReplies[] = {
+    // Payload byte 0 is 0: the command was carried out.
+    {"FormatLog", ZAN_CMD_FORMAT_LOG, {0}, [](ComManager &m) { return m.formatLog(0); }},
+    {"FactoryReset", ZAN_CMD_SET_DEFAULT_PARAM, {0}, [](ComManager &m) { return m.setDefaultParams(0); }},
+    {"DynamicDefaults", ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC, {0},
+     [](ComManager &m) { return m.setDefaultParamsDynamic(); }},
+    // Payload byte 0 echoed.
+    {"ConfigSession", ZAN_CMD_SET_CONFIG_SESSION, {0}, [](ComManager &m) { return m.setConfigSession(1); }},
+    {"BlinkLed", ZAN_CMD_BLINK_LED, {2}, [](ComManager &m) { return m.blinkLed(2); }},
+    {"SensorDefault", ZAN_CMD_SET_SENSOR_DEFAULT, {2, 0, 0, 0, 1},
+     [](ComManager &m) {
+         u32 hardReset = 0;
+         return m.setDefaultSensor(2, 7, &hardReset);
+     }},
+    {"AlarmStatus", ZAN_CMD_GET_SENSOR_ALARM_STATUS, {1, 0, 0, 0, 1},
+     [](ComManager &m) {
+         u32 status = 0;
+         return m.getNodeAlarmStatus(1, &status);
+     }},
+    {"LogParameters", ZAN_CMD_GET_LOG_PARAMETERS, {3, 3, 0, 0, 0, 7},
+     [](ComManager &m) {
+         u32 value = 0;
+         return m.getLogParameters(3, 3, &value);
+     }},
+    // Node and variable echoed, with the value.
+    {"SensorVariable", ZAN_CMD_GET_SENSOR_VALUE, {2, 55, 0, 0, 0, 7},
+     [](ComManager &m) {
+         u32 value = 0;
+         return m.getVariableSensor(2, 55, &value);
+     }},
+    {"SensorVariableSet", ZAN_CMD_SET_SENSOR_VALUE, {2, 55, 0, 0, 0, 7},
+     [](ComManager &m) { return m.setVariableSensor(2, 55, 7); }},
+    // Variable and value echoed.
+    {"FaultInjection", ZAN_CMD_SET_FAULT_INJECTION, {3, 0, 0, 0, 7}, [](ComManager &m) { return m.injectFault(3, 7); }},
+    // Ranges and records.
+    {"Variable", ZAN_CMD_GET_PARAMETER, {16, 16, 0, 0, 0, 7},
+     [](ComManager &m) {
+         u32 value = 0;
+         return m.getVariable(16, 16, &value);
+     }},
+    {"SensorRevisions", ZAN_CMD_GET_INFO_REV_S,
+     [] {
+         // Two records, the last without its last two bytes.
+         std::vector<u8> reply(2 * 23, 0);
+         reply[0] = 1;
+         reply[1] = 2;
+         return reply;
+     }(),
+     [](ComManager &m) {
+         std::vector<SensorInfo> sensors;
+         return m.getSensorsInfoRev(sensors, 2);
+     }},
+    {"MutingTime", ZAN_CMD_GET_MUTING_TIME, std::vector<u8>(48, 0), [](ComManager &m) { return m.getMutingTime(); }},
+    {"Timestamp", ZAN_CMD_GET_TIMESTAMP, {0, 0, 1, 0},
+     [](ComManager &m) {
+         char text[20] = {};
+         u64 seconds = 0;
+         return m.getTimestamp(text, &seconds);
+     }},
+    {"RcsValues", ZAN_CMD_RCS_READER_GET, {2, 0},
+     [](ComManager &m) {
+         RcsValueEntry entries[4];
+         return m.getTargetRcsValues(2, entries);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Checks, ShortReplyTest, ::testing::ValuesIn(kShortReplies), shortReplyName);
 
 } // namespace

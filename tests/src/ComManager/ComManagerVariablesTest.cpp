@@ -174,15 +174,18 @@ INSTANTIATE_TEST_SUITE_P(Links, VariablesTestOverHttp, ::testing::Values(Link::H
 
 TEST_P(VariablesTestOverHttp, ValueRepliesShorterThanTheirValueAreFailures)
 {
-    // Each passes its reply check (node and variable, or the variable) but stops before the value's end, which
-    // would read as 0.
+    // Each stops before the value's end, which would read as 0; the reads pass their reply check (node and
+    // variable, or the variable) and fail on the value.
     u32 value = 9;
     controller.deviate(ZAN_CMD_GET_SENSOR_VALUE, SimDeviation::ack({1, 55}));
     EXPECT_FALSE(manager.getVariableSensor(1, 55, &value));
     controller.deviate(ZAN_CMD_GET_SENSOR_VALUE, SimDeviation::ack({1, 55, 0, 0, 3}));
     EXPECT_FALSE(manager.getVariableSensor(1, 55, &value));
     EXPECT_EQ(value, 9u);
-    controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::ack({2, 3, 0, 0, 0}));
+    // An echo without the value's last byte fails the check itself, which each of the three tries then meets.
+    for (int i = 0; i < 3; ++i) {
+        controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::ack({2, 3, 0, 0, 0}));
+    }
     EXPECT_FALSE(manager.setVariableSensor(2, 3, 0));
     u32 status = 0;
     controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::ack({16, 0, 0}));
