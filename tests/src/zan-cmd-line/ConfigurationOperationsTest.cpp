@@ -13,17 +13,23 @@ using namespace Corvane;
 using namespace Corvane::Testing;
 using nlohmann::json;
 
-class ConfigurationOperationsTest : public MappedRequestFixture {};
+class ConfigurationOperationsTest : public MappedRequestFixture {
+protected:
+    // One dynamic configuration, past the first start: a configuration that is written back as it is read.
+    Outcome readWritableConfiguration()
+    {
+        controller.configure([](SimulatedController::State &s) {
+            s.parameters[17] = 1;
+            s.parameters[158] = 100;
+            s.parameters[212] = 8;
+        });
+        return request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})");
+    }
+};
 
 TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
 {
-    // One dynamic configuration, past the first start.
-    controller.configure([](SimulatedController::State &s) {
-        s.parameters[17] = 1;
-        s.parameters[158] = 100;
-        s.parameters[212] = 8;
-    });
-    Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})");
+    Outcome read = readWritableConfiguration();
     ASSERT_EQ(read.reply["success"], true) << read.reply.dump();
     json params = read.reply["params"];
     params["cfg_pc_name"] = "BENCH-PC";
@@ -57,12 +63,7 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
 // is sent: the configuration session is never entered, so it cannot be left open, and no attempt follows.
 TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeTheSession)
 {
-    controller.configure([](SimulatedController::State &s) {
-        s.parameters[17] = 1;
-        s.parameters[158] = 100;
-        s.parameters[212] = 8;
-    });
-    Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})");
+    Outcome read = readWritableConfiguration();
     ASSERT_EQ(read.reply["success"], true) << read.reply.dump();
     const json base = read.reply["params"];
     struct Case {
