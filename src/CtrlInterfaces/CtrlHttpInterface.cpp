@@ -108,6 +108,11 @@ protected:
         // the transport's waits.
         attachSocket(Poco::Net::StreamSocket(new BoundedStreamSocketImpl(_owner._waits)));
         HTTPClientSession::connect(address);
+#ifdef ZAN_TEST_HOOKS
+        if (_owner._testSendBuffer) {
+            socket().setSendBufferSize(*_owner._testSendBuffer);
+        }
+#endif
         // A PUT header and its body must not wait for the peer's delayed ACK.
         socket().setNoDelay(true);
         _owner.connectionMade();
