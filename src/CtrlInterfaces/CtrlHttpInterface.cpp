@@ -357,6 +357,15 @@ void CtrlHttpInterface::failExchange(ExchangeHalf half, const Poco::Exception &e
     } else {
         ZAN_LOG_ERROR("HTTP Exception 1: %s", text);
     }
+    // An exchange given up on closes abortively: the system would otherwise go on sending what is left of the
+    // request over a slow link, and the next attempt would share the link with it.
+    if (_session) {
+        try {
+            _session->socket().setLinger(true, 0);
+        } catch (const Poco::Exception &) {
+            // A socket that is already closed has nothing left to send.
+        }
+    }
     dropSession();
 }
 

@@ -216,6 +216,7 @@ TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
         EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 3: Timeout"});
         EXPECT_FALSE(link.hasSession());
         EXPECT_TRUE(peer.waitForAbandoned(1, 30s));
+        EXPECT_EQ(peer.resetRequests(), 1u) << "what was left of the body is dropped, not sent on";
         EXPECT_EQ(peer.answeredPaths(), std::vector<std::string>{"/loopback"});
     }
 }
