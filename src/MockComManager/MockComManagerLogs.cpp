@@ -190,4 +190,9 @@ bool MockComManager::getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values)
     return true;
 }
 
+bool MockComManager::programSensorsModel()
+{
+    return true;
+}
+
 } // namespace Corvane

@@ -37,19 +37,6 @@ std::string cutAtCharacter(std::string text, std::size_t limit)
     return text;
 }
 
-// The firmware word under which a controller of this type is named `model`, so that the name the front end
-// derives from the revision answer is the stored one.
-std::uint32_t firmwareWordNaming(std::uint32_t modelType, const std::string &model)
-{
-    // One word of each controller generation: the model name of a type depends on it.
-    for (std::uint32_t word : {kFirmware200, kFirmware210}) {
-        if (formatControllerModel(modelType, word, 0) == model) {
-            return word;
-        }
-    }
-    return kFirmware200;
-}
-
 // The communication settings the device file keeps, as the controller variables that hold them (Modbus, network
 // and fieldbus); false for any other variable.
 bool communicationVariable(const ConfigurationParams &config, std::uint32_t id, u32 &value)
@@ -229,35 +216,6 @@ void growNicknames(ConfigurationParams &working, std::uint32_t count)
 }
 
 } // namespace
-
-bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
-{
-    if (controllerFirmwareVersion != nullptr) {
-        *controllerFirmwareVersion = 0;
-    }
-    if (revisionWord11 != nullptr) {
-        *revisionWord11 = 0;
-    }
-    if (rev == nullptr || !configuration) {
-        return false;
-    }
-    const ConfigurationParams &config = *configuration;
-    std::uint32_t paramVers = 0;
-    std::uint32_t passwordSet = 0;
-    uint32Of(config, "param_vers", paramVers);
-    uint32Of(config, "password_set", passwordSet);
-    rev->paramRev = paramVers;
-    rev->setFactoryState = static_cast<u8>(passwordSet);
-    rev->customerCode = parseShortSerialNumber(textOf(config, "controller_producer"));
-    rev->serialNumber = parseShortSerialNumber(textOf(config, "controller_id"));
-    const std::string model = textOf(config, "model");
-    std::int32_t modelType = 0;
-    rev->controllerModelType = parseControllerModel(model, &modelType) ? static_cast<u32>(modelType) : 0u;
-    if (controllerFirmwareVersion != nullptr) {
-        *controllerFirmwareVersion = firmwareWordNaming(rev->controllerModelType, model);
-    }
-    return true;
-}
 
 bool MockComManager::getVariableLegacy(u8 variable, int attempts, u32 *value)
 {
