@@ -121,15 +121,6 @@ int MockComManager::askEventLog(const char *reportFilePath)
     return 0;
 }
 
-bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
-{
-    // Four words per sensor, for at most the six sensors a controller has: the caller's table ends there.
-    if (diagnostics != nullptr) {
-        std::fill(diagnostics, diagnostics + 4u * std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS), 0u);
-    }
-    return true;
-}
-
 bool MockComManager::verifyLog(const char *reportFilePath)
 {
     if (reportFilePath == nullptr) {

@@ -202,14 +202,6 @@ SensorValidation evaluateTarget(const ValidationSimulation &sim, u32 position,
 
 } // namespace
 
-bool MockComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds)
-{
-    (void)firstNode;
-    (void)lastNode;
-    (void)timeoutSeconds;
-    return true;
-}
-
 bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
 {
     return guarded([&]() -> bool {
@@ -403,37 +395,6 @@ void MockComManager::getSensorsInternalFw(u32 count, u32 *values)
     std::fill(values, values + count, value);
 }
 
-bool MockComManager::getSystemStatus(ControllerStatus *controller, std::vector<SensorStatus> &sensors,
-                                     u32 sensorCount)
-{
-    if (controller == nullptr) {
-        return false;
-    }
-    // Running, no error, no OSSD or input set, dynamic configuration 1.
-    ControllerStatus status;
-    status.setFromSystemStatus(0, 0, 0xF0, 0, 0, 0, 0, 1);
-    status.setTeachinFeedback(0);
-    *controller = status;
-
-    std::int32_t family = 0;
-    if (!parseSensorsModel(family)) {
-        return false;
-    }
-    const u32 count = std::min<u32>(sensorCount, ZAN_PAYLOAD_SENSORS);
-    for (u32 node = 1; node <= count; ++node) {
-        SensorStatus sensor;
-        sensor.setId(static_cast<std::uint8_t>(node));
-        sensor.setErrorContext(family);
-        sensor.setRunning(true);
-        sensor.setError(0, 0, 0, 0);
-        sensor.setInBoot(false);
-        sensor.setLevelAndConfiguring(false, false);
-        sensor.addFieldStatus({});
-        sensors.push_back(sensor);
-    }
-    return true;
-}
-
 bool MockComManager::getDetectedSensors(ControllerStatus *controller, std::vector<SensorStatus> &sensors,
                                         u32 sensorCount, u32 sensorsModel)
 {
@@ -591,27 +552,6 @@ bool MockComManager::snapshotAlarmInfo(std::vector<SensorValidation> *validation
     if (dynamicConfigId != nullptr) {
         *dynamicConfigId = 0;
     }
-    return true;
-}
-
-bool MockComManager::blinkLed(u8 node)
-{
-    return hasSensorWithId(node);
-}
-
-bool MockComManager::getNodeAlarmStatus(u8 node, u32 *status)
-{
-    if (!hasSensorWithId(node)) {
-        return false;
-    }
-    if (status != nullptr) {
-        *status = 0;
-    }
-    return true;
-}
-
-bool MockComManager::fixAngle()
-{
     return true;
 }
 

@@ -30,13 +30,6 @@ using namespace MockDetail;
 
 namespace {
 
-// Cuts a text to at most `limit` bytes without splitting a UTF-8 character.
-std::string cutAtCharacter(std::string text, std::size_t limit)
-{
-    text.resize(utf8PrefixLength(text, limit));
-    return text;
-}
-
 // The communication settings the device file keeps, as the controller variables that hold them (Modbus, network
 // and fieldbus); false for any other variable.
 bool communicationVariable(const ConfigurationParams &config, std::uint32_t id, u32 &value)
@@ -381,11 +374,6 @@ bool MockComManager::setBootVariable(u8 variable, u32 value)
     return true;
 }
 
-bool MockComManager::getMutingTime()
-{
-    return true;
-}
-
 bool MockComManager::getTimestamp(char *text, u64 *seconds)
 {
     const std::time_t now = std::time(nullptr);
@@ -412,65 +400,6 @@ bool MockComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
     (void)node;
     (void)modelType;
     (void)flags;
-    return true;
-}
-
-bool MockComManager::setNonSafeString(u8 id, const char *text)
-{
-    return guarded([&]() -> bool {
-        if (!configuration) {
-            return false;
-        }
-        const std::string value = cutAtCharacter(text != nullptr ? std::string(text) : std::string(),
-                                                 kMaxNonSafeStringLength);
-        NicknamesParams nicknames;
-        tolerant([&] { return configuration->getNicknamesParams(nicknames); });
-        if (id == 1) {
-            nicknames.setController(value);
-            configuration->setNicknamesParams(nicknames);
-        } else if (id >= 2 && id <= 7) {
-            std::vector<std::string> names;
-            tolerant([&] {
-                names = nicknames.getSensors();
-                return true;
-            });
-            const std::size_t index = id - 2u;
-            if (names.size() <= index) {
-                names.resize(index + 1);
-            }
-            names[index] = value;
-            nicknames.setSensors(names);
-            configuration->setNicknamesParams(nicknames);
-        }
-        return saveDeviceFile(*configuration, false, true);
-    });
-}
-
-bool MockComManager::getNonSafeString(u8 id, char *text)
-{
-    if (text == nullptr) {
-        return false;
-    }
-    std::string value;
-    if (configuration) {
-        NicknamesParams nicknames;
-        if (tolerant([&] { return configuration->getNicknamesParams(nicknames); })) {
-            if (id == 1) {
-                value = textOf(nicknames, "controller");
-            } else if (id >= 2 && id <= 7) {
-                std::vector<std::string> names;
-                tolerant([&] {
-                    names = nicknames.getSensors();
-                    return true;
-                });
-                if (id - 2u < names.size()) {
-                    value = names[id - 2u];
-                }
-            }
-        }
-    }
-    value = cutAtCharacter(value, kMaxNonSafeStringLength);
-    std::memcpy(text, value.c_str(), value.size() + 1);
     return true;
 }
 
@@ -502,36 +431,26 @@ bool MockComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bo
     return true;
 }
 
-bool MockComManager::writeFeePage(u8 page, const u8 *data, u32 address, u32 length)
+bool MockComManager::getConfigState(u32 *value)
 {
-    (void)page;
-    (void)data;
-    (void)address;
-    (void)length;
-    return true;
-}
-
-bool MockComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
-{
-    (void)page;
-    (void)address;
-    if (data != nullptr) {
-        std::fill(data, data + length, u8{0});
+    if (value != nullptr) {
+        *value = 0;
     }
     return true;
 }
 
-bool MockComManager::injectFaultExtended(u8 testId, u32 value)
+bool MockComManager::checkReadyState(u32 count, u32 waitMs)
 {
-    (void)testId;
-    (void)value;
+    (void)count;
+    (void)waitMs;
     return true;
 }
 
-bool MockComManager::injectFault(u8 testId, u32 value)
+bool MockComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds)
 {
-    (void)testId;
-    (void)value;
+    (void)firstNode;
+    (void)lastNode;
+    (void)timeoutSeconds;
     return true;
 }
 
