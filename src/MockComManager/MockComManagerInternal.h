@@ -1,5 +1,6 @@
-// What the operation groups of the mock device share: its fixed texts and the tolerant readers of the
-// user-editable device file. Only the files of this folder include it.
+// What the operation groups of the mock device share: its fixed texts, the tolerant readers of the
+// user-editable device file, and what more than one group reports (a refused connection, a restart, a user).
+// Only the files of this folder include it.
 #pragma once
 
 #include "BaseJsonParam.h"

@@ -1,4 +1,5 @@
-// Event, configuration and diagnostic logs and the CAN statistics.
+// Logs: the simulated event log as a signed report and its verification, clearing a log, the log parameters,
+// the configuration history, the sensors' debug information and the sensors-model parameter.
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -159,30 +160,23 @@ bool MockComManager::getLogParameters(u8 first, u8 last, u32 *values)
     return true;
 }
 
-bool MockComManager::resetCanStatistics()
-{
-    return true;
-}
-
-bool MockComManager::getCanStatistics(u32 *values)
-{
-    // 19 rows of 12 words.
-    if (values != nullptr) {
-        std::fill(values, values + 19 * 12, 0u);
-    }
-    return true;
-}
-
-bool MockComManager::getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values)
-{
-    if (values != nullptr && endRow > firstRow) {
-        std::fill(values, values + 12u * (endRow - firstRow), 0u);
-    }
-    return true;
-}
-
 bool MockComManager::programSensorsModel()
 {
+    return true;
+}
+
+bool MockComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *zipFilePath)
+{
+    (void)firstSensor;
+    (void)lastSensor;
+    (void)zipFilePath;
+    return true;
+}
+
+bool MockComManager::getSingleSensorDebugInfo(u8 node, Poco::Buffer<char> *buffer)
+{
+    (void)node;
+    (void)buffer;
     return true;
 }
 

@@ -1,4 +1,5 @@
-// Controller variables, identity, revisions, non-safe strings and the other single-value operations.
+// Variables: controller parameters by range or one at a time, kept in the device file, sensor variables, boot
+// variables, and the waits built on them (configuration ready, sensors connected).
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -15,7 +16,6 @@
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
 #include "ZANControllerVariables.h"
-#include "ZANFirmwareVersions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -324,12 +324,6 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
     });
 }
 
-bool MockComManager::resetNext(u8 value)
-{
-    (void)value;
-    return true;
-}
-
 bool MockComManager::getVariableSensor(u8 node, u8 variable, u32 *value)
 {
     (void)node;
@@ -371,63 +365,6 @@ bool MockComManager::setBootVariable(u8 variable, u32 value)
 {
     (void)variable;
     (void)value;
-    return true;
-}
-
-bool MockComManager::getTimestamp(char *text, u64 *seconds)
-{
-    const std::time_t now = std::time(nullptr);
-    if (seconds != nullptr) {
-        *seconds = static_cast<u64>(now);
-    }
-    if (text != nullptr) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        if (std::strftime(text, 20, "%Y/%m/%d %H:%M:%S", &local) == 0) {
-            text[0] = '\0';
-        }
-    }
-    return true;
-}
-
-bool MockComManager::setTimestamp()
-{
-    return true;
-}
-
-bool MockComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
-{
-    (void)node;
-    (void)modelType;
-    (void)flags;
-    return true;
-}
-
-bool MockComManager::setSerialNumber(u8 node, const char *serial)
-{
-    (void)node;
-    (void)serial;
-    return true;
-}
-
-bool MockComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bool unused)
-{
-    (void)unused;
-    std::string value;
-    bool known = false;
-    if (configuration && node == 0) {
-        value = textOf(*configuration, "controller_id");
-        known = true;
-    } else if (configuration && node == 10) {
-        value = textOf(*configuration, "controller_producer");
-        known = true;
-    }
-    if (serial != nullptr) {
-        *serial = known ? parseShortSerialNumber(value) : 0;
-    }
-    if (known && text != nullptr) {
-        *text = value;
-    }
     return true;
 }
 
