@@ -404,12 +404,16 @@ int MockComManager::extFlashRead(u8 *buffer, u32 *length, u32 bufferSize)
     return 0;
 }
 
+// The SNN comes as parseSnn made it and goes back in the controller's page order, as a controller takes and
+// gives it; the device keeps the text a controller's configuration shows, the number as it was typed.
 bool MockComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
 {
     if (!configuration) {
         return false;
     }
-    configuration->setCipFieldbusParams(CipFieldbusParams::setFromDevice(record));
+    CipFieldbusRecord stored = record;
+    snnInPageOrder(record.snn, stored.snn);
+    configuration->setCipFieldbusParams(CipFieldbusParams::setFromDevice(stored));
     return true;
 }
 
@@ -421,7 +425,11 @@ bool MockComManager::getCipFieldbusParams(CipFieldbusRecord &record)
         }
         CipFieldbusParams cip;
         tolerant([&] { return configuration->getCipFieldbusParams(cip); });
-        return cip.getToDevice(record);
+        if (!cip.getToDevice(record)) {
+            return false;
+        }
+        snnInPageOrder(record.snn, record.snn);
+        return true;
     });
 }
 
