@@ -1,4 +1,4 @@
-// Configuration write, commit and the CIP settings.
+// Configuration write: what the device cannot hold is refused, and a write that fails changes nothing.
 #include "MockComManagerFixture.h"
 
 #include "CapabilityFlags.h"
@@ -205,26 +205,6 @@ TEST_F(MockComManagerTest, WriteThatFailedReturnsNoHash)
     std::string hash;
     ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
     EXPECT_EQ(hash.size(), 24u);
-}
-
-TEST_F(MockComManagerTest, CipSettingsStayInMemory)
-{
-    auto mock = connected();
-    const std::string before = readFile(devicePath);
-    Corvane::CipFieldbusRecord sent;
-    sent.configurationControl = 0x12; // method 2, DNS on
-    sent.endianness = 1;
-    sent.ipAddress = 0xC0A8010Au;
-    std::strcpy(sent.hostName, "cell-7");
-    ASSERT_TRUE(mock->setCipFieldbusParams(sent));
-    EXPECT_EQ(readFile(devicePath), before);
-
-    Corvane::CipFieldbusRecord read;
-    ASSERT_TRUE(mock->getCipFieldbusParams(read));
-    EXPECT_EQ(read.configurationControl, 0x12);
-    EXPECT_EQ(read.endianness, 1);
-    EXPECT_EQ(read.ipAddress, 0xC0A8010Au);
-    EXPECT_STREQ(read.hostName, "cell-7");
 }
 
 } // namespace

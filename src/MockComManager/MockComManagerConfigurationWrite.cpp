@@ -1,57 +1,24 @@
-// Configuration read, write and commit, the field geometry, external flash and the CIP settings.
+// Configuration write: a received configuration checked against what the device record holds, merged and
+// committed; the raw record write, which the simulated device does not take.
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
 #include "CapabilityFlags.h"
-#include "CipFieldbusParams.h"
-#include "CipFieldbusRecord.h"
 #include "ConfigurationParams.h"
 #include "ConfigurationValueRanges.h"
-#include "ControllerStatus.h"
 #include "ErrorWords.h"
 #include "JsonText.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
-#include "SensorStatus.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace Corvane {
 
 using namespace MockDetail;
-
-namespace MockDetail {
-
-constexpr std::array<std::uint64_t, 24> kHistoryTimestamps = {
-    1666165081, 1680419643, 1654822944, 1646698285, 1660960101, 1674419551, 1684497515, 1656057730,
-    1653449371, 1649862354, 1673252656, 1671260276, 1692103419, 1689371577, 1648071861, 1646065207,
-    1661951300, 1659669773, 1673991288, 1674717878, 1689206345, 1668159799, 1680635243, 1641091347,
-};
-
-const std::array<MockHistoryEntry, 24> &mockConfigurationHistory()
-{
-    static const std::array<MockHistoryEntry, 24> history = [] {
-        std::array<MockHistoryEntry, 24> entries{};
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            entries[i].timestamp = kHistoryTimestamps[i];
-            // Fixed and distinct: the first byte alone differs between entries.
-            for (std::size_t j = 0; j < 16; ++j) {
-                entries[i].hash[j] = static_cast<std::uint8_t>((i * 37 + j * 59 + (i * j) * 13 + 0x5A) & 0xFF);
-            }
-        }
-        return entries;
-    }();
-    return history;
-}
-
-} // namespace MockDetail
 
 namespace {
 
@@ -155,28 +122,6 @@ std::string refusalOf(const ConfigurationParams &received)
 
 } // namespace
 
-bool MockComManager::getSystemInfo(ConfigurationParams *result)
-{
-    if (result == nullptr || !configuration) {
-        return false;
-    }
-    *result = *configuration;
-    return true;
-}
-
-bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
-{
-    if (result == nullptr || !configuration) {
-        return false;
-    }
-    *result = *configuration;
-    ControllerStatus status;
-    std::vector<SensorStatus> sensors;
-    getSystemStatus(&status, sensors, cappedNumSensors());
-    result->setControllerStatus(status);
-    return true;
-}
-
 ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
 {
     const std::string refusal = refusalOf(received);
@@ -225,218 +170,12 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     return ErrCodeRetVal_t();
 }
 
-bool MockComManager::getSystemConfiguration(RawSystemConfiguration &record, u32 mode)
-{
-    (void)record;
-    (void)mode;
-    return false;
-}
-
 bool MockComManager::setSystemConfiguration(RawSystemConfiguration &record, std::string *hash, std::string pcName)
 {
     (void)record;
     (void)hash;
     (void)pcName;
     return false;
-}
-
-bool MockComManager::commit(const char *pcName, u8 flag, std::string *hash)
-{
-    (void)pcName;
-    (void)flag;
-    if (!configuration) {
-        return false;
-    }
-    const auto &history = mockConfigurationHistory();
-    const MockHistoryEntry &entry = history[static_cast<std::size_t>(std::rand()) % history.size()];
-    // A configuration that did not reach the file was never committed: it has no hash.
-    const bool saved = saveDeviceFile(*configuration, false, false);
-    if (hash != nullptr) {
-        *hash = saved ? formatBase64(entry.hash.data(), entry.hash.size()) : std::string();
-    }
-    return saved;
-}
-
-bool MockComManager::setConfigSession(u8 value)
-{
-    (void)value;
-    return true;
-}
-
-bool MockComManager::getConfigState(u32 *value)
-{
-    if (value != nullptr) {
-        *value = 0;
-    }
-    return true;
-}
-
-bool MockComManager::checkReadyState(u32 count, u32 waitMs)
-{
-    (void)count;
-    (void)waitMs;
-    return true;
-}
-
-bool MockComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *crc)
-{
-    if (values != nullptr && last >= first) {
-        std::fill(values, values + (last - first + 1), 0u);
-    }
-    if (crc != nullptr) {
-        *crc = 0;
-    }
-    return true;
-}
-
-bool MockComManager::getConfigurationHash(std::string *hash)
-{
-    (void)hash;
-    return true;
-}
-
-bool MockComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8 fieldCount, const ZANFieldV0 *fields)
-{
-    (void)node;
-    (void)fieldSet;
-    (void)firstField;
-    (void)fieldCount;
-    (void)fields;
-    return true;
-}
-
-bool MockComManager::getFieldV0(u8 node, u8 fieldSet, u8 firstField, ZANFieldV0 *fields)
-{
-    (void)node;
-    (void)fieldSet;
-    (void)firstField;
-    if (fields != nullptr) {
-        std::fill(fields, fields + 4, ZANFieldV0{});
-    }
-    return true;
-}
-
-bool MockComManager::setFieldsetId(u8 id)
-{
-    (void)id;
-    return true;
-}
-
-bool MockComManager::setOssd(u8 ossdId, u8 value)
-{
-    (void)ossdId;
-    (void)value;
-    return true;
-}
-
-bool MockComManager::debugGetStatus()
-{
-    return true;
-}
-
-bool MockComManager::extFlashEncode(u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, const u32 *values)
-{
-    (void)image;
-    (void)length;
-    (void)recordType;
-    (void)m;
-    (void)n;
-    (void)tag;
-    (void)values;
-    return true;
-}
-
-bool MockComManager::extFlashDecode(const u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, u32 *values)
-{
-    (void)image;
-    (void)length;
-    (void)recordType;
-    (void)m;
-    (void)n;
-    (void)tag;
-    (void)values;
-    return true;
-}
-
-bool MockComManager::extFlashOpen(u32 sectorA, u32 sectorB, u32 sectorC, bool write)
-{
-    (void)sectorA;
-    (void)sectorB;
-    (void)sectorC;
-    (void)write;
-    return true;
-}
-
-bool MockComManager::extFlashClose()
-{
-    return true;
-}
-
-int MockComManager::extFlashWrite(u8 *data, u32 length)
-{
-    (void)data;
-    (void)length;
-    return 0;
-}
-
-bool MockComManager::extFlashWriteProfiles()
-{
-    return false;
-}
-
-bool MockComManager::extFlashReadProfiles()
-{
-    return true;
-}
-
-bool MockComManager::extFlashTest()
-{
-    return false;
-}
-
-int MockComManager::extFlashRead(u8 *buffer, u32 *length, u32 bufferSize)
-{
-    (void)buffer;
-    (void)bufferSize;
-    if (length != nullptr) {
-        *length = 0;
-    }
-    return 0;
-}
-
-// The SNN comes as parseSnn made it and goes back in the controller's page order, as a controller takes and
-// gives it; the device keeps the text a controller's configuration shows, the number as it was typed.
-bool MockComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
-{
-    if (!configuration) {
-        return false;
-    }
-    CipFieldbusRecord stored = record;
-    snnInPageOrder(record.snn, stored.snn);
-    configuration->setCipFieldbusParams(CipFieldbusParams::setFromDevice(stored));
-    return true;
-}
-
-bool MockComManager::getCipFieldbusParams(CipFieldbusRecord &record)
-{
-    return guarded([&]() -> bool {
-        if (!configuration) {
-            return false;
-        }
-        CipFieldbusParams cip;
-        tolerant([&] { return configuration->getCipFieldbusParams(cip); });
-        if (!cip.getToDevice(record)) {
-            return false;
-        }
-        snnInPageOrder(record.snn, record.snn);
-        return true;
-    });
-}
-
-bool MockComManager::doCipSafetyAction(u8 action)
-{
-    (void)action;
-    return true;
 }
 
 } // namespace Corvane
