@@ -1,14 +1,11 @@
 // CAN statistics, the controller's clock and RESET_NEXT.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::resetNext(u8 value)
 {

@@ -1,7 +1,6 @@
 // Configuration read: the whole configuration with the status, and the CRCs and hash, which the simulated
 // device does not compute.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 #include "ConfigurationParams.h"
 #include "ControllerStatus.h"
@@ -12,8 +11,6 @@
 #include <vector>
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
 {

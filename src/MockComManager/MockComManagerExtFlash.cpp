@@ -1,11 +1,8 @@
 // External flash: the simulated device has none; opening and reading succeed empty, the profile write and the
 // self-test fail.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::extFlashEncode(u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, const u32 *values)
 {

@@ -1,10 +1,7 @@
 // Firmware of the sensors: restarting a sensor, which the simulated device only acknowledges.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::rebootSensor(u8 node, bool bootMode)
 {

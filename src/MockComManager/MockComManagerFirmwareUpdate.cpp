@@ -1,10 +1,7 @@
 // Firmware updates, what they share: the boot-mode entry, which the simulated device only acknowledges.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::enterBootMode()
 {

@@ -6,6 +6,7 @@
 #include "CipFieldbusRecord.h"
 #include "ConfigurationParams.h"
 #include "NicknamesParams.h"
+#include "ParserAndFormatters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,12 +111,16 @@ bool MockComManager::doCipSafetyAction(u8 action)
     return true;
 }
 
+// The SNN comes as parseSnn made it and goes back in the controller's page order, as a controller takes and
+// gives it; the device keeps the text a controller's configuration shows, the number as it was typed.
 bool MockComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
 {
     if (!configuration) {
         return false;
     }
-    configuration->setCipFieldbusParams(CipFieldbusParams::setFromDevice(record));
+    CipFieldbusRecord stored = record;
+    snnInPageOrder(record.snn, stored.snn);
+    configuration->setCipFieldbusParams(CipFieldbusParams::setFromDevice(stored));
     return true;
 }
 
@@ -127,7 +132,11 @@ bool MockComManager::getCipFieldbusParams(CipFieldbusRecord &record)
         }
         CipFieldbusParams cip;
         tolerant([&] { return configuration->getCipFieldbusParams(cip); });
-        return cip.getToDevice(record);
+        if (!cip.getToDevice(record)) {
+            return false;
+        }
+        snnInPageOrder(record.snn, record.snn);
+        return true;
     });
 }
 

@@ -1,10 +1,7 @@
 // RCS reading: the simulated device has no detections; the requests are acknowledged.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::getTargetRcs(u8 node)
 {

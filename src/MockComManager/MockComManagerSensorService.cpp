@@ -1,7 +1,6 @@
 // Sensor service actions: field set, field table, OSSD, fault injection, LED, alarm bits, muting-input timing and
 // the anti-tampering diagnostics.
 #include "MockComManager.h"
-#include "MockComManagerInternal.h"
 
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
@@ -9,8 +8,6 @@
 #include <algorithm>
 
 namespace Corvane {
-
-using namespace MockDetail;
 
 bool MockComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8 fieldCount, const ZANFieldV0 *fields)
 {
