@@ -129,8 +129,8 @@ done
 stop_simulator
 
 # One picture on a 1024 x 768 screen against a simulator of its own, which leaves the command named last unanswered
-# 300 times in a row (none named: it answers everything): the device thread gives up on an unanswered exchange
-# within a fraction of a second and asks again, and the controller stays silent until the picture is taken.
+# 300 times in a row (none named: it answers everything), so that it is still silent when the picture is taken (30
+# are used up about three seconds after Start).
 #   shoot_against_simulator steps language output [command]
 shoot_against_simulator() {
   local shot_steps="$1" language="$2" output="$3" unanswered="${4:-}"
