@@ -108,6 +108,11 @@ protected:
         // the transport's waits.
         attachSocket(Poco::Net::StreamSocket(new BoundedStreamSocketImpl(_owner._waits)));
         HTTPClientSession::connect(address);
+#ifdef ZAN_TEST_HOOKS
+        if (_owner._testSendBuffer) {
+            socket().setSendBufferSize(*_owner._testSendBuffer);
+        }
+#endif
         // A PUT header and its body must not wait for the peer's delayed ACK.
         socket().setNoDelay(true);
         _owner.connectionMade();
@@ -351,6 +356,15 @@ void CtrlHttpInterface::failExchange(ExchangeHalf half, const Poco::Exception &e
         ZAN_LOG_ERROR("HTTP Exception 3: %s", text);
     } else {
         ZAN_LOG_ERROR("HTTP Exception 1: %s", text);
+    }
+    // An exchange given up on closes abortively: the system would otherwise go on sending what is left of the
+    // request over a slow link, and the next attempt would share the link with it.
+    if (_session) {
+        try {
+            _session->socket().setLinger(true, 0);
+        } catch (const Poco::Exception &) {
+            // A socket that is already closed has nothing left to send.
+        }
     }
     dropSession();
 }

@@ -100,6 +100,8 @@ public:
     void setRandomStateForTests(u32 state) { _randomState = state == 0 ? 1 : state; }
     // Tests raise the least send rate, so that a peer that reads slowly reaches it within a short body.
     void setLeastSendRateForTests(u32 bytesPerSecond) { _leastSendRate = bytesPerSecond == 0 ? 1 : bytesPerSecond; }
+    // Tests fix the send buffer of each new connection, as large against the peer's pace as a slow link makes it.
+    void setSendBufferForTests(int bytes) { _testSendBuffer = bytes; }
 #endif
 
 protected:
@@ -131,7 +133,8 @@ private:
     void dropSession();
     // The end (real time) of the wait that the caller's deadline leaves; the far future without one.
     SteadyTime callerEnd() const;
-    // Logs a failed exchange and drops the session; the time-out when the exchange was cut at its end.
+    // Logs a failed exchange and drops the session, its unsent bytes with it; the time-out when the exchange was cut
+    // at its end.
     enum class ExchangeHalf { Request, Response };
     void failExchange(ExchangeHalf half, const Poco::Exception &e);
 
@@ -151,5 +154,6 @@ private:
 #ifdef ZAN_TEST_HOOKS
     std::optional<Poco::Timespan> _testRequestTimeout;
     std::optional<Poco::Timespan> _testSessionTimeout;
+    std::optional<int> _testSendBuffer;
 #endif
 };

@@ -1,10 +1,11 @@
 #include "ExchangeWaits.h"
 
+#include "TcpAcknowledged.h"
+
 #include <Poco/Exception.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 #include <linux/sockios.h>
 
@@ -14,9 +15,9 @@
 
 namespace {
 
-// How often the bytes still to be acknowledged are counted while they cross the link: the reply wakes the wait at
-// once, so this only sets how late a stalled link is noticed.
-constexpr std::chrono::milliseconds kDeliveryCheck{25};
+// How often the acknowledged bytes are counted while the request crosses the link: a writable socket or the reply
+// wakes the wait at once, so this only sets how late progress, or its absence, is noticed.
+constexpr std::chrono::milliseconds kProgressCheck{25};
 
 // The bytes of the socket's send queue that the peer has not acknowledged yet; 0 when the system cannot tell.
 int unacknowledgedBytes(int fd)
@@ -32,26 +33,34 @@ int unacknowledgedBytes(int fd)
 
 void ExchangeWaits::setReplyEnds(std::chrono::microseconds replyTime, TimePoint limit)
 {
+    // The stall goes on counting from the last byte acknowledged while sending.
     _delivering = true;
     _replyTime = replyTime;
     _limit = limit;
-    _unacknowledged = std::numeric_limits<int>::max();
-    _lastProgress = std::chrono::steady_clock::now();
+}
+
+void ExchangeWaits::followProgress(int fd, TimePoint now, TimePoint waitStart)
+{
+    const std::optional<std::uint64_t> acknowledged = tcpAcknowledgedBytes(fd);
+    if (!acknowledged) {
+        _lastProgress = std::max(_lastProgress, waitStart);
+        return;
+    }
+    if (_acknowledged && *acknowledged > *_acknowledged) {
+        _lastProgress = now;
+    }
+    _acknowledged = acknowledged;
 }
 
 void ExchangeWaits::followDelivery(int fd, TimePoint now)
 {
-    const int queued = unacknowledgedBytes(fd);
-    if (queued == 0) {
-        _delivering = false;
-        _stall = std::chrono::microseconds::max();
-        _end = std::max(std::min(_limit, now + _replyTime), now + std::chrono::milliseconds(1));
+    if (unacknowledgedBytes(fd) != 0) {
         return;
     }
-    if (queued < _unacknowledged) {
-        _unacknowledged = queued;
-        _lastProgress = now;
-    }
+    _following = false;
+    _delivering = false;
+    _stall = std::chrono::microseconds::max();
+    _end = std::max(std::min(_limit, now + _replyTime), now + std::chrono::milliseconds(1));
 }
 
 void ExchangeWaits::wait(int fd, short events)
@@ -60,17 +69,16 @@ void ExchangeWaits::wait(int fd, short events)
     const auto start = steady_clock::now();
     while (true) {
         const auto now = steady_clock::now();
+        if (_following) {
+            followProgress(fd, now, start);
+        }
         if (_delivering && (events & POLLIN) != 0) {
             followDelivery(fd, now);
         }
         TimePoint end = std::min(_end, _cap);
-        if (_delivering) {
-            // Bytes acknowledged now and then keep the exchange going; none for the stall ends it.
-            if (_stall != microseconds::max()) {
-                end = std::min(end, _lastProgress + _stall);
-            }
-        } else if (_stall != microseconds::max()) {
-            end = std::min(end, start + _stall);
+        // Bytes acknowledged now and then keep the request going; none for the stall ends it.
+        if (_following && _stall != microseconds::max()) {
+            end = std::min(end, _lastProgress + _stall);
         }
         if (now >= end) {
             _timedOut = true;
@@ -78,8 +86,8 @@ void ExchangeWaits::wait(int fd, short events)
         }
         // Rounded up: a wait that ends before its end would poll again at once.
         auto left = ceil<milliseconds>(end - now);
-        if (_delivering) {
-            left = std::min(left, kDeliveryCheck);
+        if (_following) {
+            left = std::min(left, kProgressCheck);
         }
         pollfd entry{fd, events, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 24LL * 3600 * 1000)));

@@ -1,14 +1,18 @@
 // The waits of one network exchange on its connection. A socket time-out counts each receive on its own, so a peer
 // that trickles a byte now and then would hold an exchange for ever; here the socket never blocks, and every send or
-// receive that must wait polls for the time that the exchange's current end leaves. A send also ends when the peer
-// takes no byte for a while, but never while its bytes keep moving; the same holds while the bytes that the system
-// took for the socket still cross a slow link, and the reply's time begins once they have.
+// receive that must wait polls for the time that the exchange's current end leaves. From the request's first byte
+// until the peer has acknowledged its last, the exchange ends when the peer acknowledges no byte for a while, but
+// never while its bytes keep moving: the system calls a socket writable only once a good part of its send buffer has
+// drained, which on a slow link takes far longer than the peer's silence may. The reply's time begins once the last
+// byte has crossed.
 #pragma once
 
 #include <Poco/Net/StreamSocketImpl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 class ExchangeWaits {
 public:
@@ -18,6 +22,7 @@ public:
     void begin()
     {
         _timedOut = false;
+        _following = false;
         _delivering = false;
         _cap = TimePoint::max();
     }
@@ -26,14 +31,18 @@ public:
     {
         _end = end;
         _stall = std::chrono::microseconds::max();
+        _following = false;
         _delivering = false;
     }
-    // Sending: a wait in which the peer takes no byte ends after `stall`, every wait by `end`.
+    // Sending: the exchange ends once the peer has acknowledged no byte for `stall`, every wait by `end`.
     void setSendEnds(std::chrono::microseconds stall, TimePoint end)
     {
         _end = end;
         _stall = stall;
+        _following = true;
         _delivering = false;
+        _acknowledged.reset();
+        _lastProgress = std::chrono::steady_clock::now();
     }
     // The request was handed to the socket. Bytes the system holds for the socket have not crossed the link yet:
     // until the peer has acknowledged them all, the waits keep the send's ends (its stall and its least rate); the
@@ -49,8 +58,10 @@ public:
     bool timedOut() const { return _timedOut; }
 
 private:
-    // While the request's bytes are still being acknowledged: notes their progress, and starts the reply's time
-    // once none is left.
+    // While the request goes: notes when the peer last acknowledged a byte. Where the system cannot tell, each wait's
+    // start counts as progress, so that the stall is that wait's own length.
+    void followProgress(int fd, TimePoint now, TimePoint waitStart);
+    // Once the request was handed over: starts the reply's time when the peer has acknowledged every byte.
     void followDelivery(int fd, TimePoint now);
 
     TimePoint _end = TimePoint::max();
@@ -58,11 +69,13 @@ private:
     std::chrono::microseconds _stall = std::chrono::microseconds::max();
     bool _timedOut = false;
 
+    bool _following = false;
+    std::optional<std::uint64_t> _acknowledged;
+    TimePoint _lastProgress{};
+
     bool _delivering = false;
     std::chrono::microseconds _replyTime{};
     TimePoint _limit = TimePoint::max();
-    int _unacknowledged = 0;
-    TimePoint _lastProgress{};
 };
 
 // A TCP socket whose sends and receives wait only as the exchange's waits allow. The waits outlive the socket.

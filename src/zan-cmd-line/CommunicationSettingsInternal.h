@@ -38,15 +38,16 @@ inline bool pauseAndCommit(OperationContext &c, const char *pcName, const char *
 }
 
 // An address text that does not read as an address refuses the request, so a typing error never becomes 0.0.0.0
-// on the controller; so does a missing or empty one that is `required`, which would leave the interface without
-// an address. One that may be left out gives 0.
+// on the controller, nor does a typing error after the fourth number pass as the address before it; so does a
+// missing or empty one that is `required`, which would leave the interface without an address. One that may be
+// left out gives 0. Every address a request writes is read here.
 inline bool readAddress(const std::string &text, std::uint32_t &out, const char *what, bool required = true)
 {
     out = 0;
     if (text.empty() && !required) {
         return true;
     }
-    if (text.empty() || !parseIpAddress(text, &out)) {
+    if (text.empty() || !parseWholeIpAddress(text, &out)) {
         ZAN_LOG_ERROR("Unrecognized %s value", std::string(what));
         return false;
     }

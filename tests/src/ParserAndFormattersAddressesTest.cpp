@@ -84,6 +84,65 @@ TEST(ParserAndFormattersAddress, IpAgreesWithModelAndRoundTrips)
     });
 }
 
+// An address about to be written: blanks may follow the fourth number, nothing else; what may come before it is
+// what parseIpAddress takes.
+TEST(ParserAndFormattersAddress, WholeAddressTakesOnlyBlanksAfterTheFourthNumber)
+{
+    struct Case {
+        std::string text;
+        bool whole;          // parseWholeIpAddress
+        bool leading;        // parseIpAddress
+        std::uint32_t value; // of both, where they take the text
+    };
+    const Case cases[] = {
+        {"192.168.0.1", true, true, 0xC0A80001u},
+        {"192.168.0.1 ", true, true, 0xC0A80001u},
+        {"192.168.0.1\t\r\n", true, true, 0xC0A80001u},
+        {" 10. 0.0.1  ", true, true, 0x0A000001u},
+        {"+10.0.0.1", true, true, 0x0A000001u},
+        {"192.168.0.1O", false, true, 0xC0A80001u},
+        {"10.0.0.1.5", false, true, 0x0A000001u},
+        {"255.255.255.0 255", false, true, 0xFFFFFF00u},
+        {"192.168.0.254x", false, true, 0xC0A800FEu},
+        {"10.0.0.1/24", false, true, 0x0A000001u},
+        {"10.0.0.1 x", false, true, 0x0A000001u},
+        {std::string("10.0.0.1\0 9", 11), false, true, 0x0A000001u},
+        {"10.0.0", false, false, 0},
+        {"10.0.0.256", false, false, 0},
+        {"", false, false, 0},
+    };
+    inBothLocales([&] {
+        for (const Case &c : cases) {
+            std::uint32_t whole = 99, leading = 99;
+            EXPECT_EQ(parseWholeIpAddress(c.text, &whole), c.whole) << "'" << c.text << "'";
+            EXPECT_EQ(whole, c.whole ? c.value : 0u) << "'" << c.text << "'";
+            EXPECT_EQ(parseIpAddress(c.text, &leading), c.leading) << "'" << c.text << "'";
+            EXPECT_EQ(leading, c.leading ? c.value : 0u) << "'" << c.text << "'";
+        }
+        EXPECT_FALSE(parseWholeIpAddress("10.0.0.1", nullptr));
+    });
+
+    // Against sscanf: four numbers of 0 to 255, then nothing but white space.
+    inBothLocales([] {
+        std::mt19937 random(17);
+        for (int i = 0; i < kRandomRounds; ++i) {
+            std::string typed = randomNumberText(random, random() % 2 ? "0123456789" : "0120125", ".:", 4);
+            typed += std::string(random() % 3, random() % 2 ? ' ' : '\t');
+            int p[4] = {};
+            int end = -1;
+            const bool valid =
+                std::sscanf(typed.c_str(), "%d.%d.%d.%d%n", &p[0], &p[1], &p[2], &p[3], &end) == 4 && end >= 0 &&
+                std::all_of(p, p + 4, [](int x) { return x >= 0 && x <= 255; }) &&
+                typed.find_first_not_of(" \t", static_cast<std::size_t>(end)) == std::string::npos;
+            std::uint32_t address = 77;
+            ASSERT_EQ(parseWholeIpAddress(typed, &address), valid) << "'" << typed << "'";
+            const std::uint32_t expected =
+                valid ? (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3] : 0;
+            ASSERT_EQ(address, expected) << "'" << typed << "'";
+        }
+    });
+}
+
 TEST(ParserAndFormattersAddress, MacAgreesWithModelAndRoundTrips)
 {
     inBothLocales([] {

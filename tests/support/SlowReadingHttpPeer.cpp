@@ -1,6 +1,7 @@
 #include "SlowReadingHttpPeer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/socket.h>
 
@@ -19,10 +20,12 @@ void SlowReadingHttpPeer::serve(int fd)
     std::size_t length = 0;
     while (readRequestHead(fd, path, length)) {
         std::string body;
-        if (!readBody(fd, length, body)) {
+        bool reset = false;
+        if (!readBody(fd, length, body, reset)) {
             std::lock_guard<std::mutex> lock(_connections.mutex());
             if (!_connections.stopping()) {
                 ++_abandoned;
+                _reset += reset ? 1 : 0;
                 _connections.changed().notify_all();
             }
             return;
@@ -44,7 +47,7 @@ void SlowReadingHttpPeer::serve(int fd)
     }
 }
 
-bool SlowReadingHttpPeer::readBody(int fd, std::size_t length, std::string &body)
+bool SlowReadingHttpPeer::readBody(int fd, std::size_t length, std::string &body, bool &reset)
 {
     std::size_t taken = 0;
     std::string scratch(std::max<std::size_t>(_options.step, 1), '\0');
@@ -65,6 +68,7 @@ bool SlowReadingHttpPeer::readBody(int fd, std::size_t length, std::string &body
         while (got < want) {
             const ssize_t n = ::recv(fd, scratch.data() + got, want - got, 0);
             if (n <= 0) {
+                reset = n < 0 && errno == ECONNRESET;
                 return false;
             }
             got += static_cast<std::size_t>(n);
@@ -90,6 +94,12 @@ std::size_t SlowReadingHttpPeer::abandonedRequests() const
 {
     std::lock_guard<std::mutex> lock(_connections.mutex());
     return _abandoned;
+}
+
+std::size_t SlowReadingHttpPeer::resetRequests() const
+{
+    std::lock_guard<std::mutex> lock(_connections.mutex());
+    return _reset;
 }
 
 bool SlowReadingHttpPeer::waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const

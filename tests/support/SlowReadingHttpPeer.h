@@ -37,18 +37,23 @@ public:
     std::vector<std::string> answeredPaths() const;
     // Requests whose client closed the connection before the last byte of the body.
     std::size_t abandonedRequests() const;
+    // Of those, the ones whose client reset the connection, dropping what it had not sent yet, rather than
+    // closing it in order after its last byte.
+    std::size_t resetRequests() const;
     // Wait (real time) until that many requests were abandoned; false after `limit`.
     bool waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
     void serve(int fd);
-    // Takes `length` body bytes at the options' pace; false when the client went away or the peer stops.
-    bool readBody(int fd, std::size_t length, std::string &body);
+    // Takes `length` body bytes at the options' pace; false when the client went away (`reset` tells how) or the
+    // peer stops.
+    bool readBody(int fd, std::size_t length, std::string &body, bool &reset);
 
     Options _options;
 
     std::vector<std::string> _answered;
     std::size_t _abandoned = 0;
+    std::size_t _reset = 0;
     // Last: it calls back into the members above from the moment it exists.
     ServedConnections _connections;
 };

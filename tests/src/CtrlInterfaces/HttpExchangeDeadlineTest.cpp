@@ -92,6 +92,8 @@ constexpr std::size_t kSlowStep = 256 * 1024;
 constexpr auto kSlowPause = 20ms;
 const Poco::Timespan kSlowBodyLimit(2, 0);
 constexpr std::size_t kSlowBodySize = 40 * 1024 * 1024;
+// More than the socket buffers of both sides take at once, so that the send waits on the peer several times.
+constexpr std::size_t kSocketFillingBody = 1024 * 1024;
 
 // A package whose one chunk (the controller allows chunks larger than it) takes longer on the wire than the request's time-out
 // goes whole while its bytes keep moving, and its reply is taken.
@@ -158,6 +160,32 @@ TEST(HttpExchangeEnd, TheReplyWaitsForTheBodyToCrossTheLink)
     }
 }
 
+// On a slow link the system calls a socket writable again only once a good part of its send buffer has crossed, which
+// takes far longer than the request's time-out: a body the peer keeps taking, a little within every time-out, goes
+// whole however long each wait to send lasts.
+TEST(HttpExchangeEnd, ABodyTheLinkKeepsTakingGoesWholeThoughTheSocketStaysFull)
+{
+    const std::string reply = R"({"error":0})";
+    SlowReadingHttpPeer peer({.step = 16 * 1024, .pause = 75ms, .replyBody = reply});
+    CtrlHttpInterface link;
+    link.setRequestTimeoutForTests(kShortLimit);
+    // The peer takes about 200 KB/s; the third of this buffer (the system doubles it) that must drain before the
+    // socket is writable again takes about twice the time-out, while some bytes cross every 75 ms.
+    link.setSendBufferForTests(256 * 1024);
+    ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
+    LogCapture log(Poco::Message::PRIO_ERROR);
+    const std::vector<u8> body(kSocketFillingBody, 0x6B);
+    const CtrlHttpInterface::HeaderList headers{{"X-Update-Filename", "controller.bin"}};
+    ASSERT_EQ(link.writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1),
+              static_cast<int>(body.size()))
+        << ::testing::PrintToString(log.texts());
+    u8 buffer[256] = {};
+    const int received = link.read(buffer, sizeof buffer, 0);
+    ASSERT_EQ(received, static_cast<int>(reply.size())) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(log.texts(), std::vector<std::string>{});
+    EXPECT_EQ(peer.abandonedRequests(), 0u);
+}
+
 // The send ends, as a time-out, when the peer takes no byte for the request's time-out, and when it takes them so
 // slowly that the body goes slower than the least send rate, although some move within every time-out.
 TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
@@ -188,6 +216,7 @@ TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
         EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 3: Timeout"});
         EXPECT_FALSE(link.hasSession());
         EXPECT_TRUE(peer.waitForAbandoned(1, 30s));
+        EXPECT_EQ(peer.resetRequests(), 1u) << "what was left of the body is dropped, not sent on";
         EXPECT_EQ(peer.answeredPaths(), std::vector<std::string>{"/loopback"});
     }
 }

@@ -3,8 +3,10 @@
 #include "MappedRequestFixture.h"
 
 #include "CipOperations.h"
+#include "ZANUtils.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +52,36 @@ TEST_F(CipOperationsTest, CipResetWritesTheFactoryPageAndReadsItBack)
     out = request(R"({"cmd":"cip_fieldbus_reset_ownership"})");
     EXPECT_EQ(out.reply["success"], true);
     EXPECT_EQ(controller.state().config.cipActions, (std::vector<u8>{2, 1}));
+}
+
+// A typing error after a CIP address's fourth number is refused before anything is sent, in each of the five;
+// blanks after it are taken, and an empty address is still written as 0.
+TEST_F(CipOperationsTest, AnAddressWithATailIsRefusedBeforeAnythingIsSent)
+{
+    const std::string keys[] = {"ip_address", "netmask", "gateway", "server1", "server2"};
+    const auto set = [&](const std::string &key, const std::string &text) {
+        json params = {{"configuration_method", 0}, {"dns_enable", 0}, {"endianness", 0}, {"snn", "0001_0203_0405"}};
+        params[key] = text;
+        return request(json{{"cmd", "cip_fieldbus_params_set"}, {"params", params}}.dump());
+    };
+    const std::string tails[] = {"192.168.0.1O",   "10.0.0.1.5",  "255.255.255.0 255",
+                                 "192.168.0.254x", "10.0.0.1/24", std::string("10.0.0.1\0", 9)};
+    controller.clearRequests();
+    for (const std::string &key : keys) {
+        for (const std::string &tail : tails) {
+            EXPECT_EQ(set(key, tail).result, kIntakeMalformed) << key << " '" << tail << "'";
+            EXPECT_TRUE(controller.requests().empty()) << key << " '" << tail << "'";
+        }
+    }
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+        Outcome out = set(keys[k], "192.168.7.9 \t");
+        ASSERT_EQ(out.reply["success"], true) << keys[k];
+        EXPECT_EQ(out.reply["params"][keys[k]], "192.168.7.9") << keys[k];
+        const std::vector<u8> page = controller.state().config.feePages.at(9);
+        EXPECT_EQ(ZANUtils_readU32BE(page.data() + 3 + 4 * k), 0xC0A80709u) << keys[k];
+        out = set(keys[k], "");
+        EXPECT_EQ(out.reply["params"][keys[k]], "0.0.0.0") << keys[k];
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "RequestIntake.h"
 #include "RequestMapping.h"
 #include "ZANCommandCodes.h"
+#include "ZANControllerVariables.h"
 #include "ZANUtils.h"
 
 #include <cstdio>
@@ -63,6 +64,33 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
     out = request(R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.4","netmask":"255.255.0.0",)"
                   R"("gateway":"10.1.0.1","port":80,"save":true}})");
     EXPECT_EQ(out.reply, json::parse(R"({"error_code":"set-network-error","success":false})"));
+}
+
+// A typing error after an address's fourth number would move the controller to the address before it: refused
+// in each of the three, before anything is sent. Blanks after it are taken.
+TEST_F(NetworkOperationsTest, AnAddressWithATailIsRefusedBeforeAnythingIsSent)
+{
+    const std::string keys[] = {"ip_address", "netmask", "gateway"};
+    const auto set = [&](const std::string &key, const std::string &text) {
+        json params = {{"ip_address", "10.1.2.3"}, {"netmask", "255.255.0.0"}, {"gateway", "10.1.0.1"},
+                       {"port", 80},               {"save", false}};
+        params[key] = text;
+        return request(json{{"cmd", "network_params_set"}, {"params", params}}.dump());
+    };
+    const std::string tails[] = {"192.168.0.1O",   "10.0.0.1.5",  "255.255.255.0 255",
+                                 "192.168.0.254x", "10.0.0.1/24", std::string("10.0.0.1\0", 9)};
+    controller.clearRequests();
+    for (const std::string &key : keys) {
+        for (const std::string &tail : tails) {
+            EXPECT_EQ(set(key, tail).result, kIntakeMalformed) << key << " '" << tail << "'";
+            EXPECT_TRUE(controller.requests().empty()) << key << " '" << tail << "'";
+        }
+    }
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+        const Outcome out = set(keys[k], "192.168.7.9 \t");
+        EXPECT_EQ(out.reply, json::parse(R"({"success":true})")) << keys[k];
+        EXPECT_EQ(controller.state().parameters[CORVANE_IDX_PARAM_IP_ADDRESS + k], 0xC0A80709u) << keys[k];
+    }
 }
 
 TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)

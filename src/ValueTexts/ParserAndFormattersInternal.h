@@ -89,6 +89,17 @@ public:
         return true;
     }
 
+    // Whether only white space is left (or nothing).
+    bool onlySpaceLeft() const
+    {
+        for (std::size_t p = _pos; p < _text.size(); ++p) {
+            if (!isSpace(_text[p])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
 private:
     static bool isSpace(char c)
     {

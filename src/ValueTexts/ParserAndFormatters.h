@@ -95,6 +95,9 @@ std::string formatSensorFirmwareVersion(std::int32_t family, std::uint32_t versi
 // IPv4: first dotted number in the most significant byte.
 std::string formatIpAddress(std::uint32_t address);
 bool parseIpAddress(std::string text, std::uint32_t *address);
+// As parseIpAddress, but only white space may follow the fourth number: for an address that is about to be
+// written, where "192.168.0.1O" must not pass as 192.168.0.1.
+bool parseWholeIpAddress(std::string text, std::uint32_t *address);
 // MAC: high part the first two octets, low part the last four.
 std::string formatMacAddress(std::uint16_t high, std::uint32_t low);
 bool parseMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low);

@@ -14,13 +14,15 @@ std::string formatIpAddress(std::uint32_t address)
     return printed("%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
 }
 
-bool parseIpAddress(std::string text, std::uint32_t *address)
+namespace {
+
+// Four dotted numbers of 0 to 255 from where the scanner stands; the scanner is left after the fourth.
+bool scanIpAddress(Scanner &scanner, std::uint32_t *address)
 {
     if (address == nullptr) {
         return false;
     }
     *address = 0;
-    Scanner scanner(text);
     std::uint32_t parts[4] = {};
     for (int i = 0; i < 4; ++i) {
         if ((i > 0 && !scanner.literal('.')) || !scanner.number(10, 0, parts[i])) {
@@ -32,6 +34,27 @@ bool parseIpAddress(std::string text, std::uint32_t *address)
         }
     }
     *address = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
+    return true;
+}
+
+} // namespace
+
+bool parseIpAddress(std::string text, std::uint32_t *address)
+{
+    Scanner scanner(text);
+    return scanIpAddress(scanner, address);
+}
+
+bool parseWholeIpAddress(std::string text, std::uint32_t *address)
+{
+    Scanner scanner(text);
+    if (!scanIpAddress(scanner, address)) {
+        return false;
+    }
+    if (!scanner.onlySpaceLeft()) {
+        *address = 0;
+        return false;
+    }
     return true;
 }
 
