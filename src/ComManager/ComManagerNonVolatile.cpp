@@ -24,17 +24,6 @@ constexpr u32 kTunidAddress = 171;
 constexpr u32 kTunidSize = 10;
 constexpr u32 kFeePageLimit = 0x10000; // addresses are 16 bits wide
 
-// The page holds an SNN as its 32-bit number and then its 16-bit number, each most significant byte first;
-// the record's SNN, as the text parser makes it, holds each least significant byte first.
-void snnPageBytes(const u8 *snn, u8 *page)
-{
-    const u32 number32 = static_cast<u32>(snn[0]) | static_cast<u32>(snn[1]) << 8 | static_cast<u32>(snn[2]) << 16 |
-                         static_cast<u32>(snn[3]) << 24;
-    const u16 number16 = static_cast<u16>(snn[4] | snn[5] << 8);
-    ZANUtils_writeU32BE(number32, page);
-    ZANUtils_writeU16BE(number16, page + 4);
-}
-
 // The whole 181-byte page-9 image of a record.
 void encodeCipFieldbusImage(const CipFieldbusRecord &in, u8 *image)
 {
@@ -63,7 +52,8 @@ void encodeCipFieldbusImage(const CipFieldbusRecord &in, u8 *image)
     ZANUtils_writeU32BE(in.scidTime, image + 165);
     ZANUtils_writeU16BE(in.scidDate, image + 169);
     ZANUtils_writeU32BE(in.tunidNodeId, image + 171);
-    snnPageBytes(in.snn, image + 175);
+    // The record's SNN is as parseSnn made it.
+    snnInPageOrder(in.snn, image + 175);
 }
 
 } // namespace
@@ -214,7 +204,7 @@ bool ComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
                         !(snn[4] == 0xFF && snn[5] == 0xFF);
     u8 tunid[kTunidSize] = {};
     ZANUtils_writeU32BE(snnSet ? record.ipAddress : 0xFFFFFFFFu, tunid);
-    snnPageBytes(snn, tunid + 4);
+    snnInPageOrder(snn, tunid + 4);
     return writeFeePage(kCipPage, tunid, kTunidAddress, kTunidSize);
 }
 

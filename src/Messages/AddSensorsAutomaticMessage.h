@@ -1,16 +1,14 @@
-// "sensors_add_automatic": gives node ids to sensors that joined the bus and counts them in.
+// "sensors_add_automatic": gives node ids to sensors that joined the bus and counts them in. "params", when
+// present, must be an object; its members are ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class AddSensorsAutomaticMessage : public InputMessage {
+class AddSensorsAutomaticMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "sensors_add_automatic";
-    ~AddSensorsAutomaticMessage() override;
-    // "params" must be an object; its members are ignored.
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

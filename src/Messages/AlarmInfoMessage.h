@@ -1,15 +1,13 @@
 // "alarminfo": takes a snapshot of the alarm information. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class AlarmInfoMessage : public InputMessage {
+class AlarmInfoMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "alarminfo";
-    ~AlarmInfoMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

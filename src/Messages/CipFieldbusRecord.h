@@ -37,7 +37,7 @@ struct CipFieldbusRecord {
     std::uint32_t tunidNodeId = 0;
     // The TUNID's safety network number: read from the controller, its bytes in page order (the 32-bit number,
     // then the 16-bit number, each most significant byte first); made by parseSnn, each number least significant
-    // byte first. The write to the controller sends it in page order.
+    // byte first. The write to the controller sends it in page order; the mock device takes and gives it alike.
     std::uint8_t snn[kSnnSize] = {};
 };
 

@@ -1,15 +1,13 @@
 // "cip_fieldbus_reset_ownership": releases the CIP connection ownership. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class CipFieldbusResetOwnershipMessage : public InputMessage {
+class CipFieldbusResetOwnershipMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "cip_fieldbus_reset_ownership";
-    ~CipFieldbusResetOwnershipMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

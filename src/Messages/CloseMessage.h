@@ -1,15 +1,13 @@
 // "close": ends a pipe session. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class CloseMessage : public InputMessage {
+class CloseMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "close";
-    ~CloseMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

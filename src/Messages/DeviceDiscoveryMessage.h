@@ -1,15 +1,13 @@
 // "device_discovery": lists the controllers that can be reached. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class DeviceDiscoveryMessage : public InputMessage {
+class DeviceDiscoveryMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "device_discovery";
-    ~DeviceDiscoveryMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

@@ -1,15 +1,13 @@
 // "cip_fieldbus_params_get": reads the CIP fieldbus module's settings. "params", when present, must be an object; its members are ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetCipFieldbusParamsMessage : public InputMessage {
+class GetCipFieldbusParamsMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "cip_fieldbus_params_get";
-    ~GetCipFieldbusParamsMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

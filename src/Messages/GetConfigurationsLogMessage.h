@@ -1,15 +1,13 @@
 // "configurations_log_get": the history of the configurations written to the controller; any "params" is ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetConfigurationsLogMessage : public InputMessage {
+class GetConfigurationsLogMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "configurations_log_get";
-    ~GetConfigurationsLogMessage() override;
-    bool parseParams(const nlohmann::json &params) override { return acceptNoParams(params); }
 };
 
 } // namespace Corvane

@@ -1,15 +1,13 @@
 // "customer_code_get": reads the controller's customer code. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetCustomerCodeMessage : public InputMessage {
+class GetCustomerCodeMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "customer_code_get";
-    ~GetCustomerCodeMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

@@ -1,15 +1,13 @@
 // "network_params_get": reads the controller's Ethernet configuration interface. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetNetworkParamsMessage : public InputMessage {
+class GetNetworkParamsMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "network_params_get";
-    ~GetNetworkParamsMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

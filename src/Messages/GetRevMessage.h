@@ -2,15 +2,13 @@
 // object; its members are ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetRevMessage : public InputMessage {
+class GetRevMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "controller_rev_get";
-    ~GetRevMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

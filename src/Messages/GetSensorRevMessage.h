@@ -2,15 +2,13 @@
 // its members are ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetSensorRevMessage : public InputMessage {
+class GetSensorRevMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "sensor_rev_get";
-    ~GetSensorRevMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

@@ -2,15 +2,13 @@
 // and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetStatusMessage : public InputMessage {
+class GetStatusMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "status_get";
-    ~GetStatusMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

@@ -2,15 +2,13 @@
 // ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class GetUsersMessage : public InputMessage {
+class GetUsersMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "users_get";
-    ~GetUsersMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

@@ -48,8 +48,6 @@ public:
 protected:
     // "params" as a flat map; a value that is not an object raises type error 302.
     static ParamMap toParamMap(const nlohmann::json &params);
-    // The reader of commands without parameters: any value, null included, is accepted and ignored.
-    static bool acceptNoParams(const nlohmann::json &) { return true; }
 
     // A plain value: narrowed to the width of `out` by keeping its low bits. False when the key is missing.
     template <typename T>

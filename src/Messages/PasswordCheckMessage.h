@@ -2,15 +2,13 @@
 // level, state and lock-out. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class PasswordCheckMessage : public InputMessage {
+class PasswordCheckMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "password_check";
-    ~PasswordCheckMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

@@ -1,15 +1,13 @@
 // "cip_fieldbus_params_reset": writes the CIP fieldbus module's factory settings. Any "params", or none, is accepted and ignored.
 #pragma once
 
-#include "InputMessage.h"
+#include "NoParamsMessage.h"
 
 namespace Corvane {
 
-class ResetCipFieldbusParamsMessage : public InputMessage {
+class ResetCipFieldbusParamsMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "cip_fieldbus_params_reset";
-    ~ResetCipFieldbusParamsMessage() override;
-    bool parseParams(const nlohmann::json &params) override;
 };
 
 } // namespace Corvane

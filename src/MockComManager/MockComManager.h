@@ -185,6 +185,9 @@ private:
     // The sensor-count variable into `working`: every field set's sensors and the nicknames follow it. False
     // (with an error line) above the payload's sensor places.
     static bool writeSensorCount(ConfigurationParams &working, std::uint32_t count);
+    // Loads the device file, under its lock: created with the defaults when missing, an unreadable one kept aside
+    // and replaced by them. Throws std::runtime_error, with the reason, when it cannot.
+    void openDeviceFile();
     // Throws, with the reason, when the file cannot be read, is too large or does not parse.
     nlohmann::json readDeviceFile() const;
     // The whole text in place of the old file, or the old file as it was (an error line says why).

@@ -1,4 +1,4 @@
-// Default contents of the simulated device and the operations that restore them.
+// Default contents of the simulated device: what a new device file and the factory resets hold.
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -332,42 +332,6 @@ void MockComManager::fillDefaultDynamicConfigs(ConfigurationParams &target, std:
         configs.push_back(config);
     }
     target.setDynamicConfigs(configs);
-}
-
-bool MockComManager::setDefaultParams(u8 value)
-{
-    (void)value;
-    if (!configuration) {
-        return false;
-    }
-    fillDefaults(*configuration, true);
-    return saveDeviceFile(*configuration, false, false);
-}
-
-bool MockComManager::setDefaultParamsDynamic()
-{
-    return guarded([&]() -> bool {
-        if (!configuration) {
-            return false;
-        }
-        std::int32_t family = 0;
-        std::int32_t expectedType = 0;
-        if (!parseSensorFamily(textOf(*configuration, "sensors_model"), &family) ||
-            !parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType)) {
-            return false;
-        }
-        fillDefaultSensors(*configuration, family, expectedType);
-        fillDefaultDynamicConfigs(*configuration, family);
-        return saveDeviceFile(*configuration, false, false);
-    });
-}
-
-bool MockComManager::setDefaultSensor(u8 node, u8 variable, u32 *hardReset)
-{
-    (void)node;
-    (void)variable;
-    (void)hardReset;
-    return true;
 }
 
 } // namespace Corvane

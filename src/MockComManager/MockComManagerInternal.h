@@ -1,8 +1,10 @@
-// What the operation groups of the mock device share: its fixed texts and the tolerant readers of the
-// user-editable device file. Only the files of this folder include it.
+// What the operation groups of the mock device share: its fixed texts, the tolerant readers of the
+// user-editable device file, and what more than one group reports (a refused connection, a restart, a user).
+// Only the files of this folder include it.
 #pragma once
 
 #include "BaseJsonParam.h"
+#include "IComManager.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
 #include "SensorParam.h"
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace Corvane::MockDetail {
@@ -25,6 +28,21 @@ struct MockHistoryEntry {
     std::array<std::uint8_t, 16> hash;
 };
 const std::array<MockHistoryEntry, 24> &mockConfigurationHistory();
+
+// What a firmware update of the simulated device reports: its restart, done at once.
+inline void reportRestart(UpdateProgressCallback callback)
+{
+    if (callback != nullptr) {
+        callback("sensor", "restart", 100, 100);
+    }
+}
+
+// A user of the simulated controller and its access level; every user the device lists is in operation.
+struct UserLevel {
+    const char *name;
+    std::uint8_t level;
+};
+constexpr std::uint8_t kUserOperative = 3;
 
 // A member of the wrong JSON type counts as absent: the device file is user-editable.
 template <class Read>
@@ -47,6 +65,13 @@ bool guarded(Operation operation)
         ZAN_LOG_ERROR("The mock device holds a member of the wrong type: %s", std::string(e.what()));
         return false;
     }
+}
+
+// A connection the mock cannot make: the error line, and the same text to the caller.
+[[noreturn]] inline void refuse(const std::string &message)
+{
+    ZAN_LOG_ERROR(message);
+    throw std::runtime_error(message);
 }
 
 inline std::string textOf(const BaseJsonParam &bag, const char *key)

@@ -1,4 +1,5 @@
-// Event, configuration and diagnostic logs and the CAN statistics.
+// Logs: the simulated event log as a signed report and its verification, clearing a log, the log parameters,
+// the configuration history, the sensors' debug information and the sensors-model parameter.
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -121,15 +122,6 @@ int MockComManager::askEventLog(const char *reportFilePath)
     return 0;
 }
 
-bool MockComManager::getSensorTestResults(u8 sensorCount, u32 *diagnostics)
-{
-    // Four words per sensor, for at most the six sensors a controller has: the caller's table ends there.
-    if (diagnostics != nullptr) {
-        std::fill(diagnostics, diagnostics + 4u * std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS), 0u);
-    }
-    return true;
-}
-
 bool MockComManager::verifyLog(const char *reportFilePath)
 {
     if (reportFilePath == nullptr) {
@@ -168,25 +160,23 @@ bool MockComManager::getLogParameters(u8 first, u8 last, u32 *values)
     return true;
 }
 
-bool MockComManager::resetCanStatistics()
+bool MockComManager::programSensorsModel()
 {
     return true;
 }
 
-bool MockComManager::getCanStatistics(u32 *values)
+bool MockComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *zipFilePath)
 {
-    // 19 rows of 12 words.
-    if (values != nullptr) {
-        std::fill(values, values + 19 * 12, 0u);
-    }
+    (void)firstSensor;
+    (void)lastSensor;
+    (void)zipFilePath;
     return true;
 }
 
-bool MockComManager::getCanStatisticsNodes(u8 firstRow, u8 endRow, u32 *values)
+bool MockComManager::getSingleSensorDebugInfo(u8 node, Poco::Buffer<char> *buffer)
 {
-    if (values != nullptr && endRow > firstRow) {
-        std::fill(values, values + 12u * (endRow - firstRow), 0u);
-    }
+    (void)node;
+    (void)buffer;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// The device file: where it lives, how it is read, written, kept when corrupt and normalised; connection.
+// The device file: where it lives, how it is opened, read, written, kept when corrupt and normalised.
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -189,13 +189,6 @@ std::optional<nlohmann::json> mergedMember(const nlohmann::json *base, const nlo
     return ours == nullptr ? std::nullopt : std::optional<nlohmann::json>(*ours);
 }
 
-// A connection the mock cannot make: the error line, and the same text to the caller.
-[[noreturn]] void refuse(const std::string &message)
-{
-    ZAN_LOG_ERROR(message);
-    throw std::runtime_error(message);
-}
-
 std::string envOrEmpty(const char *name)
 {
     const char *value = std::getenv(name);
@@ -203,10 +196,6 @@ std::string envOrEmpty(const char *name)
 }
 
 } // namespace
-
-MockComManager::MockComManager() = default;
-
-MockComManager::~MockComManager() = default;
 
 Poco::Path MockComManager::defaultDeviceFilePath()
 {
@@ -296,6 +285,30 @@ void MockComManager::keepCorruptDeviceFile() const
     }
     ZAN_LOG_ERROR("The mock device file %s cannot be loaded; it is kept as %s and replaced by the defaults", target,
                   kept);
+}
+
+void MockComManager::openDeviceFile()
+{
+    const Poco::File deviceFile(deviceFilePath);
+    if (deviceFile.exists() && !deviceFile.isFile()) {
+        // A folder or a device named by mistake must not be moved aside and replaced by the defaults.
+        refuse("The mock device file " + deviceFilePath.toString() + " is not a regular file");
+    }
+    // Another process may be creating, replacing or writing the same file.
+    const DeviceFileLock held = lockDeviceFile(deviceFilePath.toString());
+    if (!held) {
+        throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be locked");
+    }
+    if (!Poco::File(deviceFilePath).exists() && !createDefaultDeviceFile()) {
+        throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be created");
+    }
+    if (!loadDeviceFile()) {
+        keepCorruptDeviceFile();
+        if (!createDefaultDeviceFile() || !loadDeviceFile()) {
+            throw std::runtime_error("The mock device file " + deviceFilePath.toString() +
+                                     " cannot be replaced by the defaults");
+        }
+    }
 }
 
 bool MockComManager::loadDeviceFile()
@@ -545,104 +558,6 @@ std::uint32_t MockComManager::cappedNumSensors() const
         uint32Of(*configuration, "num_sensors", count);
     }
     return std::min<std::uint32_t>(count, ZAN_PAYLOAD_SENSORS);
-}
-
-bool MockComManager::disconnect()
-{
-    return true;
-}
-
-bool MockComManager::connect(std::string deviceType, std::string address, std::string user, std::string password)
-{
-    (void)deviceType;
-    if (address.empty()) {
-        deviceFilePath = defaultDeviceFilePath();
-    } else {
-        deviceFilePath = Poco::Path(address);
-        deviceFilePath.makeAbsolute();
-    }
-
-    const Poco::File deviceFile(deviceFilePath);
-    if (deviceFile.exists() && !deviceFile.isFile()) {
-        // A folder or a device named by mistake must not be moved aside and replaced by the defaults.
-        refuse("The mock device file " + deviceFilePath.toString() + " is not a regular file");
-    }
-    {
-        // Another process may be creating, replacing or writing the same file.
-        const DeviceFileLock held = lockDeviceFile(deviceFilePath.toString());
-        if (!held) {
-            throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be locked");
-        }
-        if (!Poco::File(deviceFilePath).exists() && !createDefaultDeviceFile()) {
-            throw std::runtime_error("The mock device file " + deviceFilePath.toString() + " cannot be created");
-        }
-        if (!loadDeviceFile()) {
-            keepCorruptDeviceFile();
-            if (!createDefaultDeviceFile() || !loadDeviceFile()) {
-                throw std::runtime_error("The mock device file " + deviceFilePath.toString() +
-                                         " cannot be replaced by the defaults");
-            }
-        }
-    }
-    normaliseConfiguration(*configuration);
-
-    ComSessionState &session = comSessionState;
-    session.sessionUser = user.empty() ? std::string("admin") : user; // as the real device takes it
-    session.sessionPassword = password;
-    session.httpOrBulkUsb = false;
-    session.bootMode = false;
-    session.protocolSupported = true;
-    capabilityFlags.supportsParamRev22 = true;
-
-    ZANParamRev rev{};
-    getParamRev(&rev, &session.controllerFirmwareVersion, &session.revisionWord11);
-    session.paramVers = rev.paramRev;
-    session.factoryState = rev.setFactoryState;
-    session.controllerSerialNumber = parseShortSerialNumber(textOf(*configuration, "controller_id"));
-    session.controllerCustomerCode = parseShortSerialNumber(textOf(*configuration, "controller_producer"));
-
-    std::int32_t modelType = 0;
-    if (!parseControllerModel(textOf(*configuration, "model"), &modelType)) {
-        refuse("Unknown controller model in the mock device file: " + textOf(*configuration, "model"));
-    }
-    session.controllerModelType = static_cast<std::uint32_t>(modelType);
-    updateCapabilityFlags();
-    return true;
-}
-
-bool MockComManager::isProtocolSupported()
-{
-    return comSessionState.protocolSupported;
-}
-
-bool MockComManager::isHttpOrBulkUsb()
-{
-    return comSessionState.httpOrBulkUsb;
-}
-
-bool MockComManager::setUpdateProgressCallback(UpdateProgressCallback fn)
-{
-    return IComManager::setUpdateProgressCallback(fn);
-}
-
-bool MockComManager::setComProgressCallback(ComProgressCallback fn)
-{
-    return IComManager::setComProgressCallback(fn);
-}
-
-void MockComManager::sendProgress(std::string phase, u32 done, u32 total)
-{
-    IComManager::sendProgress(std::move(phase), done, total);
-}
-
-int MockComManager::lock()
-{
-    return 0;
-}
-
-int MockComManager::unlock()
-{
-    return 0;
 }
 
 } // namespace Corvane

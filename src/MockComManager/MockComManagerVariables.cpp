@@ -1,4 +1,5 @@
-// Controller variables, identity, revisions, non-safe strings and the other single-value operations.
+// Variables: controller parameters by range or one at a time, kept in the device file, sensor variables, boot
+// variables, and the waits built on them (configuration ready, sensors connected).
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -15,7 +16,6 @@
 #include "SensorDynamicConfigParam.h"
 #include "SensorFieldV0Param.h"
 #include "ZANControllerVariables.h"
-#include "ZANFirmwareVersions.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -29,26 +29,6 @@ namespace Corvane {
 using namespace MockDetail;
 
 namespace {
-
-// Cuts a text to at most `limit` bytes without splitting a UTF-8 character.
-std::string cutAtCharacter(std::string text, std::size_t limit)
-{
-    text.resize(utf8PrefixLength(text, limit));
-    return text;
-}
-
-// The firmware word under which a controller of this type is named `model`, so that the name the front end
-// derives from the revision answer is the stored one.
-std::uint32_t firmwareWordNaming(std::uint32_t modelType, const std::string &model)
-{
-    // One word of each controller generation: the model name of a type depends on it.
-    for (std::uint32_t word : {kFirmware200, kFirmware210}) {
-        if (formatControllerModel(modelType, word, 0) == model) {
-            return word;
-        }
-    }
-    return kFirmware200;
-}
 
 // The communication settings the device file keeps, as the controller variables that hold them (Modbus, network
 // and fieldbus); false for any other variable.
@@ -230,35 +210,6 @@ void growNicknames(ConfigurationParams &working, std::uint32_t count)
 
 } // namespace
 
-bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u32 *revisionWord11)
-{
-    if (controllerFirmwareVersion != nullptr) {
-        *controllerFirmwareVersion = 0;
-    }
-    if (revisionWord11 != nullptr) {
-        *revisionWord11 = 0;
-    }
-    if (rev == nullptr || !configuration) {
-        return false;
-    }
-    const ConfigurationParams &config = *configuration;
-    std::uint32_t paramVers = 0;
-    std::uint32_t passwordSet = 0;
-    uint32Of(config, "param_vers", paramVers);
-    uint32Of(config, "password_set", passwordSet);
-    rev->paramRev = paramVers;
-    rev->setFactoryState = static_cast<u8>(passwordSet);
-    rev->customerCode = parseShortSerialNumber(textOf(config, "controller_producer"));
-    rev->serialNumber = parseShortSerialNumber(textOf(config, "controller_id"));
-    const std::string model = textOf(config, "model");
-    std::int32_t modelType = 0;
-    rev->controllerModelType = parseControllerModel(model, &modelType) ? static_cast<u32>(modelType) : 0u;
-    if (controllerFirmwareVersion != nullptr) {
-        *controllerFirmwareVersion = firmwareWordNaming(rev->controllerModelType, model);
-    }
-    return true;
-}
-
 bool MockComManager::getVariableLegacy(u8 variable, int attempts, u32 *value)
 {
     (void)variable;
@@ -373,12 +324,6 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
     });
 }
 
-bool MockComManager::resetNext(u8 value)
-{
-    (void)value;
-    return true;
-}
-
 bool MockComManager::getVariableSensor(u8 node, u8 variable, u32 *value)
 {
     (void)node;
@@ -423,157 +368,26 @@ bool MockComManager::setBootVariable(u8 variable, u32 value)
     return true;
 }
 
-bool MockComManager::getMutingTime()
+bool MockComManager::getConfigState(u32 *value)
 {
-    return true;
-}
-
-bool MockComManager::getTimestamp(char *text, u64 *seconds)
-{
-    const std::time_t now = std::time(nullptr);
-    if (seconds != nullptr) {
-        *seconds = static_cast<u64>(now);
-    }
-    if (text != nullptr) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        if (std::strftime(text, 20, "%Y/%m/%d %H:%M:%S", &local) == 0) {
-            text[0] = '\0';
-        }
+    if (value != nullptr) {
+        *value = 0;
     }
     return true;
 }
 
-bool MockComManager::setTimestamp()
+bool MockComManager::checkReadyState(u32 count, u32 waitMs)
 {
+    (void)count;
+    (void)waitMs;
     return true;
 }
 
-bool MockComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
+bool MockComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds)
 {
-    (void)node;
-    (void)modelType;
-    (void)flags;
-    return true;
-}
-
-bool MockComManager::setNonSafeString(u8 id, const char *text)
-{
-    return guarded([&]() -> bool {
-        if (!configuration) {
-            return false;
-        }
-        const std::string value = cutAtCharacter(text != nullptr ? std::string(text) : std::string(),
-                                                 kMaxNonSafeStringLength);
-        NicknamesParams nicknames;
-        tolerant([&] { return configuration->getNicknamesParams(nicknames); });
-        if (id == 1) {
-            nicknames.setController(value);
-            configuration->setNicknamesParams(nicknames);
-        } else if (id >= 2 && id <= 7) {
-            std::vector<std::string> names;
-            tolerant([&] {
-                names = nicknames.getSensors();
-                return true;
-            });
-            const std::size_t index = id - 2u;
-            if (names.size() <= index) {
-                names.resize(index + 1);
-            }
-            names[index] = value;
-            nicknames.setSensors(names);
-            configuration->setNicknamesParams(nicknames);
-        }
-        return saveDeviceFile(*configuration, false, true);
-    });
-}
-
-bool MockComManager::getNonSafeString(u8 id, char *text)
-{
-    if (text == nullptr) {
-        return false;
-    }
-    std::string value;
-    if (configuration) {
-        NicknamesParams nicknames;
-        if (tolerant([&] { return configuration->getNicknamesParams(nicknames); })) {
-            if (id == 1) {
-                value = textOf(nicknames, "controller");
-            } else if (id >= 2 && id <= 7) {
-                std::vector<std::string> names;
-                tolerant([&] {
-                    names = nicknames.getSensors();
-                    return true;
-                });
-                if (id - 2u < names.size()) {
-                    value = names[id - 2u];
-                }
-            }
-        }
-    }
-    value = cutAtCharacter(value, kMaxNonSafeStringLength);
-    std::memcpy(text, value.c_str(), value.size() + 1);
-    return true;
-}
-
-bool MockComManager::setSerialNumber(u8 node, const char *serial)
-{
-    (void)node;
-    (void)serial;
-    return true;
-}
-
-bool MockComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bool unused)
-{
-    (void)unused;
-    std::string value;
-    bool known = false;
-    if (configuration && node == 0) {
-        value = textOf(*configuration, "controller_id");
-        known = true;
-    } else if (configuration && node == 10) {
-        value = textOf(*configuration, "controller_producer");
-        known = true;
-    }
-    if (serial != nullptr) {
-        *serial = known ? parseShortSerialNumber(value) : 0;
-    }
-    if (known && text != nullptr) {
-        *text = value;
-    }
-    return true;
-}
-
-bool MockComManager::writeFeePage(u8 page, const u8 *data, u32 address, u32 length)
-{
-    (void)page;
-    (void)data;
-    (void)address;
-    (void)length;
-    return true;
-}
-
-bool MockComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
-{
-    (void)page;
-    (void)address;
-    if (data != nullptr) {
-        std::fill(data, data + length, u8{0});
-    }
-    return true;
-}
-
-bool MockComManager::injectFaultExtended(u8 testId, u32 value)
-{
-    (void)testId;
-    (void)value;
-    return true;
-}
-
-bool MockComManager::injectFault(u8 testId, u32 value)
-{
-    (void)testId;
-    (void)value;
+    (void)firstNode;
+    (void)lastNode;
+    (void)timeoutSeconds;
     return true;
 }
 

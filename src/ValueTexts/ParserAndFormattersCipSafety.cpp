@@ -3,7 +3,9 @@
 
 #include "ParserAndFormattersInternal.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace Corvane {
@@ -75,6 +77,15 @@ bool parseSnn(std::string text, std::uint8_t *bytes)
     bytes[4] = static_cast<std::uint8_t>(g[0]);
     bytes[5] = static_cast<std::uint8_t>(g[0] >> 8);
     return read == 3;
+}
+
+void snnInPageOrder(const std::uint8_t *parsed, std::uint8_t *page)
+{
+    if (parsed == nullptr || page == nullptr) {
+        return;
+    }
+    const std::uint8_t bytes[kSnnSize] = {parsed[3], parsed[2], parsed[1], parsed[0], parsed[5], parsed[4]};
+    std::copy(std::begin(bytes), std::end(bytes), page);
 }
 
 } // namespace Corvane

@@ -42,6 +42,8 @@ TEST(ParserAndFormattersScid, EdgeCases)
         EXPECT_FALSE(parseSnn("", bytes));
         EXPECT_EQ(std::vector<int>(bytes, bytes + 6), (std::vector<int>(6, 0)));
         EXPECT_FALSE(parseSnn("1_2_3", nullptr));
+        snnInPageOrder(nullptr, bytes);
+        snnInPageOrder(bytes, nullptr);
         EXPECT_EQ(formatSnn(nullptr), "");
     });
 }
@@ -97,6 +99,13 @@ TEST(ParserAndFormattersScid, AgreesWithModelAndRoundTrips)
             std::uint8_t parsed[6] = {};
             ASSERT_TRUE(parseSnn(snn, parsed));
             ASSERT_EQ(wireOrder(parsed), std::vector<int>(controller, controller + 6)) << snn;
+            // Put in page order, what parseSnn made formats back to the text, in place as well.
+            std::uint8_t page[6] = {};
+            snnInPageOrder(parsed, page);
+            ASSERT_EQ(std::vector<int>(page, page + 6), wireOrder(parsed)) << snn;
+            ASSERT_EQ(formatSnn(page), snn);
+            snnInPageOrder(parsed, parsed);
+            ASSERT_EQ(std::vector<int>(parsed, parsed + 6), std::vector<int>(page, page + 6)) << snn;
 
             const std::string typed = randomNumberText(random, "0123456789abcdefABCDEF", "_-", 3);
             unsigned g[3] = {};

@@ -1,4 +1,4 @@
-// Variables, identity texts and non-safe strings.
+// Variables: reads and writes of controller variables, kept in the device file.
 #include "MockComManagerFixture.h"
 
 #include "CapabilityFlags.h"
@@ -127,84 +127,6 @@ TEST_F(MockComManagerTest, GetVariable)
     EXPECT_EQ(range[0], 0u);
     EXPECT_EQ(range[1], 2u);
     EXPECT_EQ(range[2], 0u);
-}
-
-// The revision answer carries the firmware words under which the controller type has the stored model's name,
-// so a name derived from the answer, as the identity read without a login does, is the stored one.
-TEST_F(MockComManagerTest, RevisionAnswerNamesTheStoredModel)
-{
-    for (const char *model : {"ULVAR-K22", "K410A-PNS", "K410A-PX1", "K410A-C", "K410A-F", "K410A-FX1", "K420A",
-                              "K420A-X1", "K430A", "K430A-X1", "K410B-P", "K410B-PX1", "K410B-C", "K410B-F",
-                              "K410B-FX1", "K420B", "K420B-X1", "K430B", "K430B-X1", "K480A"}) {
-        SCOPED_TRACE(model);
-        editDeviceFile([&](json &contents) { contents["model"] = model; });
-        auto mock = connected();
-        const Corvane::ComSessionState &session = Corvane::comSessionState;
-        EXPECT_EQ(Corvane::formatControllerModel(session.controllerModelType, session.controllerFirmwareVersion,
-                                                 session.revisionWord11),
-                  model);
-
-        ZANParamRev rev{};
-        std::uint32_t firmware = 0xDEADBEEF;
-        std::uint32_t word11 = 0xDEADBEEF;
-        ASSERT_TRUE(mock->getParamRev(&rev, &firmware, &word11));
-        EXPECT_EQ(firmware, session.controllerFirmwareVersion);
-        EXPECT_EQ(word11, session.revisionWord11);
-        EXPECT_EQ(Corvane::formatControllerModel(rev.controllerModelType, firmware, word11), model);
-    }
-}
-
-TEST_F(MockComManagerTest, NonSafeStrings)
-{
-    auto mock = connected();
-    char text[18];
-
-    ASSERT_TRUE(mock->setNonSafeString(1, "controller"));
-    ASSERT_TRUE(mock->setNonSafeString(7, "sixth"));
-    // 16 ASCII bytes and a two-byte character: cut before the character.
-    ASSERT_TRUE(mock->setNonSafeString(2, "0123456789abcdef\xc3\xa9"));
-    const json file = stored();
-    EXPECT_EQ(file["nicknames"]["controller"], "controller");
-    EXPECT_EQ(file["nicknames"]["sensors"][5], "sixth");
-    EXPECT_EQ(file["nicknames"]["sensors"][0], "0123456789abcdef");
-
-    struct Case {
-        std::uint8_t id;
-        const char *text;
-    };
-    const Case cases[] = {{1, "controller"}, {7, "sixth"}, {2, "0123456789abcdef"}, {3, ""}, {8, ""}, {0, ""}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(int(c.id));
-        std::memset(text, 'x', sizeof text);
-        EXPECT_TRUE(mock->getNonSafeString(c.id, text));
-        EXPECT_STREQ(text, c.text);
-    }
-
-    // A long stored name is handed out cut to the caller's buffer.
-    editDeviceFile([](json &contents) { contents["nicknames"]["controller"] = std::string(40, 'n'); });
-    auto other = connected();
-    std::memset(text, 'x', sizeof text);
-    EXPECT_TRUE(other->getNonSafeString(1, text));
-    EXPECT_EQ(std::string(text), std::string(17, 'n'));
-}
-
-TEST_F(MockComManagerTest, ShortSerialTextsGiveZero)
-{
-    editDeviceFile([](json &contents) {
-        contents["controller_id"] = "XM1";
-        contents["controller_producer"] = "";
-    });
-    auto mock = connected();
-    EXPECT_EQ(Corvane::comSessionState.controllerSerialNumber, 0u);
-    EXPECT_EQ(Corvane::comSessionState.controllerCustomerCode, 0u);
-    std::uint32_t value = 7;
-    EXPECT_TRUE(mock->getVariable(200, 200, &value));
-    EXPECT_EQ(value, 0u);
-    std::uint32_t serial = 7;
-    std::string text;
-    EXPECT_TRUE(mock->getSerialNumber(0, &serial, &text, false));
-    EXPECT_EQ(text, "XM1");
-    EXPECT_EQ(serial, 0u);
 }
 
 } // namespace

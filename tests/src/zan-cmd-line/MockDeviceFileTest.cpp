@@ -136,4 +136,26 @@ TEST_F(MockDeviceFileTest, WriteBeyondTheFileSizeLimitIsAnswered)
     EXPECT_EQ(runOnce(kGet, 0)["params"]["area_size_x"], 10000);
 }
 
+// The safety network number is one fact: the CIP read, the configuration's "cip_fieldbus" and the file show it
+// as it was written, each group as typed (the file keeps the configuration's text). A file that holds another
+// text, such as one written before the two agreed, reads as that text both ways.
+TEST_F(MockDeviceFileTest, SafetyNetworkNumberReadsAsWrittenBothWaysAndFromTheFile)
+{
+    createdDevice();
+    const std::string set = R"({"cmd":"cip_fieldbus_params_set","password":"Secret1!","params":{"configuration_method":2,)"
+                            R"("dns_enable":0,"endianness":0,"snn":"1234_5678_9abc"}})";
+    EXPECT_EQ(runOnce(set, 0)["params"]["snn"], "1234_5678_9ABC");
+    EXPECT_EQ(runOnce(R"({"cmd":"cip_fieldbus_params_get","password":"Secret1!"})", 0)["params"]["snn"],
+              "1234_5678_9ABC");
+    EXPECT_EQ(runOnce(kGet, 0)["params"]["cip_fieldbus"]["snn"], "1234_5678_9ABC");
+    json contents = json::parse(readFile(file));
+    EXPECT_EQ(contents["cip_fieldbus"]["snn"], "1234_5678_9ABC");
+
+    contents["cip_fieldbus"]["snn"] = "3412_BC9A_7856";
+    writeFile(file, contents.dump());
+    EXPECT_EQ(runOnce(R"({"cmd":"cip_fieldbus_params_get","password":"Secret1!"})", 0)["params"]["snn"],
+              "3412_BC9A_7856");
+    EXPECT_EQ(runOnce(kGet, 0)["params"]["cip_fieldbus"]["snn"], "3412_BC9A_7856");
+}
+
 } // namespace

@@ -1,7 +1,0 @@
-#include "FormatLogMessage.h"
-
-namespace Corvane {
-
-FormatLogMessage::~FormatLogMessage() = default;
-
-} // namespace Corvane

@@ -1,7 +1,0 @@
-#include "GetConfigurationsLogMessage.h"
-
-namespace Corvane {
-
-GetConfigurationsLogMessage::~GetConfigurationsLogMessage() = default;
-
-} // namespace Corvane

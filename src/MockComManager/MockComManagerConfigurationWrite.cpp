@@ -1,0 +1,181 @@
+// Configuration write: a received configuration checked against what the device record holds, merged and
+// committed; the raw record write, which the simulated device does not take.
+#include "MockComManager.h"
+#include "MockComManagerInternal.h"
+
+#include "CapabilityFlags.h"
+#include "ConfigurationParams.h"
+#include "ConfigurationValueRanges.h"
+#include "ErrorWords.h"
+#include "JsonText.h"
+#include "ParserAndFormatters.h"
+#include "RawSystemConfiguration.h"
+#include "ZANPayload.h"
+#include "ZANPayloadStatus.h"
+
+#include <optional>
+#include <utility>
+
+namespace Corvane {
+
+using namespace MockDetail;
+
+namespace {
+
+// A number as the bags read it (a boolean counts as 0 or 1); none for any other JSON type.
+std::optional<double> numberOf(const nlohmann::json &value)
+{
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1.0 : 0.0;
+    }
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    return std::nullopt;
+}
+
+const nlohmann::json *memberOf(const BaseJsonParam::Map &map, const char *key)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+const nlohmann::json *memberOf(const nlohmann::json &object, const char *key)
+{
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+bool longerThan(const nlohmann::json *array, std::size_t limit)
+{
+    return array != nullptr && array->is_array() && array->size() > limit;
+}
+
+// Why a received configuration cannot be taken, or the empty text. The device record holds 6 sensors with ids
+// 1 to 6 and 32 dynamic configurations of 6 sensor parts with 4 fields each; the mock connects only to a known
+// model of a supported revision. A configuration beyond that would be saved but never read back, or would lock
+// the device out. Members of the wrong type are left to the merge, which refuses them.
+std::string refusalOf(const ConfigurationParams &received)
+{
+    const BaseJsonParam::Map &map = received.getMap();
+    const auto outside = [](const nlohmann::json *value, double low, double high) {
+        const std::optional<double> number = value != nullptr ? numberOf(*value) : std::nullopt;
+        return number && (*number < low || *number >= high + 1);
+    };
+
+    // The count as the record can hold it: 0 to 6, as variable 16 may hold none after a sensor-bus write. Whether
+    // a configuration's count is valid (1 to 6) the range table judges after this, with its own error word.
+    const nlohmann::json *sensors = memberOf(map, "sensors");
+    if (longerThan(sensors, ZAN_PAYLOAD_SENSORS) ||
+        outside(memberOf(map, "num_sensors"), 0, ZAN_PAYLOAD_SENSORS)) {
+        return "more than " + std::to_string(ZAN_PAYLOAD_SENSORS) + " sensors";
+    }
+    if (sensors != nullptr && sensors->is_array()) {
+        for (const nlohmann::json &sensor : *sensors) {
+            if (outside(memberOf(sensor, "id"), 1, ZAN_PAYLOAD_SENSORS)) {
+                return "sensor id " + toJsonText(sensor["id"]) + " outside 1 to " +
+                       std::to_string(ZAN_PAYLOAD_SENSORS);
+            }
+        }
+    }
+
+    const nlohmann::json *configs = memberOf(map, "dynamic_configs");
+    if (longerThan(configs, kRawDynamicConfigs) ||
+        outside(memberOf(map, "num_dynamic_configs"), 0, kRawDynamicConfigs)) {
+        return "more than " + std::to_string(kRawDynamicConfigs) + " dynamic configurations";
+    }
+    if (configs != nullptr && configs->is_array()) {
+        for (const nlohmann::json &config : *configs) {
+            const nlohmann::json *parts = memberOf(config, "sensor_configs");
+            if (longerThan(parts, ZAN_PAYLOAD_SENSORS)) {
+                return "a dynamic configuration with more than " + std::to_string(ZAN_PAYLOAD_SENSORS) +
+                       " sensors";
+            }
+            if (parts == nullptr || !parts->is_array()) {
+                continue;
+            }
+            for (const nlohmann::json &part : *parts) {
+                if (longerThan(memberOf(part, "fields"), kRawFieldsPerSensor)) {
+                    return "a sensor with more than " + std::to_string(kRawFieldsPerSensor) + " fields";
+                }
+            }
+        }
+    }
+
+    const nlohmann::json *model = memberOf(map, "model");
+    std::int32_t modelType = 0;
+    if (model != nullptr && model->is_string() && !model->get_ref<const std::string &>().empty() &&
+        !parseControllerModel(model->get<std::string>(), &modelType)) {
+        return "unknown controller model " + toJsonText(*model);
+    }
+    std::uint32_t paramVers = 0;
+    if (uint32Of(received, "param_vers", paramVers) && paramVers != 0 &&
+        (paramVers < kMinSupportedParamVers || paramVers > kMaxSupportedParamVers)) {
+        return "parameter revision " + std::to_string(paramVers) + " outside " +
+               std::to_string(kMinSupportedParamVers) + " to " + std::to_string(kMaxSupportedParamVers);
+    }
+    return {};
+}
+
+} // namespace
+
+ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
+{
+    const std::string refusal = refusalOf(received);
+    if (!refusal.empty()) {
+        ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
+        return ErrCodeRetVal_t(ErrorWord::InputError);
+    }
+    // A number the device's field cannot hold is refused as the controller's conversion refuses it, not kept cut
+    // to the field's width.
+    const std::string outside = ValueRanges::firstOutOfRange(received.getMap());
+    if (!outside.empty()) {
+        ZAN_LOG_ERROR("Value out of range: %s", outside);
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
+    return {};
+}
+
+ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *received,
+                                                           std::string rcsFwUpdatePath, std::string *hash,
+                                                           bool unused, bool skipRcsFix)
+{
+    (void)unused;
+    (void)skipRcsFix;
+    if (received == nullptr || !configuration) {
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
+    }
+    if (const ErrCodeRetVal_t checked = checkJsonSystemConfiguration(*received); !checked.ok) {
+        return checked;
+    }
+    // Merged into a copy, so a member of the wrong type leaves the device as it was.
+    ConfigurationParams merged = *configuration;
+    try {
+        merged.update(*received);
+    } catch (const nlohmann::json::exception &e) {
+        ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
+    }
+    ZAN_LOG_INFO("RCS FW PATH: %s", rcsFwUpdatePath);
+    // The device holds the merge only once its file does: a save that fails leaves both as they were.
+    ConfigurationParams previous = std::exchange(*configuration, std::move(merged));
+    std::string newHash;
+    if (!commit("", 0, hash != nullptr ? hash : &newHash)) {
+        *configuration = std::move(previous);
+        return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
+    }
+    return ErrCodeRetVal_t();
+}
+
+bool MockComManager::setSystemConfiguration(RawSystemConfiguration &record, std::string *hash, std::string pcName)
+{
+    (void)record;
+    (void)hash;
+    (void)pcName;
+    return false;
+}
+
+} // namespace Corvane

@@ -1,0 +1,16 @@
+// Firmware update of the controller: the simulated device reports its completion at once.
+#include "MockComManager.h"
+#include "MockComManagerInternal.h"
+
+namespace Corvane {
+
+using namespace MockDetail;
+
+bool MockComManager::runFwUpdateController(std::string imagePath)
+{
+    (void)imagePath;
+    reportRestart(updateProgressCallback);
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,12 @@
+// Firmware update of the fieldbus module: acknowledged without a transfer.
+#include "MockComManager.h"
+
+namespace Corvane {
+
+bool MockComManager::runFwUpdateNetx(std::string firmwarePath)
+{
+    (void)firmwarePath;
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,2 @@
+#include "ComManager.h"
+bool ComManager::writeB() { return true; }

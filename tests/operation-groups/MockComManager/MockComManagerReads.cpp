@@ -1,0 +1,3 @@
+#include "MockComManager.h"
+bool MockComManager::readA() { return true; }
+bool MockComManager::writeB() { return true; }

@@ -1,0 +1,210 @@
+// Configuration write: what the device cannot hold is refused, and a write that fails changes nothing.
+#include "MockComManagerFixture.h"
+
+#include "CapabilityFlags.h"
+#include "CipFieldbusRecord.h"
+#include "ComSessionState.h"
+#include "ControllerStatus.h"
+#include "DiscoveredSensorParam.h"
+#include "ParserAndFormatters.h"
+#include "ScopedFileSizeLimit.h"
+#include "SensorInfo.h"
+#include "SensorStatus.h"
+#include "SensorValidation.h"
+#include "ZANPayload.h"
+#include "ZanLog.h"
+
+#include <Poco/Path.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace Corvane::Testing::MockTest;
+
+TEST_F(MockComManagerTest, CommitAndConfigurationWrite)
+{
+    auto mock = connected();
+    std::string hash;
+    ASSERT_TRUE(mock->commit("pc", 0, &hash));
+    EXPECT_EQ(hash.size(), 24u);
+    EXPECT_EQ(hash.substr(22), "==");
+
+    Corvane::ConfigurationParams received;
+    json request = {{"model", "K430B"}, {"num_sensors", 2}};
+    ASSERT_TRUE(received.parse(&request));
+    Corvane::Testing::LogCapture log;
+    const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "fw.bin", &hash, false, false);
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(log.contains("RCS FW PATH: fw.bin"));
+    EXPECT_EQ(stored()["model"], "K430B");
+    EXPECT_EQ(stored()["config_hash"], "010200");
+}
+
+TEST_F(MockComManagerTest, ConfigurationWriteThatCannotMergeChangesNothing)
+{
+    auto mock = connected();
+    const json memoryBefore = current(*mock);
+    const std::string fileBefore = readFile(devicePath);
+    const bool bootState = memoryBefore.value("boot_state", false);
+
+    // "boot_state" merges before the number under "model" stops the merge.
+    Corvane::ConfigurationParams received;
+    json request = {{"boot_state", !bootState}, {"model", 5}};
+    ASSERT_TRUE(received.parse(&request));
+    std::string hash;
+    Corvane::Testing::LogCapture log;
+    const Corvane::ErrCodeRetVal_t failed = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.errorCode, "set-configuration-error");
+    EXPECT_TRUE(logged(log, "Cannot merge the configuration"));
+    EXPECT_EQ(current(*mock), memoryBefore);
+    EXPECT_EQ(readFile(devicePath), fileBefore);
+
+    // The same device takes a good configuration afterwards, in memory and in its file.
+    request = {{"boot_state", !bootState}, {"model", "K430B"}};
+    ASSERT_TRUE(received.parse(&request));
+    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+    const json memoryAfter = current(*mock);
+    EXPECT_EQ(memoryAfter["boot_state"], !bootState);
+    EXPECT_EQ(memoryAfter["model"], "K430B");
+    EXPECT_EQ(stored()["model"], "K430B");
+}
+
+json repeated(const json &element, std::size_t count)
+{
+    return json(std::vector<json>(count, element));
+}
+
+// Whatever the device record cannot hold, or the mock could not connect to again, is refused as bad input
+// before anything changes: in memory, in the file, and at the next connection.
+TEST_F(MockComManagerTest, ConfigurationTheDeviceCannotHoldIsRefused)
+{
+    auto mock = connected();
+    const json memoryBefore = current(*mock);
+    const std::string fileBefore = readFile(devicePath);
+    const json field = {{"id", 1}, {"distance", 1000}};
+    const json part = {{"sensor_id", 1}, {"fields", repeated(field, 4)}};
+    const std::vector<json> requests = {
+        {{"sensors", repeated(json::object(), 7)}},
+        {{"sensors", repeated(json::object(), 80000)}},
+        {{"sensors", {{{"id", 1}}, {{"id", 7}}}}},
+        {{"sensors", {{{"id", 0}}}}},
+        {{"sensors", {{{"id", 80}}}}},
+        {{"sensors", {{{"id", 262}}}}}, // 6 once cut to eight bits
+        {{"sensors", {{{"id", -1}}}}},
+        {{"num_sensors", 7}},
+        {{"dynamic_configs", repeated({{"id", 1}}, 33)}},
+        {{"num_dynamic_configs", 33}},
+        {{"dynamic_configs", {{{"id", 1}, {"sensor_configs", repeated(part, 7)}}}}},
+        {{"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", repeated(field, 5)}}}}}}}},
+        {{"model", "bogus"}},
+        {{"model", "K410B-C "}},
+        {{"param_vers", 36}},
+        {{"param_vers", 19}},
+        {{"param_vers", -1}},
+    };
+    for (const json &request : requests) {
+        const std::string text = request.dump();
+        SCOPED_TRACE(text.substr(0, 120));
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        Corvane::Testing::LogCapture log;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.errorCode, "input-error");
+        EXPECT_TRUE(logged(log, "The configuration is refused: "));
+        EXPECT_TRUE(current(*mock) == memoryBefore);
+        EXPECT_EQ(readFile(devicePath), fileBefore);
+    }
+
+    // The limits themselves are taken, and the device connects again afterwards.
+    json sensors = json::array();
+    for (int id = 1; id <= 6; ++id) {
+        sensors.push_back({{"id", id}});
+    }
+    const json edge = {{"sensors", sensors},
+                       {"num_sensors", 6},
+                       {"dynamic_configs", {{{"id", 1}, {"sensor_configs", repeated(part, 6)}}}},
+                       {"num_dynamic_configs", 32},
+                       {"model", "K410B-C"},
+                       {"param_vers", 20}};
+    Corvane::ConfigurationParams received;
+    ASSERT_TRUE(received.parse(&edge));
+    std::string hash;
+    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+    ASSERT_EQ(stored()["sensors"].size(), 6u);
+    // The sensors the device did not have take serial numbers made from the first one's.
+    EXPECT_EQ(stored()["sensors"][5]["serial_number"], "XM006");
+    EXPECT_EQ(stored()["model"], "K410B-C");
+    EXPECT_TRUE(current(*mock) == stored());
+    MockComManager again;
+    EXPECT_NO_THROW(again.connect("mock", "", "", ""));
+    EXPECT_EQ(Corvane::comSessionState.paramVers, 20u);
+    EXPECT_TRUE(again.isProtocolSupported());
+}
+
+// A save that fails leaves the device in memory as its file still has it, so the two never differ.
+TEST_F(MockComManagerTest, ConfigurationThatCannotBeSavedChangesNothing)
+{
+    // The fifth character of "XM00~" raised by 2 is no longer UTF-8: the file could not hold the serial number.
+    editDeviceFile([](json &contents) { contents["sensors"][0]["serial_number"] = "XM00~"; });
+    auto mock = connected();
+    const json memoryBefore = current(*mock);
+    const std::string fileBefore = readFile(devicePath);
+    std::string hash;
+    const json addsSensor = {{"sensors", {{{"id", 1}}, {{"id", 2}}, {{"id", 3}}}}};
+    Corvane::ConfigurationParams received;
+    ASSERT_TRUE(received.parse(&addsSensor));
+    Corvane::Testing::LogCapture log;
+    const Corvane::ErrCodeRetVal_t notUtf8 = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+    EXPECT_EQ(notUtf8.errorCode, "set-configuration-error");
+    EXPECT_TRUE(logged(log, "Cannot write the mock device file " + devicePath));
+    EXPECT_TRUE(current(*mock) == memoryBefore);
+    EXPECT_EQ(readFile(devicePath), fileBefore);
+
+    const json changesArea = {{"area_size_x", 4321}};
+    ASSERT_TRUE(received.parse(&changesArea));
+    {
+        Corvane::Testing::ScopedFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        EXPECT_EQ(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).errorCode,
+                  "set-configuration-error");
+    }
+    EXPECT_TRUE(current(*mock) == memoryBefore);
+    EXPECT_EQ(readFile(devicePath), fileBefore);
+
+    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+    EXPECT_EQ(current(*mock)["area_size_x"], 4321);
+    EXPECT_TRUE(current(*mock) == stored());
+}
+
+// A configuration that never reached the file was not committed: no hash goes back for it, nor stays from an
+// earlier one.
+TEST_F(MockComManagerTest, WriteThatFailedReturnsNoHash)
+{
+    auto mock = connected();
+    Corvane::ConfigurationParams received;
+    const json changesArea = {{"area_size_x", 4321}};
+    ASSERT_TRUE(received.parse(&changesArea));
+    {
+        Corvane::Testing::ScopedFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        std::string hash = "from an earlier commit";
+        EXPECT_FALSE(mock->commit("pc", 0, &hash));
+        EXPECT_EQ(hash, "");
+        hash = "from an earlier commit";
+        EXPECT_EQ(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).errorCode,
+                  "set-configuration-error");
+        EXPECT_EQ(hash, "");
+    }
+    std::string hash;
+    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+    EXPECT_EQ(hash.size(), 24u);
+}
+
+} // namespace
