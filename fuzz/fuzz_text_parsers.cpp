@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
             }
         }
+        // A whole address is one that parseIpAddress reads too, to the same number.
+        std::uint32_t whole = 0;
+        if (parseWholeIpAddress(text, &whole) && whole != address) {
+            std::abort();
+        }
         break;
     }
     case 1: {
@@ -56,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint8_t controller[kSnnSize] = {bytes[3], bytes[2], bytes[1], bytes[0], bytes[5], bytes[4]};
             std::uint8_t again[kSnnSize] = {};
             if (!parseSnn(formatSnn(controller), again) || std::memcmp(again, bytes, kSnnSize) != 0) {
+                std::abort();
+            }
+            std::uint8_t page[kSnnSize] = {};
+            snnInPageOrder(bytes, page);
+            if (std::memcmp(page, controller, kSnnSize) != 0) {
                 std::abort();
             }
         }

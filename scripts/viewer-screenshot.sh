@@ -128,25 +128,26 @@ for screen in 1024x768 1366x768; do
 done
 stop_simulator
 
+# One picture on a 1024 x 768 screen against a simulator of its own, which leaves the command named last unanswered
+# 300 times in a row (none named: it answers everything), so that it is still silent when the picture is taken (30
+# are used up about three seconds after Start).
+#   shoot_against_simulator steps language output [command]
+shoot_against_simulator() {
+  local shot_steps="$1" language="$2" output="$3" unanswered="${4:-}"
+  local options=()
+  if [ -n "$unanswered" ]; then
+    for _ in $(seq 300); do options+=(--no-answer "$unanswered"); done
+  fi
+  start_simulator "${options[@]}"
+  steps="$shot_steps"
+  shoot 1024x768 "$language" "$output"
+  stop_simulator
+}
+
 # A controller that stops answering its RCS reads: the notice over the bubble chart.
-silence=()
-for _ in $(seq 30); do silence+=(--no-answer RCS_READER_GET); done
-start_simulator "${silence[@]}"
-steps="$steps_silent"
-shoot 1024x768 en "$folder/vistrel-silent-controller-en.png"
-stop_simulator
-
+shoot_against_simulator "$steps_silent" en "$folder/vistrel-silent-controller-en.png" RCS_READER_GET
 # A controller that does not answer the login after Start: the same notice, in Japanese.
-silence=()
-for _ in $(seq 30); do silence+=(--no-answer VERIFY_SECURE_PASSWORD); done
-start_simulator "${silence[@]}"
-steps="$steps_silent_login"
-shoot 1024x768 ja "$folder/vistrel-silent-login-ja.png"
-stop_simulator
-
+shoot_against_simulator "$steps_silent_login" ja "$folder/vistrel-silent-login-ja.png" VERIFY_SECURE_PASSWORD
 # A password the controller refuses: the failure's notice in the same place, in German.
-start_simulator
-steps="$steps_refused"
 password=Wrong-pass
-shoot 1024x768 de "$folder/vistrel-login-refused-de.png"
-stop_simulator
+shoot_against_simulator "$steps_refused" de "$folder/vistrel-login-refused-de.png"

@@ -2,7 +2,8 @@
 """Fills the translations of the viewer's .ts files from the tables below (after lupdate has listed the texts, from
 the top folder: lupdate -locations none viewer/model viewer/charts viewer/app -ts viewer/Languages/*.ts).
 Texts without an entry stay unfinished, show in English and are listed on standard error; the English file keeps
-the texts of the code as its translations.
+the texts of the code as its translations. Only a run as a program writes (python3
+viewer/Languages/fill_translations.py); imported, for its table, it writes nothing.
 
 Chinese and Japanese write no spaces between words, and Qt finds no word ends in them: in those two columns a "|"
 marks each place where a caption, a button or a notice may break its line. It becomes the zero width space that
@@ -218,10 +219,17 @@ def fill(language):
     return missing
 
 
-missing = {}
-for lang in LANGS + ["en"]:
-    for source in fill(lang):
-        missing.setdefault(source, []).append(lang)
-for source, languages in missing.items():
-    print("no translation for %r (%s)" % (source, ", ".join(languages)), file=sys.stderr)
-sys.exit(1 if missing else 0)
+def main():
+    """Fills the seven files; 1 when a text has no entry in some language, listed on standard error."""
+    missing = {}
+    for lang in LANGS + ["en"]:
+        for source in fill(lang):
+            missing.setdefault(source, []).append(lang)
+    for source, languages in missing.items():
+        print("no translation for %r (%s)" % (source, ", ".join(languages)), file=sys.stderr)
+    return 1 if missing else 0
+
+
+# Another script may import the table (T, LANGS, BREAK_MARK) without any file being written.
+if __name__ == "__main__":
+    sys.exit(main())

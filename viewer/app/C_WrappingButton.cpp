@@ -1,5 +1,6 @@
 #include "C_WrappingButton.h"
 
+#include "ShownTextAccessibility.h"
 #include "TextBreaks.h"
 
 #include <QEvent>
@@ -44,6 +45,8 @@ QString balancedTwoLines(const QString &marked, const QFontMetrics &metrics)
 
 C_WrappingButton::C_WrappingButton(QWidget *parent) : QPushButton(parent)
 {
+    // A screen reader reads the text as shown, without the break marks.
+    ns_ShownTextAccessibility::install();
     // A plain push button never gets narrower than its one-line text; this one may, down to two lines.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

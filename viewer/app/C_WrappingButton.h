@@ -1,5 +1,6 @@
 // A push button whose text breaks onto a second line where the layout gives it less room than one line needs, so
-// that a long translation neither widens the window nor loses its ends. The text itself stays whole.
+// that a long translation neither widens the window nor loses its ends. The text itself stays whole; a screen reader
+// reads it on one line without its break marks (ShownTextAccessibility).
 #pragma once
 
 #include <QPushButton>

@@ -1,5 +1,6 @@
 #include "C_WrappingLabel.h"
 
+#include "ShownTextAccessibility.h"
 #include "TextBreaks.h"
 
 #include <QPainter>
@@ -17,6 +18,8 @@ constexpr int kPreferredCharacters = 20;
 
 C_WrappingLabel::C_WrappingLabel(QWidget *parent) : QLabel(parent)
 {
+    // A screen reader reads the text as shown, without the break marks.
+    ns_ShownTextAccessibility::install();
     setTextFormat(Qt::PlainText);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);

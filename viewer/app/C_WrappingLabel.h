@@ -1,6 +1,7 @@
 // A caption that breaks onto further lines where its column is narrower than its text, only between words in every
 // language (a Japanese word is never split between two lines), and that never lets its column become narrower than
-// its widest word. The text itself stays as given.
+// its widest word. The text itself stays as given; a screen reader reads it on one line without its break marks
+// (ShownTextAccessibility).
 #pragma once
 
 #include <QLabel>

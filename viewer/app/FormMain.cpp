@@ -17,6 +17,7 @@
 #include "FormFileComparison.h"
 #include "TextBreaks.h"
 
+#include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -24,8 +25,10 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -178,6 +181,11 @@ void FormMain::createChartsAndStores()
     _bubbles->setFieldSource([parameters = &_parameters] { return parameters->fieldSet(); });
     _rcsChart = new C_DataRendererInstantRCS(framePlaceHolderRightTop, tr("RCS chart"));
     _filteredChart = new C_DataRendererFilteredChart(framePlaceHolderRightBottom);
+    // Their titles, in the window's language, stay whole however small the window gets.
+    framePlaceHolderRightTop->setMinimumHeight(
+        std::max(ns_FormMain::kChartMinimumHeight, _rcsChart->usableHeight(kChartMinimumWidth)));
+    framePlaceHolderRightBottom->setMinimumHeight(
+        std::max(ns_FormMain::kChartMinimumHeight, _filteredChart->usableHeight(kChartMinimumWidth)));
     _settings = new C_Settings(_wiring.settingsPath.isEmpty() ? QString::fromLatin1(C_Settings::kFileName)
                                                               : _wiring.settingsPath,
                                screenGeometries());
@@ -509,22 +517,58 @@ void FormMain::keyPressEvent(QKeyEvent *event)
         appendLog(QStringLiteral("Key 1 pressed"));
         return;
     }
-    // The keys of a dialog, while the window is one (parameter mode): Escape cancels and Enter confirms, wherever
-    // the focus is (a focused button takes Space, never Enter: Enter on STOP or Save must not stop or open
-    // anything). A dialog of the window that is open takes its keys itself.
-    if (!_parameterMode || (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Escape:
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Enter on a focused button presses that button, as on every desktop (Cancel cancels, Save opens the save
+    // dialog): the window's buttons are no dialog's default buttons, so the key comes here. Held down, it presses
+    // once.
+    if (auto *button = qobject_cast<QAbstractButton *>(focusWidget()); enter && button != nullptr) {
+        if (!event->isAutoRepeat() && button->isVisible() && button->isEnabled()) {
+            button->click();
+        }
+        return;
+    }
+    // The keys of a dialog, while the window is one (parameter mode): Escape cancels wherever the focus is, and
+    // Enter elsewhere than on a button (on a slider, where the user sets the threshold) confirms. A dialog of the
+    // window that is open takes its keys itself.
+    if (!_parameterMode) {
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
         on_buttonCancel_clicked();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    } else if (enter) {
         on_buttonOk_clicked();
-        break;
-    default:
-        break;
+    }
+}
+
+bool FormMain::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A pane shown or hidden, or a text changed: the layout has just set the window's minimum size anew.
+    if (event->type() == QEvent::LayoutRequest) {
+        keepMinimumHeightForWrappedCaptions();
+    }
+    return handled;
+}
+
+void FormMain::keepMinimumHeightForWrappedCaptions()
+{
+    // The layout's minimum counts each caption that wraps at its own lines only; the narrower the window, the more
+    // lines they take, and at the minimum height the layout would squeeze the buttons, sliders and charts below
+    // their minimum to make room for them. The height the layout needs at the window's present width (never below
+    // its minimum width) is the window's minimum height, so a narrower window gets a higher minimum.
+    QLayout *rows = centralWidget()->layout();
+    if (rows == nullptr || !rows->hasHeightForWidth()) {
+        return;
+    }
+    const QSize least = rows->totalMinimumSize();
+    const int width = std::max(centralWidget()->width(), least.width());
+    const int around = height() - centralWidget()->height();  // what the window shows beside it: nothing so far
+    const int needed = std::max(rows->totalMinimumHeightForWidth(width), least.height()) + std::max(around, 0);
+    if (minimumHeight() != needed) {
+        setMinimumHeight(needed);
     }
 }
 
@@ -558,6 +602,9 @@ void FormMain::moveEvent(QMoveEvent *event)
 void FormMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        keepMinimumHeightForWrappedCaptions();
+    }
     if (_parameters.isReceived() && _settings != nullptr) {
         _settings->formMainWidth = geometry().width();
         _settings->formMainHeight = geometry().height();

@@ -135,6 +135,7 @@ public slots:
     void onControllerAnswering(quint32 start);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -164,6 +165,8 @@ private:
     void createTimers();
     void setControlsFromSettings();
     void placeWindow();
+    // The window's minimum height: what the layout needs at the present width with its captions wrapped.
+    void keepMinimumHeightForWrappedCaptions();
     void fitDistanceSliders();
     void applyBrandTheme();
     void applyParameters();

@@ -96,6 +96,7 @@ QSlider *makeSlider(QWidget *parent, const char *name)
 {
     auto *slider = new QSlider(Qt::Vertical, parent);
     slider->setObjectName(QLatin1String(name));
+    slider->setMinimumHeight(ns_FormMain::kSliderMinimumLength);
     return slider;
 }
 
@@ -228,7 +229,7 @@ QVBoxLayout *FormMain::setupBubbleColumn(QWidget *central)
     rangesGrid->addWidget(labelMinAngle, 1, 0);
     rangesGrid->addWidget(labelMaxAngle, 1, 1);
     framePlaceHolderLeft = makeFrame(central, "framePlaceHolderLeft");
-    framePlaceHolderLeft->setMinimumWidth(kChartMinimumWidth);
+    framePlaceHolderLeft->setMinimumSize(kChartMinimumWidth, ns_FormMain::kChartMinimumHeight);
     // What keeps the charts still is told over the chart the user watches, without moving the layout.
     labelControllerNotice = new C_ChartNotice(framePlaceHolderLeft);
     auto *bubbleModeRow = new QHBoxLayout;
@@ -454,14 +455,12 @@ void FormMain::retranslateUi()
 
 void FormMain::retranslateAccessibleNames()
 {
-    // A screen reader names each slider as the caption above it does, without the caption's line break or marks.
-    const auto captionName = [](const QString &caption) {
-        return ns_TextBreaks::withoutMarks(caption).remove(QLatin1Char('\n'));
-    };
-    sliderMaxDistanceAccepted->setAccessibleName(captionName(tr("Distance accepted")));
-    sliderMaxDistanceVisualized->setAccessibleName(captionName(tr("Distance shown")));
-    sliderThresholdLow->setAccessibleName(captionName(tr("RCS Value for Xun App")));
-    sliderPersistence->setAccessibleName(captionName(tr("Data persistence")));
+    // A screen reader names each slider as the caption above it reads (ShownTextAccessibility): on one line, without
+    // the caption's marks.
+    sliderMaxDistanceAccepted->setAccessibleName(ns_TextBreaks::asOneLine(tr("Distance accepted")));
+    sliderMaxDistanceVisualized->setAccessibleName(ns_TextBreaks::asOneLine(tr("Distance shown")));
+    sliderThresholdLow->setAccessibleName(ns_TextBreaks::asOneLine(tr("RCS Value for Xun App")));
+    sliderPersistence->setAccessibleName(ns_TextBreaks::asOneLine(tr("Data persistence")));
     // The step buttons show only "+" or "-": their names say what they step.
     buttonIncrementDistanceVisualized->setAccessibleName(tr("Increase the distance shown"));
     buttonDecrementDistanceVisualized->setAccessibleName(tr("Decrease the distance shown"));

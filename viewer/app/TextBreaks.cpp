@@ -69,6 +69,18 @@ QString withoutMarks(const QString &text)
     return shown;
 }
 
+QString asOneLine(const QString &text)
+{
+    QString line;
+    for (const QString &next : withoutMarks(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && !(isCjk(line.back()) && isCjk(next.front()))) {
+            line.append(QLatin1Char(' '));
+        }
+        line.append(next);
+    }
+    return line;
+}
+
 bool isCjk(QChar c)
 {
     const char16_t u = c.unicode();

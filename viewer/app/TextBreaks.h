@@ -20,6 +20,11 @@ inline constexpr QChar kBreakMark{0x200B};
 // The text as it is shown: without its break marks.
 QString withoutMarks(const QString &text);
 
+// The text as one line, as a screen reader reads it: without its break marks, its own line breaks dropped between
+// two Chinese or Japanese characters and a blank elsewhere ("Show only\nlatest samples" reads "Show only latest
+// samples").
+QString asOneLine(const QString &text);
+
 // Whether `c` is a Chinese or Japanese ideograph, kana, or one of their punctuation marks or full-width forms.
 bool isCjk(QChar c);
 

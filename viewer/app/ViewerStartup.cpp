@@ -79,35 +79,62 @@ bool loadQtTranslation(QTranslator &translator, const QString &code)
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
-QFont languageFont(const QString &code, const QFont &base)
+FontCatalogue installedFonts()
 {
-    QFontDatabase::WritingSystem system = QFontDatabase::Any;
+    FontCatalogue fonts;
+    fonts.families = [](QFontDatabase::WritingSystem system) {
+        QStringList shown;
+        for (const QString &family : QFontDatabase::families(system)) {
+            if (!QFontDatabase::isPrivateFamily(family)) {
+                shown.append(family);
+            }
+        }
+        return shown;
+    };
+    fonts.writingSystems = [](const QString &family) { return QFontDatabase::writingSystems(family); };
+    fonts.proportional = [](const QString &family) {
+        const QFontMetrics metrics{QFont(family)};
+        return !QFontDatabase::isFixedPitch(family) &&
+               metrics.horizontalAdvance(QLatin1Char('i')) < metrics.horizontalAdvance(QLatin1Char('M'));
+    };
+    return fonts;
+}
+
+QString languageFamily(const QString &code, const FontCatalogue &fonts)
+{
+    QFontDatabase::WritingSystem script = QFontDatabase::Any;
     if (code == QLatin1String("ja")) {
-        system = QFontDatabase::Japanese;
+        script = QFontDatabase::Japanese;
     } else if (code == QLatin1String("zh")) {
-        system = QFontDatabase::SimplifiedChinese;
+        script = QFontDatabase::SimplifiedChinese;
     } else {
-        return base;
+        return {};
     }
-    // Otherwise Qt takes the characters of each script from its own font: "600 サンプル" gets the digits of the
-    // Japanese font, "[cm]: 120" those of the Latin one.
     QString chosen;
-    for (const QString &family : QFontDatabase::families(system)) {
-        if (QFontDatabase::isPrivateFamily(family)) {
+    for (const QString &family : fonts.families(script)) {
+        // A fallback font of ideographs alone ("Droid Sans Fallback") would take its Latin letters and digits from
+        // another font, which the proportional test below cannot see: it measures those of the other font.
+        const QList<QFontDatabase::WritingSystem> systems = fonts.writingSystems(family);
+        if (!systems.contains(script) || !systems.contains(QFontDatabase::Latin)) {
             continue;
         }
         // Japanese fonts often come in pairs, one with Latin letters of a fixed width ("IPAGothic") and one with
         // proportional ones ("IPAPGothic"), and both may call themselves proportional.
-        const QFontMetrics metrics{QFont(family)};
-        if (!QFontDatabase::isFixedPitch(family) &&
-            metrics.horizontalAdvance(QLatin1Char('i')) < metrics.horizontalAdvance(QLatin1Char('M'))) {
-            chosen = family;
-            break;
+        if (fonts.proportional(family)) {
+            return family;
         }
         if (chosen.isEmpty()) {
             chosen = family;
         }
     }
+    return chosen;
+}
+
+QFont languageFont(const QString &code, const QFont &base, const FontCatalogue &fonts)
+{
+    // Otherwise Qt takes the characters of each script from its own font: "600 サンプル" gets the digits of the
+    // Japanese font, "[cm]: 120" those of the Latin one.
+    const QString chosen = languageFamily(code, fonts);
     if (chosen.isEmpty()) {
         return base;
     }
@@ -116,6 +143,11 @@ QFont languageFont(const QString &code, const QFont &base)
     families.prepend(chosen);
     font.setFamilies(families);
     return font;
+}
+
+QFont languageFont(const QString &code, const QFont &base)
+{
+    return languageFont(code, base, installedFonts());
 }
 
 const char *const kNoDisplayMessage =

@@ -143,6 +143,19 @@ C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::currentTitlePlace
     return titlePlace(size.width(), size.height(), _title, titleTop(size.width(), size.height()));
 }
 
+int C_DataRendererInstantRCS::usableHeight(int w) const
+{
+    // The title's start may move with the height (the filtered chart's goes below its marks): each height is tried.
+    constexpr int kHighest = 4000;
+    for (int h = kTitleTop; h < kHighest; ++h) {
+        const TitlePlace place = titlePlace(w, h, _title, titleTop(w, h));
+        if (place.text == _title && QRect(0, 0, w, h).adjusted(1, 1, -1, -1).contains(place.letters)) {
+            return h;
+        }
+    }
+    return kHighest;
+}
+
 int C_DataRendererInstantRCS::titleTop(int, int) const
 {
     return kTitleTop;

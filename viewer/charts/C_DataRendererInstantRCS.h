@@ -45,6 +45,9 @@ public:
     const QString &title() const { return _title; }
     // Where this chart draws its title at the size it now fills.
     TitlePlace currentTitlePlace() const;
+    // The least height at which a chart `w` wide draws its whole title inside itself (in a smaller font where it
+    // must, never below kSmallestTitlePixels): the window never makes it lower.
+    int usableHeight(int w) const;
 
 protected:
     // Time origin and span of target 0's ring: the low 32 bits of the device times, as the device counts them.

@@ -453,86 +453,127 @@ std::vector<QRect> layoutOf(const QWidget &window)
     return places;
 }
 
+// A window with its own device thread on a controller that holds one answer back: the answer to one command waits
+// at a gate until the test opens it. The silent-controller tests below share it.
+class SilentControllerTest : public DeviceThreadTest {
+protected:
+    void TearDown() override
+    {
+        gate.open();  // a test that ends early leaves no exchange waiting
+        window.reset();
+        DeviceThreadTest::TearDown();
+    }
+
+    // The `gatedCall`-th answer to `command` waits at the gate (the ones before it come at once); the window opens
+    // on the received parameters, and its notice and buttons are looked up.
+    void openWindowWithGatedAnswer(u8 command, int gatedCall = 1)
+    {
+        AppTest::ensureApplication();
+        https.setHandler(command, [this, gatedCall](const ZANPacket &request, ZANPacket &reply) {
+            if (++calls == gatedCall) {
+                gate.enter();
+            }
+            controller.answer(request, reply);
+        });
+        receive();
+        window = std::make_unique<FormMain>(nullptr, windowWiring());
+        window->show();
+        notice = window->findChild<C_ChartNotice *>(QStringLiteral("labelControllerNotice"));
+        startButton = window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"));
+        stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+        ASSERT_NE(notice, nullptr);
+        ASSERT_NE(startButton, nullptr);
+        ASSERT_NE(stopButton, nullptr);
+    }
+
+    // Start, until the gated exchange waits.
+    void startUntilTheGate()
+    {
+        startButton->click();
+        ASSERT_TRUE(gate.waitEntered());
+    }
+
+    bool silenceReported() const
+    {
+        return notice->isVisible() &&
+               notice->text() ==
+                   QStringLiteral("The controller does not answer: waiting for it (STOP ends the acquisition)");
+    }
+
+    // Under the limit nothing is said, however often the window looks.
+    void expectNothingSaidUnderTheLimit()
+    {
+        clock.clock().advance(C_ThreadZANConnection::kSilenceReport - 500ms);
+        QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
+        EXPECT_FALSE(notice->isVisible());
+    }
+
+    // A second later the notice says so, while the acquisition goes on (STOP ends it) and no status bar shows.
+    void expectReportedPastTheLimit()
+    {
+        clock.clock().advance(1s);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return silenceReported(); }, 5000));
+        EXPECT_TRUE(statistics.acquiring);
+        EXPECT_TRUE(stopButton->isVisible());
+        EXPECT_FALSE(window->statusBar()->isVisible());
+    }
+
+    // The gate opens: the notice goes, the acquisition goes on, and STOP ends it.
+    void expectTheNoticeGoesWhenTheControllerAnswers()
+    {
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !notice->isVisible(); }, 20000));
+        EXPECT_TRUE(statistics.acquiring);
+        stopButton->click();
+    }
+
+    Gate gate;
+    std::atomic<int> calls{0};
+    std::unique_ptr<FormMain> window;
+    C_ChartNotice *notice = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *stopButton = nullptr;
+};
+
 // A controller that stops answering during an acquisition: within a few seconds of the clock a notice over the
 // bubble chart and the log say so while the acquisition goes on waiting; the notice goes when values come again.
 // Nothing else in the window moves when it comes or goes.
-TEST_F(DeviceThreadTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAndAgainWhenItAnswers)
+TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecondsAndAgainWhenItAnswers)
 {
-    AppTest::ensureApplication();
-    Gate gate;
-    std::atomic<int> reads{0};
-    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
-        if (++reads == 3) {
-            gate.enter();
-        }
-        controller.answer(request, reply);
-    });
-    receive();
-    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
-    window->show();
-    auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
-    auto *notice = window->findChild<QLabel *>(QStringLiteral("labelControllerNotice"));
+    ASSERT_NO_FATAL_FAILURE(openWindowWithGatedAnswer(ZAN_CMD_RCS_READER_GET, 3));
     auto *chartFrame = window->findChild<QWidget *>(QStringLiteral("framePlaceHolderLeft"));
-    ASSERT_NE(notice, nullptr);
-    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
-    ASSERT_TRUE(gate.waitEntered());
-    const QString message = QStringLiteral("The controller does not answer: waiting for it (STOP ends the acquisition)");
-    const auto reported = [&] { return notice->isVisible() && notice->text() == message; };
+    ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
 
-    // Under the limit nothing is said, however often the window looks.
-    clock.clock().advance(C_ThreadZANConnection::kSilenceReport - 500ms);
-    QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
-    EXPECT_FALSE(reported());
+    expectNothingSaidUnderTheLimit();
     QTest::qWait(250);  // a statistics refresh shows the ranges of the values read so far
     const std::vector<QRect> before = layoutOf(*window);
-    clock.clock().advance(1s);
-    ASSERT_TRUE(QTest::qWaitFor(reported, 5000));
+    ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
     // Over the bubble chart, inside it, on top of it, in a font larger than the captions'; the window keeps its
-    // layout and shows no status bar.
+    // layout.
     EXPECT_EQ(notice->parentWidget(), chartFrame);
     EXPECT_TRUE(chartFrame->rect().contains(notice->geometry()));
     EXPECT_EQ(chartFrame->children().constLast(), notice);
     EXPECT_GT(notice->font().pointSizeF(), window->findChild<QLabel *>(QStringLiteral("label_3"))->font().pointSizeF());
     EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
-    EXPECT_FALSE(window->statusBar()->isVisible());
     QApplication::processEvents();
     EXPECT_EQ(layoutOf(*window), before);
     const QString log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))->toPlainText();
-    EXPECT_EQ(countOf(log.toStdString(), message.toStdString()), 1u) << log.toStdString();
-    // Still acquiring: the thread goes on waiting, STOP ends it.
-    EXPECT_TRUE(statistics.acquiring);
-    EXPECT_TRUE(stopButton->isVisible());
+    EXPECT_EQ(countOf(log.toStdString(), notice->text().toStdString()), 1u) << log.toStdString();
 
-    gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
     QApplication::processEvents();
     EXPECT_EQ(layoutOf(*window), before);
-    EXPECT_TRUE(statistics.acquiring);
-    stopButton->click();
-    window.reset();
 }
 
 // STOP ends the waiting, and with it the notice.
-TEST_F(DeviceThreadTest, StopTakesTheNoticeOfASilentControllerAway)
+TEST_F(SilentControllerTest, StopTakesTheNoticeOfASilentControllerAway)
 {
-    AppTest::ensureApplication();
-    Gate gate;
-    https.setHandler(ZAN_CMD_RCS_READER_GET, [&](const ZANPacket &request, ZANPacket &reply) {
-        gate.enter();
-        controller.answer(request, reply);
-    });
-    receive();
-    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
-    window->show();
-    auto *notice = window->findChild<QLabel *>(QStringLiteral("labelControllerNotice"));
-    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
-    ASSERT_TRUE(gate.waitEntered());
+    ASSERT_NO_FATAL_FAILURE(openWindowWithGatedAnswer(ZAN_CMD_RCS_READER_GET));
+    ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
     clock.clock().advance(C_ThreadZANConnection::kSilenceReport + 500ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 5000));
-    window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"))->click();
+    stopButton->click();
     EXPECT_FALSE(notice->isVisible());
-    gate.open();
-    window.reset();
 }
 
 // A controller that does not answer the login or the start exchange after Start gets the notice of a silent
@@ -542,44 +583,21 @@ struct SilentExchange {
     u8 command;
 };
 
-class SilentExchangeTest : public DeviceThreadTest, public ::testing::WithParamInterface<SilentExchange> {};
+class SilentExchangeTest : public SilentControllerTest, public ::testing::WithParamInterface<SilentExchange> {};
 
 TEST_P(SilentExchangeTest, IsReportedWithinSecondsAndGoesWhenTheControllerAnswers)
 {
-    AppTest::ensureApplication();
-    Gate gate;
-    https.setHandler(GetParam().command, [&](const ZANPacket &request, ZANPacket &reply) {
-        gate.enter();
-        controller.answer(request, reply);
-    });
-    receive();
-    auto window = std::make_unique<FormMain>(nullptr, windowWiring());
-    window->show();
-    auto *notice = window->findChild<QLabel *>(QStringLiteral("labelControllerNotice"));
-    auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
+    ASSERT_NO_FATAL_FAILURE(openWindowWithGatedAnswer(GetParam().command));
     QApplication::processEvents();
     const std::vector<QRect> before = layoutOf(*window);
-    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
-    ASSERT_TRUE(gate.waitEntered());
-    const QString message = QStringLiteral("The controller does not answer: waiting for it (STOP ends the acquisition)");
-    const auto reported = [&] { return notice->isVisible() && notice->text() == message; };
+    ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
 
-    clock.clock().advance(C_ThreadZANConnection::kSilenceReport - 500ms);
-    QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
-    EXPECT_FALSE(notice->isVisible());
-    clock.clock().advance(1s);
-    ASSERT_TRUE(QTest::qWaitFor(reported, 5000));
-    EXPECT_TRUE(statistics.acquiring);
-    EXPECT_TRUE(stopButton->isVisible());
-    EXPECT_FALSE(window->statusBar()->isVisible());
+    expectNothingSaidUnderTheLimit();
+    ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
     QApplication::processEvents();
     EXPECT_EQ(layoutOf(*window), before);
 
-    gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
-    EXPECT_TRUE(statistics.acquiring);
-    stopButton->click();
-    window.reset();
+    ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, SilentExchangeTest,
@@ -680,13 +698,7 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     QTranslator translator;
     ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(GetParam().language))));
     QApplication::installTranslator(&translator);
-    FormMain::Wiring wiring;
-    wiring.parameters = &parameters;
-    wiring.statistics = &statistics;
-    wiring.readStandardInput = false;
-    wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
-    wiring.deviceExitWait.reset();
-    window = std::make_unique<FormMain>(nullptr, std::move(wiring));
+    window = std::make_unique<FormMain>(nullptr, windowWiring());
     auto *start = window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"));
     auto *stopButton = window->findChild<QPushButton *>(QStringLiteral("buttonStopAcquiring"));
     auto *notice = window->findChild<C_ChartNotice *>(QStringLiteral("labelControllerNotice"));

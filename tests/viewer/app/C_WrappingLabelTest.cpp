@@ -1,15 +1,18 @@
 // Captions break only between words, in every language: the permitted breaks of Japanese, Chinese, German and
 // English texts (the Chinese and Japanese ones where their translation marks them, "|" in these cases), the lines a
 // width gives, a caption that keeps its column as wide as its widest word, and a button's two lines; the marks are
-// never shown.
+// never shown, nor read to a screen reader.
 #include "AppTestSupport.h"
 
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
 #include "TextBreaks.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,53 @@ TEST(TextBreaks, ALineBreaksOnlyWhereAWordEnds)
     EXPECT_EQ(unbreakablePieces(u("Show only\nlatest samples")),
               (QStringList{u("Show"), u("only"), u("latest"), u("samples")}));
     EXPECT_EQ(withoutMarks(u("最新|サンプル\nの|み")), QString::fromUtf8("最新サンプル\nのみ"));
+}
+
+// As a screen reader reads a caption: one line without marks, its line break gone between two Chinese or Japanese
+// characters and a blank elsewhere.
+TEST(TextBreaks, OnOneLineACaptionReadsWithoutMarksOrLineBreaks)
+{
+    EXPECT_EQ(asOneLine(u("最新|サンプル\nの|み")), QString::fromUtf8("最新サンプルのみ"));
+    EXPECT_EQ(asOneLine(u("接受\n距离")), QString::fromUtf8("接受距离"));
+    EXPECT_EQ(asOneLine(u("Show only\nlatest samples")), QStringLiteral("Show only latest samples"));
+    EXPECT_EQ(asOneLine(u("RCS\n値")), QString::fromUtf8("RCS 値"));
+    EXPECT_EQ(asOneLine(u("取得|開始")), QString::fromUtf8("取得開始"));
+    EXPECT_EQ(asOneLine(u("\nData persistence\n")), QStringLiteral("Data persistence"));
+}
+
+// What a screen reader is told of a wrapping caption and button: the text as shown, on one line, without marks;
+// the button still pressed through its action.
+TEST(WrappingLabel, AScreenReaderReadsTheTextWithoutItsMarks)
+{
+    AppTest::ensureApplication();
+    QWidget window;
+    auto *label = new C_WrappingLabel(&window);
+    label->setText(u("古い|サンプル\nも|表示"));
+    auto *button = new C_WrappingButton(&window);
+    button->setText(u("取得|開始"));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(label);
+    QAccessibleInterface *start = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(caption->text(QAccessible::Name), QString::fromUtf8("古いサンプルも表示"));
+    EXPECT_EQ(caption->role(), QAccessible::StaticText);
+    EXPECT_EQ(start->text(QAccessible::Name), QString::fromUtf8("取得開始"));
+    EXPECT_EQ(start->role(), QAccessible::Button);
+    // The name follows the text.
+    button->setText(u("取得|停止"));
+    EXPECT_EQ(start->text(QAccessible::Name), QString::fromUtf8("取得停止"));
+    // A name given to the widget is its name.
+    button->setAccessibleName(QStringLiteral("Stop"));
+    EXPECT_EQ(start->text(QAccessible::Name), QStringLiteral("Stop"));
+    ASSERT_NE(start->actionInterface(), nullptr);
+    start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }, 2000));
+    // "&" marks a mnemonic, "&&" is one "&", as in Qt's own names of buttons.
+    button->setText(QStringLiteral("&Save && close"));
+    button->setAccessibleName(QString());
+    EXPECT_EQ(start->text(QAccessible::Name), QStringLiteral("Save & close"));
 }
 
 // At every width from the widest word up, the lines keep the text's words whole, in order, each line within the

@@ -1,13 +1,17 @@
 // What the main window tells a screen reader: each slider's name and value, what each step button steps, what
-// each picture and chart shows, and a name for everything it reaches.
+// each picture and chart shows, a name for everything it reaches, and no break mark in any name.
 #include "AppTestSupport.h"
 
+#include "C_ChartNotice.h"
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
+#include "TextBreaks.h"
 #include "ViewerStartup.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +20,9 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -146,6 +153,106 @@ TEST(FormMainLayoutTest, EverythingAScreenReaderReachesHasANameInEveryLanguage)
             EXPECT_TRUE(nameless.isEmpty())
                 << (everyPane ? "every pane: " : "") << nameless.join(QLatin1String(", ")).toStdString();
         }
+    }
+}
+
+// The texts of the objects of the accessible tree under `node`, hidden ones too, that hold a break mark.
+void collectMarked(QAccessibleInterface *node, const QString &path, QStringList &marked)
+{
+    if (node == nullptr) {
+        return;
+    }
+    const QString here = path + QLatin1Char('/') +
+                         (node->object() != nullptr && !node->object()->objectName().isEmpty()
+                              ? node->object()->objectName()
+                              : QString::number(node->role(), 16));
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
+                                         QAccessible::Help, QAccessible::Accelerator}) {
+        if (node->text(kind).contains(ns_TextBreaks::kBreakMark)) {
+            marked.push_back(here + QLatin1Char(' ') + QString::number(kind) + QStringLiteral(": ") +
+                             node->text(kind));
+        }
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        collectMarked(node->child(i), here, marked);
+    }
+}
+
+// A screen reader gets no break mark, in any language: every control, shown or not, is named by its text as shown
+// ("取得開始" finds the START button), and a caption reads as the slider named after it. Checked with every pane shown,
+// during an acquisition, with the ranges filled and with each notice over the bubble chart.
+TEST(FormMainLayoutTest, NoAccessibleNameHoldsABreakMarkInAnyLanguage)
+{
+    const std::map<std::string, const char *> startNames = {{"ja", "取得開始"}, {"zh", "开始采集"}};
+    const char *const notices[] = {
+        "The controller does not answer: waiting for it (STOP ends the acquisition)",
+        "The controller does not answer: check the cable or the address, then press START again",
+        "Login refused by the controller: check the user name and password, then press START again",
+        "The controller's firmware is not supported by this viewer",
+        "No usable connection type: the viewer reads the controller over USB or HTTPS",
+    };
+    for (const char *code : {"en", "fr", "es", "de", "it", "zh", "ja"}) {
+        SCOPED_TRACE(code);
+        LanguageScope language(code);
+        WindowHarness h;
+        h.open(kParameters);
+        h.window->show();
+        h.find<QPushButton>("buttonShowLog")->click();
+        h.find<QPushButton>("buttonShowAdvancedInfo")->click();
+        h.find<QPushButton>("buttonStartAcquiring")->click();
+        h.statistics.widen(150, -10, 5000, 20);
+        h.window->onStatisticsTimer();
+        auto *notice = h.window->findChild<C_ChartNotice *>();
+        ASSERT_NE(notice, nullptr);
+        std::set<QString> markedTexts;  // the texts with marks that the window's widgets held
+        for (const char *source : notices) {
+            SCOPED_TRACE(source);
+            notice->showNotice(QCoreApplication::translate("FormMain", source));
+            for (QWidget *widget : h.window->findChildren<QWidget *>()) {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+                ASSERT_NE(accessible, nullptr);
+                const QString name = accessible->text(QAccessible::Name);
+                EXPECT_FALSE(name.contains(ns_TextBreaks::kBreakMark)) << widget->objectName().toStdString();
+                QString text;
+                if (const auto *label = qobject_cast<QLabel *>(widget)) {
+                    text = label->text();
+                } else if (const auto *button = qobject_cast<QAbstractButton *>(widget)) {
+                    text = button->text();
+                }
+                if (text.contains(ns_TextBreaks::kBreakMark)) {
+                    markedTexts.insert(text);
+                    if (widget->accessibleName().isEmpty()) {
+                        EXPECT_EQ(name, ns_TextBreaks::asOneLine(text)) << widget->objectName().toStdString();
+                    }
+                }
+            }
+            QStringList marked;
+            collectMarked(QAccessible::queryAccessibleInterface(h.window.get()), QString(), marked);
+            EXPECT_TRUE(marked.isEmpty()) << marked.join(QLatin1String(", ")).toStdString();
+        }
+        // Chinese and Japanese mark the breaks of the captions, buttons and notices: the check above met them.
+        const auto start = startNames.find(code);
+        if (start != startNames.end()) {
+            EXPECT_GE(markedTexts.size(), 20u);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(h.find<QPushButton>("buttonStartAcquiring"))
+                          ->text(QAccessible::Name),
+                      QString::fromUtf8(start->second));
+        } else {
+            EXPECT_TRUE(markedTexts.empty());
+        }
+        for (const auto &[caption, slider] : {std::pair{"label_3", "sliderMaxDistanceAccepted"},
+                                              std::pair{"label_2", "sliderMaxDistanceVisualized"},
+                                              std::pair{"labelRCSCaption", "sliderThresholdLow"},
+                                              std::pair{"labelPersistence", "sliderPersistence"}}) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(h.find<QLabel>(caption))->text(QAccessible::Name),
+                      QAccessible::queryAccessibleInterface(h.find<QSlider>(slider))->text(QAccessible::Name))
+                << caption;
+        }
+        // The buttons are still pressed through their interface.
+        QAccessibleInterface *stop = QAccessible::queryAccessibleInterface(h.find<QPushButton>("buttonStopAcquiring"));
+        ASSERT_NE(stop->actionInterface(), nullptr);
+        EXPECT_EQ(stop->role(), QAccessible::Button);
+        EXPECT_TRUE(stop->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
 }
 

@@ -1,5 +1,6 @@
-// The main window as a user drives it offscreen: the name a saved file gets, the keys of the dialog and where the
-// focus goes, and the place the window keeps from one start to the next.
+// The main window as a user drives it offscreen: the name a saved file gets, the keys of the dialog (Enter presses a
+// focused button and confirms elsewhere) and where the focus goes, and the place the window keeps from one start to
+// the next.
 #include "AppTestSupport.h"
 
 #include "C_SampleStore.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -178,15 +180,81 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EscapeOnOkStillCancels", Qt::Key_Escape, "buttonOk", "dialogResult:cancel", "rcs:12"},
                       KeyCase{"EnterConfirms", Qt::Key_Return, "sliderThresholdLow", "dialogResult:ok", "rcs:25"},
                       KeyCase{"KeypadEnterConfirms", Qt::Key_Enter, "sliderPersistence", "dialogResult:ok", "rcs:25"},
-                      // Enter on a focused button confirms too: it never presses that button.
-                      KeyCase{"EnterOnSaveConfirms", Qt::Key_Return, "buttonSaveToFile", "dialogResult:ok", "rcs:25"},
-                      KeyCase{"EnterOnShowLogConfirms", Qt::Key_Return, "buttonShowLog", "dialogResult:ok", "rcs:25"},
-                      KeyCase{"EnterOnCancelConfirms", Qt::Key_Return, "buttonCancel", "dialogResult:ok", "rcs:25"}),
+                      // Enter on a focused button presses that button, as on every desktop.
+                      KeyCase{"EnterOnCancelCancels", Qt::Key_Return, "buttonCancel", "dialogResult:cancel", "rcs:12"},
+                      KeyCase{"KeypadEnterOnCancelCancels", Qt::Key_Enter, "buttonCancel", "dialogResult:cancel",
+                              "rcs:12"},
+                      KeyCase{"EnterOnOkConfirms", Qt::Key_Return, "buttonOk", "dialogResult:ok", "rcs:25"}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
-// The customer's path: the window opens and Enter is pressed where the focus is; then during an acquisition, whose
-// STOP button has the focus.
-TEST(FormMainUseTest, EnterAtStartAndDuringAnAcquisitionConfirms)
+// The customer's path to a button: the threshold raised on the slider, which has the focus at start, then Tab until
+// the button has the focus, then Return. Return presses that button: Cancel cancels, OK confirms, Save opens the save
+// dialog and Show Log shows the log (held down, Return presses it once); Return on the slider still confirms.
+struct TabReturnCase {
+    const char *name;
+    const char *button;  // Tab until it has the focus; none: Return on the slider
+    bool closes;
+    const char *dialogResult;  // at closing, after Escape where Return left the window open
+    const char *rcs;
+};
+
+class TabReturnTest : public ::testing::TestWithParam<TabReturnCase> {};
+
+TEST_P(TabReturnTest, ReturnDoesWhatTheFocusedButtonDoes)
+{
+    const TabReturnCase &c = GetParam();
+    WindowHarness h;
+    FormMain &w = showActive(h, kParameters);
+    auto *slider = h.find<QSlider>("sliderThresholdLow");
+    ASSERT_EQ(QApplication::focusWidget(), slider);
+    QTest::keyClick(slider, Qt::Key_Up);
+    ASSERT_EQ(slider->value(), 13);
+    if (c.button != nullptr) {
+        auto *target = h.find<QPushButton>(c.button);
+        for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != target; ++tabs) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), target) << "not reached by Tab";
+    }
+    const QString saved = h.dir.filePath(QStringLiteral("pressed.rcs"));
+    h.saveNames.push_back(saved);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    EXPECT_EQ(w.isVisible(), !c.closes);
+    // Only Save asks for a name, and writes the file under it.
+    const bool save = c.button != nullptr && std::string(c.button) == "buttonSaveToFile";
+    EXPECT_EQ(h.saveNames.empty(), save);
+    EXPECT_EQ(QFileInfo::exists(saved), save);
+    if (c.button != nullptr && std::string(c.button) == "buttonShowLog") {
+        EXPECT_TRUE(h.find<QWidget>("frameLogArea")->isVisible());
+        // The focus went on to Hide Log; Return held down there presses it no more.
+        auto *hide = h.find<QPushButton>("buttonHideLog");
+        ASSERT_EQ(QApplication::focusWidget(), hide);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(hide, &repeated);
+        EXPECT_TRUE(h.find<QWidget>("frameLogArea")->isVisible());
+    }
+    if (!c.closes) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(h.closeAndResult(),
+              (std::vector<std::string>{c.dialogResult, "errorCode:0", c.rcs, "sensorId:5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, TabReturnTest,
+    ::testing::Values(TabReturnCase{"OnCancel", "buttonCancel", true, "dialogResult:cancel", "rcs:12"},
+                      TabReturnCase{"OnOk", "buttonOk", true, "dialogResult:ok", "rcs:13"},
+                      TabReturnCase{"OnSave", "buttonSaveToFile", false, "dialogResult:cancel", "rcs:12"},
+                      TabReturnCase{"OnShowLog", "buttonShowLog", false, "dialogResult:cancel", "rcs:12"},
+                      TabReturnCase{"OnTheSlider", nullptr, true, "dialogResult:ok", "rcs:13"}),
+    [](const ::testing::TestParamInfo<TabReturnCase> &info) { return std::string(info.param.name); });
+
+// The customer's path: the window opens and Enter is pressed where the focus is, on the threshold slider: it
+// confirms. During an acquisition STOP has the focus: Enter stops, as Space does, and asks for no file; START takes
+// the focus, and Enter back on the slider confirms.
+TEST(FormMainUseTest, EnterAtStartConfirmsAndOnTheFocusedStopStops)
 {
     for (const bool acquiring : {false, true}) {
         SCOPED_TRACE(acquiring ? "acquiring" : "at start");
@@ -196,15 +264,21 @@ TEST(FormMainUseTest, EnterAtStartAndDuringAnAcquisitionConfirms)
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(focused, h.find<QSlider>("sliderThresholdLow"));
         EXPECT_FALSE(h.find<QWidget>("frameToolbar")->isAncestorOf(focused));
+        h.saveNames.push_back(h.dir.filePath(QStringLiteral("never.rcs")));
         if (acquiring) {
             auto *start = h.find<QPushButton>("buttonStartAcquiring");
             start->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(start, Qt::Key_Space);  // Space still presses the focused button
+            QTest::keyClick(start, Qt::Key_Space);  // Space presses the focused button
             ASSERT_TRUE(h.statistics.acquiring);
-            focused = QApplication::focusWidget();
-            ASSERT_EQ(focused, h.find<QPushButton>("buttonStopAcquiring"));
+            auto *stop = h.find<QPushButton>("buttonStopAcquiring");
+            ASSERT_EQ(QApplication::focusWidget(), stop);
+            QTest::keyClick(stop, Qt::Key_Return);
+            EXPECT_FALSE(h.statistics.acquiring);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), start);
+            focused = h.find<QSlider>("sliderThresholdLow");
+            focused->setFocus(Qt::TabFocusReason);
         }
-        h.saveNames.push_back(h.dir.filePath(QStringLiteral("never.rcs")));
         QTest::keyClick(focused, Qt::Key_Return);
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(h.saveNames.size(), 1u);  // no Save dialog was asked for
@@ -214,7 +288,7 @@ TEST(FormMainUseTest, EnterAtStartAndDuringAnAcquisitionConfirms)
     }
 }
 
-TEST(FormMainUseTest, WithoutParametersEscapeAndEnterCloseNothing)
+TEST(FormMainUseTest, WithoutParametersEscapeAndEnterCloseNothingAndEnterPressesAFocusedButton)
 {
     WindowHarness h;
     FormMain &w = showActive(h, "");
@@ -222,6 +296,12 @@ TEST(FormMainUseTest, WithoutParametersEscapeAndEnterCloseNothing)
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         QTest::keyClick(h.find<QSlider>("sliderThresholdLow"), key);
     }
+    EXPECT_TRUE(w.isVisible());
+    // Enter on a focused button still presses it.
+    auto *advanced = h.find<QPushButton>("buttonShowAdvancedInfo");
+    advanced->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(advanced, Qt::Key_Return);
+    EXPECT_EQ(advanced->text(), QStringLiteral("Hide advanced charts"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(h.closeAndResult().empty());
 }

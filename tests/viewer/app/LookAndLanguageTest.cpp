@@ -1,5 +1,6 @@
 // The look of the main window per edition and mode, probed at pixels of an offscreen screenshot (the focused control's
-// frame too), and the seven translations in the resource tree: the words they use and the font of their digits.
+// frame too), and the seven translations in the resource tree: the words they use, the font of their digits and the
+// family Chinese and Japanese are shown in.
 #include "AppTestSupport.h"
 
 #include "C_BrandTheme.h"
@@ -19,6 +20,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTranslator>
 
@@ -316,6 +318,77 @@ TEST(Translations, JapaneseTextsTakeTheirDigitsFromOneFont)
     }
     QApplication::removeTranslator(&translator);
     QApplication::setFont(saved);
+}
+
+// A machine where another package brought a fallback font of ideographs alone, listed before the fonts with Latin
+// letters: Chinese and Japanese take a family that has both their script and Latin, never the fallback font, whose
+// Latin letters (from another font) would pass any measure of their widths.
+TEST(Translations, ChineseAndJapaneseTakeAFontWithTheirScriptAndLatinLetters)
+{
+    AppTest::ensureApplication();
+    using WS = QFontDatabase::WritingSystem;
+    const QMap<QString, QList<WS>> systems = {
+        {QStringLiteral("Droid Sans Fallback"),
+         {QFontDatabase::SimplifiedChinese, QFontDatabase::TraditionalChinese, QFontDatabase::Japanese,
+          QFontDatabase::Korean}},
+        {QStringLiteral("IPAGothic"), {QFontDatabase::Latin, QFontDatabase::Cyrillic, QFontDatabase::Japanese}},
+        {QStringLiteral("IPAPGothic"), {QFontDatabase::Latin, QFontDatabase::Cyrillic, QFontDatabase::Japanese}},
+        {QStringLiteral("Noto Sans CJK SC"),
+         {QFontDatabase::Latin, QFontDatabase::SimplifiedChinese, QFontDatabase::TraditionalChinese,
+          QFontDatabase::Japanese, QFontDatabase::Korean}},
+    };
+    QStringList asked;  // the families whose widths were measured
+    const auto catalogue = [&](const QStringList &listed) {
+        ns_Startup::FontCatalogue fonts;
+        fonts.families = [listed](WS) { return listed; };
+        fonts.writingSystems = [&systems](const QString &family) { return systems.value(family); };
+        // The fallback font measures as proportional: its "i" and "M" come from a Latin font.
+        fonts.proportional = [&asked](const QString &family) {
+            asked.append(family);
+            return family != QLatin1String("IPAGothic");
+        };
+        return fonts;
+    };
+    const QString fallback = QStringLiteral("Droid Sans Fallback");
+    const struct {
+        const char *code;
+        QStringList listed;
+        const char *chosen;  // empty: none qualifies
+    } cases[] = {
+        {"ja", {fallback, QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")}, "IPAPGothic"},
+        {"ja", {fallback, QStringLiteral("IPAGothic")}, "IPAGothic"},
+        {"zh", {fallback, QStringLiteral("Noto Sans CJK SC")}, "Noto Sans CJK SC"},
+        {"ja", {fallback}, ""},
+        {"zh", {fallback}, ""},
+        {"de", {fallback, QStringLiteral("IPAPGothic")}, ""},
+    };
+    const QFont base(QStringLiteral("DejaVu Sans"), 10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + ": " + c.listed.join(QStringLiteral(", ")).toStdString());
+        asked.clear();
+        const ns_Startup::FontCatalogue fonts = catalogue(c.listed);
+        EXPECT_EQ(ns_Startup::languageFamily(QLatin1String(c.code), fonts), QLatin1String(c.chosen));
+        EXPECT_FALSE(asked.contains(fallback));
+        const QFont font = ns_Startup::languageFont(QLatin1String(c.code), base, fonts);
+        if (std::string(c.chosen).empty()) {
+            EXPECT_EQ(font, base);
+        } else {
+            EXPECT_EQ(font.families().value(0), QLatin1String(c.chosen));
+            EXPECT_EQ(font.families().mid(1), base.families());
+            EXPECT_EQ(font.pointSize(), base.pointSize());
+        }
+    }
+
+    // The installed fonts: whatever family is chosen has both, by the font database's own account.
+    for (const auto &[code, script] :
+         {std::pair{"ja", QFontDatabase::Japanese}, std::pair{"zh", QFontDatabase::SimplifiedChinese}}) {
+        const QString chosen = ns_Startup::languageFamily(QLatin1String(code), ns_Startup::installedFonts());
+        SCOPED_TRACE(std::string(code) + ": " + chosen.toStdString());
+        if (!chosen.isEmpty()) {
+            EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(script));
+            EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Latin));
+        }
+    }
 }
 
 TEST(Translations, ChosenByArgumentInCapitals)

@@ -1,7 +1,9 @@
-// The main window as a customer sees it: offscreen at its stored default size, at its creation size and on 1024 x 768
-// and 1366 x 768 screens, in each of the seven languages, before and after an Open, with the advanced charts and with
-// the log pane. Every chart keeps its minimum width, no text is wider or taller than the widget that shows it nor
-// broken inside a word, what the charts draw stays readable, and the window keeps the size it was given. Also the threshold's large font under the brand style sheet and a start without binding warnings.
+// The main window as a customer sees it: offscreen at its stored default size, at its creation size, on 1024 x 768
+// and 1366 x 768 screens and at its minimum size, in each of the seven languages, before and after an Open, with the
+// advanced charts and with the log pane. Every chart keeps its minimum width, every control at least its usable
+// size, no text is wider or taller than the widget that shows it nor broken inside a word, what the charts draw stays
+// readable, and the window keeps the size it was given. Also the threshold's large font under the brand style sheet
+// and a start without binding warnings.
 #include "AppTestSupport.h"
 
 #include "C_BrandTheme.h"
@@ -22,12 +24,14 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,9 +119,13 @@ std::vector<std::string> wordsCut(const QWidget &window)
                 text.append(c);
             }
         }
+        // Chinese and Japanese punctuation that ends a phrase ends a word too: "最大距离 [cm]：" stands before its value
+        // as "Max distance [cm]: " does.
+        static const QString kClosingPunctuation = QStringLiteral("、。，：；！？）」』】");
         const auto wordEnds = [&](qsizetype at) {
             const QChar before = text[at - 1];
             return before.isSpace() || text[at].isSpace() || marks.contains(at) ||
+                   kClosingPunctuation.contains(before) ||
                    ((before == QLatin1Char('-') || before == QLatin1Char('/')) && !ns_TextBreaks::isCjk(text[at]));
         };
         qsizetype from = 0;
@@ -172,6 +180,47 @@ QString writeRecording(const QTemporaryDir &dir)
     return path;
 }
 
+// What every control needs at any size the window takes, whichever panes are shown: each widget a layout places is
+// at least its own minimum, each slider a usable length, each chart's title whole and legible and the bubble
+// chart's legend inside it, and the log (when shown) a few lines.
+void expectUsableSizes(WindowHarness &h)
+{
+    for (QLayout *layout : h.window->findChildren<QLayout *>()) {
+        for (int i = 0; i < layout->count(); ++i) {
+            const QWidget *widget = layout->itemAt(i)->widget();
+            if (widget == nullptr || !widget->isVisibleTo(h.window.get())) {
+                continue;
+            }
+            // The least the layout promises it: its minimum size where one is set, its minimum size hint otherwise.
+            const QSize least = layout->itemAt(i)->minimumSize();
+            EXPECT_GE(widget->width(), least.width()) << widget->objectName().toStdString();
+            EXPECT_GE(widget->height(), least.height()) << widget->objectName().toStdString();
+        }
+    }
+    for (const char *name : {"sliderMaxDistanceAccepted", "sliderMaxDistanceVisualized", "sliderThresholdLow",
+                             "sliderPersistence"}) {
+        EXPECT_GE(h.find<QWidget>(name)->height(), 100) << name;
+    }
+    const auto *log = h.find<QPlainTextEdit>("plainTextEditRawData");
+    if (log->isVisibleTo(h.window.get())) {
+        EXPECT_GE(log->viewport()->height(), 6 * log->fontMetrics().lineSpacing());
+    }
+    const auto *bubbles = h.window->findChild<C_DataRendererBubbles *>();
+    ASSERT_NE(bubbles, nullptr);
+    const QSize bubbleSize = ns_Charts::fillSize(*bubbles);
+    EXPECT_TRUE(QRect(QPoint(0, 0), bubbleSize)
+                    .adjusted(1, 1, -1, -1)
+                    .contains(C_DataRendererBubbles::legend(bubbleSize.width(), bubbleSize.height()).letters));
+    for (const C_DataRendererInstantRCS *chart : h.window->findChildren<C_DataRendererInstantRCS *>()) {
+        const C_DataRendererInstantRCS::TitlePlace title = chart->currentTitlePlace();
+        const QSize size = ns_Charts::fillSize(*chart);
+        EXPECT_EQ(title.text, chart->title());
+        EXPECT_GE(QFontInfo(title.font).pixelSize(), C_DataRendererInstantRCS::kSmallestTitlePixels);
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(1, 1, -1, -1).contains(title.letters))
+            << chart->title().toStdString() << " in " << size.width() << "x" << size.height();
+    }
+}
+
 void expectLaidOut(WindowHarness &h, QSize size, const char *step)
 {
     SCOPED_TRACE(step);
@@ -196,6 +245,7 @@ void expectLaidOut(WindowHarness &h, QSize size, const char *step)
     for (const std::string &fault : wordsCut(w)) {
         ADD_FAILURE() << fault;
     }
+    expectUsableSizes(h);
 }
 
 // With every pane shown, what the charts draw is readable too: the threshold slider keeps a usable length, the log
@@ -263,17 +313,30 @@ void expectEveryPaneReadable(WindowHarness &h, const char *step)
     EXPECT_GT(shown, 0);
 }
 
-TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
+// Runs `body` in each of the seven languages, under the program's own application-wide sheet (the window's brand
+// sheet goes over it), with the name of a recording whose ranges fill the statistics labels with their longest values.
+void inEveryLanguage(const std::function<void(const char *code, const QString &recording)> &body)
 {
     AppTest::ensureApplication();
-    // The program's own application-wide sheet, under the window's brand sheet.
     qApp->setStyleSheet(C_BrandTheme::applicationStyleSheet());
     QTemporaryDir files;
     const QString recording = writeRecording(files);
     for (const char *code : kLanguages) {
         QTranslator translator;
-        ASSERT_TRUE(translator.load(ns_Startup::translationPath(QLatin1String(code))));
+        if (!translator.load(ns_Startup::translationPath(QLatin1String(code)))) {
+            ADD_FAILURE() << "no translation " << code;
+            continue;
+        }
         QApplication::installTranslator(&translator);
+        body(code, recording);
+        QApplication::removeTranslator(&translator);
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
+{
+    inEveryLanguage([](const char *code, const QString &recording) {
         for (const QSize size : kSizes) {
             SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
             WindowHarness h;
@@ -336,9 +399,49 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
             h.find<QPushButton>("buttonStartAcquiring")->click();
             expectLaidOut(h, size, "advanced charts hidden, acquiring");
         }
-        QApplication::removeTranslator(&translator);
-    }
-    qApp->setStyleSheet(QString());
+    });
+}
+
+// The smallest window, in every language and with every combination of panes: the window cannot be made smaller than
+// its minimum size, that size fits a 1024 x 768 screen, and at it every control keeps a usable size: each widget at
+// least its own minimum, every text inside its widget and whole, each slider a usable length, each chart its
+// minimum width and a height at which its title is whole and what it draws is readable, and the log a few lines.
+TEST(MainWindowLayout, AtItsMinimumSizeEveryControlKeepsAUsableSize)
+{
+    inEveryLanguage([](const char *code, const QString &recording) {
+        for (const bool advanced : {false, true}) {
+            for (const bool log : {false, true}) {
+                const std::string panes = std::string(advanced ? "advanced charts" : "") + (log ? " log" : "");
+                SCOPED_TRACE(std::string(code) + " " + panes);
+                WindowHarness h;
+                FormMain &w = h.open("sensorId:1\nfield1_Distance:4000\n");
+                w.setGeometry(QRect(QPoint(10, 10), QSize(1016, 732)));
+                w.show();
+                h.openNames.push_back(recording);
+                h.find<QPushButton>("buttonOpenFile")->click();  // the ranges' longest values
+                if (advanced) {
+                    h.find<QPushButton>("buttonShowAdvancedInfo")->click();
+                    w.onStatisticsTimer();
+                }
+                if (log) {
+                    h.find<QPushButton>("buttonShowLog")->click();
+                }
+                // As small as it gets: the narrower the window, the higher its minimum, so a second try may find
+                // a lower one at the width the first reached.
+                QSize smallest;
+                for (int tries = 0; tries < 3 && w.size() != smallest; ++tries) {
+                    smallest = w.size();
+                    w.resize(1, 1);
+                    QApplication::processEvents();
+                }
+                smallest = w.size();
+                EXPECT_EQ(smallest, w.minimumSize());
+                EXPECT_LE(smallest.width(), 1016);
+                EXPECT_LE(smallest.height(), 732);
+                expectLaidOut(h, smallest, "at the minimum size");
+            }
+        }
+    });
 }
 
 // The window fits the screens customers have: a first start or a stored place too large for the screen is moved and

@@ -299,6 +299,34 @@ TEST_F(FilteredChartTest, TheTitleStartsBelowTheLastWindowsPercentage)
     }
 }
 
+// The least height that keeps a chart's title whole inside it, below the filtered chart's percentages: the window
+// never makes a chart lower. One pixel less and the title would be cut (or shrunk below a legible size).
+TEST_F(FilteredChartTest, AtItsUsableHeightTheTitleIsWholeAndOnePixelLessItIsNot)
+{
+    QWidget parent;
+    C_DataRendererFilteredChart filtered(&parent);
+    C_DataRendererInstantRCS rcs(&parent, QStringLiteral("Gefiltertes Diagramm"));
+    for (const C_DataRendererInstantRCS *chart : {static_cast<const C_DataRendererInstantRCS *>(&filtered),
+                                                  static_cast<const C_DataRendererInstantRCS *>(&rcs)}) {
+        for (const int w : {200, 338, 1000}) {
+            SCOPED_TRACE(chart->title().toStdString() + " " + std::to_string(w));
+            const int h = chart->usableHeight(w);
+            EXPECT_GT(h, C_DataRendererInstantRCS::kTitleTop);
+            EXPECT_LT(h, 400);
+            for (const int height : {h, h + 1, h + 50}) {
+                parent.resize(w, height);
+                const C_DataRendererInstantRCS::TitlePlace place = chart->currentTitlePlace();
+                EXPECT_EQ(place.text, chart->title()) << height;
+                EXPECT_TRUE(QRect(1, 1, w - 2, height - 2).contains(place.letters)) << height;
+                EXPECT_GE(QFontInfo(place.font).pixelSize(), C_DataRendererInstantRCS::kSmallestTitlePixels);
+            }
+            parent.resize(w, h - 1);
+            const C_DataRendererInstantRCS::TitlePlace cut = chart->currentTitlePlace();
+            EXPECT_FALSE(cut.text == chart->title() && QRect(1, 1, w - 2, h - 3).contains(cut.letters));
+        }
+    }
+}
+
 TEST_F(FilteredChartTest, ThresholdAndPersistenceShadeOverTheBars)
 {
     fillWindows();

@@ -1,0 +1,158 @@
+#include "ShownTextAccessibility.h"
+
+#include "C_WrappingButton.h"
+#include "C_WrappingLabel.h"
+#include "TextBreaks.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeySequence>
+#include <QList>
+#include <QPair>
+
+namespace ns_ShownTextAccessibility {
+
+namespace {
+
+// A push button as Qt's own interface presents one without a menu (the window's buttons have none): pressed by its
+// action, named by its text.
+class AccessibleButton : public QAccessibleWidget {
+public:
+    explicit AccessibleButton(C_WrappingButton *button) : QAccessibleWidget(button, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text;
+        if (kind == QAccessible::Name) {
+            text = widget()->accessibleName();
+            if (text.isEmpty()) {
+                text = readableText(button()->text());
+            }
+        } else if (kind == QAccessible::Accelerator) {
+            text = QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        }
+        return text.isEmpty() ? QAccessibleWidget::text(kind) : text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        state.defaultButton = button()->isDefault();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            names.append(button()->isCheckable() ? toggleAction() : pressAction());
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (!widget()->isEnabled()) {
+            return;
+        }
+        if (action == pressAction()) {
+            button()->animateClick();
+        } else if (action == toggleAction()) {
+            button()->setFocus();
+            button()->toggle();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        if (action == pressAction() && !button()->shortcut().isEmpty()) {
+            return {button()->shortcut().toString(QKeySequence::NativeText)};
+        }
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    C_WrappingButton *button() const { return static_cast<C_WrappingButton *>(widget()); }
+};
+
+// A label of text as Qt's own interface presents one: named by its text, and the label of its buddy.
+class AccessibleLabel : public QAccessibleWidget {
+public:
+    explicit AccessibleLabel(C_WrappingLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text;
+        if (kind == QAccessible::Name) {
+            text = widget()->accessibleName();
+            if (text.isEmpty()) {
+                // Only a label with a buddy takes its "&" for a mnemonic.
+                text = label()->buddy() != nullptr ? readableText(label()->text())
+                                                   : ns_TextBreaks::asOneLine(label()->text());
+            }
+        }
+        return text.isEmpty() ? QAccessibleWidget::text(kind) : text;
+    }
+
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> related = QAccessibleWidget::relations(match);
+        if (match.testFlag(QAccessible::Labelled)) {
+            if (QAccessibleInterface *buddy = QAccessible::queryAccessibleInterface(label()->buddy())) {
+                related.append({buddy, QAccessible::Labelled});
+            }
+        }
+        return related;
+    }
+
+private:
+    C_WrappingLabel *label() const { return static_cast<C_WrappingLabel *>(widget()); }
+};
+
+// Qt asks the factories with the object's class name first, then its base classes': these answer at the wrapping
+// classes (and the notice, a wrapping label), before Qt's own factory answers at QPushButton or QLabel.
+QAccessibleInterface *interfaceFor(const QString &, QObject *object)
+{
+    if (auto *button = qobject_cast<C_WrappingButton *>(object)) {
+        return new AccessibleButton(button);
+    }
+    if (auto *label = qobject_cast<C_WrappingLabel *>(object)) {
+        return new AccessibleLabel(label);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(interfaceFor);
+        return true;
+    }();
+    (void)installed;
+}
+
+QString readableText(const QString &text)
+{
+    const QString shown = ns_TextBreaks::asOneLine(text);
+    QString readable;
+    readable.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == QLatin1Char('&') && i + 1 < shown.size()) {
+            ++i;  // "&x" reads "x", "&&" reads "&"
+        }
+        readable.append(shown[i]);
+    }
+    return readable;
+}
+
+} // namespace ns_ShownTextAccessibility
