@@ -64,15 +64,7 @@ TEST_F(CipOperationsTest, AnAddressWithATailIsRefusedBeforeAnythingIsSent)
         params[key] = text;
         return request(json{{"cmd", "cip_fieldbus_params_set"}, {"params", params}}.dump());
     };
-    const std::string tails[] = {"192.168.0.1O",   "10.0.0.1.5",  "255.255.255.0 255",
-                                 "192.168.0.254x", "10.0.0.1/24", std::string("10.0.0.1\0", 9)};
-    controller.clearRequests();
-    for (const std::string &key : keys) {
-        for (const std::string &tail : tails) {
-            EXPECT_EQ(set(key, tail).result, kIntakeMalformed) << key << " '" << tail << "'";
-            EXPECT_TRUE(controller.requests().empty()) << key << " '" << tail << "'";
-        }
-    }
+    expectTailsRefused(keys, set);
     for (std::size_t k = 0; k < std::size(keys); ++k) {
         Outcome out = set(keys[k], "192.168.7.9 \t");
         ASSERT_EQ(out.reply["success"], true) << keys[k];

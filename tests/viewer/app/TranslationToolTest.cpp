@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -61,9 +60,9 @@ TEST(TranslationTool, WritesOnlyWhenRunAsAProgram)
     if (python.isEmpty()) {
         GTEST_SKIP() << "no python3";
     }
-    // This file is tests/viewer/app/TranslationToolTest.cpp.
-    const QDir languages(
-        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../../viewer/Languages")));
+    // Found from the tests folder that the build names (its data path, which need not exist): a build may name this
+    // file by a path relative to the build folder.
+    const QDir languages(QDir::cleanPath(QStringLiteral(ZAN_TEST_DATA_DIR "/../../viewer/Languages")));
     ASSERT_TRUE(languages.exists(QStringLiteral("fill_translations.py"))) << languages.path().toStdString();
     QTemporaryDir copy;
     ASSERT_TRUE(copy.isValid());
