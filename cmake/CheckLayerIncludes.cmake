@@ -1,9 +1,10 @@
-# Fails when a file includes a header of a higher layer. Run as
+# Fails when a file includes a header of a higher layer, or a folder of sources belongs to no layer. Run as
 #   cmake -DMANIFEST=<build>/layer-manifest.cmake -P cmake/CheckLayerIncludes.cmake
-# The manifest (cmake/ZanLayerCheck.cmake) names each layer's rank, folders and sources. A file belongs to the
-# layer whose library lists it; a header to the layer of the source file beside it with the same name; any
-# other file to the lowest layer that claims its folder. Quoted includes are matched by file name, as the flat
-# include paths of the layers resolve them; includes of other libraries are not checked.
+# The manifest (cmake/ZanLayerCheck.cmake) names each layer's rank, folders and sources, and the trees in which
+# every folder of sources must belong to a layer. A file belongs to the layer whose library lists it; a header
+# to the layer of the source file beside it with the same name; any other file to the lowest layer that claims
+# its folder. Quoted includes are matched by file name, as the flat include paths of the layers resolve them;
+# includes of other libraries are not checked.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
@@ -36,6 +37,23 @@ foreach(layer IN LISTS ZAN_LAYERS)
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES folders)
+
+# A folder of those trees that no layer claims would go unchecked: it is named, and the check fails.
+set(strays 0)
+foreach(tree IN LISTS ZAN_LAYERED_TREES)
+  file(GLOB_RECURSE found LIST_DIRECTORIES false "${tree}/*.h" "${tree}/*.hpp" "${tree}/*.cpp" "${tree}/*.cc")
+  set(named "")
+  foreach(file IN LISTS found)
+    cmake_path(GET file PARENT_PATH parent)
+    key(id "${parent}")
+    if(NOT DEFINED folder_${id} AND NOT parent IN_LIST named)
+      list(APPEND named "${parent}")
+      cmake_path(RELATIVE_PATH parent BASE_DIRECTORY "${ZAN_SOURCE_ROOT}" OUTPUT_VARIABLE shown)
+      message("${shown}/ holds sources of no layer")
+      math(EXPR strays "${strays} + 1")
+    endif()
+  endforeach()
+endforeach()
 
 # Every file of the claimed folders with its layer, and the layers that hold each header name.
 set(files "")
@@ -95,7 +113,7 @@ foreach(file IN LISTS files)
 endforeach()
 
 list(LENGTH files checked)
-if(violations GREATER 0)
-  message(FATAL_ERROR "${violations} include(s) reach a higher layer")
+if(violations GREATER 0 OR strays GREATER 0)
+  message(FATAL_ERROR "${violations} include(s) reach a higher layer, ${strays} folder(s) belong to no layer")
 endif()
 message("Layers kept: ${checked} files checked")

@@ -56,16 +56,20 @@ function(zan_add_layer_check)
     string(APPEND content "set(ZAN_LAYER_${layer}_SOURCES \"${sources}\")\n")
   endwhile()
   string(APPEND content "set(ZAN_LAYERS \"${layers}\")\n")
+  # Every folder of sources in these trees belongs to a layer (the viewer's model and charts are no layer).
+  set(trees "${CMAKE_SOURCE_DIR}/protocol;${CMAKE_SOURCE_DIR}/platform;${CMAKE_SOURCE_DIR}/src")
+  string(APPEND content "set(ZAN_LAYERED_TREES \"${trees}\")\n")
   file(WRITE "${manifest}" "${content}")
 
   add_test(NAME layer_includes
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
-  # The check itself is held against a small tree with an upward and a sideways include (tests/layers).
+  # The check itself is held against a small tree with an upward and a sideways include and a folder of no layer
+  # (tests/layers).
   set(fixture "${CMAKE_SOURCE_DIR}/tests/layers")
   add_test(NAME layer_includes_finds_an_upward_include
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${fixture}/manifest.cmake -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
   set_tests_properties(layer_includes_finds_an_upward_include PROPERTIES
     PASS_REGULAR_EXPRESSION
-      "lower/Lower\\.cpp \\(fixture_lower\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+side/Side\\.cpp \\(fixture_side\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+.*2 include"
+      "stray/ holds sources of no layer[\r\n]+lower/Lower\\.cpp \\(fixture_lower\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+side/Side\\.cpp \\(fixture_side\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+.*2 include\\(s\\) reach a higher layer, 1 folder"
     FAIL_REGULAR_EXPRESSION "Upper\\.cpp \\(fixture_upper\\) includes|Side\\.cpp \\(fixture_side\\) includes Lower")
 endfunction()

@@ -1,5 +1,5 @@
-# A small tree for the layer check's own test: Lower.cpp includes a header of the layer above it, and Side.cpp
-# one of the layer below it but of the same rank as itself.
+# A small tree for the layer check's own test: Lower.cpp includes a header of the layer above it, Side.cpp one
+# of the layer below it but of the same rank as itself, and stray/ belongs to no layer.
 set(ZAN_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}")
 set(ZAN_LAYERS "fixture_lower;fixture_upper;fixture_side")
 set(ZAN_LAYER_fixture_lower_RANK 0)
@@ -11,3 +11,4 @@ set(ZAN_LAYER_fixture_upper_SOURCES "${CMAKE_CURRENT_LIST_DIR}/upper/Upper.cpp")
 set(ZAN_LAYER_fixture_side_RANK 1)
 set(ZAN_LAYER_fixture_side_DIRS "${CMAKE_CURRENT_LIST_DIR}/side")
 set(ZAN_LAYER_fixture_side_SOURCES "${CMAKE_CURRENT_LIST_DIR}/side/Side.cpp")
+set(ZAN_LAYERED_TREES "${CMAKE_CURRENT_LIST_DIR}")
