@@ -94,7 +94,7 @@ constexpr OperationRow kOperations[] = {
                                                                            kSupportedOnly, &writeVariableOfEverySensor),
     commandRow<GetMultipleSensorVariableMessage, fillMultipleSensorVarGet>(Op::MultipleSensorVarGet, kDevice,
                                                                            kSupportedOnly, &readVariableOfEverySensor),
-    // Sensor node ids, discovery, model, revisions, serial numbers and field sets (SensorOperations).
+    // Sensor node ids, discovery, model, R620A field sets and the automatic addition (SensorBusOperations).
     commandRow<SetSensorIdMessage, fillSensorIdAssign>(Op::SensorIdAssign, kDevice, kSupportedOnly, &assignSensorId),
     commandRow<ResetSensorsIdMessage, fillSensorsIdReset>(Op::SensorsIdReset, kDevice, kSupportedOnly, &resetSensorIds),
     commandRow<SetSensorsModelMessage, fillSensorsModelSet>(Op::SensorsModelSet, kDevice, kSupportedOnly,
@@ -103,13 +103,14 @@ constexpr OperationRow kOperations[] = {
                                                               &discoverSensors),
     commandRow<SetSensorsIdAutomaticMessage, fillSensorsIdAssignAutomatic>(Op::SensorsIdAssignAutomatic, kDevice,
                                                                            kSupportedOnly, &assignSensorIdsAutomatic),
-    commandRow<GetSensorRevMessage>(Op::SensorRevGet, kDevice, kSupportedOnly, "Sensor revision been asked",
-                                    &readSensorRevisions),
-    optionRow(Op::ConvertSensorSerials, "-convert-sens-sn", &convertSensorSerials),
     commandRow<SetR620ASensorConfigurationMessage, fillR620AConfigurationSet>(Op::R620AConfigurationSet, kDevice,
                                                                               kSupportedOnly, &setR620AFieldSet),
     commandRow<AddSensorsAutomaticMessage>(Op::SensorsAddAutomatic, kDevice, kSupportedOnly, "Adding sensors automatic",
                                            &addSensorsAutomatic),
+    // The sensors' revisions and serial numbers (SensorOperations).
+    commandRow<GetSensorRevMessage>(Op::SensorRevGet, kDevice, kSupportedOnly, "Sensor revision been asked",
+                                    &readSensorRevisions),
+    optionRow(Op::ConvertSensorSerials, "-convert-sens-sn", &convertSensorSerials),
     // Status, sensor test, alarms, validation, controller revisions and statistics (StatusOperations).
     commandRow<GetStatusMessage>(Op::StatusGet, kDevice, kSupportedOnly, "Get status message", &readStatus),
     commandRow<BlinkSensorMessage, fillBlinkSensor>(Op::BlinkSensor, kDevice, kSupportedOnly, &blinkSensor),

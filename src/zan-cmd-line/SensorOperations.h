@@ -1,4 +1,5 @@
-// Sensor operations: node ids, discovery, model, revisions, serial numbers and field sets.
+// Sensor operations: the sensors' revisions and the conversion of their serial numbers (node ids, discovery,
+// model and field sets are the sensor bus's, SensorBusOperations.h).
 #pragma once
 
 #include "CommandLineArgs.h"
