@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
             }
         }
+        // A whole address is one that parseMacAddress reads too, to the same numbers.
+        std::uint32_t wholeHigh = 0, wholeLow = 0;
+        if (parseWholeMacAddress(text, &wholeHigh, &wholeLow) && (wholeHigh != high || wholeLow != low)) {
+            std::abort();
+        }
         break;
     }
     case 2:

@@ -101,6 +101,9 @@ bool parseWholeIpAddress(std::string text, std::uint32_t *address);
 // MAC: high part the first two octets, low part the last four.
 std::string formatMacAddress(std::uint16_t high, std::uint32_t low);
 bool parseMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low);
+// As parseMacAddress, but only white space may follow the sixth number: for an address that is about to be written,
+// where "00:1a:2b:3c:4d:5g" must not pass as 00:1a:2b:3c:4d:05.
+bool parseWholeMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low);
 
 std::string formatHex16(std::uint32_t word);
 std::string formatHex32(std::uint32_t word);

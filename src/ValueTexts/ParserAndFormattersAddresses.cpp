@@ -64,14 +64,17 @@ std::string formatMacAddress(std::uint16_t high, std::uint32_t low)
                    (low >> 8) & 0xFF, low & 0xFF);
 }
 
-bool parseMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low)
+namespace {
+
+// Six hexadecimal numbers of 0 to 255 joined by colons from where the scanner stands; the scanner is left after the
+// sixth.
+bool scanMacAddress(Scanner &scanner, std::uint32_t *high, std::uint32_t *low)
 {
     if (high == nullptr || low == nullptr) {
         return false;
     }
     *high = 0;
     *low = 0;
-    Scanner scanner(text);
     std::uint32_t o[6] = {};
     for (int i = 0; i < 6; ++i) {
         if ((i > 0 && !scanner.literal(':')) || !scanner.number(16, 0, o[i]) || o[i] > 255) {
@@ -80,6 +83,28 @@ bool parseMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low)
     }
     *high = (o[0] << 8) | o[1];
     *low = (o[2] << 24) | (o[3] << 16) | (o[4] << 8) | o[5];
+    return true;
+}
+
+} // namespace
+
+bool parseMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low)
+{
+    Scanner scanner(text);
+    return scanMacAddress(scanner, high, low);
+}
+
+bool parseWholeMacAddress(std::string text, std::uint32_t *high, std::uint32_t *low)
+{
+    Scanner scanner(text);
+    if (!scanMacAddress(scanner, high, low)) {
+        return false;
+    }
+    if (!scanner.onlySpaceLeft()) {
+        *high = 0;
+        *low = 0;
+        return false;
+    }
     return true;
 }
 

@@ -135,7 +135,7 @@ int fillMacAddressSet(MacAddressSetMessage &message, CommandLineArgs &args)
         return kIntakeMalformed;
     }
     const std::string text = message.getMacAddress();
-    if (!text.empty() && !parseMacAddress(text, &args.number1, &args.number2)) {
+    if (!text.empty() && !parseWholeMacAddress(text, &args.number1, &args.number2)) {
         ZAN_LOG_ERROR("Unrecognized mac address value");
         return kIntakeMalformed;
     }

@@ -143,6 +143,41 @@ TEST(ParserAndFormattersAddress, WholeAddressTakesOnlyBlanksAfterTheFourthNumber
     });
 }
 
+// A MAC address about to be written: as for an IPv4 one, blanks may follow the sixth number, nothing else.
+TEST(ParserAndFormattersAddress, WholeMacAddressTakesOnlyBlanksAfterTheSixthNumber)
+{
+    struct Case {
+        std::string text;
+        bool whole;   // parseWholeMacAddress
+        bool leading; // parseMacAddress
+    };
+    const Case cases[] = {
+        {"00:1a:2b:3c:4d:5e", true, true},
+        {"00:1a:2b:3c:4d:5e \t\r\n", true, true},
+        {"00:1a:2b:3c:4d:5g", false, true},
+        {"00:1a:2b:3c:4d:5e:6f", false, true},
+        {"00:1a:2b:3c:4d:5 e", false, true},
+        {"00:1a:2b:3c:4d:5e-", false, true},
+        {std::string("00:1a:2b:3c:4d:5e\0 7", 20), false, true},
+        {"00:1a:2b:3c:4d", false, false},
+        {"", false, false},
+    };
+    inBothLocales([&] {
+        for (const Case &c : cases) {
+            std::uint32_t wholeHigh = 9, wholeLow = 9, high = 9, low = 9;
+            EXPECT_EQ(parseWholeMacAddress(c.text, &wholeHigh, &wholeLow), c.whole) << "'" << c.text << "'";
+            EXPECT_EQ(parseMacAddress(c.text, &high, &low), c.leading) << "'" << c.text << "'";
+            if (c.whole) {
+                EXPECT_EQ(std::make_pair(wholeHigh, wholeLow), std::make_pair(high, low)) << "'" << c.text << "'";
+            } else {
+                EXPECT_EQ(std::make_pair(wholeHigh, wholeLow), std::make_pair(0u, 0u)) << "'" << c.text << "'";
+            }
+        }
+        std::uint32_t high = 0;
+        EXPECT_FALSE(parseWholeMacAddress("00:1a:2b:3c:4d:5e", &high, nullptr));
+    });
+}
+
 TEST(ParserAndFormattersAddress, MacAgreesWithModelAndRoundTrips)
 {
     inBothLocales([] {
