@@ -14,11 +14,9 @@
 namespace Corvane::Bench {
 
 // Returns the size of the reply's body.
-inline std::size_t bareExchange(Poco::Net::HTTPClientSession &session, const std::uint8_t *bytes,
-                                std::uint16_t length)
+inline std::size_t bareExchange(Poco::Net::HTTPClientSession &session, const std::uint8_t *bytes, std::uint16_t length)
 {
-    Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand",
-                               Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, "/singleRawCommand", Poco::Net::HTTPMessage::HTTP_1_1);
     put.setContentLength(length);
     put.setContentType("application/octet-stream");
     session.sendRequest(put).write(reinterpret_cast<const char *>(bytes), length).flush();

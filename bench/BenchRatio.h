@@ -56,8 +56,8 @@ private:
     // The name without the run options that Google Benchmark appends ("/min_time:2.000", "/real_time").
     static std::string familyAndArguments(const std::string &name)
     {
-        static const char *const options[] = {"min_time:", "real_time", "manual_time", "process_time",
-                                              "iterations:", "repeats:", "threads:"};
+        static const char *const options[] = {"min_time:",   "real_time", "manual_time", "process_time",
+                                              "iterations:", "repeats:",  "threads:"};
         std::string kept;
         std::size_t start = 0;
         while (start <= name.size()) {

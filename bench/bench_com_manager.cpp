@@ -108,7 +108,9 @@ BENCHMARK(BM_BareExchangesOfOneSession)->UseRealTime()->MinTime(2.0)->Unit(bench
 
 int main(int argc, char **argv)
 {
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_ConnectLoginIdentity", "BM_BareExchangesOfOneSession", Corvane::Bench::Ratio::Kind::Rate, 0.8},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_ConnectLoginIdentity", "BM_BareExchangesOfOneSession", Corvane::Bench::Ratio::Kind::Rate, 0.8},
+        });
 }

@@ -107,7 +107,8 @@ void BM_ReadMaximalConfiguration(benchmark::State &state)
         }
         exchanges += setup.controller.requests().size();
     }
-    report(state, exchanges, std::chrono::duration_cast<std::chrono::milliseconds>(setup.clock.clock().totalSlept() - before));
+    report(state, exchanges,
+           std::chrono::duration_cast<std::chrono::milliseconds>(setup.clock.clock().totalSlept() - before));
 }
 BENCHMARK(BM_ReadMaximalConfiguration)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
@@ -129,7 +130,8 @@ void BM_WriteMaximalConfiguration(benchmark::State &state)
         }
         exchanges += setup.controller.requests().size();
     }
-    report(state, exchanges, std::chrono::duration_cast<std::chrono::milliseconds>(setup.clock.clock().totalSlept() - before));
+    report(state, exchanges,
+           std::chrono::duration_cast<std::chrono::milliseconds>(setup.clock.clock().totalSlept() - before));
 }
 BENCHMARK(BM_WriteMaximalConfiguration)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 

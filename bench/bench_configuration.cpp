@@ -25,6 +25,7 @@ std::unique_ptr<RawSystemConfiguration> makeRecord(std::uint32_t configCount)
 {
     auto record = std::make_unique<RawSystemConfiguration>();
     auto &p = record->params;
+    // clang-format off
     const std::pair<int, std::uint32_t> values[] = {
         {1, 12},  {2, 3},    {3, 7},   {4, 25},  {5, 4},   {6, 9},   {7, 3},    {11, 1580}, {12, 2},
         {15, 2},  {16, 6},   {18, 101}, {19, 2}, {21, 5},  {22, 3},  {23, 11},  {24, 4},    {25, 1},
@@ -34,6 +35,7 @@ std::unique_ptr<RawSystemConfiguration> makeRecord(std::uint32_t configCount)
     for (const auto &[parameter, value] : values) {
         p[parameter] = value;
     }
+    // clang-format on
     p[17] = configCount;
     for (int slot = 0; slot < 6; ++slot) {
         p[27 + slot] = 1;
@@ -126,7 +128,6 @@ void BM_RecordCopyReference(benchmark::State &state)
 }
 BENCHMARK(BM_RecordCopyReference)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-
 // The four steps of the round trip on their own.
 void BM_PhaseRead(benchmark::State &state)
 {
@@ -192,7 +193,9 @@ int main(int argc, char **argv)
 {
     // A ceiling, not a target: the reply is written once per configuration read, which waits seconds on the
     // controller, so the reply goes through the JSON library's own writer rather than a faster hand-written one.
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_ConfigurationRoundTrip/32", nullptr, Corvane::Bench::Ratio::Kind::TimeLimitMs, 6.0},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_ConfigurationRoundTrip/32", nullptr, Corvane::Bench::Ratio::Kind::TimeLimitMs, 6.0},
+        });
 }

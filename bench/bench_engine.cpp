@@ -189,7 +189,9 @@ BENCHMARK(BM_IdleProcessCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_EngineSendCommand", "BM_BareKeepAlivePut", Corvane::Bench::Ratio::Kind::Rate, 0.95},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_EngineSendCommand", "BM_BareKeepAlivePut", Corvane::Bench::Ratio::Kind::Rate, 0.95},
+        });
 }

@@ -30,8 +30,7 @@ std::vector<std::vector<std::uint8_t>> makeBlocks(std::size_t records, std::uint
 
 std::string reportPath()
 {
-    return (std::filesystem::temp_directory_path() / ("bench-event-log-" + std::to_string(getpid()) + ".txt"))
-        .string();
+    return (std::filesystem::temp_directory_path() / ("bench-event-log-" + std::to_string(getpid()) + ".txt")).string();
 }
 
 void BM_EventLogDecodeWriteVerify(benchmark::State &state)
@@ -100,7 +99,9 @@ BENCHMARK(BM_FileWriteReadReference)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_EventLogDecodeWriteVerify", "BM_FileWriteReadReference", Corvane::Bench::Ratio::Kind::Cost, 2.0},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_EventLogDecodeWriteVerify", "BM_FileWriteReadReference", Corvane::Bench::Ratio::Kind::Cost, 2.0},
+        });
 }

@@ -79,9 +79,9 @@ std::string makeRequest(std::size_t bytes)
     history = nlohmann::json::array();
     std::size_t size = request.dump().size();
     for (int id = 0; size < bytes; ++id) {
-        nlohmann::json field = {{"id", id},           {"distance", 1000 + id}, {"fov_left", 45},
-                                {"fov_right", 45},    {"rcs_gain", 0.5},       {"shape_type", "cone"},
-                                {"working_mode", 0},  {"restart_timeout", 4000}};
+        nlohmann::json field = {{"id", id},          {"distance", 1000 + id},  {"fov_left", 45},
+                                {"fov_right", 45},   {"rcs_gain", 0.5},        {"shape_type", "cone"},
+                                {"working_mode", 0}, {"restart_timeout", 4000}};
         size += field.dump().size() + 1;
         history.push_back(std::move(field));
     }
@@ -235,7 +235,8 @@ void BM_IdlePipeSessionCpu(benchmark::State &state)
         Corvane::Testing::ChildProcess run(ZAN_CMD_LINE_BINARY, {"-json-pipe", "4000", "-device", device},
                                            Corvane::Testing::cmdLineSetup(benchFolder().string()));
         // The request's own value does not change the pipe's idle time-out.
-        run.write(R"({"cmd":"config_session_set","params":{"value":0}})" "\n");
+        run.write(R"({"cmd":"config_session_set","params":{"value":0}})"
+                  "\n");
         if (run.readReply()["success"] != true) {
             state.SkipWithError("request failed");
             return;

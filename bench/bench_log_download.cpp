@@ -69,8 +69,7 @@ void fillLogs(SimulatedController &controller)
 
 std::string reportPath()
 {
-    return (std::filesystem::temp_directory_path() / ("zan-bench-log-" + std::to_string(::getpid()) + ".txt"))
-        .string();
+    return (std::filesystem::temp_directory_path() / ("zan-bench-log-" + std::to_string(::getpid()) + ".txt")).string();
 }
 
 bool login(Corvane::ComManager &manager, const ControllerSimulator &sim)
@@ -176,8 +175,7 @@ BENCHMARK(BM_BareBlockExchanges)->UseRealTime()->MinTime(2.0)->Unit(benchmark::k
 
 // The download's records in the blocks the controller sends them in, each log in one run of blocks.
 struct LogBlocks {
-    std::vector<u8> events =
-        Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kEvents, 900000, 1));
+    std::vector<u8> events = Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kEvents, 900000, 1));
     std::vector<u8> diagnostics =
         Corvane::Testing::encodeEventBlock(Corvane::Testing::makeEventRecords(kDiagnostics, 900000, 2));
 };
@@ -247,7 +245,9 @@ BENCHMARK(BM_ReportFileWrite)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_EventLogDownload", "BM_BareBlockExchanges", Corvane::Bench::Ratio::Kind::Rate, 0.8},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_EventLogDownload", "BM_BareBlockExchanges", Corvane::Bench::Ratio::Kind::Rate, 0.8},
+        });
 }

@@ -121,7 +121,9 @@ void BM_BareKeepAlivePutsOfTheSameChunks(benchmark::State &state)
             put.add("X-Update-Filename", "c.bin");
             put.add("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(end - 1) + "/" +
                                          std::to_string(kComponentSize));
-            session.sendRequest(put).write(reinterpret_cast<const char *>(binary.data() + offset), end - offset).flush();
+            session.sendRequest(put)
+                .write(reinterpret_cast<const char *>(binary.data() + offset), end - offset)
+                .flush();
             Poco::Net::HTTPResponse reply;
             std::istream &body = session.receiveResponse(reply);
             std::ostringstream sink;

@@ -149,7 +149,9 @@ BENCHMARK(BM_BareValidationExchanges)->UseRealTime()->MinTime(2.0)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_ValidationStream", "BM_BareValidationExchanges", Corvane::Bench::Ratio::Kind::Rate, 0.8},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_ValidationStream", "BM_BareValidationExchanges", Corvane::Bench::Ratio::Kind::Rate, 0.8},
+        });
 }

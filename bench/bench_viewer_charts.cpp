@@ -32,17 +32,15 @@ C_SampleImage fullRing()
     C_SampleImage image;
     image.writeIndex = 321;
     for (std::size_t s = 0; s < 600; ++s) {
-        image.records[0][s] = C_SampleRecord{static_cast<std::int32_t>(40 + s * 7 % 700),
-                                             static_cast<std::int32_t>(s * 13 % 100) - 50,
-                                             static_cast<std::int32_t>(5 + s * 11 % 30), 1000000ull + s * 25,
-                                             static_cast<std::int32_t>(100000 + s)};
+        image.records[0][s] = C_SampleRecord{
+            static_cast<std::int32_t>(40 + s * 7 % 700), static_cast<std::int32_t>(s * 13 % 100) - 50,
+            static_cast<std::int32_t>(5 + s * 11 % 30), 1000000ull + s * 25, static_cast<std::int32_t>(100000 + s)};
     }
     return image;
 }
 
 struct LiveState {
-    LiveState()
-        : settings(std::make_unique<C_Settings>(dir.filePath(QStringLiteral("settings.ini"))))
+    LiveState() : settings(std::make_unique<C_Settings>(dir.filePath(QStringLiteral("settings.ini"))))
     {
         settings->maxDistanceDisplayed = 800;
         settings->rcsThreshold = 10;

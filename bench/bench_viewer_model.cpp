@@ -56,8 +56,8 @@ void BM_NormalizeReferenceTableLookup(benchmark::State &state)
     std::array<float, 128> range{};
     std::array<float, 64> azimuth{};
     for (int b = 0; b < 128; ++b) {
-        range[static_cast<std::size_t>(b)] = C_RCSNormalization::rangeFactor(
-            C_RCSNormalization::Model::R610, C_RCSNormalization::PowerMode::Full, b);
+        range[static_cast<std::size_t>(b)] =
+            C_RCSNormalization::rangeFactor(C_RCSNormalization::Model::R610, C_RCSNormalization::PowerMode::Full, b);
     }
     for (int b = 0; b < 64; ++b) {
         azimuth[static_cast<std::size_t>(b)] = C_RCSNormalization::azimuthFactor(C_RCSNormalization::Model::R610, b);
@@ -80,9 +80,10 @@ C_SampleImage fullRing()
     image.writeIndex = 150;
     for (std::size_t t = 0; t < 3; ++t) {
         for (std::size_t s = 0; s < 600; ++s) {
-            image.records[t][s] = C_SampleRecord{static_cast<std::int32_t>(100 + s), static_cast<std::int32_t>(s % 61) - 30,
-                                                 static_cast<std::int32_t>(s % 45), 2200000000ull + s * 40 + t,
-                                                 static_cast<std::int32_t>(100000 + s * 17)};
+            image.records[t][s] =
+                C_SampleRecord{static_cast<std::int32_t>(100 + s), static_cast<std::int32_t>(s % 61) - 30,
+                               static_cast<std::int32_t>(s % 45), 2200000000ull + s * 40 + t,
+                               static_cast<std::int32_t>(100000 + s * 17)};
         }
     }
     return image;
@@ -113,8 +114,8 @@ bool writeDurably(const QByteArray &temporary, const QByteArray &target, const Q
     if (fd < 0) {
         return false;
     }
-    const bool written = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size() &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temporary.constData(), target.constData()) != 0) {
         return false;
     }
@@ -148,7 +149,9 @@ BENCHMARK(BM_RcsSaveReferenceDurableWrite)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    return Corvane::Bench::runWithRatios(argc, argv, {
-        {"BM_RcsSave", "BM_RcsSaveReferenceDurableWrite", Corvane::Bench::Ratio::Kind::Cost, 3.0},
-    });
+    return Corvane::Bench::runWithRatios(
+        argc, argv,
+        {
+            {"BM_RcsSave", "BM_RcsSaveReferenceDurableWrite", Corvane::Bench::Ratio::Kind::Cost, 3.0},
+        });
 }

@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     u8 id = 0;
     u32 sections = 0;
-    if (!readItem(feeder, [&](bool *m, bool *d) { return ZANConfigStream_readOpenSection(&ctx, &id, &sections, m, d); })) {
+    if (!readItem(feeder,
+                  [&](bool *m, bool *d) { return ZANConfigStream_readOpenSection(&ctx, &id, &sections, m, d); })) {
         return 0;
     }
     if (sections > kMaxSections) {
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static u8 bytes[ZAN_CONFIG_STREAM_USER_INFO_SIZE];
     for (u32 s = 0; s < sections; ++s) {
         u32 count = 0;
-        if (!readItem(feeder, [&](bool *m, bool *d) { return ZANConfigStream_readOpenSection(&ctx, &id, &count, m, d); })) {
+        if (!readItem(feeder,
+                      [&](bool *m, bool *d) { return ZANConfigStream_readOpenSection(&ctx, &id, &count, m, d); })) {
             return 0;
         }
         bool ok = true;
@@ -159,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         default: return 0;
         }
         bool closed = false;
-        if (!ok || !readItem(feeder, [&](bool *m, bool *d) { return ZANConfigStream_readCloseSection(&ctx, &closed, m, d); }) ||
+        if (!ok ||
+            !readItem(feeder,
+                      [&](bool *m, bool *d) { return ZANConfigStream_readCloseSection(&ctx, &closed, m, d); }) ||
             !closed) {
             return 0;
         }

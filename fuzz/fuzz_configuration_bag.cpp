@@ -11,18 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view rest = ConfigurationFuzz::selectRevision(data, size);
     const std::string_view input = rest.substr(1);
     switch (static_cast<std::uint8_t>(rest[0]) % 4) {
-    case 0:
-        ConfigurationFuzz::requestToBag(input);
-        break;
-    case 1:
-        ConfigurationFuzz::recordToBag(input);
-        break;
-    case 2:
-        ConfigurationFuzz::bagToRecord(input);
-        break;
-    default:
-        ConfigurationFuzz::merge(input);
-        break;
+    case 0: ConfigurationFuzz::requestToBag(input); break;
+    case 1: ConfigurationFuzz::recordToBag(input); break;
+    case 2: ConfigurationFuzz::bagToRecord(input); break;
+    default: ConfigurationFuzz::merge(input); break;
     }
     return 0;
 }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
     u8 again[ZAN_LINK_MAX_FRAME];
-    const int size2 = ZANLink_encodeFrame(&header, payload.data(), static_cast<u32>(decoded), sizeof(again), again, seq);
+    const int size2 =
+        ZANLink_encodeFrame(&header, payload.data(), static_cast<u32>(decoded), sizeof(again), again, seq);
     if (size2 <= 0 || static_cast<u32>(size2) > length || std::memcmp(again, frame, size2) != 0) {
         std::abort();
     }

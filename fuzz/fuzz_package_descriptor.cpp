@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::size_t length = size > Corvane::FwUpdatePackageJson::kMaxTextSize ? Corvane::FwUpdatePackageJson::kMaxTextSize : size;
+    const std::size_t length =
+        size > Corvane::FwUpdatePackageJson::kMaxTextSize ? Corvane::FwUpdatePackageJson::kMaxTextSize : size;
     const std::string text(reinterpret_cast<const char *>(data), length);
     Corvane::FwUpdatePackageJson descriptor;
     try {

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 5: {
         std::int32_t code = 0;
         using Parser = bool (*)(std::string, std::int32_t *);
-        const Parser parsers[] = {parseAccessSensitivity, parseOutputFunction, parseInputChannelFunction,
+        const Parser parsers[] = {parseAccessSensitivity,       parseOutputFunction,  parseInputChannelFunction,
                                   parseExpectedSensorModelType, parseControllerModel, parseUserRole};
         for (Parser parse : parsers) {
             (void)parse(text, &code);
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         const auto family = static_cast<SensorFamily>(static_cast<std::int8_t>(text[0]));
         const auto raw = static_cast<std::uint8_t>(text[1]);
-        const auto detail = static_cast<std::uint16_t>((static_cast<std::uint8_t>(text[2]) << 8) |
-                                                       static_cast<std::uint8_t>(text[3]));
+        const auto detail =
+            static_cast<std::uint16_t>((static_cast<std::uint8_t>(text[2]) << 8) | static_cast<std::uint8_t>(text[3]));
         std::string out;
         StatusHelper::formatError(family, raw, out);
         StatusHelper::formatStatusDetail(family, std::uint32_t{raw}, detail, (selector & 0x10) != 0, out);

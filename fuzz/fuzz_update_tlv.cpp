@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     std::vector<u8> out(static_cast<size_t>(length) + 64);
     u32 written = 0;
-    if (ZANUpdate_encodeCommand(&cmd, out.data(), static_cast<u32>(out.size()), &written) != 0 || written > out.size()) {
+    if (ZANUpdate_encodeCommand(&cmd, out.data(), static_cast<u32>(out.size()), &written) != 0 ||
+        written > out.size()) {
         std::abort();
     }
     ZANSecureUpdateCmd again;

@@ -149,8 +149,8 @@ public:
 
 private:
     static void DNSSD_API browseReply(DNSServiceRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
-                                      DNSServiceErrorType error, const char *name, const char *type,
-                                      const char *domain, void *context)
+                                      DNSServiceErrorType error, const char *name, const char *type, const char *domain,
+                                      void *context)
     {
         auto *request = static_cast<Request *>(context);
         if (error != kDNSServiceErr_NoError || name == nullptr || type == nullptr) {

@@ -43,7 +43,8 @@ class IDnsSdBrowser {
 public:
     virtual ~IDnsSdBrowser() = default;
     // Each throws DnsSdException when the library refuses.
-    virtual void browse(const std::string &type, const std::string &domain, int options, std::int32_t interfaceIndex) = 0;
+    virtual void browse(const std::string &type, const std::string &domain, int options,
+                        std::int32_t interfaceIndex) = 0;
     virtual void resolve(const DnsSdService &service, int options) = 0;
     virtual void resolveHost(const std::string &host, int options, std::int32_t interfaceIndex) = 0;
     // One listener at a time; null unsubscribes. Returns once no event is being delivered to the old one.

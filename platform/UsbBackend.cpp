@@ -6,8 +6,14 @@ namespace Corvane {
 
 namespace {
 
-libusb_context *ctx(UsbContext *context) { return reinterpret_cast<libusb_context *>(context); }
-libusb_device_handle *dev(UsbHandle *handle) { return reinterpret_cast<libusb_device_handle *>(handle); }
+libusb_context *ctx(UsbContext *context)
+{
+    return reinterpret_cast<libusb_context *>(context);
+}
+libusb_device_handle *dev(UsbHandle *handle)
+{
+    return reinterpret_cast<libusb_device_handle *>(handle);
+}
 
 class LibusbBackend final : public IUsbBackend {
 public:

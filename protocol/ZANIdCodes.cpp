@@ -32,15 +32,14 @@ constexpr ControllerRow kControllerRows[] = {
 };
 
 constexpr ZANIdCodesNameRow kSensorNames[] = {
-    {1, "ULVAR"},       {2, "R610A"},       {3, "R610A-MLR"},   {4, "R610A-W"},    {5, "R630A-W"},
-    {7, "R630A-WL"},    {6, "R610A-WL"},    {9, "R610A-WT"},    {10, "R630A-WT"},  {11, "R610A-WLT"},
-    {12, "R630A-WLT"},  {13, "R610A-WR"},   {14, "R630A-WR"},   {22, "R620A-M1"},  {23, "R620A-M2"},
-    {24, "R620A-M3"},   {19, "R620A-M4"},   {25, "R620A-MC1"},  {26, "R620A-MC2"}, {27, "R620A-MC3"},
-    {20, "R620A-MC4"},  {21, "R620A-MV"},   {8, "R620A-MS"},    {50, "Y700"},
+    {1, "ULVAR"},      {2, "R610A"},      {3, "R610A-MLR"},  {4, "R610A-W"},    {5, "R630A-W"},    {7, "R630A-WL"},
+    {6, "R610A-WL"},   {9, "R610A-WT"},   {10, "R630A-WT"},  {11, "R610A-WLT"}, {12, "R630A-WLT"}, {13, "R610A-WR"},
+    {14, "R630A-WR"},  {22, "R620A-M1"},  {23, "R620A-M2"},  {24, "R620A-M3"},  {19, "R620A-M4"},  {25, "R620A-MC1"},
+    {26, "R620A-MC2"}, {27, "R620A-MC3"}, {20, "R620A-MC4"}, {21, "R620A-MV"},  {8, "R620A-MS"},   {50, "Y700"},
 };
 
 constexpr ZANIdCodesNameRow kSensorNamesJX[] = {
-    {1, "KWARN kv7.1"},   {2, "KWARN kv7.2"},    {3, "KWARN kv7.2-MLR"}, {4, "KWARN kv7.2-W"},
+    {1, "KWARN kv7.1"},    {2, "KWARN kv7.2"},   {3, "KWARN kv7.2-MLR"}, {4, "KWARN kv7.2-W"},
     {6, "KWARN kv7.2-WL"}, {5, "KWARN kv7.2-W"}, {7, "KWARN kv7.2-WL"},
 };
 
@@ -70,7 +69,6 @@ struct FlavorList {
 constexpr FlavorList kFlavors[] = {
     {kFlavor0, 1}, {kFlavor1, 1}, {kFlavor2, 5}, {kFlavor3, 5}, {kFlavor4, 4}, {kFlavor5, 4}, {kFlavor6, 14},
 };
-
 
 template <size_t N>
 constexpr u32 rowsOf(const ZANIdCodesNameRow (&)[N])

@@ -29,9 +29,8 @@ void releaseBusy(ZANLinkSession *session)
 
 // Hands a frame from another node to the handler and answers it when it asks for an answer. The answer goes back
 // with the two address bytes exchanged, so that its first byte is the receiver's own (as ZANLink_initHeader does).
-void deliverFrame(ZANLinkSession *session, const ZANLinkHeader &frameHeader, u16 frameSeq, u8 linkAddr0,
-                  u8 linkAddr1, const u8 *payload, u32 length, ZANLinkHandler handler, ZANLinkHandlerEx handlerEx,
-                  void *context)
+void deliverFrame(ZANLinkSession *session, const ZANLinkHeader &frameHeader, u16 frameSeq, u8 linkAddr0, u8 linkAddr1,
+                  const u8 *payload, u32 length, ZANLinkHandler handler, ZANLinkHandlerEx handlerEx, void *context)
 {
     const bool addressed = (frameHeader.flags & ZAN_LINK_FLAG_ADDRESSED) != 0;
     const u8 peer0 = addressed ? frameHeader.addr0 : linkAddr0;
@@ -234,8 +233,7 @@ int ZANLink_sendNotification(ZANLinkSession *session, const ZANLinkHeader *heade
     return ZAN_LINK_STATUS_OK;
 }
 
-int ZANLink_sendResponse(ZANLinkSession *session, const ZANLinkHeader *header, u16 seq, const u8 *payload,
-                         u32 length)
+int ZANLink_sendResponse(ZANLinkSession *session, const ZANLinkHeader *header, u16 seq, const u8 *payload, u32 length)
 {
     if (session == nullptr || header == nullptr) {
         return ZAN_LINK_STATUS_BAD_ARGS;
@@ -257,9 +255,9 @@ int ZANLink_sendResponse(ZANLinkSession *session, const ZANLinkHeader *header, u
     return ZAN_LINK_STATUS_OK;
 }
 
-int ZANLink_transact(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
-                     u32 timeout, u32 responseCapacity, u8 *responseBuffer, int *responseLength,
-                     ZANLinkHandler handler, ZANLinkHandlerEx handlerEx)
+int ZANLink_transact(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length, u32 timeout,
+                     u32 responseCapacity, u8 *responseBuffer, int *responseLength, ZANLinkHandler handler,
+                     ZANLinkHandlerEx handlerEx)
 {
     if (session == nullptr || header == nullptr) {
         return ZAN_LINK_STATUS_BAD_ARGS;
@@ -289,8 +287,9 @@ int ZANLink_transact(ZANLinkSession *session, const ZANLinkHeader *header, const
     // Without a response buffer the payload lands in a scratch area of the largest payload.
     u8 scratch[ZAN_LINK_MAX_PAYLOAD];
     u8 *const destination = responseBuffer != nullptr ? responseBuffer : scratch;
-    const u32 maxPayload =
-        responseBuffer != nullptr ? responseCapacity : std::min(responseCapacity, static_cast<u32>(ZAN_LINK_MAX_PAYLOAD));
+    const u32 maxPayload = responseBuffer != nullptr
+                               ? responseCapacity
+                               : std::min(responseCapacity, static_cast<u32>(ZAN_LINK_MAX_PAYLOAD));
 
     const u64 start = session->clock();
     for (;;) {
@@ -332,20 +331,18 @@ int ZANLink_transact(ZANLinkSession *session, const ZANLinkHeader *header, const
     }
 }
 
-int ZANLink_request(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
-                    u32 timeout, u32 responseCapacity, u8 *responseBuffer, int *responseLength,
-                    ZANLinkHandler handler)
+int ZANLink_request(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length, u32 timeout,
+                    u32 responseCapacity, u8 *responseBuffer, int *responseLength, ZANLinkHandler handler)
 {
-    return ZANLink_transact(session, header, payload, length, timeout, responseCapacity, responseBuffer,
-                            responseLength, handler, nullptr);
+    return ZANLink_transact(session, header, payload, length, timeout, responseCapacity, responseBuffer, responseLength,
+                            handler, nullptr);
 }
 
-int ZANLink_requestEx(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
-                      u32 timeout, u32 responseCapacity, u8 *responseBuffer, int *responseLength,
-                      ZANLinkHandlerEx handlerEx)
+int ZANLink_requestEx(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length, u32 timeout,
+                      u32 responseCapacity, u8 *responseBuffer, int *responseLength, ZANLinkHandlerEx handlerEx)
 {
-    return ZANLink_transact(session, header, payload, length, timeout, responseCapacity, responseBuffer,
-                            responseLength, nullptr, handlerEx);
+    return ZANLink_transact(session, header, payload, length, timeout, responseCapacity, responseBuffer, responseLength,
+                            nullptr, handlerEx);
 }
 
 int ZANLink_requestDiscard(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
@@ -401,8 +398,7 @@ bool ZANLink_pollBuffer(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANLi
     return ZANLink_receiveOnce(session, buffer, capacity, handler, nullptr, context);
 }
 
-bool ZANLink_pollBufferEx(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANLinkHandlerEx handler,
-                          void *context)
+bool ZANLink_pollBufferEx(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANLinkHandlerEx handler, void *context)
 {
     return ZANLink_receiveOnce(session, buffer, capacity, nullptr, handler, context);
 }

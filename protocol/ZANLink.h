@@ -44,8 +44,8 @@ using ZANLinkClockFn = u64 (*)();
 // A handler's payload pointer is valid only during the call.
 using ZANLinkHandler = void (*)(u8 peer0, u8 peer1, const u8 *payload, u32 length, void *context);
 // The answer buffer holds ZAN_LINK_MAX_PAYLOAD bytes; answerLength starts at 0.
-using ZANLinkHandlerEx = void (*)(u8 peer0, u8 peer1, const u8 *payload, u32 length, void *context,
-                                  bool wantsResponse, u8 *answerBuffer, int *answerLength);
+using ZANLinkHandlerEx = void (*)(u8 peer0, u8 peer1, const u8 *payload, u32 length, void *context, bool wantsResponse,
+                                  u8 *answerBuffer, int *answerLength);
 
 struct ZANLinkSession {
     u8 ownAddress;
@@ -57,8 +57,7 @@ struct ZANLinkSession {
 
 // Frame codec. encodeFrame: the frame size, or -1 payload too long, -2 null pointer, -3 no room (capacity 0,
 // sequence number or addresses), -4 length field, -5 payload, -6 CRC does not fit.
-int ZANLink_encodeFrame(const ZANLinkHeader *header, const u8 *payload, u32 length, u32 capacity, u8 *out,
-                        u16 seq);
+int ZANLink_encodeFrame(const ZANLinkHeader *header, const u8 *payload, u32 length, u32 capacity, u8 *out, u16 seq);
 // The payload length, or -1 null pointer, -2 sequence number without seqOut, -3 payload above maxPayload,
 // -4 CRC differs, -5 no bytes, -6 sequence number cut short, -7 addresses or length field cut short,
 // -8 payload cut short, -9 CRC cut short. Nothing is written to payloadOut unless the frame is sound.
@@ -76,17 +75,14 @@ bool ZANLink_initHeader(const ZANLinkSession *session, ZANLinkHeader *header);
 
 int ZANLink_sendNotification(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
                              u32 *seqOut);
-int ZANLink_sendResponse(ZANLinkSession *session, const ZANLinkHeader *header, u16 seq, const u8 *payload,
-                         u32 length);
-int ZANLink_transact(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
-                     u32 timeout, u32 responseCapacity, u8 *responseBuffer, int *responseLength,
-                     ZANLinkHandler handler, ZANLinkHandlerEx handlerEx);
-int ZANLink_request(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
-                    u32 timeout, u32 responseCapacity, u8 *responseBuffer, int *responseLength,
-                    ZANLinkHandler handler);
-int ZANLink_requestEx(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
-                      u32 timeout, u32 responseCapacity, u8 *responseBuffer, int *responseLength,
-                      ZANLinkHandlerEx handlerEx);
+int ZANLink_sendResponse(ZANLinkSession *session, const ZANLinkHeader *header, u16 seq, const u8 *payload, u32 length);
+int ZANLink_transact(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length, u32 timeout,
+                     u32 responseCapacity, u8 *responseBuffer, int *responseLength, ZANLinkHandler handler,
+                     ZANLinkHandlerEx handlerEx);
+int ZANLink_request(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length, u32 timeout,
+                    u32 responseCapacity, u8 *responseBuffer, int *responseLength, ZANLinkHandler handler);
+int ZANLink_requestEx(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length, u32 timeout,
+                      u32 responseCapacity, u8 *responseBuffer, int *responseLength, ZANLinkHandlerEx handlerEx);
 // Without a response buffer: a response payload is decoded into a scratch area and dropped; responseLength still
 // receives its length.
 int ZANLink_requestDiscard(ZANLinkSession *session, const ZANLinkHeader *header, const u8 *payload, u32 length,
@@ -98,5 +94,4 @@ bool ZANLink_receiveOnce(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANL
 bool ZANLink_poll(ZANLinkSession *session, ZANLinkHandler handler, void *context);
 bool ZANLink_pollEx(ZANLinkSession *session, ZANLinkHandlerEx handler, void *context);
 bool ZANLink_pollBuffer(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANLinkHandler handler, void *context);
-bool ZANLink_pollBufferEx(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANLinkHandlerEx handler,
-                          void *context);
+bool ZANLink_pollBufferEx(ZANLinkSession *session, u8 *buffer, u32 capacity, ZANLinkHandlerEx handler, void *context);

@@ -30,10 +30,7 @@ struct Parts {
         return true;
     }
 
-    u64 total() const
-    {
-        return static_cast<u64>(length[0]) + length[1] + length[2];
-    }
+    u64 total() const { return static_cast<u64>(length[0]) + length[1] + length[2]; }
 };
 
 // Checks the room; returns the stuffed size, or -1.
@@ -195,8 +192,7 @@ int ZANLink_unstuffFrame(const u8 *block, u32 blockLength, u8 *out, u32 capacity
     return static_cast<int>(produced);
 }
 
-u8 ZANLink_partByte(const u8 *part1, u32 length1, const u8 *part2, u32 length2, const u8 *part3, u32 length3,
-                    u32 index)
+u8 ZANLink_partByte(const u8 *part1, u32 length1, const u8 *part2, u32 length2, const u8 *part3, u32 length3, u32 index)
 {
     const u8 *parts[3] = {part1, part2, part3};
     const u32 lengths[3] = {length1, length2, length3};

@@ -62,8 +62,8 @@ void unpackShortString(const ZANPacket *packet, ZANShortString *text)
         return;
     }
     const Reader reply(packet);
-    const u32 length = std::min({static_cast<u32>(reply.byte(0)), static_cast<u32>(ZAN_PAYLOAD_STRING_MAX),
-                                 reply.available(1)});
+    const u32 length =
+        std::min({static_cast<u32>(reply.byte(0)), static_cast<u32>(ZAN_PAYLOAD_STRING_MAX), reply.available(1)});
     text->length = static_cast<u8>(length);
     reply.bytes(1, text->text, length);
 }
@@ -289,8 +289,8 @@ void ZANPayload_unpackGetNsafeString(const ZANPacket *packet, ZANNsafeString *te
     }
     const Reader reply(packet);
     text->id = reply.byte(0);
-    const u32 length = std::min({static_cast<u32>(reply.byte(1)), static_cast<u32>(ZAN_PAYLOAD_STRING_MAX),
-                                 reply.available(2)});
+    const u32 length =
+        std::min({static_cast<u32>(reply.byte(1)), static_cast<u32>(ZAN_PAYLOAD_STRING_MAX), reply.available(2)});
     text->length = static_cast<u8>(length);
     reply.bytes(2, text->text, length);
 }

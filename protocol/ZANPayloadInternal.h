@@ -39,10 +39,7 @@ public:
 
     u16 u16be(u32 offset) const { return static_cast<u16>((byte(offset) << 8) | byte(offset + 1)); }
 
-    u32 u32be(u32 offset) const
-    {
-        return (static_cast<u32>(u16be(offset)) << 16) | u16be(offset + 2);
-    }
+    u32 u32be(u32 offset) const { return (static_cast<u32>(u16be(offset)) << 16) | u16be(offset + 2); }
 
     u64 u64be(u32 offset) const { return (static_cast<u64>(u32be(offset)) << 32) | u32be(offset + 4); }
 

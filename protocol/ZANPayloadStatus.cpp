@@ -125,7 +125,8 @@ void ZANPayload_packSensorFieldV0(ZANPacket *packet, const ZANSensorFieldV0 *rec
         return;
     }
     const u32 sub = fieldSize(paramRev);
-    const u32 count = record->endField > record->firstField ? static_cast<u32>(record->endField - record->firstField) : 0u;
+    const u32 count =
+        record->endField > record->firstField ? static_cast<u32>(record->endField - record->firstField) : 0u;
     const u32 size = 4u + count * sub;
     if (!fits(packet, size)) {
         return;
@@ -243,8 +244,7 @@ void ZANPayload_packGetValidationStatus(ZANPacket *packet, u8 mode)
     packet->length = 1;
 }
 
-void ZANPayload_unpackGetValidationStatus(const ZANPacket *packet, ZANValidationStatus *status, u8 mode,
-                                          u32 paramRev)
+void ZANPayload_unpackGetValidationStatus(const ZANPacket *packet, ZANValidationStatus *status, u8 mode, u32 paramRev)
 {
     if (packet == nullptr || status == nullptr) {
         return;
@@ -278,7 +278,8 @@ void ZANPayload_packValidationStatus(ZANPacket *packet, const ZANValidationStatu
         return;
     }
     const SensorSpan span = validationSpan(mode);
-    const u32 size = (span.end - span.first) * kPackedTargetSize + (span.blocks ? 4u + ZAN_PAYLOAD_STATUS_BLOCK_SIZE : 0u);
+    const u32 size =
+        (span.end - span.first) * kPackedTargetSize + (span.blocks ? 4u + ZAN_PAYLOAD_STATUS_BLOCK_SIZE : 0u);
     if (!fits(packet, size)) {
         return;
     }
@@ -460,7 +461,8 @@ u32 ZANPayload_unpackGetInfoRevS(const ZANPacket *packet, ZANSensorInfoRev *info
     info->first = reply.byte(0);
     info->last = reply.byte(1);
     // Only the sensors that the record holds, and only records the reply holds whole.
-    const u32 held = info->first >= 1 && info->first <= ZAN_PAYLOAD_SENSORS ? ZAN_PAYLOAD_SENSORS + 1u - info->first : 0u;
+    const u32 held =
+        info->first >= 1 && info->first <= ZAN_PAYLOAD_SENSORS ? ZAN_PAYLOAD_SENSORS + 1u - info->first : 0u;
     const u32 count = std::min(infoRevCount(*info), held);
     u32 offset = 2;
     for (u32 k = 0; k < count; ++k) {

@@ -55,14 +55,14 @@ struct ZANLegacyTarget {
 };
 
 struct ZANValidationStatus {
-    u32 targets[ZAN_PAYLOAD_SENSORS][4];              // from revision 33: four 20-bit values per sensor
+    u32 targets[ZAN_PAYLOAD_SENSORS][4];                   // from revision 33: four 20-bit values per sensor
     ZANLegacyTarget legacyTargets[ZAN_PAYLOAD_SENSORS][4]; // below revision 33
-    u8 alarmBitmap[4];                                // byte i: field i, bit j: sensor j
+    u8 alarmBitmap[4];                                     // byte i: field i, bit j: sensor j
     u8 statusBlock[ZAN_PAYLOAD_STATUS_BLOCK_SIZE];
 };
 
 struct ZANAlarmInfo {
-    u32 targets[ZAN_PAYLOAD_SENSORS];              // from revision 33
+    u32 targets[ZAN_PAYLOAD_SENSORS];                   // from revision 33
     ZANLegacyTarget legacyTargets[ZAN_PAYLOAD_SENSORS]; // below 33: angle + 90, distance (0: no target)
     u8 alarmBitmap[4];
     u8 dynamicConfigIndex; // from 0
@@ -121,8 +121,7 @@ void ZANPayload_unpackSensorFieldTable(const ZANPacket *packet, ZANSensorFieldTa
 // Validation: mode 0 sensors 0-3; mode 1 sensors 4-5, the bitmap and the status block; any other mode sensors
 // 0-5 and both. The unpack leaves the fields that the mode does not carry as they were.
 void ZANPayload_packGetValidationStatus(ZANPacket *packet, u8 mode);
-void ZANPayload_unpackGetValidationStatus(const ZANPacket *packet, ZANValidationStatus *status, u8 mode,
-                                          u32 paramRev);
+void ZANPayload_unpackGetValidationStatus(const ZANPacket *packet, ZANValidationStatus *status, u8 mode, u32 paramRev);
 void ZANPayload_packValidationStatus(ZANPacket *packet, const ZANValidationStatus *status, u8 mode);
 
 void ZANPayload_unpackGetStatus(const ZANPacket *packet, ZANStatusInfo *status);

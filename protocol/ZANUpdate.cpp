@@ -72,8 +72,7 @@ int readManifestValue(ZANManifestCtx *ctx, u8 tag, const u8 *p, u32 left)
     case ZAN_MANIFEST_TAG_ENTRIES_START: return 0;
     case ZAN_MANIFEST_TAG_VALUE14: return ZANUpdate_readTlvU32(p, left, &ctx->value14);
     case ZAN_MANIFEST_TAG_ENTRY_COUNT: return ZANUpdate_readTlvU32(p, left, &ctx->entryCount);
-    case ZAN_MANIFEST_TAG_TEXT16:
-        return readBytesField(p, left, ctx->text16, sizeof(ctx->text16), &ctx->text16Length);
+    case ZAN_MANIFEST_TAG_TEXT16: return readBytesField(p, left, ctx->text16, sizeof(ctx->text16), &ctx->text16Length);
     case ZAN_MANIFEST_TAG_FLAG17: return ZANUpdate_readTlvU8(p, left, &ctx->flag17);
     case ZAN_MANIFEST_TAG_DST: return ZANUpdate_readTlvU8(p, left, &ctx->dst);
     case ZAN_MANIFEST_TAG_FW_FLAVOR: return ZANUpdate_readTlvU32(p, left, &ctx->fwFlavor);
@@ -604,15 +603,24 @@ int ZANUpdate_encodeCommand(const ZANSecureUpdateCmd *cmd, u8 *buffer, u32 capac
     const u8 *data = cmd->dataLength != kUnsetU32 ? cmd->data : nullptr;
     const u8 *data2 = cmd->data2Length != kUnsetU32 ? cmd->data2 : nullptr;
     int r = ZANUpdate_putU8Field(1, cmd->command, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU8Field(2, cmd->param2, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putBytesField(3, data, cmd->dataLength, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU32Field(4, cmd->param4, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU32Field(5, cmd->param5, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU32Field(6, cmd->param6, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU8Field(7, cmd->param7, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU32Field(8, cmd->param8, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putU32Field(9, cmd->param9, buffer, capacity, written);
-    if (r == 0) r = ZANUpdate_putBytesField(10, data2, cmd->data2Length, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU8Field(2, cmd->param2, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putBytesField(3, data, cmd->dataLength, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU32Field(4, cmd->param4, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU32Field(5, cmd->param5, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU32Field(6, cmd->param6, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU8Field(7, cmd->param7, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU32Field(8, cmd->param8, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putU32Field(9, cmd->param9, buffer, capacity, written);
+    if (r == 0)
+        r = ZANUpdate_putBytesField(10, data2, cmd->data2Length, buffer, capacity, written);
     if (r != 0) {
         return r;
     }

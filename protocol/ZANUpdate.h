@@ -17,7 +17,7 @@ enum : u32 {
 enum : u8 {
     ZAN_MANIFEST_DST_COMMUNICATION_MODULE = 0, // the controller's secure Ethernet module
     ZAN_MANIFEST_DST_CONTROLLER = 1,
-    ZAN_MANIFEST_DST_SENSORS = 2, // the configured sensors, through the controller's boot loader
+    ZAN_MANIFEST_DST_SENSORS = 2,           // the configured sensors, through the controller's boot loader
     ZAN_MANIFEST_DST_FLAVOURED_SENSORS = 3, // the sensors whose hardware kind fits the firmware flavour
 };
 

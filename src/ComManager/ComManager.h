@@ -291,8 +291,7 @@ private:
     int verifySimplePassword(const char *password);
     bool secureStep(u8 command, const char *password, u8 (&answer)[3]);
     int verifyPasswordSecure(const char *password, u8 *lockedSeconds);
-    int verifySecurePassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *out,
-                             u32 *token);
+    int verifySecurePassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *out, u32 *token);
     bool setSimplePassword(const char *newPassword);
     int setPasswordSecure(const char *newPassword);
     int setSecurePassword(const char *user, const char *newPassword);

@@ -172,7 +172,6 @@ void closeUnusedFields(RawFieldRecord (&fields)[kRawFieldsPerSensor])
     }
 }
 
-
 // The controller's ten revision words: in one or two requests from the revision that offers the range, one
 // request a word before it.
 bool readControllerRevisionWords(ComManager &com, RawSystemConfiguration &record)
@@ -208,9 +207,8 @@ bool readParameterGroups(ComManager &com, RawSystemConfiguration &record, u32 pe
         const char *marker;
         const char *error;
     };
-    static const Group groups[] = {{0, 78, "g1", "g1 err"},      {100, 137, "g2", "g2 err"},
-                                   {200, 207, "g3", "g3 err"},   {208, 212, "g4", "g4 err"},
-                                   {215, 235, "g5", "g5 err"},   {236, 249, "g6", "g6 err"}};
+    static const Group groups[] = {{0, 78, "g1", "g1 err"},    {100, 137, "g2", "g2 err"}, {200, 207, "g3", "g3 err"},
+                                   {208, 212, "g4", "g4 err"}, {215, 235, "g5", "g5 err"}, {236, 249, "g6", "g6 err"}};
     for (const Group &g : groups) {
         for (u32 a = g.first; a <= g.last; a += perRequest) {
             ZAN_LOG_DEBUG("%s", std::string(g.marker));

@@ -50,7 +50,8 @@ bool settleFieldTypes(RawSystemConfiguration &record)
     const u32 family = record.params[CORVANE_IDX_PARAM_SENSOR_MODEL];
     for (u32 s = 0; s < n; ++s) {
         if (!controllerHas(kRecordFieldTypeRevision)) {
-            record.fieldType[s] = ZANConfigStream_legacyFieldType(comSessionState.paramVers, family == kFamilyJup, true);
+            record.fieldType[s] =
+                ZANConfigStream_legacyFieldType(comSessionState.paramVers, family == kFamilyJup, true);
         } else if (record.fieldType[s] != ZANP_FIELD_TYPE_4 && record.fieldType[s] != ZANP_FIELD_TYPE_5) {
             ZAN_LOG_DEBUG("Field type not allowed for 2.10 Final param rev");
             return false;
@@ -155,8 +156,8 @@ void logParameterValues(const RawSystemConfiguration &record, u32 first, u32 las
 int writeFieldsetElement(ZANConfigStreamCtx &ctx, u8 fieldType, u32 j, u32 s, const ZANFieldset &item, bool *more,
                          bool *done)
 {
-    const int ret = ZANConfigStream_writeFieldset(&ctx, fieldType, static_cast<u8>(j), static_cast<u8>(s), &item,
-                                                  more, done);
+    const int ret =
+        ZANConfigStream_writeFieldset(&ctx, fieldType, static_cast<u8>(j), static_cast<u8>(s), &item, more, done);
     if (ret != 0) {
         ZAN_LOG_INFO("Encoded DYN CONFIG retval err %?i", ret);
     }
@@ -239,8 +240,8 @@ bool ComManager::sendStreamBuffer(StreamWriteState &state, const u8 *buffer, u32
             const ZANStreamBlock block{state.index, flags, static_cast<u16>(take), buffer + sent};
             ZANPayload_packSetStreamedConfig(&request, &block);
             ZAN_LOG_DEBUG("Send msg: block %?i outStatus %?i stream data sent %?i stream %?i remaining %?i msg len %?i",
-                          static_cast<int>(state.index), static_cast<int>(flags), take, sent + take,
-                          left - take, static_cast<int>(request.length));
+                          static_cast<int>(state.index), static_cast<int>(flags), take, sent + take, left - take,
+                          static_cast<int>(request.length));
             ExchangeArgs args;
             args.attempts = 2;
             args.preSendMs = 10;
@@ -319,8 +320,8 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     });
     ZAN_LOG_INFO("Encoded OPEN SECTION: %?i items", 2);
     ok = ok && emit([&](bool *more, bool *done) {
-        return ZANConfigStream_writeOpenSection(&ctx, ZANP_SECTION_PARAMETERS, parameterCount, more, done);
-    });
+             return ZANConfigStream_writeOpenSection(&ctx, ZANP_SECTION_PARAMETERS, parameterCount, more, done);
+         });
     ZAN_LOG_INFO("Encoded OPEN PARAMETERS: %?i items", parameterCount);
     for (u32 r = 0; ok && r < rangeCount; ++r) {
         const ParameterRange range = ranges[r];
@@ -334,8 +335,8 @@ bool ComManager::setStreamedConfiguration(RawSystemConfiguration &record)
     ok = ok && emit([&](bool *more, bool *done) { return ZANConfigStream_writeCloseSection(&ctx, more, done); });
     ZAN_LOG_INFO("Encoded CLOSE PARAMETERS");
     ok = ok && emit([&](bool *more, bool *done) {
-        return ZANConfigStream_writeOpenSection(&ctx, ZANP_SECTION_FIELDSETS, n * m, more, done);
-    });
+             return ZANConfigStream_writeOpenSection(&ctx, ZANP_SECTION_FIELDSETS, n * m, more, done);
+         });
     ZAN_LOG_INFO("Encoded DYN CONFIG: %?i items   (s %?i fs %?i)", n * m, n, m);
     for (u32 j = 0; ok && j < m; ++j) {
         for (u32 s = 0; ok && s < n; ++s) {
@@ -466,9 +467,8 @@ ErrCodeRetVal_t ComManager::checkJsonSystemConfiguration(const ConfigurationPara
     return convertConfiguration(configuration, *record);
 }
 
-ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *configuration,
-                                                       std::string rcsFwUpdatePath, std::string *hash, bool,
-                                                       bool skipRcsFix)
+ErrCodeRetVal_t ComManager::setJsonSystemConfiguration(ConfigurationParams *configuration, std::string rcsFwUpdatePath,
+                                                       std::string *hash, bool, bool skipRcsFix)
 {
     sendProgress("system-params-set", 0, 100);
     auto record = std::make_unique<RawSystemConfiguration>();

@@ -210,8 +210,7 @@ bool ComManager::readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion,
     };
     const auto revisionWord = [this, &readWithinWait](u8 word) {
         u32 value = 0;
-        return readWithinWait([this, word, &value] { return getControllerFwHwRev(word, word, &value); }) ? value
-                                                                                                         : 0u;
+        return readWithinWait([this, word, &value] { return getControllerFwHwRev(word, word, &value); }) ? value : 0u;
     };
     if (controllerHas(kIdentityInRevisionReplyRevision)) {
         firmwareVersion = revisionWord(CORVANE_CTRL_REV_FIRMWARE);
@@ -238,9 +237,8 @@ bool ComManager::readRevisionDetails(ZANParamRev &decoded, u32 &firmwareVersion,
     } else {
         const auto sensorWord = [this, &readWithinWait](u8 kind) {
             u32 value = 0;
-            return readWithinWait([this, kind, &value] { return getFwHwRevSensor(0, kind, &value, false); })
-                       ? value
-                       : 0u;
+            return readWithinWait([this, kind, &value] { return getFwHwRevSensor(0, kind, &value, false); }) ? value
+                                                                                                             : 0u;
         };
         firmwareVersion = sensorWord(1);
         decoded.controllerModelType = sensorWord(3);
@@ -319,7 +317,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     // The challenge scheme tells nothing of a lock-out time.
     *seconds = 0;
     const int result = controllerHas(kChallengePasswordRevision) ? verifyPasswordSecure(secret.c_str(), seconds)
-                                                          : verifySimplePassword(secret.c_str());
+                                                                 : verifySimplePassword(secret.c_str());
     out->accessLevel = kAdminAccessLevel;
     return result;
 }
@@ -441,15 +439,9 @@ int ComManager::verifySimplePassword(const char *password)
     ZANByteU16 status{};
     ZANPayload_unpackByteU16(&answer, &status);
     switch (status.id) {
-    case 0:
-        ZAN_LOG_INFO("Password status %d: correct", static_cast<int>(status.id));
-        return kResultLoginOk;
-    case 1:
-        ZAN_LOG_INFO("Password status %d: wrong", static_cast<int>(status.id));
-        return kResultWrongPassword;
-    default:
-        ZAN_LOG_INFO("Password status %d: undefined", static_cast<int>(status.id));
-        return kResultNotActive;
+    case 0: ZAN_LOG_INFO("Password status %d: correct", static_cast<int>(status.id)); return kResultLoginOk;
+    case 1: ZAN_LOG_INFO("Password status %d: wrong", static_cast<int>(status.id)); return kResultWrongPassword;
+    default: ZAN_LOG_INFO("Password status %d: undefined", static_cast<int>(status.id)); return kResultNotActive;
     }
 }
 
@@ -564,8 +556,8 @@ bool ComManager::getSessionState(u8 *state, u32 token)
         const u8 first = reply.payload[0];
         const u8 last = reply.payload[1];
         // The state travels as the first of at least three variables; anything shorter says no session.
-        const bool complete = last >= first && last - first >= 2 && reply.length != ZAN_PACKET_LENGTH_UNSET &&
-                              reply.length >= 6;
+        const bool complete =
+            last >= first && last - first >= 2 && reply.length != ZAN_PACKET_LENGTH_UNSET && reply.length >= 6;
         out = complete ? static_cast<u8>(ZANUtils_readU32BE(reply.payload + 2) & 0xFF) : 0;
     } else if (carries(reply, 1)) {
         ZANByteU16 value{};
@@ -620,8 +612,8 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
         u8 seconds = 0;
         ZANUserRecord scratch{};
         const int login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
-        const bool done = login == kResultLoginOk && !password.empty() &&
-                          (!controllerHas(kSessionTokenRevision) || !user.empty());
+        const bool done =
+            login == kResultLoginOk && !password.empty() && (!controllerHas(kSessionTokenRevision) || !user.empty());
         if (done) {
             if (pending != nullptr && controllerHas(kSessionTokenRevision)) {
                 pending->token = comSessionState.sessionToken;

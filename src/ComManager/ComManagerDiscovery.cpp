@@ -83,9 +83,8 @@ bool ComManager::getSensorsDiscoverySerials(std::vector<DiscoveredSensorParam> &
 {
     sendProgress("node-id-discovery", 0, 0);
     ExchangeArgs args;
-    args.attempts = capabilityFlags.supportsImprovedDiscovery
-                        ? 1
-                        : (comSessionState.paramVers >= kQuickDiscoveryRevision ? 3 : 9);
+    args.attempts =
+        capabilityFlags.supportsImprovedDiscovery ? 1 : (comSessionState.paramVers >= kQuickDiscoveryRevision ? 3 : 9);
     args.preSendMs = 10;
     args.preReadMs = 1000;
     args.readTimeoutMs = 1500;
@@ -183,9 +182,10 @@ bool ComManager::getSensorsDiscovery(std::vector<DiscoveredSensorParam> &sensors
     for (auto &entry : merged) {
         sensors.push_back(std::move(entry.second));
     }
-    std::stable_sort(sensors.begin(), sensors.end(), [](const DiscoveredSensorParam &a, const DiscoveredSensorParam &b) {
-        return a.getSerialNumber() < b.getSerialNumber();
-    });
+    std::stable_sort(sensors.begin(), sensors.end(),
+                     [](const DiscoveredSensorParam &a, const DiscoveredSensorParam &b) {
+                         return a.getSerialNumber() < b.getSerialNumber();
+                     });
     ZAN_LOG_INFO("Inner sensor discovery - completed with %?i sensors", sensors.size());
     for (const DiscoveredSensorParam &sensor : sensors) {
         u8 id = 0;

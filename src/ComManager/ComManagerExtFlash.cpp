@@ -82,18 +82,12 @@ ExtFlashProfiles &extFlashProfiles()
 u32 extFlashRecordWords(u8 recordType, u8 m, u8 n)
 {
     switch (recordType) {
-    case 0:
-        return 3u * n;
-    case 1:
-        return 1;
-    case 2:
-        return n;
-    case 3:
-        return 4u * n;
-    case 4:
-        return 4u * m * n;
-    default:
-        return 0;
+    case 0: return 3u * n;
+    case 1: return 1;
+    case 2: return n;
+    case 3: return 4u * n;
+    case 4: return 4u * m * n;
+    default: return 0;
     }
 }
 

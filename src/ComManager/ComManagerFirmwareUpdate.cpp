@@ -138,8 +138,7 @@ bool statusReply(const ZANPacket *response, const ZANPacket *request)
 
 bool echoReply(const ZANPacket *response, const ZANPacket *request)
 {
-    return response->length != ZAN_PACKET_LENGTH_UNSET && response->length >= 5 &&
-           checkVarValueEcho(response, request);
+    return response->length != ZAN_PACKET_LENGTH_UNSET && response->length >= 5 && checkVarValueEcho(response, request);
 }
 
 bool bootAtLeastA2(const ZANPacket *response, const ZANPacket *request)
@@ -183,8 +182,8 @@ bool ComManager::enterBootMode()
 {
     sendProgress("reboot-in-progress", 0, 0);
     ZANPacket reply{};
-    bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_REBOOT, kBootRequestMagic, checkVarValueEcho, bootArgs(3, 10, 10),
-                 reply, HeaderClass::TokenOnly);
+    bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_REBOOT, kBootRequestMagic, checkVarValueEcho,
+                 bootArgs(3, 10, 10), reply, HeaderClass::TokenOnly);
     ZAN_LOG_INFO("Waiting controller reboot (2s)");
     waitMs(kRebootWaitMs);
     return pollBootMode(*this, true);

@@ -205,8 +205,8 @@ int ComManager::terminateUpdateController()
 {
     ZAN_LOG_INFO("Restarting the controller");
     ZANPacket reply{};
-    if (!bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_FINAL, kBootRequestMagic, echoReply, bootArgs(3, 10, 10), reply,
-                      HeaderClass::TokenOnly)) {
+    if (!bootExchange(ZAN_CMD_SET_BOOTLOADER, CORVANE_IDX_BOOT_FINAL, kBootRequestMagic, echoReply, bootArgs(3, 10, 10),
+                      reply, HeaderClass::TokenOnly)) {
         ZAN_LOG_ERROR("Cannot request the controller restart");
         return -1;
     }
@@ -214,7 +214,8 @@ int ComManager::terminateUpdateController()
     const long long left = kRestartWaitMs - elapsedMs(restartAt);
     waitMs(left > 0 ? static_cast<u32>(left) : 0);
     // A controller that answers only from its boot loader after the restart did not take the new firmware.
-    if (!checkReconnection(kReconnectSeconds, true) || comSessionState.bootMode || comSessionState.paramVers == kBootLoaderRevision) {
+    if (!checkReconnection(kReconnectSeconds, true) || comSessionState.bootMode ||
+        comSessionState.paramVers == kBootLoaderRevision) {
         ZAN_LOG_ERROR("Cannot find controller after restart");
         return -2;
     }

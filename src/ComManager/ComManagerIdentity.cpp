@@ -98,11 +98,12 @@ bool ComManager::setSerialNumber(u8 node, const char *serial)
         if (comSessionState.paramVers >= kControllerSerialBaseRevision) {
             u32 base = 0;
             u32 hardware = 0;
-            if (getVariable(CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, &base) &&
+            if (getVariable(CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE, CORVANE_IDX_PARAM_CONTROLLER_SERIAL_BASE,
+                            &base) &&
                 getControllerFwHwRev(CORVANE_CTRL_REV_HARDWARE, CORVANE_CTRL_REV_HARDWARE, &hardware)) {
                 const u32 number = text.size() == 5 ? leadingNumber(text) : 0u;
-                word = 0x80000000u | (base & 0xFFu) << 23 | (ZANIdCodes_getHwIndex(hardware & 0xFFFFFFu) & 0x3Fu) << 17 |
-                       (number & 0x1FFFFu);
+                word = 0x80000000u | (base & 0xFFu) << 23 |
+                       (ZANIdCodes_getHwIndex(hardware & 0xFFFFFFu) & 0x3Fu) << 17 | (number & 0x1FFFFu);
             }
         } else {
             word = parseShortSerialNumber(text);
@@ -272,7 +273,8 @@ bool ComManager::getSensorsInfoRev(std::vector<SensorInfo> &sensors, u8 sensorCo
         const u8 last = wholeRange ? count : static_cast<u8>(std::min<u32>(first + 1u, count));
         ZANPacket request{};
         ZANPacket reply{};
-        ok = beginRequest(request, ZAN_CMD_GET_INFO_REV_S, wholeRange ? HeaderClass::NoMirroring : HeaderClass::TokenOnly);
+        ok = beginRequest(request, ZAN_CMD_GET_INFO_REV_S,
+                          wholeRange ? HeaderClass::NoMirroring : HeaderClass::TokenOnly);
         if (ok) {
             ZANSensorInfoRev query{};
             query.first = first;

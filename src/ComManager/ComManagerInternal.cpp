@@ -31,16 +31,13 @@ u8 headerFlags(HeaderClass headerClass)
     const u8 length = flag(f.packetVariableLength, ZAN_PACKET_FLAG_VARIABLE_LENGTH);
     const u8 token = flag(f.packetSessionToken, ZAN_PACKET_FLAG_TOKEN);
     switch (headerClass) {
-    case HeaderClass::Full:
-        return flag(f.packetMirroring, ZAN_PACKET_FLAG_MIRROR) | length | token;
+    case HeaderClass::Full: return flag(f.packetMirroring, ZAN_PACKET_FLAG_MIRROR) | length | token;
     case HeaderClass::FullFromRevision34:
-        return flag(f.packetMirroring && f.has(kMirroredDefaultsRequestRevision), ZAN_PACKET_FLAG_MIRROR) | length | token;
-    case HeaderClass::NoMirroring:
-        return length | token;
-    case HeaderClass::TokenOnly:
-        return token;
-    case HeaderClass::NoFlags:
-        break;
+        return flag(f.packetMirroring && f.has(kMirroredDefaultsRequestRevision), ZAN_PACKET_FLAG_MIRROR) | length |
+               token;
+    case HeaderClass::NoMirroring: return length | token;
+    case HeaderClass::TokenOnly: return token;
+    case HeaderClass::NoFlags: break;
     }
     return 0;
 }

@@ -164,8 +164,8 @@ bool hasFolder(const std::string &fileName)
 bool isKeptSystemEvent(const char *text)
 {
     static constexpr const char *kKinds[] = {
-        "factory-reset",      "network-params",         "modbus-params", "fieldbus-params", "sys-recondition-f",
-        "sys-recondition-i",  "restore-via-sdcard",     "restore-nsr-via-sdcard", "fw-upgrade",
+        "factory-reset",     "network-params",     "modbus-params",          "fieldbus-params", "sys-recondition-f",
+        "sys-recondition-i", "restore-via-sdcard", "restore-nsr-via-sdcard", "fw-upgrade",
     };
     return std::any_of(std::begin(kKinds), std::end(kKinds),
                        [text](const char *kind) { return std::strncmp(text, kind, std::strlen(kind)) == 0; });
@@ -201,8 +201,8 @@ bool readControllerIdentity(IComManager &com, ControllerFacts &facts)
     facts.bag.setSensorsModel(formatSensorFamily(static_cast<std::int32_t>(facts.sensorsModel)).c_str());
     if (controllerHas(kExpectedSensorModelRevision)) {
         u32 expected = 0;
-        if (!com.getVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
-                             CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, &expected)) {
+        if (!com.getVariable(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE,
+                             &expected)) {
             ZAN_LOG_ERROR("Read ExpectedSensorModelType FAILED");
             return false;
         }
@@ -236,7 +236,7 @@ void readSensorList(IComManager &com, std::vector<SensorInfo> &sensors)
     const u32 sensorCount = readSensorCountOrNone(com);
     if (!readSensorRecords(com, sensors, sensorCount)) {
         ZAN_LOG_WARNING(controllerHas(kSensorHardwareIdRevision) ? "Read SensorsInfoRev FAILED, ignoring"
-                                                            : "Read SensorsRev FAILED, ignoring");
+                                                                 : "Read SensorsRev FAILED, ignoring");
     }
 }
 
@@ -721,8 +721,8 @@ bool ComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *z
                 }
                 std::istringstream content(std::string(bytes.begin(), bytes.size()), std::ios::binary);
                 const Poco::LocalDateTime local;
-                const Poco::DateTime modified(local.year(), local.month(), local.day(), local.hour(),
-                                              local.minute(), local.second());
+                const Poco::DateTime modified(local.year(), local.month(), local.day(), local.hour(), local.minute(),
+                                              local.second());
                 zip.addFile(content, modified, Poco::Path("Sensor" + std::to_string(sensor) + ".bin"),
                             Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
                 ++files;

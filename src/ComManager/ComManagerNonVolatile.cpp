@@ -200,8 +200,8 @@ bool ComManager::setCipFieldbusParams(const CipFieldbusRecord &record)
         return false;
     }
     const u8 *snn = record.snn;
-    const bool snnSet = !(snn[0] == 0xFF && snn[1] == 0xFF && snn[2] == 0xFF && snn[3] == 0xFF) &&
-                        !(snn[4] == 0xFF && snn[5] == 0xFF);
+    const bool snnSet =
+        !(snn[0] == 0xFF && snn[1] == 0xFF && snn[2] == 0xFF && snn[3] == 0xFF) && !(snn[4] == 0xFF && snn[5] == 0xFF);
     u8 tunid[kTunidSize] = {};
     ZANUtils_writeU32BE(snnSet ? record.ipAddress : 0xFFFFFFFFu, tunid);
     snnInPageOrder(snn, tunid + 4);

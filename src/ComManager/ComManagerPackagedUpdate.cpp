@@ -250,8 +250,8 @@ FirmwarePackage::Selection PackagedUpdateRun::select(UpdateComponent &component)
     return Selection::Selected;
 }
 
-void PackagedUpdateRun::sendChunks(UpdateComponent &component, const std::string &name, bool manifest,
-                                   u32 chunkSize, u32 &componentBytes)
+void PackagedUpdateRun::sendChunks(UpdateComponent &component, const std::string &name, bool manifest, u32 chunkSize,
+                                   u32 &componentBytes)
 {
     const u32 size = manifest ? component.manifestSize : component.binarySize;
     const u8 *data = manifest ? component.manifest.data() : component.binary.data();
@@ -461,8 +461,7 @@ int ComManager::getSensorMaskForUpdate(bool flavourMatch, u32 deviceFamily, u32 
     return 0;
 }
 
-bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 sensorMask, bool *restarted,
-                                   int *errorCode)
+bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 sensorMask, bool *restarted, int *errorCode)
 {
     bool restartedScratch = false;
     int errorScratch = 0;
@@ -492,13 +491,11 @@ bool ComManager::runPackagedUpdate(std::string packagePath, bool force, u8 senso
     bool scanned = false;
     bool result = false;
     try {
-        components = FirmwarePackage::scan(
-            file, [&run](UpdateComponent &component) { return run.select(component); });
+        components = FirmwarePackage::scan(file, [&run](UpdateComponent &component) { return run.select(component); });
         scanned = true;
         ZAN_LOG_INFO("Found %?i update files", components.size());
-        std::stable_sort(components.begin(), components.end(), [](const auto &a, const auto &b) {
-            return a->manifestCtx.dst > b->manifestCtx.dst;
-        });
+        std::stable_sort(components.begin(), components.end(),
+                         [](const auto &a, const auto &b) { return a->manifestCtx.dst > b->manifestCtx.dst; });
         run.computeTotal(components);
         for (auto &component : components) {
             if (!run.send(*component)) {

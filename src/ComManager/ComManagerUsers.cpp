@@ -107,8 +107,8 @@ int ComManager::getUserList(std::vector<UserListEntry> *users)
     users->clear();
     for (u32 round = 0; round < kMaxUserListRounds; ++round) {
         ZANPacket reply{};
-        if (!varValueExchange(ZAN_CMD_GET_USER_LIST, HeaderClass::NoMirroring, 0, round == 0 ? 1u : 0u,
-                              acceptResponse, {}, reply)) {
+        if (!varValueExchange(ZAN_CMD_GET_USER_LIST, HeaderClass::NoMirroring, 0, round == 0 ? 1u : 0u, acceptResponse,
+                              {}, reply)) {
             ZAN_LOG_WARNING("User list error");
             return kResultTimeout;
         }
@@ -176,8 +176,7 @@ int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
             ZAN_LOG_WARNING("User created by a try whose reply was lost");
             made = true;
             break;
-        case Made::Elsewhere:
-            break;
+        case Made::Elsewhere: break;
         case Made::Unknown:
             // Neither completed nor known to be someone else's: the caller hears that it failed.
             ZAN_LOG_WARNING("User not created, comm err");
@@ -186,15 +185,9 @@ int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
     }
     if (!made) {
         switch (reply.result) {
-        case kResultAlreadyExists:
-            ZAN_LOG_WARNING("User already exists, err");
-            break;
-        case kResultMemoryFull:
-            ZAN_LOG_WARNING("User space is full, err");
-            break;
-        default:
-            ZAN_LOG_WARNING("Result not expected, err");
-            break;
+        case kResultAlreadyExists: ZAN_LOG_WARNING("User already exists, err"); break;
+        case kResultMemoryFull: ZAN_LOG_WARNING("User space is full, err"); break;
+        default: ZAN_LOG_WARNING("Result not expected, err"); break;
         }
         return reply.result;
     }
@@ -238,7 +231,8 @@ int ComManager::setUserAccessLevel(const char *user, u8 accessLevel)
         return kResultIdentificationError;
     }
     ZANUserRecord reply{};
-    const UserReply answer = userExchange(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, user, accessLevel, 0, reply, kDefaultAttempts);
+    const UserReply answer =
+        userExchange(ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, user, accessLevel, 0, reply, kDefaultAttempts);
     if (answer != UserReply::Read) {
         ZAN_LOG_WARNING("User access level not set, comm err");
         return answer == UserReply::Unreadable ? kResultReadingError : kResultTimeout;

@@ -101,12 +101,9 @@ u32 validationSize(u8 part, bool packed)
 {
     const u32 perSensor = packed ? 10u : 12u;
     switch (part) {
-    case kPartFirstSensors:
-        return 4 * perSensor;
-    case kPartLastSensors:
-        return 2 * perSensor + kBlocksSize;
-    default:
-        return ZAN_PAYLOAD_SENSORS * perSensor + kBlocksSize;
+    case kPartFirstSensors: return 4 * perSensor;
+    case kPartLastSensors: return 2 * perSensor + kBlocksSize;
+    default: return ZAN_PAYLOAD_SENSORS * perSensor + kBlocksSize;
     }
 }
 
@@ -281,8 +278,8 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
         const int result = connection->sendCommandOnce(&request, &reply);
         if (result == 1) {
             u8 lockedSeconds = 0;
-            verifyPassword(comSessionState.sessionUser.c_str(), comSessionState.sessionPassword.c_str(),
-                           &lockedSeconds, nullptr);
+            verifyPassword(comSessionState.sessionUser.c_str(), comSessionState.sessionPassword.c_str(), &lockedSeconds,
+                           nullptr);
             ZAN_LOG_INFO("Reauthentication required");
             return false;
         }

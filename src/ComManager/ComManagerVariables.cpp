@@ -216,8 +216,7 @@ bool ComManager::getVariableSensor(u8 node, u8 variable, u32 *value)
     if (ok) {
         const ZANNodeVarValue query{node, variable, 0};
         ZANPayload_packNodeVarValue(&request, &query);
-        ok = exchange(request, reply, checkNodeAndVariable, {}) &&
-             replyHolds(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
+        ok = exchange(request, reply, checkNodeAndVariable, {}) && replyHolds(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
     }
     if (ok) {
         ZANNodeVarValue answer{};
@@ -241,8 +240,8 @@ bool ComManager::setVariableSensor(u8 node, u8 variable, u32 value)
         ZANPayload_packNodeVarValue(&request, &write);
         ExchangeArgs args;
         args.preSendMs = 100;
-        ok = exchange(request, reply, checkNodeVarValueEcho, args) &&
-             replyHolds(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
+        ok =
+            exchange(request, reply, checkNodeVarValueEcho, args) && replyHolds(reply, ZAN_PAYLOAD_NODE_VAR_VALUE_SIZE);
     }
     if (ok) {
         ZANNodeVarValue echoed{};

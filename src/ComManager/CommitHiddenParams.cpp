@@ -316,12 +316,14 @@ ErrCodeRetVal_t CommitHiddenParams::forceIdentity(ComManager &manager, bool &res
 
 ErrCodeRetVal_t CommitHiddenParams::forceProfinetIdentity(ComManager &manager, bool &restartNeeded)
 {
-    return forceEditionIdentity(manager, Fieldbus::Profinet, controllerHas(kFieldbusEditionIdentityRevision), restartNeeded);
+    return forceEditionIdentity(manager, Fieldbus::Profinet, controllerHas(kFieldbusEditionIdentityRevision),
+                                restartNeeded);
 }
 
 ErrCodeRetVal_t CommitHiddenParams::forceFsoeIdentity(ComManager &manager, bool &restartNeeded)
 {
-    return forceEditionIdentity(manager, Fieldbus::Fsoe, controllerHas(kFieldbusEditionIdentityRevision), restartNeeded);
+    return forceEditionIdentity(manager, Fieldbus::Fsoe, controllerHas(kFieldbusEditionIdentityRevision),
+                                restartNeeded);
 }
 
 ErrCodeRetVal_t CommitHiddenParams::forceCipIdentity(ComManager &manager, bool &restartNeeded)
@@ -386,7 +388,8 @@ bool CommitHiddenParams::makeTemporaryUser(ComManager &manager, std::string user
         }
         const int d = login(manager, kTemporaryUser, temporaryPassword, record);
         if (d != kLoginOk) {
-            ZAN_LOG_WARNING("[EnvironmentalRobustness] Login as temporary user error: %s", formatUserOperationResult(d));
+            ZAN_LOG_WARNING("[EnvironmentalRobustness] Login as temporary user error: %s",
+                            formatUserOperationResult(d));
         }
         logLoginRecord(record);
         const int e = manager.setPassword(kTemporaryUser, temporaryPassword.c_str());

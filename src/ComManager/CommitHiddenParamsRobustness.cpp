@@ -153,8 +153,7 @@ void upgradeOldFirmware(ComManager &manager, const RawSystemConfiguration &recor
         bool allAnswer = true;
         for (u32 j = 0; j < n; ++j) {
             if (involved[j] && internalFirmware[j] == 0) {
-                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be checked",
-                              j + 1);
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not responding and it cannot be checked", j + 1);
                 allAnswer = false;
             }
         }
@@ -181,16 +180,15 @@ bool readFeatureStates(ComManager &manager, const RawSystemConfiguration &record
         const u32 type = modelTypeOf(sensors, i);
         const u32 requested = record.environmentalRobustness2[i];
         if (!compatibleModel(type)) {
-            ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i has not compatible type %s and will be skipped",
-                          i + 1, formatSensorModelType(static_cast<std::int32_t>(type)));
+            ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i has not compatible type %s and will be skipped", i + 1,
+                          formatSensorModelType(static_cast<std::int32_t>(type)));
             continue;
         }
         if (!manager.getVariableSensor(static_cast<u8>(i + 1), CORVANE_IDX_SENSOR_VAR_ENVIRONMENTAL_ROBUSTNESS,
                                        &current[i])) {
             current[i] = 0;
             if (requested != 0) {
-                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked",
-                              i + 1);
+                ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
                 fail(ErrorWord::SensorsDisconnectedError);
             }
         }

@@ -245,8 +245,8 @@ int ConfigStreamDecoder::readFieldset(bool &more)
 int ConfigStreamDecoder::readFieldsetCrcs(bool &more)
 {
     bool complete = false;
-    const int ret = ZANConfigStream_readCrcList(&_ctx, _record.fieldSetCrcs, static_cast<u8>(kRawDynamicConfigs),
-                                                &more, &complete);
+    const int ret =
+        ZANConfigStream_readCrcList(&_ctx, _record.fieldSetCrcs, static_cast<u8>(kRawDynamicConfigs), &more, &complete);
     if (ret == 0 && complete) {
         progress("system-status-get", _progressBase + 1, _progressBase + 2);
         toClose();
@@ -259,8 +259,8 @@ int ConfigStreamDecoder::readSensorRevision(bool &more)
     u8 sensor = 0;
     u32 values[ZAN_CONFIG_STREAM_SENSOR_REV_COUNT] = {};
     bool complete = false;
-    const int ret = ZANConfigStream_readSensorRev(&_ctx, &sensor, values, ZAN_CONFIG_STREAM_SENSOR_REV_COUNT, &more,
-                                                  &complete);
+    const int ret =
+        ZANConfigStream_readSensorRev(&_ctx, &sensor, values, ZAN_CONFIG_STREAM_SENSOR_REV_COUNT, &more, &complete);
     if (ret != 0 || !complete) {
         return ret;
     }

@@ -32,8 +32,8 @@ public:
         return ZAN_CONFIG_STREAM_ITEM_SIZE + (frame + ZAN_CONFIG_STREAM_HASH_SIZE) + (frame + 250 * item) +
                (frame + kRawDynamicConfigs * sensors * ZAN_CONFIG_STREAM_FIELDSET_MAX_SIZE) +
                (frame + kRawDynamicConfigs * item) + (frame + sensors * ZAN_CONFIG_STREAM_SENSOR_REV_SIZE) +
-               (frame + ZAN_CONFIG_STREAM_CU_REV_COUNT * item) +
-               (frame + ZAN_CONFIG_STREAM_USER_INFO_SIZE) + (frame + 46 * item) + (frame + item);
+               (frame + ZAN_CONFIG_STREAM_CU_REV_COUNT * item) + (frame + ZAN_CONFIG_STREAM_USER_INFO_SIZE) +
+               (frame + 46 * item) + (frame + item);
     }();
 
     enum class State {

@@ -65,8 +65,7 @@ Scan scanFrame(ZANRingBuffer &ring, u8 *frame, u32 &frameLength)
 
 } // namespace
 
-CtrlBulkUsbInterface::CtrlBulkUsbInterface(std::string serialNumber, int transferTimeoutMs, u16 vendorId,
-                                           u16 productId)
+CtrlBulkUsbInterface::CtrlBulkUsbInterface(std::string serialNumber, int transferTimeoutMs, u16 vendorId, u16 productId)
     : ICtrlUsbInterface(std::move(serialNumber), transferTimeoutMs), _vendorId(vendorId), _productId(productId)
 {
     clearRing();
@@ -190,8 +189,8 @@ void CtrlBulkUsbInterface::flushInput(u8 endpoint)
     }
 }
 
-int CtrlBulkUsbInterface::sendFrame(u8 endpoint, u8 kind, const u8 *extra, u32 extraCount, const u8 *data,
-                                    u32 length, int timeoutMs)
+int CtrlBulkUsbInterface::sendFrame(u8 endpoint, u8 kind, const u8 *extra, u32 extraCount, const u8 *data, u32 length,
+                                    int timeoutMs)
 {
     if (extra == nullptr) {
         extraCount = 0;
@@ -281,8 +280,7 @@ int CtrlBulkUsbInterface::receiveFrame(u8 endpoint, u8 *buffer, u32 capacity, u3
             break;
         }
         // A short packet ends the transfer; a full ring ends it too, so a chattering device cannot hold us.
-        if (received != static_cast<int>(kPacketSize) ||
-            ZANRingBuffer_count(&_ring) + kPacketSize > kRingStorage - 1) {
+        if (received != static_cast<int>(kPacketSize) || ZANRingBuffer_count(&_ring) + kPacketSize > kRingStorage - 1) {
             break;
         }
     }

@@ -265,9 +265,8 @@ int CtrlHttpInterface::putData(const std::string &path, const u8 *data, u32 leng
     return sendRequest(path, data, length, contentType, nullptr, _requestTimeout);
 }
 
-int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 length,
-                                   const std::string &contentType, const HeaderList *headers,
-                                   const Poco::Timespan &timeout)
+int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 length, const std::string &contentType,
+                                   const HeaderList *headers, const Poco::Timespan &timeout)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex());
     if (!_session && !open()) {
@@ -285,8 +284,8 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
         // A kept connection sends at once; a new one reports itself (connectionMade, connectionReady). Connecting
         // gives up after the session time-out or the time that the caller leaves, whichever is shorter.
         startSending();
-        const auto connectEnd = atLeastFromNow(
-            std::min(_limit, std::chrono::steady_clock::now() + toDuration(_sessionTimeout)));
+        const auto connectEnd =
+            atLeastFromNow(std::min(_limit, std::chrono::steady_clock::now() + toDuration(_sessionTimeout)));
         _session->setTimeout(std::min(_sessionTimeout, spanUntil(connectEnd)), timeout, timeout);
 
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_PUT, path, Poco::Net::HTTPMessage::HTTP_1_1);

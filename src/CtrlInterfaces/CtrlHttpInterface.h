@@ -97,11 +97,20 @@ public:
         _sessionTimeout = timeout;
         _testSessionTimeout = timeout;
     }
-    void setRandomStateForTests(u32 state) { _randomState = state == 0 ? 1 : state; }
+    void setRandomStateForTests(u32 state)
+    {
+        _randomState = state == 0 ? 1 : state;
+    }
     // Tests raise the least send rate, so that a peer that reads slowly reaches it within a short body.
-    void setLeastSendRateForTests(u32 bytesPerSecond) { _leastSendRate = bytesPerSecond == 0 ? 1 : bytesPerSecond; }
+    void setLeastSendRateForTests(u32 bytesPerSecond)
+    {
+        _leastSendRate = bytesPerSecond == 0 ? 1 : bytesPerSecond;
+    }
     // Tests fix the send buffer of each new connection, as large against the peer's pace as a slow link makes it.
-    void setSendBufferForTests(int bytes) { _testSendBuffer = bytes; }
+    void setSendBufferForTests(int bytes)
+    {
+        _testSendBuffer = bytes;
+    }
 #endif
 
 protected:

@@ -131,14 +131,15 @@ Walk walkControllers(const char *serialError, Visit &&visit)
 int findDevice(const std::string &serialNumber, u16 &vendorId, u16 &productId)
 {
     // Without a serial number the first controller serves, and none needs opening.
-    const Walk walk = walkControllers(serialNumber.empty() ? nullptr : kFindSerialError, [&](const Controller &controller) {
-        if (!serialNumber.empty() && controller.serial != serialNumber) {
-            return false;
-        }
-        vendorId = controller.ids.vendorId;
-        productId = controller.ids.productId;
-        return true;
-    });
+    const Walk walk =
+        walkControllers(serialNumber.empty() ? nullptr : kFindSerialError, [&](const Controller &controller) {
+            if (!serialNumber.empty() && controller.serial != serialNumber) {
+                return false;
+            }
+            vendorId = controller.ids.vendorId;
+            productId = controller.ids.productId;
+            return true;
+        });
     if (walk == Walk::Stopped) {
         return 0;
     }

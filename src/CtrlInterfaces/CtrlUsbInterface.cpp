@@ -39,10 +39,8 @@ bool closesBridge(int code)
     case LIBUSB_ERROR_NOT_FOUND:
     case LIBUSB_ERROR_BUSY:
     case LIBUSB_ERROR_TIMEOUT:
-    case LIBUSB_ERROR_PIPE:
-        return true;
-    default:
-        return false;
+    case LIBUSB_ERROR_PIPE: return true;
+    default: return false;
     }
 }
 
@@ -151,9 +149,9 @@ int CtrlUsbInterface::write(const u8 *data, u32 length)
         std::memcpy(command.data() + kHeaderSize, data, n);
     }
     int transferred = 0;
-    const int result = Corvane::usbBackend().bulkTransfer(_handle, kEndpointOut, command.data(),
-                                                          static_cast<int>(kHeaderSize + n), &transferred,
-                                                          transferTimeout(_transferTimeoutMs));
+    const int result =
+        Corvane::usbBackend().bulkTransfer(_handle, kEndpointOut, command.data(), static_cast<int>(kHeaderSize + n),
+                                           &transferred, transferTimeout(_transferTimeoutMs));
     if (result < 0) {
         ZAN_LOG_ERROR("ERROR: Error in bulk transfer");
         if (closesBridge(result)) {

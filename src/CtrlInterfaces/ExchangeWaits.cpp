@@ -106,8 +106,8 @@ int BoundedStreamSocketImpl::sendBytes(const void *buffer, int length, int flags
     const char *bytes = static_cast<const char *>(buffer);
     int sent = 0;
     while (sent < length) {
-        const ssize_t n =
-            ::send(sockfd(), bytes + sent, static_cast<std::size_t>(length - sent), flags | MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t n = ::send(sockfd(), bytes + sent, static_cast<std::size_t>(length - sent),
+                                 flags | MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n >= 0) {
             sent += static_cast<int>(n);
             continue;

@@ -92,6 +92,5 @@ unsigned int ICtrlUsbInterface::transferTimeout(long long milliseconds)
     if (milliseconds < 1) {
         return 1;
     }
-    return static_cast<unsigned int>(
-        std::min<long long>(milliseconds, std::numeric_limits<unsigned int>::max()));
+    return static_cast<unsigned int>(std::min<long long>(milliseconds, std::numeric_limits<unsigned int>::max()));
 }

@@ -109,7 +109,8 @@ public:
     virtual bool setDefaultParamsDynamic() = 0;
     virtual bool setDefaultSensor(u8 node, u8 variable, u32 *hardReset) = 0;
     virtual int setPassword(const char *user, const char *newPassword) = 0;
-    virtual int verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord) = 0;
+    virtual int verifyPassword(const char *user, const char *password, u8 *lockedSeconds,
+                               ZANUserRecord *userRecord) = 0;
     virtual bool getSessionState(u8 *state, u32 token) = 0;
     virtual bool keepAliveSession(ZANPacket *pending) = 0;
     virtual bool injectFaultExtended(u8 testId, u32 value) = 0;

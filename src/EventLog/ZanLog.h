@@ -115,8 +115,7 @@ private:
             return *this;
         }
         template <std::integral T>
-            requires(sizeof(T) > 1 && !std::same_as<T, bool>)
-        ReportText &operator<<(T value)
+        requires(sizeof(T) > 1 && !std::same_as<T, bool>) ReportText &operator<<(T value)
         {
             char digits[24];
             _text.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);

@@ -105,9 +105,7 @@ void ZanLog::rebuildClock()
         _current.absTime = _current.relTime + _clockOffset;
     } else {
         switch (_current.code) {
-        case 37:
-            _clockState = 0;
-            break;
+        case 37: _clockState = 0; break;
         case 38:
             _clockOffset |= static_cast<std::uint32_t>(_current.param) << 16;
             _clockState |= 0xF0;
@@ -116,8 +114,7 @@ void ZanLog::rebuildClock()
             _clockOffset |= _current.param;
             _clockState |= 0x0F;
             break;
-        default:
-            break;
+        default: break;
         }
         if ((_current.code == 38 || _current.code == 39) && _clockState == 0xFF) {
             _current.absTime = _current.relTime + _clockOffset;

@@ -190,17 +190,15 @@ void ZanLog::writeFile(const std::string &fileName, const std::string &path, con
 }
 
 std::int32_t ZanLog::writeReport(const std::string &fileName, std::int32_t sensorCount,
-                                 std::span<const std::uint32_t> sensorWords,
-                                 std::span<const std::uint32_t> statistics, std::uint8_t statisticsPages,
-                                 SystemInfo system, std::string configurationHash,
+                                 std::span<const std::uint32_t> sensorWords, std::span<const std::uint32_t> statistics,
+                                 std::uint8_t statisticsPages, SystemInfo system, std::string configurationHash,
                                  std::uint32_t dynamicConfigurationCount,
                                  std::span<const std::uint32_t> dynamicConfigurationChecksums,
                                  std::vector<SensorEntry> sensors)
 {
     try {
-        std::string body =
-            buildBody(sensorCount, sensorWords, statistics, statisticsPages, system, configurationHash,
-                      dynamicConfigurationCount, dynamicConfigurationChecksums, sensors);
+        std::string body = buildBody(sensorCount, sensorWords, statistics, statisticsPages, system, configurationHash,
+                                     dynamicConfigurationCount, dynamicConfigurationChecksums, sensors);
         const std::string authCode = computeAuthCode(body);
         const std::string path = Poco::Path(fileName).makeAbsolute().toString();
         ZAN_LOG_INFO("Writing data to: %s", path);

@@ -83,12 +83,10 @@ void writeCanMessageCounts(Report &report, const StatisticsWords &w)
 {
     writeTitle(report, "CAN msg\t\t\t\tRDY\t\tTX\t\tRX");
     static const char *const canLabels[] = {
-        "CORVANE_CAN_OK          \t\t",        "CORVANE_CAN_TIMEOUT_ERROR   \t\t",
-        "CORVANE_CAN_COMPARISON_ERROR\t\t",    "CORVANE_CAN_SEQNUMBER_ERROR \t\t",
-        "CORVANE_CAN_CRC_ERROR       \t\t",    "CORVANE_CAN_COMMUNICATION_LOST\t",
-        "CORVANE_CAN_PROTOCOL_ERROR   \t\t",   "CORVANE_CAN_MSG_ID_ERROR     \t\t",
-        "CORVANE_CAN_DATA_FORMAT_ERROR\t\t",   "CORVANE_CAN_POLLING_TIMEOUT  \t\t",
-        "CORVANE_CAN_GENERIC          \t\t",   "UNKNOWN                       \t\t"};
+        "CORVANE_CAN_OK          \t\t",      "CORVANE_CAN_TIMEOUT_ERROR   \t\t",  "CORVANE_CAN_COMPARISON_ERROR\t\t",
+        "CORVANE_CAN_SEQNUMBER_ERROR \t\t",  "CORVANE_CAN_CRC_ERROR       \t\t",  "CORVANE_CAN_COMMUNICATION_LOST\t",
+        "CORVANE_CAN_PROTOCOL_ERROR   \t\t", "CORVANE_CAN_MSG_ID_ERROR     \t\t", "CORVANE_CAN_DATA_FORMAT_ERROR\t\t",
+        "CORVANE_CAN_POLLING_TIMEOUT  \t\t", "CORVANE_CAN_GENERIC          \t\t", "UNKNOWN                       \t\t"};
     for (std::size_t k = 0; k < std::size(canLabels); ++k) {
         report << canLabels[k];
         if (k == 0 && w[24] > 1000000u) {
@@ -103,6 +101,7 @@ template <typename Report>
 void writeSensorFigures(Report &report, const StatisticsWords &w)
 {
     writeTitle(report, "Sensor statistics");
+    // clang-format off
     static const char *const figureLabels[] = {
         "1st msg error\t",      "2nd msg error\t",     "max level msg error\t", "CAN max reply in us\t",
         "S max main loop ms\t", "S min main loop ms\t", nullptr,                "S ave main loop ms\t",
@@ -120,6 +119,7 @@ void writeSensorFigures(Report &report, const StatisticsWords &w)
         }
         report << "\n";
     }
+    // clang-format on
 }
 
 // One frame-rate histogram: six bins for each of six sensors, starting at word `first`.

@@ -177,8 +177,7 @@ bool ZanLog::keptWithoutLine(const EventLogRecord &r)
     // Clock settings and the extras of detection lines write no line of their own.
     switch (r.code) {
     case 38:
-    case 39:
-        return true;
+    case 39: return true;
     case 49:
         _accessExtra = r.param;
         _accessExtraPending = true;
@@ -187,8 +186,7 @@ bool ZanLog::keptWithoutLine(const EventLogRecord &r)
         _presenceExtra = r.param;
         _presenceExtraPending = true;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -196,9 +194,7 @@ void ZanLog::writeEventText(std::uint8_t code, std::uint16_t p)
 {
     const char *tab = "\t";
     switch (code) {
-    case 30:
-        _report << "System boot #" << p << "\n";
-        break;
+    case 30: _report << "System boot #" << p << "\n"; break;
     case 31:
         _report << "Detection access" << tab;
         writePositionPart(_accessExtraPending, _accessExtra);
@@ -207,30 +203,14 @@ void ZanLog::writeEventText(std::uint8_t code, std::uint16_t p)
         _report << "Detection exit" << tab << tab;
         writeFieldPart();
         break;
-    case 33:
-        _report << "Stop signal" << tab << (p != 0 ? "ACTIVATION" : "DEACTIVATION");
-        break;
-    case 34:
-        _report << "Restart signal" << tab << (p != 0 ? "WAITING" : "RECEIVED");
-        break;
-    case 35:
-        _report << "Dynamic configuration #" << p;
-        break;
-    case 36:
-        _report << (p != 0 ? "Muting enabled" : "Muting disabled") << tab;
-        break;
-    case 37:
-        _report << "System configuration #" << p;
-        break;
-    case 40:
-        _report << "Factory reset" << tab;
-        break;
-    case 41:
-        _report << "Fieldbus" << tab << (p == 1 ? "CONNECTED" : p == 2 ? "FAULT" : "DISCONNECTED");
-        break;
-    case 42:
-        _report << "Modbus" << tab << (p != 0 ? "CONNECTED" : "DISCONNECTED");
-        break;
+    case 33: _report << "Stop signal" << tab << (p != 0 ? "ACTIVATION" : "DEACTIVATION"); break;
+    case 34: _report << "Restart signal" << tab << (p != 0 ? "WAITING" : "RECEIVED"); break;
+    case 35: _report << "Dynamic configuration #" << p; break;
+    case 36: _report << (p != 0 ? "Muting enabled" : "Muting disabled") << tab; break;
+    case 37: _report << "System configuration #" << p; break;
+    case 40: _report << "Factory reset" << tab; break;
+    case 41: _report << "Fieldbus" << tab << (p == 1 ? "CONNECTED" : p == 2 ? "FAULT" : "DISCONNECTED"); break;
+    case 42: _report << "Modbus" << tab << (p != 0 ? "CONNECTED" : "DISCONNECTED"); break;
     case 43:
         _report << "Session" << tab << tab << tab << tab;
         writeSessionDetail(p);
@@ -251,18 +231,13 @@ void ZanLog::writeEventText(std::uint8_t code, std::uint16_t p)
         _report << "Static object removal" << tab;
         writeFieldPart();
         break;
-    case 48:
-        _report << "Firmware upgrade" << tab << "(param rev." << static_cast<unsigned>(_fieldNumber) << ")";
-        break;
+    case 48: _report << "Firmware upgrade" << tab << "(param rev." << static_cast<unsigned>(_fieldNumber) << ")"; break;
     case 51:
         _report << "Teach-in" << tab << tab << tab;
         writeTeachInDetail(p);
         break;
-    case 52:
-        _report << "Antitampering reference grabbing - Type #" << p;
-        break;
-    default:
-        break;
+    case 52: _report << "Antitampering reference grabbing - Type #" << p; break;
+    default: break;
     }
 }
 
@@ -273,7 +248,7 @@ void ZanLog::writeSessionDetail(std::uint16_t param)
     switch (_current.code) {
     case 43: {
         static const char *const actions[] = {
-            "WRONG PASSWORD", "UNSET PASSWORD",  "OPEN",     "CLOSE",        "TIMEOUT",      "WRONG INTERFACE",
+            "WRONG PASSWORD",  "UNSET PASSWORD", "OPEN",     "CLOSE",        "TIMEOUT",      "WRONG INTERFACE",
             "CHANGE PASSWORD", "CONNECTED",      "NEW USER", "USER DELETED", "USER UPDATED",
         };
         const unsigned userId = controllerHas(kEventWithoutUserIdRevision) ? 0u : (param >> 11);
@@ -295,8 +270,7 @@ void ZanLog::writeSessionDetail(std::uint16_t param)
         _report << (action < std::size(kinds) ? kinds[action] : "UNKNOWN") << suffix;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -313,9 +287,7 @@ void ZanLog::writeTeachInDetail(std::uint16_t param)
             _report << "SET DISTANCE(dm) " << value;
         }
         break;
-    case 1:
-        _report << "REQUESTED";
-        break;
+    case 1: _report << "REQUESTED"; break;
     case 2:
         if (_sensorNumber == 0) {
             _report << "WAITING FOR VALIDATION";
@@ -340,9 +312,7 @@ void ZanLog::writeTeachInDetail(std::uint16_t param)
         default: _report << "Unknown internal fault (" << value << ")"; break;
         }
         break;
-    default:
-        _report << "UNKNOWN";
-        break;
+    default: _report << "UNKNOWN"; break;
     }
 }
 

@@ -88,8 +88,8 @@ NackRemedy nackRemedy(u8 detail, u8 msgId)
         return NackRemedy::GiveUp;
     }
     logRefusal(detail);
-    const bool sessionEnded = detail == ZAN_NACK_SESSION_EXPIRED ||
-                              (detail == ZAN_NACK_UNAUTHORIZED && msgId != ZAN_CMD_GET_BOOT);
+    const bool sessionEnded =
+        detail == ZAN_NACK_SESSION_EXPIRED || (detail == ZAN_NACK_UNAUTHORIZED && msgId != ZAN_CMD_GET_BOOT);
     return sessionEnded ? NackRemedy::Login : NackRemedy::Retry;
 }
 
@@ -172,8 +172,7 @@ PollTiming pollTimingFor(u8 msgId)
         return controllerHas(kQuickDiscoveryRevision) ? PollTiming{500, 3000, 20} : PollTiming{100, 100, 20};
     case ZAN_CMD_COMMIT:
     case ZAN_CMD_SET_DEFAULT_PARAM:
-    case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
-        return {1000, 100, 20};
+    case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC: return {1000, 100, 20};
     // firmware-update transfers pace themselves
     case ZAN_CMD_JUP_FWUPDATE_START:
     case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:
@@ -183,10 +182,8 @@ PollTiming pollTimingFor(u8 msgId)
     case ZAN_CMD_NETX_FWUPDATE_DATA:
     case ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION:
     case ZAN_CMD_JUP_INTERNAL_INFO_GET:
-    case ZAN_CMD_NETX_FWUPDATE_START_SESSION:
-        return {1, 5, 1};
-    default:
-        return {100, 100, 20};
+    case ZAN_CMD_NETX_FWUPDATE_START_SESSION: return {1, 5, 1};
+    default: return {100, 100, 20};
     }
 }
 
@@ -417,9 +414,8 @@ bool ComHelper::readResponse(u32 timeoutMs, ZANPacket *response, u8 channel)
 {
     u8 buffer[ZAN_PACKET_MAX_ENCODED];
     std::memset(buffer, 0xFF, sizeof buffer);
-    const int received = channel == kDefaultChannel
-                             ? _transport->read(buffer, sizeof buffer, timeoutMs)
-                             : _transport->readFrom(nullptr, buffer, sizeof buffer, timeoutMs);
+    const int received = channel == kDefaultChannel ? _transport->read(buffer, sizeof buffer, timeoutMs)
+                                                    : _transport->readFrom(nullptr, buffer, sizeof buffer, timeoutMs);
     if (received <= 0) {
         ZAN_LOG_TRACE("Read command failed - read %?i bytes", received);
         return false;
@@ -543,9 +539,7 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
                 refundAttempt(attempts);
             }
             break;
-        default:
-            ZAN_LOG_WARNING("Command response something else!");
-            break;
+        default: ZAN_LOG_WARNING("Command response something else!"); break;
         }
     }
     return -1;
@@ -564,9 +558,7 @@ bool ComHelper::answerNack(ZANPacket *request, ZANPacket *response, u8 channel, 
         return false;
     }
     switch (nackRemedy(detail, request->msgId)) {
-    case NackRemedy::GiveUp:
-        attempts = maxAttempts;
-        break;
+    case NackRemedy::GiveUp: attempts = maxAttempts; break;
     case NackRemedy::Login:
         if (reauthenticate(request, reauthentications)) {
             refundAttempt(attempts);
@@ -575,8 +567,7 @@ bool ComHelper::answerNack(ZANPacket *request, ZANPacket *response, u8 channel, 
             ZAN_LOG_ERROR("keepAliveSession failed");
         }
         break;
-    case NackRemedy::Retry:
-        break;
+    case NackRemedy::Retry: break;
     }
     return false;
 }
@@ -598,9 +589,7 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
                                              timing.preSendMs, timing.preReadMs, 500, channel, &deadline);
         if (received && response->seq == poll.seq) {
             switch (response->msgId) {
-            case ZAN_CMD_ACK:
-                ZAN_LOG_DEBUG("Delayed Command OK!");
-                return true;
+            case ZAN_CMD_ACK: ZAN_LOG_DEBUG("Delayed Command OK!"); return true;
             case ZAN_CMD_NACK: {
                 const u8 detail = nackDetail(*response);
                 if (detail == ZAN_NACK_IN_PROGRESS) {
@@ -611,12 +600,8 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
                                 std::string(delayedNackText(detail)));
                 return false;
             }
-            case ZAN_CMD_UNAUTHORIZED:
-                ZAN_LOG_WARNING("Command delayed response unauthorized!");
-                break;
-            default:
-                ZAN_LOG_WARNING("Command delayed response something else!");
-                break;
+            case ZAN_CMD_UNAUTHORIZED: ZAN_LOG_WARNING("Command delayed response unauthorized!"); break;
+            default: ZAN_LOG_WARNING("Command delayed response something else!"); break;
             }
         } else if (received) {
             ZAN_LOG_INFO("Response to other command received");
@@ -651,14 +636,12 @@ int ComHelper::sendCommandOnce(ZANPacket *request, ZANPacket *response)
         return -3;
     }
     switch (response->msgId) {
-    case ZAN_CMD_ACK:
-        return 0;
+    case ZAN_CMD_ACK: return 0;
     case ZAN_CMD_NACK: {
         const u8 detail = nackDetail(*response);
         return detail == ZAN_NACK_UNAUTHORIZED || detail == ZAN_NACK_SESSION_EXPIRED ? 1 : -2;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

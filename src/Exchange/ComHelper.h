@@ -61,9 +61,8 @@ public:
     bool isHttpOrBulkUsb() const;
 
     // 0 when a verified reply is in `response`, -1 otherwise.
-    int sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttempts, u32 preSendDelayMs,
-                    u32 preReadDelayMs, u32 readTimeoutMs, IComHelperResponseCallback *callback,
-                    u8 channel = kDefaultChannel);
+    int sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttempts, u32 preSendDelayMs, u32 preReadDelayMs,
+                    u32 readTimeoutMs, IComHelperResponseCallback *callback, u8 channel = kDefaultChannel);
     // One exchange: 0 ACK, 1 NACK that asks for a new login, -2 other NACK, -3 other sequence, -1 otherwise.
     int sendCommandOnce(ZANPacket *request, ZANPacket *response);
 
@@ -81,9 +80,8 @@ private:
     // Repeats the read on links that poll until `timeoutMs` or `deadline` (may be null), whichever comes first.
     bool readResponseWithTimeout(u32 timeoutMs, ZANPacket *response, u8 channel, const TimePoint *deadline);
     // One exchange with retries under the transport mutex; `deadline` (may be null) ends the retries early.
-    bool sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &attempts, u32 maxAttempts,
-                        u32 preSendDelayMs, u32 preReadDelayMs, u32 readTimeoutMs, u8 channel,
-                        const TimePoint *deadline);
+    bool sendAndReceive(ZANPacket *request, ZANPacket *response, u32 &attempts, u32 maxAttempts, u32 preSendDelayMs,
+                        u32 preReadDelayMs, u32 readTimeoutMs, u8 channel, const TimePoint *deadline);
     bool pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 channel);
     // Acts on the NACK in `response`: fetches the delayed answer, ends the attempts, or logs in again. True when
     // the delayed answer came and passed `callback`.

@@ -2,8 +2,8 @@
 
 namespace Corvane {
 
-ComHelperResponseOldNewCallback::ComHelperResponseOldNewCallback(VerifyFunction verifyFunction,
-                                                                 CheckFunction oldCheck, CheckFunction newCheck)
+ComHelperResponseOldNewCallback::ComHelperResponseOldNewCallback(VerifyFunction verifyFunction, CheckFunction oldCheck,
+                                                                 CheckFunction newCheck)
     : IComHelperResponseCallback(verifyFunction), _checks{oldCheck, newCheck}
 {
 }

@@ -7,11 +7,11 @@
 namespace Corvane {
 
 struct ComSessionState {
-    std::string sessionUser;      // "admin" when none is given
-    std::string sessionPassword;  // empty after a failed password change
+    std::string sessionUser;     // "admin" when none is given
+    std::string sessionPassword; // empty after a failed password change
     std::uint32_t sessionToken = 0;
-    std::uint32_t paramVers = 0;  // 0 while the controller runs its boot loader
-    bool httpOrBulkUsb = false;   // false for the CP2130 bridge
+    std::uint32_t paramVers = 0; // 0 while the controller runs its boot loader
+    bool httpOrBulkUsb = false;  // false for the CP2130 bridge
     bool bootMode = false;
     bool protocolSupported = false;
     std::uint32_t factoryState = 0; // 0 blank, 1 admin set

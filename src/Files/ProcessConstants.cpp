@@ -91,8 +91,7 @@ const std::array<const char *, 2> CaCertificates{{
 }};
 
 // Signs the event-log report; never written to a log.
-const char *const EventLogHmacKey =
-    "p7Rk2QmZx9LwT4bNv8HcJ3sYd6GfA1uEq5KoW0rPn2XzM7tBy4VhL9gDj3SaF8eC"
-    "k1UiO6wRm5QxN0bZv2TpY7cHs4LdJ9fGa3KuE8nWq1XoB6rMz5VtP0yAh2SjD7gE";
+const char *const EventLogHmacKey = "p7Rk2QmZx9LwT4bNv8HcJ3sYd6GfA1uEq5KoW0rPn2XzM7tBy4VhL9gDj3SaF8eC"
+                                    "k1UiO6wRm5QxN0bZv2TpY7cHs4LdJ9fGa3KuE8nWq1XoB6rMz5VtP0yAh2SjD7gE";
 
 } // namespace Corvane

@@ -239,16 +239,15 @@ bool BaseJsonParam::readStoredUInt32(const json *stored, std::uint32_t &value)
     if (isIntegerOrBool(*stored)) {
         value = static_cast<std::uint32_t>(integerBits(*stored));
     } else if (stored->is_number_float()) {
-        value = static_cast<std::uint32_t>(
-            static_cast<std::uint64_t>(JsonNumber::truncateToInt64(stored->get<double>())));
+        value =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(JsonNumber::truncateToInt64(stored->get<double>())));
     } else {
         throwTypeError("number", *stored);
     }
     return true;
 }
 
-bool BaseJsonParam::getScaled(const char *key, std::uint16_t &value, std::uint16_t scale,
-                              std::uint16_t offset) const
+bool BaseJsonParam::getScaled(const char *key, std::uint16_t &value, std::uint16_t scale, std::uint16_t offset) const
 {
     return readStoredScaled(find(key), value, scale, offset);
 }

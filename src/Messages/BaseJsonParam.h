@@ -113,14 +113,13 @@ protected:
                 parsed.push_back(std::move(child));
             }
         }
-        children.insert(children.end(), std::make_move_iterator(parsed.begin()),
-                        std::make_move_iterator(parsed.end()));
+        children.insert(children.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
         return true;
     }
 
     template <class Child>
-    void writeChildren(const char *key, const std::vector<Child> &children, const ChildTexts &texts,
-                       const char *file, int line)
+    void writeChildren(const char *key, const std::vector<Child> &children, const ChildTexts &texts, const char *file,
+                       int line)
     {
         nlohmann::json array = nlohmann::json::array();
         for (const auto &child : children) {

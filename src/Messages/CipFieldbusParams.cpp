@@ -10,8 +10,8 @@ namespace Corvane {
 namespace {
 
 constexpr const char *kAddressKeys[] = {"ip_address", "netmask", "gateway", "server1", "server2"};
-constexpr const char *kTextKeys[] = {"ip_address", "netmask",   "gateway", "server1",  "server2",  "domain_name",
-                                     "host_name",  "snn",       "scid_id", "scid_date", "scid_time"};
+constexpr const char *kTextKeys[] = {"ip_address", "netmask", "gateway", "server1",   "server2",  "domain_name",
+                                     "host_name",  "snn",     "scid_id", "scid_date", "scid_time"};
 
 std::uint32_t *addressMember(CipFieldbusRecord &record, std::size_t index)
 {

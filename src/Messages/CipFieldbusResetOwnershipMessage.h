@@ -1,4 +1,5 @@
-// "cip_fieldbus_reset_ownership": releases the CIP connection ownership. Any "params", or none, is accepted and ignored.
+// "cip_fieldbus_reset_ownership": releases the CIP connection ownership. Any "params", or none, is accepted and
+// ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

@@ -25,8 +25,7 @@ bool toRecord(const BaseJsonParam &bag, const ConfigurationParam &row, RawParams
 {
     std::uint32_t &parameter = params[row.index];
     switch (row.codec) {
-    case Codec::Number:
-        return ConfigurationDetail::readU32(bag, row.member, parameter, row.missing);
+    case Codec::Number: return ConfigurationDetail::readU32(bag, row.member, parameter, row.missing);
     case Codec::Scaled: {
         std::uint32_t value = 0;
         if (!ConfigurationDetail::readU32(bag, row.member, value, row.missing)) {
@@ -46,8 +45,7 @@ bool toRecord(const BaseJsonParam &bag, const ConfigurationParam &row, RawParams
         }
         return ConfigurationDetail::readEnum(bag, row.member, row.parse, parameter, row.missing);
     case Codec::Serial:
-    case Codec::Flag:
-        break;
+    case Codec::Flag: break;
     }
     return true;
 }
@@ -67,21 +65,11 @@ bool stepToRecord(const BaseJsonParam &bag, Step step, RawParams &params)
 void toBag(BaseJsonParam &bag, const ConfigurationParam &row, std::uint32_t value)
 {
     switch (row.codec) {
-    case Codec::Number:
-        bag.setUInt32(row.member, value);
-        break;
-    case Codec::Scaled:
-        bag.setUInt32(row.member, value * row.scale);
-        break;
-    case Codec::Text:
-        bag.setString(row.member, row.format(static_cast<std::int32_t>(value)).c_str());
-        break;
-    case Codec::Serial:
-        bag.setString(row.member, formatSerialNumber(value).c_str());
-        break;
-    case Codec::Flag:
-        bag.setUInt32(row.member, value == 1 ? 1 : 0);
-        break;
+    case Codec::Number: bag.setUInt32(row.member, value); break;
+    case Codec::Scaled: bag.setUInt32(row.member, value * row.scale); break;
+    case Codec::Text: bag.setString(row.member, row.format(static_cast<std::int32_t>(value)).c_str()); break;
+    case Codec::Serial: bag.setString(row.member, formatSerialNumber(value).c_str()); break;
+    case Codec::Flag: bag.setUInt32(row.member, value == 1 ? 1 : 0); break;
     }
 }
 

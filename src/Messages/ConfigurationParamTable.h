@@ -18,18 +18,18 @@
 namespace Corvane::ConfigurationTable {
 
 // Parameters that the conversions handle in code.
-constexpr std::size_t kParamPacketSize = 24; // fixed, 4
-constexpr std::size_t kParamPacketCount = 25; // fixed, 1
+constexpr std::size_t kParamPacketSize = 24;        // fixed, 4
+constexpr std::size_t kParamPacketCount = 25;       // fixed, 1
 constexpr std::size_t kParamFieldRestartModes = 26; // four modes packed
-constexpr std::size_t kParamSensorGroupBase = 26; // sensor id k (1 to 6) has its group in 26 + k
-constexpr std::size_t kParamOssdChecks1 = 12; // 2 with the checks, 1 without
+constexpr std::size_t kParamSensorGroupBase = 26;   // sensor id k (1 to 6) has its group in 26 + k
+constexpr std::size_t kParamOssdChecks1 = 12;       // 2 with the checks, 1 without
 constexpr std::size_t kParamOssdChecks2 = 15;
-constexpr std::size_t kParamAccelerometer = 40; // 4 bits a sensor from revision 28
-constexpr std::size_t kParamMaskingDistance = 41; // the one distance; from revision 28 sensors 1 and 2, a half each
+constexpr std::size_t kParamAccelerometer = 40;     // 4 bits a sensor from revision 28
+constexpr std::size_t kParamMaskingDistance = 41;   // the one distance; from revision 28 sensors 1 and 2, a half each
 constexpr std::size_t kParamMaskingDistance34 = 54; // sensors 3 and 4
 constexpr std::size_t kParamMaskingDistance56 = 55; // sensors 5 and 6
 constexpr std::size_t kParamFieldsManagement = 43;
-constexpr std::size_t kParamSodSensitivity = 49; // linear, × 1000
+constexpr std::size_t kParamSodSensitivity = 49;   // linear, × 1000
 constexpr std::size_t kParamOutputGroup1Bits = 57; // bit 4 × (id - 1) + field
 constexpr std::size_t kParamOutputGroup2Bits = 58;
 constexpr std::size_t kParamInterferenceRobustness = 67;
@@ -85,8 +85,8 @@ constexpr ConfigurationParam text(std::size_t index, const char *member, Step st
 
 // In the order the way to the record reads them, which decides the line logged for the first member missing.
 inline constexpr ConfigurationParam kConfigurationParams[] = {
-    Detail::text(CORVANE_IDX_PARAM_SENSOR_MODEL, "sensors_model", Step::Model, 0, parseSensorFamily,
-                 formatSensorFamily, "No sensors model provided"),
+    Detail::text(CORVANE_IDX_PARAM_SENSOR_MODEL, "sensors_model", Step::Model, 0, parseSensorFamily, formatSensorFamily,
+                 "No sensors model provided"),
     Detail::text(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, "expected_sensors_model_type", Step::Model,
                  kExpectedSensorModelRevision, parseExpectedSensorModelType, formatExpectedSensorModelType, nullptr),
     Detail::number(21, "controller_channel", Step::Model, 0, "No controller channel provided"),
@@ -115,10 +115,10 @@ inline constexpr ConfigurationParam kConfigurationParams[] = {
 
     Detail::text(CORVANE_IDX_PARAM_OUTPUT_1, "output1", Step::Outputs, 0, parseOutputFunction, formatOutputFunction,
                  "No output 1 provided"),
-    Detail::text(CORVANE_IDX_PARAM_OUTPUT_1 + 1, "output2", Step::Outputs, 0, parseOutputFunction,
-                 formatOutputFunction, "No output 2 provided"),
-    Detail::text(CORVANE_IDX_PARAM_OUTPUT_1 + 2, "output3", Step::Outputs, 0, parseOutputFunction,
-                 formatOutputFunction, "No output 3 provided"),
+    Detail::text(CORVANE_IDX_PARAM_OUTPUT_1 + 1, "output2", Step::Outputs, 0, parseOutputFunction, formatOutputFunction,
+                 "No output 2 provided"),
+    Detail::text(CORVANE_IDX_PARAM_OUTPUT_1 + 2, "output3", Step::Outputs, 0, parseOutputFunction, formatOutputFunction,
+                 "No output 3 provided"),
     Detail::text(CORVANE_IDX_PARAM_OUTPUT_4, "output4", Step::Outputs, 0, parseOutputFunction, formatOutputFunction,
                  "No output 4 provided"),
 

@@ -104,10 +104,10 @@ void writeIdentity(const MemberWriter &write)
     if (write.params.getUInt32("param_vers", paramVers) && paramVers != 0) {
         write.out["param_vers"] = paramVers;
     }
-    for (const char *key : {"model", "config_hash", "firmware_vers", "firmware_date", "hardware_vers", "boot_vers",
-                            "secure_eth_vers", "fieldbus_fw_vers", "fieldbus_stack_variant", "fieldbus_stack_vers",
-                            "sensors_model", "expected_sensors_model_type", "cfg_timestamp", "cfg_pc_name",
-                            "controller_id", "controller_producer"}) {
+    for (const char *key :
+         {"model", "config_hash", "firmware_vers", "firmware_date", "hardware_vers", "boot_vers", "secure_eth_vers",
+          "fieldbus_fw_vers", "fieldbus_stack_variant", "fieldbus_stack_vers", "sensors_model",
+          "expected_sensors_model_type", "cfg_timestamp", "cfg_pc_name", "controller_id", "controller_producer"}) {
         write.text(key);
     }
 }
@@ -115,10 +115,10 @@ void writeIdentity(const MemberWriter &write)
 // The controller's numeric settings, the input logic, the sensitivity, the counts and the area.
 void writeSettings(const MemberWriter &write)
 {
-    for (const char *key : {"controller_channel", "log_level", "fields_management", "input_debouncing",
-                            "teachin_offset", "teachin_corridor", "teachin_azimuth", "teachin_max_distance",
-                            "teachin_min_distance", "application_type", "restart_feedback_blink",
-                            "user_wizard_status"}) {
+    for (const char *key :
+         {"controller_channel", "log_level", "fields_management", "input_debouncing", "teachin_offset",
+          "teachin_corridor", "teachin_azimuth", "teachin_max_distance", "teachin_min_distance", "application_type",
+          "restart_feedback_blink", "user_wizard_status"}) {
         write.u32(key);
     }
     write.text("user_programming_tool");
@@ -223,7 +223,6 @@ void writeObjects(const ConfigurationParams &params, json &out)
 }
 
 } // namespace
-
 
 // ---------------------------------------------------------------------------------------------------------
 // Bag
@@ -438,10 +437,10 @@ void copyIdentity(ConfigurationParams &to, const ConfigurationParams &from)
 void copySettings(ConfigurationParams &to, const ConfigurationParams &from)
 {
     const MemberCopy copy{to, from};
-    for (const char *key : {"controller_channel", "log_level", "fields_management", "input_debouncing",
-                            "teachin_offset", "teachin_corridor", "teachin_azimuth", "teachin_max_distance",
-                            "teachin_min_distance", "application_type", "restart_feedback_blink",
-                            "user_wizard_status"}) {
+    for (const char *key :
+         {"controller_channel", "log_level", "fields_management", "input_debouncing", "teachin_offset",
+          "teachin_corridor", "teachin_azimuth", "teachin_max_distance", "teachin_min_distance", "application_type",
+          "restart_feedback_blink", "user_wizard_status"}) {
         copy.number(key);
     }
     // Copied always: a configuration without a programming tool clears the stored one.

@@ -39,8 +39,9 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
     }
     const CapabilityFlags &flags = capabilityFlags;
     const std::uint32_t revision = flaggedRevision();
-    const u8 type = ZANConfigStream_legacyFieldType(revision, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyWithCorridors,
-                                                    controllerHas(kConfigurationStreamRevision) && flags.useStreamedConfiguration);
+    const u8 type =
+        ZANConfigStream_legacyFieldType(revision, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyWithCorridors,
+                                        controllerHas(kConfigurationStreamRevision) && flags.useStreamedConfiguration);
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             // The family without corridors sends its first two fields only.
@@ -107,7 +108,6 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
     return legacyFieldsFit(record, sensorCount, configCount);
 }
 
-
 bool ConfigurationParams::getControllerConfig(RawParams &params, std::vector<SensorParam> &sensors,
                                               std::vector<DynamicConfigParam> &configs) const
 {
@@ -164,8 +164,7 @@ bool storeConfigCount(const ConfigurationParams &bag, std::size_t givenConfigs, 
         ZAN_LOG_ERROR("No dynamic configs provided");
         return false;
     }
-    if (!presentAndFits(bag, ValueRanges::kConfigurationKeys, "num_dynamic_configs") ||
-        configCount != givenConfigs) {
+    if (!presentAndFits(bag, ValueRanges::kConfigurationKeys, "num_dynamic_configs") || configCount != givenConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configs mismatch");
         return false;
     }
@@ -180,8 +179,7 @@ bool storeSensorGroups(const std::vector<SensorParam> &sensors, std::uint32_t se
     for (const SensorParam &sensor : sensors) {
         std::uint32_t group = 0;
         std::uint8_t id = 0;
-        if (!sensor.getUInt32("group", group) || !sensor.getUInt8("id", id) ||
-            !idWithin(sensor, sensorCount)) {
+        if (!sensor.getUInt32("group", group) || !sensor.getUInt8("id", id) || !idWithin(sensor, sensorCount)) {
             ZAN_LOG_ERROR("Sensor has invalid group or id");
             return false;
         }
@@ -336,18 +334,12 @@ bool ConfigurationParams::controllerConfig(RawParams &params, std::vector<Sensor
     params[Table::kParamPacketCount] = 1;
     // The table's rows and the parameters that are not simple, step by step; the first step that fails ends
     // the conversion with its own line.
-    return Table::stepToRecord(*this, Table::Step::Inputs, params) &&
-           storeSensorGroups(sensors, sensorCount, params) &&
-           Table::stepToRecord(*this, Table::Step::Outputs, params) &&
-           storeFieldRestartModes(*this, params) &&
-           Table::stepToRecord(*this, Table::Step::Country, params) &&
-           storeCountryOverride(*this, params) &&
-           Table::stepToRecord(*this, Table::Step::LogLevel, params) &&
-           storeOssdChecks(*this, params) &&
-           storeFieldsManagement(*this, params) &&
-           Table::stepToRecord(*this, Table::Step::Application, params) &&
-           storeInputLogic(*this, params) &&
-           Table::stepToRecord(*this, Table::Step::TeachIn, params) &&
+    return Table::stepToRecord(*this, Table::Step::Inputs, params) && storeSensorGroups(sensors, sensorCount, params) &&
+           Table::stepToRecord(*this, Table::Step::Outputs, params) && storeFieldRestartModes(*this, params) &&
+           Table::stepToRecord(*this, Table::Step::Country, params) && storeCountryOverride(*this, params) &&
+           Table::stepToRecord(*this, Table::Step::LogLevel, params) && storeOssdChecks(*this, params) &&
+           storeFieldsManagement(*this, params) && Table::stepToRecord(*this, Table::Step::Application, params) &&
+           storeInputLogic(*this, params) && Table::stepToRecord(*this, Table::Step::TeachIn, params) &&
            storeAreaSize(*this, params);
 }
 
@@ -360,12 +352,9 @@ bool readPlacement(const SensorParam &sensor, std::uint8_t &id, std::uint16_t (&
         const char *key;
         const char *invalid;
     } positions[] = {
-        {"x", "Sensor has invalid x position"},
-        {"y", "Sensor has invalid y position"},
-        {"h", "Sensor has invalid h position"},
-        {"pitch", "Sensor has invalid pitch position"},
-        {"roll", "Sensor has invalid roll position"},
-        {"yaw", "Sensor has invalid yaw position"},
+        {"x", "Sensor has invalid x position"},       {"y", "Sensor has invalid y position"},
+        {"h", "Sensor has invalid h position"},       {"pitch", "Sensor has invalid pitch position"},
+        {"roll", "Sensor has invalid roll position"}, {"yaw", "Sensor has invalid yaw position"},
     };
     if (!sensor.getUInt8("id", id) || !presentAndFits(sensor, ValueRanges::kSensorKeys, "id")) {
         ZAN_LOG_ERROR("Sensor has invalid id");
@@ -414,8 +403,7 @@ void addOutputGroupBits(const SensorParam &sensor, std::uint8_t id, std::uint32_
 
 // Sensor `id`'s two environmental-robustness switches: the first a bit of the wizard-status parameter, the
 // second its own byte. A missing switch is logged and taken as off.
-void addEnvironmentalRobustness(const SensorParam &sensor, std::uint8_t id, std::uint32_t &robustness,
-                                u32 &robustness2)
+void addEnvironmentalRobustness(const SensorParam &sensor, std::uint8_t id, std::uint32_t &robustness, u32 &robustness2)
 {
     bool robust = false;
     if (!readFlag(sensor, "environmental_robustness", robust)) {
@@ -592,9 +580,9 @@ bool storePerSensorAntiTampering(const std::vector<SensorParam> &sensors, RawPar
         }
         packSensorAntiTampering(id, settings, words);
     }
-    for (std::size_t parameter : {std::size_t{CORVANE_IDX_PARAM_MASKING_SENSITIVITY}, Table::kParamAccelerometer,
-                                  Table::kParamMaskingDistance, Table::kParamMaskingDistance34,
-                                  Table::kParamMaskingDistance56}) {
+    for (std::size_t parameter :
+         {std::size_t{CORVANE_IDX_PARAM_MASKING_SENSITIVITY}, Table::kParamAccelerometer, Table::kParamMaskingDistance,
+          Table::kParamMaskingDistance34, Table::kParamMaskingDistance56}) {
         params[parameter] = words[parameter];
     }
     return true;
@@ -609,7 +597,7 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
         return false;
     }
     return controllerHas(kPerSensorAntiTamperingRevision) ? storePerSensorAntiTampering(sensors, params)
-                                                    : storeSharedAntiTampering(sensors, params);
+                                                          : storeSharedAntiTampering(sensors, params);
 }
 
 namespace {
@@ -630,11 +618,10 @@ bool storeField(const SensorFieldV0Param::JsonView &field, int fieldNumber, int 
     std::int16_t fovRight = 0;
     std::int16_t corridorLeft = 0;
     std::int16_t corridorRight = 0;
-    const bool present = field.getWorkingMode(workingMode) && field.getRestartTimeout(restartTimeout) &&
-                         field.getDistance(distance) && field.getRcsGain(gain) &&
-                         field.getStaticObjectsDetection(staticObjects) && field.getFovLeft(fovLeft) &&
-                         field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) &&
-                         field.getCorridorRight(corridorRight);
+    const bool present =
+        field.getWorkingMode(workingMode) && field.getRestartTimeout(restartTimeout) && field.getDistance(distance) &&
+        field.getRcsGain(gain) && field.getStaticObjectsDetection(staticObjects) && field.getFovLeft(fovLeft) &&
+        field.getFovRight(fovRight) && field.getCorridorLeft(corridorLeft) && field.getCorridorRight(corridorRight);
     // The rows hold each value to its device field; the sum, to the far end the record can keep.
     bool fits = present && distance <= ValueRanges::kFieldEndMaxMm - start;
     for (std::size_t row = 0; fits && row < std::size(ValueRanges::kFieldKeys); ++row) {
@@ -701,8 +688,8 @@ bool ConfigurationParams::getDynamicConfigurations(RawFieldSets &fieldSets, std:
             }
             std::uint32_t start = 0;
             for (std::size_t f = 0; f < fields->size(); ++f) {
-                if (!storeField(SensorFieldV0Param::JsonView((*fields)[f]), static_cast<int>(f + 1), sensorNumber,
-                                cfg, family, start, fieldSets[d][s][f])) {
+                if (!storeField(SensorFieldV0Param::JsonView((*fields)[f]), static_cast<int>(f + 1), sensorNumber, cfg,
+                                family, start, fieldSets[d][s][f])) {
                     return false;
                 }
             }
@@ -729,7 +716,8 @@ void setAntiTamperingKeys(SensorParam &sensor, std::uint32_t id, const RawParams
         sensor.setMaskingDistance((params[parameter] >> half) & 0xFFFFu);
         setAccelerometerKeys(sensor, (params[Table::kParamAccelerometer] >> shift) & 0xFu);
     } else {
-        sensor.setMaskingSensitivity(formatMaskingSensitivity(static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY])));
+        sensor.setMaskingSensitivity(
+            formatMaskingSensitivity(static_cast<std::int32_t>(params[CORVANE_IDX_PARAM_MASKING_SENSITIVITY])));
         sensor.setMaskingDistance(params[Table::kParamMaskingDistance]);
         setAccelerometerKeys(sensor, params[Table::kParamAccelerometer] & 0xFu);
     }
@@ -747,8 +735,7 @@ bool ConfigurationParams::setFromSystemConfig(RawSystemConfiguration &record)
     }
     if (params[CORVANE_IDX_PARAM_NUM_FIELD_SET] > kRawDynamicConfigs) {
         ZAN_LOG_ERROR("Number of dynamic configurations %?i out of range, using %?i",
-                      params[CORVANE_IDX_PARAM_NUM_FIELD_SET],
-                      unsigned{kRawDynamicConfigs});
+                      params[CORVANE_IDX_PARAM_NUM_FIELD_SET], unsigned{kRawDynamicConfigs});
     }
     const std::uint32_t sensorCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
     const std::uint32_t configCount = boundedCount(params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
@@ -804,8 +791,8 @@ void setCountKeys(ConfigurationParams &bag, const RawParams &params)
 void setFieldRestartModeKeys(ConfigurationParams &bag, const RawParams &params)
 {
     std::int32_t modes[4] = {};
-    unpackFieldRestartModes(static_cast<std::int32_t>(params[Table::kParamFieldRestartModes]), &modes[0],
-                            &modes[1], &modes[2], &modes[3]);
+    unpackFieldRestartModes(static_cast<std::int32_t>(params[Table::kParamFieldRestartModes]), &modes[0], &modes[1],
+                            &modes[2], &modes[3]);
     bag.setField1RestartMode(formatFieldRestartMode(modes[0]).c_str());
     bag.setField2RestartMode(formatFieldRestartMode(modes[1]).c_str());
     bag.setField3RestartMode(formatFieldRestartMode(modes[2]).c_str());
@@ -882,7 +869,8 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
         setBool("ossd_checks", params[Table::kParamOssdChecks1] == 2 || params[Table::kParamOssdChecks2] == 2);
     }
     const std::uint32_t fieldsManagement = params[Table::kParamFieldsManagement];
-    setFieldsManagement(controllerHas(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0) : fieldsManagement);
+    setFieldsManagement(controllerHas(kFieldsManagementAllRevision) ? (fieldsManagement != 0 ? 1 : 0)
+                                                                    : fieldsManagement);
     setAreaSizeX(static_cast<std::uint16_t>(params[Table::kParamAreaSizeX] * 10));
     setAreaSizeY(static_cast<std::uint16_t>(params[Table::kParamAreaSizeY] * 10));
     if (controllerHas(kInputLogicRevision)) {
@@ -890,10 +878,9 @@ void ConfigurationParams::setSystemParams(const RawParams &params)
     }
     // Written at every revision: below the one that keeps it, as code 0.
     setInterferenceRobustnessLevel(
-        formatInterferenceRobustnessLevel(
-            controllerHas(kInterferenceRobustnessRevision)
-                ? static_cast<std::int32_t>(params[Table::kParamInterferenceRobustness])
-                : 0)
+        formatInterferenceRobustnessLevel(controllerHas(kInterferenceRobustnessRevision)
+                                              ? static_cast<std::int32_t>(params[Table::kParamInterferenceRobustness])
+                                              : 0)
             .c_str());
     setWizardStatusKeys(*this, params);
     setNetworkKeys(*this, params);
@@ -948,10 +935,10 @@ public:
     bool getRcsGain(std::uint16_t &raw) const
     {
         const std::uint16_t stored = _gainAndStatic ? _record.RCSGain : 0;
-        return give(raw, JsonNumber::scaledToRaw(
-                             JsonNumber::rawToScaled(stored, SensorFieldV0Param::kRcsGainScale,
-                                                     SensorFieldV0Param::kRcsGainOffset),
-                             SensorFieldV0Param::kRcsGainScale, SensorFieldV0Param::kRcsGainOffset));
+        return give(raw,
+                    JsonNumber::scaledToRaw(JsonNumber::rawToScaled(stored, SensorFieldV0Param::kRcsGainScale,
+                                                                    SensorFieldV0Param::kRcsGainOffset),
+                                            SensorFieldV0Param::kRcsGainScale, SensorFieldV0Param::kRcsGainOffset));
     }
     bool getCorridorLeft(std::int16_t &width) const { return give(width, _corridors ? _record.leftCorridor : 0); }
     bool getCorridorRight(std::int16_t &width) const { return give(width, _corridors ? _record.rightCorridor : 0); }
@@ -973,14 +960,12 @@ private:
 
 } // namespace
 
-void ConfigurationParams::fieldToJson(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family,
-                                      json &out)
+void ConfigurationParams::fieldToJson(const RawFieldRecord &field, std::uint32_t id, std::uint32_t family, json &out)
 {
     SensorFieldV0Param::writeJson(RecordField(field, id, family), out);
 }
 
-SensorFieldV0Param ConfigurationParams::fieldParam(const RawFieldRecord &record, std::uint32_t id,
-                                                   std::uint32_t family)
+SensorFieldV0Param ConfigurationParams::fieldParam(const RawFieldRecord &record, std::uint32_t id, std::uint32_t family)
 {
     const bool corridors = family == kFamilyWithCorridors;
     const bool gainAndStatic = corridors && controllerHas(kFieldGainAndStaticRevision);

@@ -166,10 +166,9 @@ inline std::uint32_t boundedCount(std::uint32_t count, std::uint32_t limit)
 // parse traces it and "Parsing done"; the next level down follows element by element.
 
 inline constexpr BaseJsonParam::ChildTexts kConfigTexts{"Scanning dynamic configs array", "Parsing dynamic config obj",
-                                                         "Adding dynamic config %s"};
-inline constexpr BaseJsonParam::ChildTexts kPartTexts{"Scanning sensor dynamic configs array",
-                                                       "Parsing sensor dynamic config obj",
-                                                       "Adding sensor dynamic config %s"};
+                                                        "Adding dynamic config %s"};
+inline constexpr BaseJsonParam::ChildTexts kPartTexts{
+    "Scanning sensor dynamic configs array", "Parsing sensor dynamic config obj", "Adding sensor dynamic config %s"};
 inline constexpr BaseJsonParam::ChildTexts kFieldTexts{nullptr, nullptr, "Adding sensor field %s"};
 
 inline bool tracing()

@@ -125,7 +125,8 @@ std::string firstOutOfRange(const BaseJsonParam &bag, std::span<const ValueRange
 std::string firstOutOfRange(const json &object, std::span<const ValueRange> table)
 {
     std::string out;
-    checkObject(object, table, [] { return std::string(); }, out);
+    checkObject(
+        object, table, [] { return std::string(); }, out);
     return out;
 }
 
@@ -141,7 +142,8 @@ std::string firstOutOfRange(const BaseJsonParam::Map &configuration)
     const auto sensors = configuration.find(std::string_view("sensors"));
     if (sensors != configuration.end() && sensors->second.is_array()) {
         for (std::size_t s = 0; s < sensors->second.size(); ++s) {
-            if (!checkObject(sensors->second[s], kSensorKeys, [&] { return indexed("", "sensors", s); }, out)) {
+            if (!checkObject(
+                    sensors->second[s], kSensorKeys, [&] { return indexed("", "sensors", s); }, out)) {
                 return out;
             }
         }

@@ -97,68 +97,74 @@ inline constexpr std::array kAccelerometerRows = {
 };
 
 // Flags that the device keeps as a number are read as 32 bits.
-inline constexpr auto kConfigurationKeys = joinRows(std::array{
-    // A configuration has at least one sensor; the controller's variable 16 alone may count none.
-    ValueRange{"num_sensors", 1, ZAN_PAYLOAD_SENSORS},
-    ValueRange{"num_dynamic_configs", 1, kRawDynamicConfigs},
-    u32Row("param_vers"),
-    u32Row("controller_channel"),
-    u32Row("log_level"),
-    u32Row("fields_management"),
-    u32Row("input_debouncing"),
-    u32Row("teachin_offset"),
-    u32Row("teachin_corridor"),
-    u32Row("teachin_azimuth"),
-    u32Row("teachin_max_distance"),
-    u32Row("teachin_min_distance"),
-    u32Row("application_type"),
-    u32Row("restart_feedback_blink"),
-    u32Row("user_wizard_status"),
-    groupRow("digital_input_logic"),
-    // The decibels as the bag keeps them; their conversion to the device's linear value refuses what does not
-    // fit its 32 bits (the mock device's own default, 102 dB, among them).
-    ValueRange{"sod_sensitivity_db", kI32Min, kI32Max},
-    u32Row("password_set"),
-    u16Row("area_size_x"),
-    u16Row("area_size_y"),
-    u32Row("masking_distance"),
-}, kAccelerometerRows, std::array{
-    u32Row("country"),
-    u8Row("country_override"),
-    u32Row("time_muting_input_low_1"),
-    u32Row("time_muting_input_low_2"),
-    u32Row("time_muting_input_low_3"),
-    u32Row("time_muting_input_high_1"),
-    u32Row("time_muting_input_high_2"),
-    u32Row("time_muting_input_high_3"),
-    u32Row("time_muting_input_diff_1"),
-    u32Row("time_muting_input_diff_2"),
-    u32Row("time_muting_input_diff_3"),
-});
+inline constexpr auto kConfigurationKeys = joinRows(
+    std::array{
+        // A configuration has at least one sensor; the controller's variable 16 alone may count none.
+        ValueRange{"num_sensors", 1, ZAN_PAYLOAD_SENSORS},
+        ValueRange{"num_dynamic_configs", 1, kRawDynamicConfigs},
+        u32Row("param_vers"),
+        u32Row("controller_channel"),
+        u32Row("log_level"),
+        u32Row("fields_management"),
+        u32Row("input_debouncing"),
+        u32Row("teachin_offset"),
+        u32Row("teachin_corridor"),
+        u32Row("teachin_azimuth"),
+        u32Row("teachin_max_distance"),
+        u32Row("teachin_min_distance"),
+        u32Row("application_type"),
+        u32Row("restart_feedback_blink"),
+        u32Row("user_wizard_status"),
+        groupRow("digital_input_logic"),
+        // The decibels as the bag keeps them; their conversion to the device's linear value refuses what does not
+        // fit its 32 bits (the mock device's own default, 102 dB, among them).
+        ValueRange{"sod_sensitivity_db", kI32Min, kI32Max},
+        u32Row("password_set"),
+        u16Row("area_size_x"),
+        u16Row("area_size_y"),
+        u32Row("masking_distance"),
+    },
+    kAccelerometerRows,
+    std::array{
+        u32Row("country"),
+        u8Row("country_override"),
+        u32Row("time_muting_input_low_1"),
+        u32Row("time_muting_input_low_2"),
+        u32Row("time_muting_input_low_3"),
+        u32Row("time_muting_input_high_1"),
+        u32Row("time_muting_input_high_2"),
+        u32Row("time_muting_input_high_3"),
+        u32Row("time_muting_input_diff_1"),
+        u32Row("time_muting_input_diff_2"),
+        u32Row("time_muting_input_diff_3"),
+    });
 
-inline constexpr auto kSensorKeys = joinRows(std::array{
-    ValueRange{"id", 1, ZAN_PAYLOAD_SENSORS},
-    u32Row("status_level"),
-    groupRow("group"),
-    u32Row("hwid"),
-    u32Row("extcap"),
-    u16Row("x"),
-    u16Row("y"),
-    u16Row("h"),
-    i16Row("pitch"),
-    i16Row("roll"),
-    u16Row("yaw"),
-    // Before revision 28 the first sensor's distance is the whole of its parameter as read; from revision 28
-    // each sensor has a 16-bit half of one (kMaskingDistanceHalf).
-    u32Row("masking_distance"),
-    u32Row("environmental_robustness"),
-    u32Row("environmental_robustness_2"),
-}, kAccelerometerRows, std::array{
-    groupRow("field1_output_group"),
-    groupRow("field2_output_group"),
-    groupRow("field3_output_group"),
-    groupRow("field4_output_group"),
-});
+inline constexpr auto kSensorKeys = joinRows(
+    std::array{
+        ValueRange{"id", 1, ZAN_PAYLOAD_SENSORS},
+        u32Row("status_level"),
+        groupRow("group"),
+        u32Row("hwid"),
+        u32Row("extcap"),
+        u16Row("x"),
+        u16Row("y"),
+        u16Row("h"),
+        i16Row("pitch"),
+        i16Row("roll"),
+        u16Row("yaw"),
+        // Before revision 28 the first sensor's distance is the whole of its parameter as read; from revision 28
+        // each sensor has a 16-bit half of one (kMaskingDistanceHalf).
+        u32Row("masking_distance"),
+        u32Row("environmental_robustness"),
+        u32Row("environmental_robustness_2"),
+    },
+    kAccelerometerRows,
+    std::array{
+        groupRow("field1_output_group"),
+        groupRow("field2_output_group"),
+        groupRow("field3_output_group"),
+        groupRow("field4_output_group"),
+    });
 
 inline constexpr ValueRange kMaskingDistanceHalf = u16Row("masking_distance");
 
@@ -229,9 +235,10 @@ inline constexpr ValueRange kCone3dFieldKeys[] = {
     word16Row("z_min"),      word16Row("z_max"),      u8Row("cuboid_tail"),
 };
 inline constexpr ValueRange kCone3dSensorKeys[] = {
-    word16Row("sensor_el"),   word16Row("sensor_az"),   word16Row("sensor_ro"),   word16Row("sensor_height"),
-    word16Row("position_el"), word16Row("position_az"), word16Row("position_ro"),
-    {"position_x", kI32Min, kI32Max}, {"position_y", kI32Min, kI32Max}, {"position_z", kI32Min, kI32Max},
+    word16Row("sensor_el"),           word16Row("sensor_az"),           word16Row("sensor_ro"),
+    word16Row("sensor_height"),       word16Row("position_el"),         word16Row("position_az"),
+    word16Row("position_ro"),         {"position_x", kI32Min, kI32Max}, {"position_y", kI32Min, kI32Max},
+    {"position_z", kI32Min, kI32Max},
 };
 
 // A controller variable is 32 bits, which a request may give signed or unsigned.
@@ -265,8 +272,8 @@ inline constexpr ValueRange kCipFieldbusKeys[] = {
 const ValueRange &of(std::span<const ValueRange> table, std::string_view key);
 
 // Whether a stored value fits its range, as the typed getters see it before they cut it to their width (a float
-// truncated toward zero; the unsigned form of a signed 16-bit value as that value). Values that are not numbers fit: a boolean reads as 0 or 1, and other types raise the
-// getter's type error.
+// truncated toward zero; the unsigned form of a signed 16-bit value as that value). Values that are not numbers fit: a
+// boolean reads as 0 or 1, and other types raise the getter's type error.
 bool fits(const nlohmann::json &value, const ValueRange &range);
 
 // Absent keys fit.

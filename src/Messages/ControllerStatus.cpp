@@ -17,9 +17,8 @@ bool bit(std::uint32_t value, unsigned index)
 } // namespace
 
 void ControllerStatus::setFromSystemStatus(std::uint8_t statusCode, std::uint16_t detail, std::uint8_t flags,
-                                           std::uint8_t /*runningMask*/, std::uint8_t ossdByte,
-                                           std::uint8_t inputsByte, std::uint8_t channelsByte,
-                                           std::uint8_t dynamicConfigurationId)
+                                           std::uint8_t /*runningMask*/, std::uint8_t ossdByte, std::uint8_t inputsByte,
+                                           std::uint8_t channelsByte, std::uint8_t dynamicConfigurationId)
 {
     _valid = true;
     _reportedStatusCode = statusCode;
@@ -33,14 +32,9 @@ void ControllerStatus::setFromSystemStatus(std::uint8_t statusCode, std::uint16_
     _affectedSensors.clear();
     if (statusCode == kSensorConfigurationErrorClass && (detail & 0xFFC0u) != 0) {
         switch ((detail >> 6) & 0x3u) {
-        case 1:
-            _errors.emplace_back("unknown-sensor-model-type");
-            break;
-        case 2:
-            _errors.emplace_back("wrong-sensor-model-type");
-            break;
-        default:
-            break;
+        case 1: _errors.emplace_back("unknown-sensor-model-type"); break;
+        case 2: _errors.emplace_back("wrong-sensor-model-type"); break;
+        default: break;
         }
         static const char *const kCapabilityErrors[] = {
             nullptr,

@@ -3,9 +3,8 @@
 namespace Corvane {
 
 namespace {
-constexpr BaseJsonParam::ChildTexts kSensorTexts{"Scanning sensor dynamic configs array",
-                                                  "Parsing sensor dynamic config obj",
-                                                  "Adding sensor dynamic config %s"};
+constexpr BaseJsonParam::ChildTexts kSensorTexts{
+    "Scanning sensor dynamic configs array", "Parsing sensor dynamic config obj", "Adding sensor dynamic config %s"};
 } // namespace
 
 bool DynamicConfigParam::parse(const nlohmann::json *value)

@@ -4,7 +4,7 @@ namespace Corvane {
 
 namespace {
 constexpr BaseJsonParam::ChildTexts kAddressTexts{"Scanning FAddresses array", "Parsing genericParam obj",
-                                                   "Adding genericParam %s"};
+                                                  "Adding genericParam %s"};
 } // namespace
 
 bool FieldbusParams::getFAddresses(std::vector<GenericParam> &addresses) const

@@ -1,4 +1,5 @@
-// "cip_fieldbus_params_get": reads the CIP fieldbus module's settings. "params", when present, must be an object; its members are ignored.
+// "cip_fieldbus_params_get": reads the CIP fieldbus module's settings. "params", when present, must be an object; its
+// members are ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

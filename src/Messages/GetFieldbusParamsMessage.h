@@ -1,4 +1,5 @@
-// "fieldbus_params_get": reads the fieldbus address table and byte order. "params", when present, must be an object; its members are ignored.
+// "fieldbus_params_get": reads the fieldbus address table and byte order. "params", when present, must be an object;
+// its members are ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

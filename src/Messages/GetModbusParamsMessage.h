@@ -1,4 +1,5 @@
-// "modbus_params_get": reads the controller's Modbus server. "params", when present, must be an object; its members are ignored.
+// "modbus_params_get": reads the controller's Modbus server. "params", when present, must be an object; its members are
+// ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

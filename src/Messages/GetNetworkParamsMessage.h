@@ -1,4 +1,5 @@
-// "network_params_get": reads the controller's Ethernet configuration interface. Any "params", or none, is accepted and ignored.
+// "network_params_get": reads the controller's Ethernet configuration interface. Any "params", or none, is accepted and
+// ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

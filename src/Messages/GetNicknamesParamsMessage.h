@@ -1,4 +1,5 @@
-// "nicknames_params_get": reads the nicknames of the controller and its sensors. "params", when present, must be an object; its members are ignored.
+// "nicknames_params_get": reads the nicknames of the controller and its sensors. "params", when present, must be an
+// object; its members are ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

@@ -37,12 +37,8 @@ InputMessage::Number InputMessage::toNumber(const json &value)
 {
     Number number;
     switch (value.type()) {
-    case json::value_t::boolean:
-        number.bits = value.get<bool>() ? 1 : 0;
-        return number;
-    case json::value_t::number_unsigned:
-        number.bits = value.get<std::uint64_t>();
-        return number;
+    case json::value_t::boolean: number.bits = value.get<bool>() ? 1 : 0; return number;
+    case json::value_t::number_unsigned: number.bits = value.get<std::uint64_t>(); return number;
     case json::value_t::number_integer: {
         const auto v = value.get<std::int64_t>();
         number.bits = static_cast<std::uint64_t>(v);

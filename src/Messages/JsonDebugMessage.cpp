@@ -7,20 +7,13 @@ JsonDebugMessage::~JsonDebugMessage() = default;
 std::string JsonDebugMessage::levelText() const
 {
     switch (level) {
-    case 1:
-        return "fatal";
-    case 3:
-        return "error";
-    case 4:
-        return "warn";
-    case 5:
-        return "notice";
-    case 7:
-        return "debug";
-    case 8:
-        return "trace";
-    default:
-        return "info";
+    case 1: return "fatal";
+    case 3: return "error";
+    case 4: return "warn";
+    case 5: return "notice";
+    case 7: return "debug";
+    case 8: return "trace";
+    default: return "info";
     }
 }
 

@@ -38,8 +38,8 @@ struct R620ASensorConfig {
     R620AFieldRecord fields[4];
     // The sensor block.
     std::uint8_t blockReserved = 0;
-    std::uint8_t fovKind = 0;  // 3D only: classic 0, corridor 1, cuboid_h 2, cuboid_v 3
-    std::uint8_t marker = 0;   // 3D only: 255
+    std::uint8_t fovKind = 0; // 3D only: classic 0, corridor 1, cuboid_h 2, cuboid_v 3
+    std::uint8_t marker = 0;  // 3D only: 255
     std::uint8_t blockReserved2 = 0;
     std::int32_t positionX = 0;
     std::int32_t positionY = 0;

@@ -47,13 +47,13 @@ struct RawSensorExtData {
 
 // The controller status of the GET_STATUS reply that follows a configuration read, in reply order.
 struct RawStatusSnapshot {
-    u8 statusFlags = 0;        // bit 4 clear: waiting for restart, bit 5 clear: stop, bit 7 clear: configuring
-    u8 runningBits = 0;        // bit i: sensor i + 1 runs
+    u8 statusFlags = 0; // bit 4 clear: waiting for restart, bit 5 clear: stop, bit 7 clear: configuring
+    u8 runningBits = 0; // bit i: sensor i + 1 runs
     u8 ossdBits = 0;
     u8 inputBits = 0;
     u8 inputChannelBits = 0;
     u8 controllerErrorCode = 0;
-    u8 errorContext = 0;       // sensor family that the sensors' status texts use
+    u8 errorContext = 0; // sensor family that the sensors' status texts use
     u8 sensorErrorCodes[ZAN_PAYLOAD_SENSORS] = {};
     u8 sensorFieldBits[ZAN_PAYLOAD_SENSORS] = {};
     u8 dynamicConfigId = 0;
@@ -66,8 +66,8 @@ struct RawStatusSnapshot {
 // Every member is zero in a new record; copies copy every member.
 struct RawSystemConfiguration {
     u8 fieldType[ZAN_PAYLOAD_SENSORS] = {}; // ZANP_FIELD_TYPE of each sensor's fieldset items
-    RawParams params = {};              // index = parameter number
-    RawFieldSets fieldSets = {};        // [dynamic configuration][sensor slot][field]
+    RawParams params = {};                  // index = parameter number
+    RawFieldSets fieldSets = {};            // [dynamic configuration][sensor slot][field]
     u8 sensorValidity[ZAN_PAYLOAD_SENSORS] = {};
     RawSensorExtData sensorExtData[ZAN_PAYLOAD_SENSORS] = {};
     u8 fieldSetAux[kRawDynamicConfigs][ZAN_PAYLOAD_SENSORS] = {};
@@ -76,7 +76,7 @@ struct RawSystemConfiguration {
     u32 sensorRevisions[ZAN_PAYLOAD_SENSORS][kRawRevisionWords] = {};
     u32 sensorInternalFirmware[ZAN_PAYLOAD_SENSORS] = {}; // bytes 2, 1, 0: the three version numbers
     RawStatusSnapshot statusSnapshot;
-    std::string configHash;                           // Base64 text
+    std::string configHash; // Base64 text
     CipFieldbusRecord cipFieldbus;
     u32 reserved = 0;
     u32 cipSafetyParams[kRawCipSafetyParams] = {};

@@ -1,4 +1,5 @@
-// "cip_fieldbus_params_reset": writes the CIP fieldbus module's factory settings. Any "params", or none, is accepted and ignored.
+// "cip_fieldbus_params_reset": writes the CIP fieldbus module's factory settings. Any "params", or none, is accepted
+// and ignored.
 #pragma once
 
 #include "NoParamsMessage.h"

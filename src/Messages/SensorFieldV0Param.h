@@ -25,9 +25,9 @@ public:
     static void writeJson(const Source &source, nlohmann::json &object);
 
     // The members a field writes, in the order of their names (the order of a JSON object's members).
-    static constexpr std::string_view kKeys[] = {"corridor_left", "corridor_right", "distance", "fov_left",
-                                                 "fov_right", "id", "rcs_gain", "restart_timeout",
-                                                 "static_objects_detection", "working_mode"};
+    static constexpr std::string_view kKeys[] = {
+        "corridor_left",   "corridor_right",           "distance",    "fov_left", "fov_right", "id", "rcs_gain",
+        "restart_timeout", "static_objects_detection", "working_mode"};
 
     // The index of `key` in kKeys, or the size of kKeys for another key.
     static constexpr std::size_t keyIndex(std::string_view key)

@@ -30,10 +30,22 @@ bool inSet(std::uint64_t set, std::uint8_t modelType)
 
 } // namespace
 
-bool SensorInfo::isR620AModel(std::uint8_t modelType) { return inSet(kR620AModels, modelType); }
-bool SensorInfo::isRcsEditableModel(std::uint8_t modelType) { return inSet(kRcsModels, modelType); }
-bool SensorInfo::isLongRangeModel(std::uint8_t modelType) { return inSet(kLongRangeModels, modelType); }
-bool SensorInfo::isTeachinModel(std::uint8_t modelType) { return inSet(kTeachinModels, modelType); }
+bool SensorInfo::isR620AModel(std::uint8_t modelType)
+{
+    return inSet(kR620AModels, modelType);
+}
+bool SensorInfo::isRcsEditableModel(std::uint8_t modelType)
+{
+    return inSet(kRcsModels, modelType);
+}
+bool SensorInfo::isLongRangeModel(std::uint8_t modelType)
+{
+    return inSet(kLongRangeModels, modelType);
+}
+bool SensorInfo::isTeachinModel(std::uint8_t modelType)
+{
+    return inSet(kTeachinModels, modelType);
+}
 
 std::uint8_t SensorInfo::modelType() const
 {
@@ -77,7 +89,10 @@ std::string SensorInfo::getModelGeneration() const
     return formatSensorFamily(_family);
 }
 
-bool SensorInfo::supportsReducedPower() const { return (_extcap & kExtcapReducedPower) != 0; }
+bool SensorInfo::supportsReducedPower() const
+{
+    return (_extcap & kExtcapReducedPower) != 0;
+}
 
 bool SensorInfo::supportsStaticObjectsDetection() const
 {
@@ -89,16 +104,28 @@ bool SensorInfo::isRcsEditable() const
     return (_extcap & kExtcapRcsEditable) != 0 || isRcsEditableModel(modelType());
 }
 
-bool SensorInfo::isRcsEditablePerField() const { return isRcsEditable() && (_extcap & kExtcapShape1Fields) != 0; }
+bool SensorInfo::isRcsEditablePerField() const
+{
+    return isRcsEditable() && (_extcap & kExtcapShape1Fields) != 0;
+}
 
 bool SensorInfo::supportsDownloadDebugInfo() const
 {
     return (_extcap & kExtcapDebugInfo) != 0 || isR620AModel(modelType());
 }
 
-bool SensorInfo::supportsLongRange() const { return isLongRangeModel(modelType()); }
-bool SensorInfo::supportsShape1Fields() const { return (_extcap & kExtcapShape1Fields) != 0; }
-bool SensorInfo::supportsWChirp() const { return (_extcap & kExtcapWChirp) != 0; }
+bool SensorInfo::supportsLongRange() const
+{
+    return isLongRangeModel(modelType());
+}
+bool SensorInfo::supportsShape1Fields() const
+{
+    return (_extcap & kExtcapShape1Fields) != 0;
+}
+bool SensorInfo::supportsWChirp() const
+{
+    return (_extcap & kExtcapWChirp) != 0;
+}
 
 bool SensorInfo::supportsWChirpFcc() const
 {
@@ -110,7 +137,10 @@ bool SensorInfo::supportsEnvironmentalRobustness2() const
     return (_extcap & kExtcapEnvironmentalRobustness2) != 0;
 }
 
-bool SensorInfo::supportsTeachin() const { return isTeachinModel(modelType()); }
+bool SensorInfo::supportsTeachin() const
+{
+    return isTeachinModel(modelType());
+}
 
 bool SensorInfo::supportsLongSerialNumber() const
 {

@@ -6,10 +6,14 @@ namespace Corvane {
 
 namespace {
 
-constexpr const char *kFieldOutputGroups[SensorParam::kFieldCount] = {
-    "field1_output_group", "field2_output_group", "field3_output_group", "field4_output_group"};
-constexpr const char *kFlags[] = {"environmental_robustness", "environmental_robustness_2", "acc_enable",
-                                  "acc_enable_pitch",         "acc_enable_roll",            "acc_enable_yaw",
+constexpr const char *kFieldOutputGroups[SensorParam::kFieldCount] = {"field1_output_group", "field2_output_group",
+                                                                      "field3_output_group", "field4_output_group"};
+constexpr const char *kFlags[] = {"environmental_robustness",
+                                  "environmental_robustness_2",
+                                  "acc_enable",
+                                  "acc_enable_pitch",
+                                  "acc_enable_roll",
+                                  "acc_enable_yaw",
                                   "connected"};
 constexpr const char *kAlwaysTexts[] = {"model", "firmware_vers", "firmware_vers_internal", "hardware_vers",
                                         "serial_number"};

@@ -4,7 +4,7 @@ namespace Corvane {
 
 namespace {
 constexpr BaseJsonParam::ChildTexts kFieldTexts{"Scanning sensor fields array", "Parsing sensor fields obj",
-                                                 "Adding sensor field %s"};
+                                                "Adding sensor field %s"};
 
 bool tracing()
 {

@@ -1,4 +1,5 @@
-// "network_params_set": writes the controller's Ethernet configuration interface. The whole "params" object becomes the bag.
+// "network_params_set": writes the controller's Ethernet configuration interface. The whole "params" object becomes the
+// bag.
 #pragma once
 
 #include "BagInputMessage.h"

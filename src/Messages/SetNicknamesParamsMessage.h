@@ -1,4 +1,5 @@
-// "nicknames_params_set": writes the nicknames of the controller and its sensors. The whole "params" object becomes the bag.
+// "nicknames_params_set": writes the nicknames of the controller and its sensors. The whole "params" object becomes the
+// bag.
 #pragma once
 
 #include "BagInputMessage.h"

@@ -34,13 +34,20 @@ bool fovKindOf(const std::string &fov, std::uint8_t &kind)
 bool readCone3dShape(const BaseJsonParam &members, R620AFieldRecord &field)
 {
     field.is3d = 1;
-    std::uint16_t *const targets[] = {&field.minRangeCm, &field.maxRangeCm, &field.azFovMin, &field.azFovMax,
-                                      &field.elFovMinOrCorridorLeft, &field.elFovMaxOrCorridorRight,
-                                      &field.box[0], &field.box[1], &field.box[2], &field.box[3],
-                                      &field.box[4], &field.box[5]};
-    const char *const keys[] = {"min_range_cm", "max_range_cm", "az_fov_min", "az_fov_max",
-                                "el_fov_min",   "el_fov_max",   "x_min",      "x_max",
-                                "y_min",        "y_max",        "z_min",      "z_max"};
+    std::uint16_t *const targets[] = {&field.minRangeCm,
+                                      &field.maxRangeCm,
+                                      &field.azFovMin,
+                                      &field.azFovMax,
+                                      &field.elFovMinOrCorridorLeft,
+                                      &field.elFovMaxOrCorridorRight,
+                                      &field.box[0],
+                                      &field.box[1],
+                                      &field.box[2],
+                                      &field.box[3],
+                                      &field.box[4],
+                                      &field.box[5]};
+    const char *const keys[] = {"min_range_cm", "max_range_cm", "az_fov_min", "az_fov_max", "el_fov_min", "el_fov_max",
+                                "x_min",        "x_max",        "y_min",      "y_max",      "z_min",      "z_max"};
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         if (!members.getInt16(keys[i], *targets[i])) {
             return false;
@@ -53,10 +60,13 @@ bool readCone3dShape(const BaseJsonParam &members, R620AFieldRecord &field)
 bool readConeShape(const BaseJsonParam &members, R620AFieldRecord &field)
 {
     field.is3d = 0;
-    std::uint16_t *const targets[] = {&field.minRangeCm, &field.maxRangeCm, &field.azFovMin,
-                                      &field.azFovMax, &field.elFovMinOrCorridorLeft,
+    std::uint16_t *const targets[] = {&field.minRangeCm,
+                                      &field.maxRangeCm,
+                                      &field.azFovMin,
+                                      &field.azFovMax,
+                                      &field.elFovMinOrCorridorLeft,
                                       &field.elFovMaxOrCorridorRight};
-    const char *const keys[] = {"min_range_cm", "max_range_cm", "az_fov_min",
+    const char *const keys[] = {"min_range_cm", "max_range_cm",  "az_fov_min",
                                 "az_fov_max",   "corridor_left", "corridor_right"};
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         if (!members.getInt16(keys[i], *targets[i])) {
@@ -98,9 +108,10 @@ bool SetR620ASensorConfigurationMessage::readCone3dPlacement(const ParamMap &map
     config.shapeCode = R620ASensorConfig::kShapeCone3d;
     config.firstFieldset = fieldsetId == 1 ? 1 : 0;
     const std::pair<const char *, std::uint16_t *> halves[] = {
-        {"sensor_el", &config.sensorEl},     {"sensor_az", &config.sensorAz},     {"sensor_ro", &config.sensorRo},
-        {"sensor_height", &config.sensorHeight}, {"position_el", &config.positionEl},
-        {"position_az", &config.positionAz}, {"position_ro", &config.positionRo},
+        {"sensor_el", &config.sensorEl},     {"sensor_az", &config.sensorAz},
+        {"sensor_ro", &config.sensorRo},     {"sensor_height", &config.sensorHeight},
+        {"position_el", &config.positionEl}, {"position_az", &config.positionAz},
+        {"position_ro", &config.positionRo},
     };
     for (const auto &[key, target] : halves) {
         if (!readNumber(map, key, *target)) {

@@ -6,8 +6,8 @@ namespace Corvane {
 
 UpdateProgressMessage::~UpdateProgressMessage() = default;
 
-void UpdateProgressMessage::setProgress(std::string componentText, std::string phaseText, std::uint32_t transferredCount,
-                                        std::uint32_t totalCount)
+void UpdateProgressMessage::setProgress(std::string componentText, std::string phaseText,
+                                        std::uint32_t transferredCount, std::uint32_t totalCount)
 {
     component = std::move(componentText);
     phase = std::move(phaseText);
@@ -17,9 +17,9 @@ void UpdateProgressMessage::setProgress(std::string componentText, std::string p
 
 bool UpdateProgressMessage::toJson(std::string &text)
 {
-    nlohmann::json root = {{"cmd", "firmware_update_progress"},
-                           {"params",
-                            {{"component", component}, {"phase", phase}, {"total", total}, {"transferred", transferred}}}};
+    nlohmann::json root = {
+        {"cmd", "firmware_update_progress"},
+        {"params", {{"component", component}, {"phase", phase}, {"total", total}, {"transferred", transferred}}}};
     text = writeCompactReplacing(root);
     return true;
 }

@@ -69,15 +69,13 @@ std::string refusalOf(const ConfigurationParams &received)
     // The count as the record can hold it: 0 to 6, as variable 16 may hold none after a sensor-bus write. Whether
     // a configuration's count is valid (1 to 6) the range table judges after this, with its own error word.
     const nlohmann::json *sensors = memberOf(map, "sensors");
-    if (longerThan(sensors, ZAN_PAYLOAD_SENSORS) ||
-        outside(memberOf(map, "num_sensors"), 0, ZAN_PAYLOAD_SENSORS)) {
+    if (longerThan(sensors, ZAN_PAYLOAD_SENSORS) || outside(memberOf(map, "num_sensors"), 0, ZAN_PAYLOAD_SENSORS)) {
         return "more than " + std::to_string(ZAN_PAYLOAD_SENSORS) + " sensors";
     }
     if (sensors != nullptr && sensors->is_array()) {
         for (const nlohmann::json &sensor : *sensors) {
             if (outside(memberOf(sensor, "id"), 1, ZAN_PAYLOAD_SENSORS)) {
-                return "sensor id " + toJsonText(sensor["id"]) + " outside 1 to " +
-                       std::to_string(ZAN_PAYLOAD_SENSORS);
+                return "sensor id " + toJsonText(sensor["id"]) + " outside 1 to " + std::to_string(ZAN_PAYLOAD_SENSORS);
             }
         }
     }
@@ -91,8 +89,7 @@ std::string refusalOf(const ConfigurationParams &received)
         for (const nlohmann::json &config : *configs) {
             const nlohmann::json *parts = memberOf(config, "sensor_configs");
             if (longerThan(parts, ZAN_PAYLOAD_SENSORS)) {
-                return "a dynamic configuration with more than " + std::to_string(ZAN_PAYLOAD_SENSORS) +
-                       " sensors";
+                return "a dynamic configuration with more than " + std::to_string(ZAN_PAYLOAD_SENSORS) + " sensors";
             }
             if (parts == nullptr || !parts->is_array()) {
                 continue;
@@ -139,9 +136,8 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
     return {};
 }
 
-ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *received,
-                                                           std::string rcsFwUpdatePath, std::string *hash,
-                                                           bool unused, bool skipRcsFix)
+ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *received, std::string rcsFwUpdatePath,
+                                                           std::string *hash, bool unused, bool skipRcsFix)
 {
     (void)unused;
     (void)skipRcsFix;

@@ -153,8 +153,7 @@ int MockComManager::setPassword(const char *user, const char *newPassword)
     return saveDeviceFile(*configuration, false, false) ? 4 : 10;
 }
 
-int MockComManager::verifyPassword(const char *user, const char *password, u8 *lockedSeconds,
-                                   ZANUserRecord *userRecord)
+int MockComManager::verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord)
 {
     (void)password; // the simulated controller accepts any password
     if (lockedSeconds != nullptr) {

@@ -105,8 +105,7 @@ int MockComManager::askEventLog(const char *reportFilePath)
     uint32Of(bag, "num_dynamic_configs", configCount);
     std::vector<DynamicConfigParam> configs;
     tolerant([&] { return bag.getDynamicConfigs(configs); });
-    const std::size_t checksumCount =
-        std::min<std::size_t>({configCount, configs.size(), kMaxReportChecksums});
+    const std::size_t checksumCount = std::min<std::size_t>({configCount, configs.size(), kMaxReportChecksums});
     std::vector<std::uint32_t> checksums(checksumCount, 0);
     for (std::size_t k = 0; k < checksumCount; ++k) {
         tolerant([&] { return configs[k].getChecksum(checksums[k]); });
@@ -114,8 +113,8 @@ int MockComManager::askEventLog(const char *reportFilePath)
 
     // Read tolerantly: the device file is the user's to edit.
     const ZanLog::SystemInfo system = ZanLog::systemInfoFrom([&bag](const char *key) { return textOf(bag, key); });
-    if (log.writeReport(reportFilePath, 0, {}, {}, 0, system, textOf(bag, "config_hash"), configCount, checksums,
-                        {}) != 0) {
+    if (log.writeReport(reportFilePath, 0, {}, {}, 0, system, textOf(bag, "config_hash"), configCount, checksums, {}) !=
+        0) {
         ZAN_LOG_ERROR("File not saved");
         return -1;
     }

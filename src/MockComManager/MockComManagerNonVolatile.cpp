@@ -33,8 +33,8 @@ bool MockComManager::setNonSafeString(u8 id, const char *text)
         if (!configuration) {
             return false;
         }
-        const std::string value = cutAtCharacter(text != nullptr ? std::string(text) : std::string(),
-                                                 kMaxNonSafeStringLength);
+        const std::string value =
+            cutAtCharacter(text != nullptr ? std::string(text) : std::string(), kMaxNonSafeStringLength);
         NicknamesParams nicknames;
         tolerant([&] { return configuration->getNicknamesParams(nicknames); });
         if (id == 1) {

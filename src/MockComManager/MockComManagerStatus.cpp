@@ -26,8 +26,7 @@ bool MockComManager::debugGetStatus()
     return true;
 }
 
-bool MockComManager::getSystemStatus(ControllerStatus *controller, std::vector<SensorStatus> &sensors,
-                                     u32 sensorCount)
+bool MockComManager::getSystemStatus(ControllerStatus *controller, std::vector<SensorStatus> &sensors, u32 sensorCount)
 {
     if (controller == nullptr) {
         return false;

@@ -345,8 +345,7 @@ bool MockComManager::saveDeviceFile(ConfigurationParams &config, bool withTopolo
             config.toJson(contents);
         } catch (const nlohmann::json::exception &e) {
             // A member of the wrong type cannot be written; the stored file stays as it is.
-            ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", deviceFilePath.toString(),
-                          std::string(e.what()));
+            ZAN_LOG_ERROR("Cannot write the mock device file %s: %s", deviceFilePath.toString(), std::string(e.what()));
             return false;
         }
         return writeOverStoredFile(contents, true);

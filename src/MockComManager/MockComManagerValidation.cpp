@@ -119,7 +119,8 @@ std::int32_t speedDraw(std::int32_t maxSpeed)
     return r >= 0 && r < 100 ? r : 100;
 }
 
-void advanceTarget(const ValidationSimulation &sim, SimulatedTarget &t, const std::vector<SimulatedFieldGeometry> &fields)
+void advanceTarget(const ValidationSimulation &sim, SimulatedTarget &t,
+                   const std::vector<SimulatedFieldGeometry> &fields)
 {
     if (t.distance > 0) {
         t.distance += t.speed;
@@ -216,9 +217,8 @@ bool MockComManager::startValidation(std::vector<SensorValidation> *validation, 
             }
             std::vector<DynamicConfigParam> configs;
             std::uint8_t id = 0;
-            if (!configuration->getDynamicConfigs(configs) || configs.empty() || !tolerant([&] {
-                    return configs.front().getId(id);
-                })) {
+            if (!configuration->getDynamicConfigs(configs) || configs.empty() ||
+                !tolerant([&] { return configs.front().getId(id); })) {
                 return false;
             }
             const bool jup = family == SensorFamilyJup;

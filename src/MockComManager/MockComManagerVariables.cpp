@@ -132,8 +132,8 @@ bool writeFieldbusAddress(ConfigurationParams &working, FieldbusParams &fieldbus
 }
 
 // Writes a Modbus, network or fieldbus variable into its sub-object and the sub-object into `working`.
-CommunicationWrite writeCommunicationVariable(ConfigurationParams &working, CommunicationParts &parts,
-                                              std::uint32_t id, u32 v)
+CommunicationWrite writeCommunicationVariable(ConfigurationParams &working, CommunicationParts &parts, std::uint32_t id,
+                                              u32 v)
 {
     if (id == CORVANE_IDX_PARAM_MODBUS_ENABLE) {
         parts.modbus.setEnable(v == 1);
@@ -252,9 +252,7 @@ bool MockComManager::getVariable(u8 first, u8 last, u32 *values)
             ok = present && ok;
             break;
         }
-        default:
-            communicationVariable(config, id, value);
-            break;
+        default: communicationVariable(config, id, value); break;
         }
     }
     return ok;

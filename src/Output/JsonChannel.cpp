@@ -2,9 +2,7 @@
 
 namespace Poco {
 
-JsonChannel::JsonChannel(Callback callback) : _callback(callback)
-{
-}
+JsonChannel::JsonChannel(Callback callback) : _callback(callback) {}
 
 JsonChannel::~JsonChannel() = default;
 

@@ -45,16 +45,13 @@ int BinaryNotSecureUpdateManager::startFile(u32 *chunkSize, u32 sensorMask, i32)
         return -1;
     }
     switch (_destination) {
-    case 1:
-        return _operations->startBootloaderController(chunkSize);
-    case 2:
-        return _operations->startBootloaderSlaves(sensorMask, chunkSize);
+    case 1: return _operations->startBootloaderController(chunkSize);
+    case 2: return _operations->startBootloaderSlaves(sensorMask, chunkSize);
     case 3: {
         const int started = _operations->startBootloaderUpload(sensorMask);
         return started != 0 ? started : _operations->openSensorFwUpdateSession(_binarySize, chunkSize);
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -66,12 +63,9 @@ int BinaryNotSecureUpdateManager::sendChunkFile(std::string, const u8 *data, u32
     }
     ZAN_LOG_TRACE("Bytes: %6?i/%6?i", offset, total);
     switch (_destination) {
-    case 1:
-        return _operations->sendFlashController(data, offset, end, total);
-    case 2:
-        return _operations->sendFlashSlaves(data, offset, end, total);
-    default:
-        return _operations->sendFwData(data, offset, end, total);
+    case 1: return _operations->sendFlashController(data, offset, end, total);
+    case 2: return _operations->sendFlashSlaves(data, offset, end, total);
+    default: return _operations->sendFwData(data, offset, end, total);
     }
 }
 
@@ -82,14 +76,10 @@ int BinaryNotSecureUpdateManager::stopFile()
         return -1;
     }
     switch (_destination) {
-    case 1:
-        return _operations->terminateUpdateController();
-    case 2:
-        return _operations->terminateUpdateSlaves();
-    case 3:
-        return _operations->closeSensorFwUpdateSession(_imageCrc);
-    default:
-        return -1;
+    case 1: return _operations->terminateUpdateController();
+    case 2: return _operations->terminateUpdateSlaves();
+    case 3: return _operations->closeSensorFwUpdateSession(_imageCrc);
+    default: return -1;
     }
 }
 

@@ -100,8 +100,7 @@ int BinarySecureUpdateManager::run(ZANSecureUpdateCmd &record, u32 capacity, u32
     return exchange(kEndpointOut, kEndpointIn, buffer.data(), written, timeoutMs, buffer.data(), capacity, record);
 }
 
-int BinarySecureUpdateManager::sendChunk(u8 code, std::string fileName, const u8 *data, u32 offset, u32 end,
-                                         u32 total)
+int BinarySecureUpdateManager::sendChunk(u8 code, std::string fileName, const u8 *data, u32 offset, u32 end, u32 total)
 {
     if (data == nullptr || end <= offset) {
         return -1;
@@ -141,8 +140,7 @@ int BinarySecureUpdateManager::startManifest(u32 *chunkSize)
     return 0;
 }
 
-int BinarySecureUpdateManager::sendChunkManifest(std::string fileName, const u8 *data, u32 offset, u32 end,
-                                                 u32 total)
+int BinarySecureUpdateManager::sendChunkManifest(std::string fileName, const u8 *data, u32 offset, u32 end, u32 total)
 {
     ZAN_LOG_TRACE("BinarySecureUpdateManager ==> sendChunkManifest");
     return sendChunk(kChunkManifest, std::move(fileName), data, offset, end, total);

@@ -156,8 +156,8 @@ std::optional<std::vector<DirectoryEntry>> directoryEntries(std::string_view byt
         if (directory.end - at < kCentralHeaderSize || le(bytes, at, 4) != kCentralHeaderSignature) {
             return std::nullopt;
         }
-        const u64 headerSize = kCentralHeaderSize + le(bytes, at + 28, 2) + le(bytes, at + 30, 2) +
-                               le(bytes, at + 32, 2);
+        const u64 headerSize =
+            kCentralHeaderSize + le(bytes, at + 28, 2) + le(bytes, at + 30, 2) + le(bytes, at + 32, 2);
         const DirectoryEntry entry{le(bytes, at + 42, 4), le(bytes, at + 20, 4)};
         // Sizes and offsets moved to ZIP64 fields never fit a package this reader takes.
         if (directory.end - at < headerSize || entry.localOffset == kSaturated32 ||
@@ -359,8 +359,8 @@ std::unique_ptr<UpdateComponent> FirmwarePackage::componentOf(const Poco::Zip::Z
     component->f = descriptor.getFile();
     const std::string &f = component->f;
 
-    if (!readZipEntry(archive, in, f, component->binarySize, component->binary.data(),
-                      UpdateComponent::kBinaryCapacity, &truncated) ||
+    if (!readZipEntry(archive, in, f, component->binarySize, component->binary.data(), UpdateComponent::kBinaryCapacity,
+                      &truncated) ||
         truncated) {
         throw PackageError("Error extracting binary " + f + " for component " + entry);
     }
@@ -378,8 +378,7 @@ std::unique_ptr<UpdateComponent> FirmwarePackage::componentOf(const Poco::Zip::Z
     return component;
 }
 
-std::vector<std::unique_ptr<UpdateComponent>> FirmwarePackage::scanPackage(std::istream &file,
-                                                                           const Selector &select)
+std::vector<std::unique_ptr<UpdateComponent>> FirmwarePackage::scanPackage(std::istream &file, const Selector &select)
 {
     bool more = false;
     std::string package = readBounded(file, kMaxPackageFileSize, more);

@@ -80,15 +80,15 @@ int HttpJSONSecureUpdateManager::sendBinary(std::string path, HeaderList headers
     return sendRequest(std::move(path), std::move(headers), body, size, response, -1);
 }
 
-int HttpJSONSecureUpdateManager::sendChunk(std::string path, std::string fileName, const u8 *data, u32 offset,
-                                           u32 end, u32 total)
+int HttpJSONSecureUpdateManager::sendChunk(std::string path, std::string fileName, const u8 *data, u32 offset, u32 end,
+                                           u32 total)
 {
     if (data == nullptr || end <= offset) {
         return -1;
     }
     HeaderList headers = {{"X-Update-Filename", std::move(fileName)},
-                          {"Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(end - 1) +
-                                                "/" + std::to_string(total)}};
+                          {"Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(end - 1) + "/" +
+                                                std::to_string(total)}};
     UpdateResponse response;
     return sendBinary(std::move(path), std::move(headers), data + offset, end - offset, response);
 }
@@ -111,8 +111,7 @@ int HttpJSONSecureUpdateManager::startManifest(u32 *chunkSize)
     return result;
 }
 
-int HttpJSONSecureUpdateManager::sendChunkManifest(std::string fileName, const u8 *data, u32 offset, u32 end,
-                                                   u32 total)
+int HttpJSONSecureUpdateManager::sendChunkManifest(std::string fileName, const u8 *data, u32 offset, u32 end, u32 total)
 {
     return sendChunk("/chunkManifestUpdate", std::move(fileName), data, offset, end, total);
 }

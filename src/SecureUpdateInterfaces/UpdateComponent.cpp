@@ -5,8 +5,7 @@
 
 namespace Corvane {
 
-UpdateComponent::UpdateComponent()
-    : manifest(kManifestCapacity, 0), binary(kBinaryCapacity, 0)
+UpdateComponent::UpdateComponent() : manifest(kManifestCapacity, 0), binary(kBinaryCapacity, 0)
 {
     ZANUpdate_initManifestCtx(&manifestCtx);
 }
@@ -28,15 +27,11 @@ std::string UpdateComponent::versionText() const
 const char *componentName(u8 dst)
 {
     switch (dst) {
-    case ZAN_MANIFEST_DST_COMMUNICATION_MODULE:
-        return "eth";
-    case ZAN_MANIFEST_DST_CONTROLLER:
-        return "ctrl";
+    case ZAN_MANIFEST_DST_COMMUNICATION_MODULE: return "eth";
+    case ZAN_MANIFEST_DST_CONTROLLER: return "ctrl";
     case ZAN_MANIFEST_DST_SENSORS:
-    case ZAN_MANIFEST_DST_FLAVOURED_SENSORS:
-        return "sensor";
-    default:
-        return "none";
+    case ZAN_MANIFEST_DST_FLAVOURED_SENSORS: return "sensor";
+    default: return "none";
     }
 }
 

@@ -59,13 +59,12 @@ std::string formatSensorModelType(std::int32_t code);
 
 // The four field restart modes as the device's 4-bit mask (bit i set: field i+1 restarts manually).
 std::int32_t packFieldRestartModes(std::int32_t m1, std::int32_t m2, std::int32_t m3, std::int32_t m4);
-void unpackFieldRestartModes(std::int32_t mask, std::int32_t *m1, std::int32_t *m2, std::int32_t *m3,
-                             std::int32_t *m4);
+void unpackFieldRestartModes(std::int32_t mask, std::int32_t *m1, std::int32_t *m2, std::int32_t *m3, std::int32_t *m4);
 
 // Sensor hardware id: bits 0-5 bom, 12-17 hardware revision, 18-25 raw model type, 26 FCC, 27 RCS threshold.
 std::uint8_t getSensorModelType(std::uint32_t hwid);
-bool unpackSensorHwInfo(std::uint32_t hwid, std::uint32_t *bom, std::uint32_t *hwRevision,
-                        std::uint32_t *rawModelType, std::uint32_t *modelType, bool *fccFlag, bool *rcsThresholdFlag);
+bool unpackSensorHwInfo(std::uint32_t hwid, std::uint32_t *bom, std::uint32_t *hwRevision, std::uint32_t *rawModelType,
+                        std::uint32_t *modelType, bool *fccFlag, bool *rcsThresholdFlag);
 std::string formatSensorHwVersion(std::uint32_t modelType, std::uint32_t revision);
 // Major number in the upper 16 bits, minor in the lower 16; 0 when unknown.
 std::uint32_t getSensorHwVersionCode(std::uint32_t modelType, std::uint32_t serialNumber, std::uint32_t fallback);

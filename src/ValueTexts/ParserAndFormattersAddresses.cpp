@@ -108,8 +108,14 @@ bool parseWholeMacAddress(std::string text, std::uint32_t *high, std::uint32_t *
     return true;
 }
 
-std::string formatHex16(std::uint32_t word) { return printed("0x%04x", word & 0xFFFF); }
+std::string formatHex16(std::uint32_t word)
+{
+    return printed("0x%04x", word & 0xFFFF);
+}
 
-std::string formatHex32(std::uint32_t word) { return printed("0x%08x", word); }
+std::string formatHex32(std::uint32_t word)
+{
+    return printed("0x%08x", word);
+}
 
 } // namespace Corvane

@@ -101,10 +101,7 @@ public:
     }
 
 private:
-    static bool isSpace(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
     static int digitValue(char c, unsigned base)
     {
@@ -133,9 +130,8 @@ inline std::uint32_t readDigits(std::string_view text, std::size_t pos, std::siz
 inline std::int64_t readAtoi(std::string_view text)
 {
     std::size_t pos = 0;
-    while (pos < text.size() &&
-           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\v' || text[pos] == '\f' ||
-            text[pos] == '\r')) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\v' ||
+                                 text[pos] == '\f' || text[pos] == '\r')) {
         ++pos;
     }
     bool negative = false;

@@ -15,20 +15,38 @@ namespace {
 bool isR610Line(std::uint32_t model)
 {
     switch (model) {
-    case 2: case 3: case 4: case 6: case 9: case 11: case 13: case 15: case 16: case 32: case 33: case 36: case 37:
-        return true;
-    default:
-        return false;
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+    case 13:
+    case 15:
+    case 16:
+    case 32:
+    case 33:
+    case 36:
+    case 37: return true;
+    default: return false;
     }
 }
 
 bool isR630Line(std::uint32_t model)
 {
     switch (model) {
-    case 5: case 7: case 10: case 12: case 14: case 17: case 18: case 34: case 35: case 38: case 39:
-        return true;
-    default:
-        return false;
+    case 5:
+    case 7:
+    case 10:
+    case 12:
+    case 14:
+    case 17:
+    case 18:
+    case 34:
+    case 35:
+    case 38:
+    case 39: return true;
+    default: return false;
     }
 }
 
@@ -48,8 +66,8 @@ std::uint8_t getSensorModelType(std::uint32_t hwid)
     return raw;
 }
 
-bool unpackSensorHwInfo(std::uint32_t hwid, std::uint32_t *bom, std::uint32_t *hwRevision,
-                        std::uint32_t *rawModelType, std::uint32_t *modelType, bool *fccFlag, bool *rcsThresholdFlag)
+bool unpackSensorHwInfo(std::uint32_t hwid, std::uint32_t *bom, std::uint32_t *hwRevision, std::uint32_t *rawModelType,
+                        std::uint32_t *modelType, bool *fccFlag, bool *rcsThresholdFlag)
 {
     if (bom != nullptr) {
         *bom = hwid & 0x3F;

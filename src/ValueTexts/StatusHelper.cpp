@@ -69,16 +69,16 @@ constexpr ClassText kJupClasses[] = {
 };
 
 constexpr const char *kPowerList[] = {
-    "VIN UNDERVOLTAGE",        "VIN OVERVOLTAGE",        "V12 UNDERVOLTAGE",  "V12 OVERVOLTAGE",
-    "V12 SENSOR UNDERVOLTAGE", "V12 SENSOR OVERVOLTAGE", "VUSB UNDERVOLTAGE", "VUSB OVERVOLTAGE",
+    "VIN UNDERVOLTAGE",        "VIN OVERVOLTAGE",        "V12 UNDERVOLTAGE",     "V12 OVERVOLTAGE",
+    "V12 SENSOR UNDERVOLTAGE", "V12 SENSOR OVERVOLTAGE", "VUSB UNDERVOLTAGE",    "VUSB OVERVOLTAGE",
     "VREF UNDERVOLTAGE",       "VREF OVERVOLTAGE",       "ADC CONVERSION ERROR",
 };
 constexpr const char *kTemperatureList[] = {
     "BOARD TEMPERATURE TOO LOW", "BOARD TEMPERATURE TOO HIGH", "CHIP TEMPERATURE TOO LOW",
     "CHIP TEMPERATURE TOO HIGH", "UNKNOWN TEMPERATURE ERROR",
 };
-constexpr const char *kOssdListBelow25[] = {
-    "BAD MOSFET 1 STATUS", "BAD MOSFET 2 STATUS", "BAD MOSFET 3 STATUS", "BAD MOSFET 4 STATUS"};
+constexpr const char *kOssdListBelow25[] = {"BAD MOSFET 1 STATUS", "BAD MOSFET 2 STATUS", "BAD MOSFET 3 STATUS",
+                                            "BAD MOSFET 4 STATUS"};
 constexpr const char *kOssdList25[] = {
     "OSSD 1 SHORT CIRCUIT", "OSSD 2 SHORT CIRCUIT", "OSSD 3 SHORT CIRCUIT", "OSSD 4 SHORT CIRCUIT",
     "OSSD 1 NO LOAD",       "OSSD 2 NO LOAD",       "OSSD 3 NO LOAD",       "OSSD 4 NO LOAD",
@@ -99,19 +99,19 @@ constexpr const char *kSdList[] = {
 };
 
 constexpr const char *kUlvarPowerList[] = {
-    "VIN UNDERVOLTAGE",     "VIN OVERVOLTAGE",     "V3.3 UNDERVOLTAGE",   "V3.3 OVERVOLTAGE",
-    "V1.2 UNDERVOLTAGE",    "V1.2 OVERVOLTAGE",    "V+ UNDERVOLTAGE",     "V+ OVERVOLTAGE",
-    "VDCDC UNDERVOLTAGE",   "VDCDC OVERVOLTAGE",   "VOPAMP UNDERVOLTAGE", "VOPAMP OVERVOLTAGE",
+    "VIN UNDERVOLTAGE",      "VIN OVERVOLTAGE",      "V3.3 UNDERVOLTAGE",    "V3.3 OVERVOLTAGE",
+    "V1.2 UNDERVOLTAGE",     "V1.2 OVERVOLTAGE",     "V+ UNDERVOLTAGE",      "V+ OVERVOLTAGE",
+    "VDCDC UNDERVOLTAGE",    "VDCDC OVERVOLTAGE",    "VOPAMP UNDERVOLTAGE",  "VOPAMP OVERVOLTAGE",
     "VADC REF UNDERVOLTAGE", "VADC REF OVERVOLTAGE", "ADC CONVERSION ERROR",
 };
 constexpr const char *kSignalList[] = {
-    "MASKING",     "HEAD FAULT",       "HEAD POWER OFF",  "SIGNAL DYNAMIC",  "SIGNAL MIN",
-    "SIGNAL MIN MAX", "SIGNAL MAX",    "SIGNAL AVG",      "DYNAMIC LOW",     "MIN DYNAMIC HIGH",
+    "MASKING",         "HEAD FAULT",      "HEAD POWER OFF",  "SIGNAL DYNAMIC",       "SIGNAL MIN",
+    "SIGNAL MIN MAX",  "SIGNAL MAX",      "SIGNAL AVG",      "DYNAMIC LOW",          "MIN DYNAMIC HIGH",
     "MIN DYNAMIC LOW", "MAX DYNAMIC LOW", "AVG DYNAMIC LOW", "UNKNOWN SIGNAL ERROR",
 };
 constexpr const char *kJupPowerList[] = {
-    "VIN UNDERVOLTAGE",  "VIN OVERVOLTAGE",  "V3.3 UNDERVOLTAGE", "V3.3 OVERVOLTAGE", "V1.8 UNDERVOLTAGE",
-    "V1.8 OVERVOLTAGE",  "V1.2 UNDERVOLTAGE", "V1.2 OVERVOLTAGE", "V1 UNDERVOLTAGE",  "V1 OVERVOLTAGE",
+    "VIN UNDERVOLTAGE", "VIN OVERVOLTAGE",   "V3.3 UNDERVOLTAGE", "V3.3 OVERVOLTAGE", "V1.8 UNDERVOLTAGE",
+    "V1.8 OVERVOLTAGE", "V1.2 UNDERVOLTAGE", "V1.2 OVERVOLTAGE",  "V1 UNDERVOLTAGE",  "V1 OVERVOLTAGE",
 };
 constexpr const char *kJupTemperatureList[] = {
     "BOARD TEMPERATURE TOO LOW", "BOARD TEMPERATURE TOO HIGH", "CHIP TEMPERATURE TOO LOW",
@@ -135,7 +135,7 @@ constexpr ClassBits kJupBits[] = {{5, kCanList}, {6, kJupPowerList}, {9, kJupTem
 std::optional<std::span<const char *const>> bitsOf(std::span<const ClassBits> table, std::uint32_t statusClass)
 {
     const auto found = std::find_if(table.begin(), table.end(),
-                                     [statusClass](const ClassBits &row) { return row.statusClass == statusClass; });
+                                    [statusClass](const ClassBits &row) { return row.statusClass == statusClass; });
     if (found == table.end()) {
         return std::nullopt;
     }
@@ -143,10 +143,12 @@ std::optional<std::span<const char *const>> bitsOf(std::span<const ClassBits> ta
 }
 
 // Error fields of the sensor-configuration detail word; index = field value.
+// clang-format off
 constexpr const char *kFeatureErrors[16] = {
     nullptr, "RADIO BANDWIDTH n.a", "STATIC OBJECT DETECTION n.a.", "CUSTOM TARGET DETECTION n.a.",
     "ADVANCED FOV n.a.", "2D/3D FOV n.a.",
 };
+// clang-format on
 constexpr const char *kSequenceErrors[16] = {
     nullptr,
     "SEQUENCE",
@@ -206,9 +208,21 @@ std::string sensorDetail(SensorFamily family, std::uint32_t statusClass, std::ui
 void appendStatusCode(std::string &text, std::uint16_t detail)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const char code[] = {'(', 'C', 'o', 'd', 'e', ':', ' ', '0', 'x',
-                         kDigits[(detail >> 12) & 0xF], kDigits[(detail >> 8) & 0xF], kDigits[(detail >> 4) & 0xF],
-                         kDigits[detail & 0xF], ')', '\t'};
+    const char code[] = {'(',
+                         'C',
+                         'o',
+                         'd',
+                         'e',
+                         ':',
+                         ' ',
+                         '0',
+                         'x',
+                         kDigits[(detail >> 12) & 0xF],
+                         kDigits[(detail >> 8) & 0xF],
+                         kDigits[(detail >> 4) & 0xF],
+                         kDigits[detail & 0xF],
+                         ')',
+                         '\t'};
     text.append(code, sizeof code);
 }
 
@@ -339,8 +353,7 @@ bool StatusHelper::formatStatusCodeDetail(SensorFamily family, std::uint8_t stat
     }
 }
 
-bool StatusHelper::formatStatusDetail(std::uint8_t statusClass, std::uint16_t detail, bool withCode,
-                                      std::string &text)
+bool StatusHelper::formatStatusDetail(std::uint8_t statusClass, std::uint16_t detail, bool withCode, std::string &text)
 {
     try {
         buildControllerDetail(statusClass, detail, withCode, text);
@@ -363,8 +376,8 @@ bool StatusHelper::formatStatusDetail(SensorFamily family, std::uint8_t statusCl
     }
 }
 
-bool StatusHelper::formatStatusDetail(SensorFamily family, std::uint32_t rawCode, std::uint16_t detail,
-                                      bool withCode, std::string &text)
+bool StatusHelper::formatStatusDetail(SensorFamily family, std::uint32_t rawCode, std::uint16_t detail, bool withCode,
+                                      std::string &text)
 {
     try {
         if (rawCode < 128) {
@@ -389,8 +402,7 @@ std::string StatusHelper::formatStatusCode(std::uint32_t /*statusClass*/, std::u
 std::string StatusHelper::formatControllerStatusDetail(std::uint32_t statusClass, std::uint16_t detail)
 {
     switch (statusClass) {
-    case 0:
-        return kDisappearing;
+    case 0: return kDisappearing;
     case 3:
         if (controllerHas(kOutputGroupsRevision)) {
             return formatBitList(detail, kOssdList29);
@@ -399,10 +411,8 @@ std::string StatusHelper::formatControllerStatusDetail(std::uint32_t statusClass
             return formatBitList(detail, kOssdList25);
         }
         return formatBitList(detail, kOssdListBelow25);
-    case 13:
-        return formatSensorConfigurationDetail(detail);
-    default:
-        break;
+    case 13: return formatSensorConfigurationDetail(detail);
+    default: break;
     }
     const auto bits = bitsOf(kControllerBits, statusClass);
     return bits ? formatBitList(detail, *bits) : std::string();
@@ -420,8 +430,7 @@ std::string StatusHelper::formatUlvarDetail(std::uint32_t statusClass, std::uint
 std::string StatusHelper::formatJupDetail(std::uint32_t statusClass, std::uint16_t detail)
 {
     switch (statusClass) {
-    case 0:
-        return kDisappearing;
+    case 0: return kDisappearing;
     case 8:
         if (detail == 1) {
             return "Masking";
@@ -440,8 +449,7 @@ std::string StatusHelper::formatJupDetail(std::uint32_t statusClass, std::uint16
         }
         return joined(parts, kSeparator);
     }
-    default:
-        break;
+    default: break;
     }
     const auto bits = bitsOf(kJupBits, statusClass);
     return bits ? formatBitList8(detail, *bits) : std::string();
@@ -487,14 +495,9 @@ std::vector<std::string> StatusHelper::getSensorConfigurationErrors(std::uint16_
 {
     std::vector<std::string> errors;
     switch (detail & 0xC0) {
-    case 0x40:
-        errors.emplace_back("UNKNOWN MODEL-TYPE");
-        break;
-    case 0x80:
-        errors.emplace_back("WRONG MODEL-TYPE");
-        break;
-    default:
-        break;
+    case 0x40: errors.emplace_back("UNKNOWN MODEL-TYPE"); break;
+    case 0x80: errors.emplace_back("WRONG MODEL-TYPE"); break;
+    default: break;
     }
     if (const char *feature = kFeatureErrors[(detail >> 8) & 0xF]) {
         errors.emplace_back(feature);

@@ -24,8 +24,8 @@ public:
                                        std::string &text);
 
     static bool formatStatusDetail(std::uint8_t statusClass, std::uint16_t detail, bool withCode, std::string &text);
-    static bool formatStatusDetail(SensorFamily family, std::uint8_t statusClass, std::uint16_t detail,
-                                   bool withCode, std::string &text);
+    static bool formatStatusDetail(SensorFamily family, std::uint8_t statusClass, std::uint16_t detail, bool withCode,
+                                   std::string &text);
     static bool formatStatusDetail(SensorFamily family, std::uint32_t rawCode, std::uint16_t detail, bool withCode,
                                    std::string &text);
 

@@ -333,8 +333,7 @@ void CmdLineApp::finishReply()
 bool CmdLineApp::continues() const
 {
     return (_args.mode == kModePipe || cmdPipeMode) && !_inputEnded && !_outputFailed && !_interrupted &&
-           _args.operation != Op::Close &&
-           (_connected || _openWithoutDevice) && _deviceOk;
+           _args.operation != Op::Close && (_connected || _openWithoutDevice) && _deviceOk;
 }
 
 } // namespace Corvane

@@ -16,10 +16,10 @@
 
 namespace Corvane {
 
-inline constexpr std::size_t kArgTextCapacity = 1024;  // text1, text2, terminating zero included
+inline constexpr std::size_t kArgTextCapacity = 1024; // text1, text2, terminating zero included
 inline constexpr std::size_t kArgText3Capacity = 80;
-inline constexpr std::size_t kArgValueCount = 250;     // text4 seen as 32-bit values
-inline constexpr std::size_t kArgResetBytes = 128;     // bytes of text1/text2 zeroed by every parse
+inline constexpr std::size_t kArgValueCount = 250; // text4 seen as 32-bit values
+inline constexpr std::size_t kArgResetBytes = 128; // bytes of text1/text2 zeroed by every parse
 
 // Modes of the record.
 inline constexpr std::int32_t kModePlain = 0;

@@ -197,9 +197,9 @@ void readConfiguration(OperationContext &c)
         configuration.setParamVers(session.paramVers);
         configuration.setPasswordSet(session.factoryState == 1);
         configuration.setBootState(session.bootMode);
-        configuration.setModel(
-            formatControllerModel(session.controllerModelType, session.controllerFirmwareVersion, session.revisionWord11)
-                .c_str());
+        configuration.setModel(formatControllerModel(session.controllerModelType, session.controllerFirmwareVersion,
+                                                     session.revisionWord11)
+                                   .c_str());
         configuration.setControllerId(formatSerialNumber(session.controllerSerialNumber).c_str());
         configuration.setControllerProducer(formatSerialNumber(session.controllerCustomerCode).c_str());
     } else {
@@ -320,7 +320,7 @@ void sensorFactoryReset(OperationContext &c)
 {
     std::uint32_t hardReset = c.args.number3;
     c.ok = c.manager().setDefaultSensor(static_cast<u8>(c.args.number1 & 0xFF), static_cast<u8>(c.args.number2 & 0xFF),
-                                      &hardReset);
+                                        &hardReset);
     c.args.number3 = hardReset;
 }
 

@@ -8,14 +8,12 @@ namespace Corvane {
 std::unique_ptr<IComManager> createDeviceManager(std::int32_t kind)
 {
     switch (kind) {
-    case TransportMock:
-        return std::make_unique<MockComManager>();
+    case TransportMock: return std::make_unique<MockComManager>();
     case TransportUsb:
     case TransportHttp:
         // The real manager, bound to the maintenance service of the process.
         return createComManager();
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

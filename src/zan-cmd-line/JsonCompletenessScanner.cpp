@@ -91,8 +91,7 @@ JsonCompletenessScanner::Result JsonCompletenessScanner::feed(char byte)
         _started = true;
         _inString = true;
         return NeedMore;
-    default:
-        break;
+    default: break;
     }
 
     if (isBlank(byte)) {

@@ -138,10 +138,9 @@ void boxTest(OperationContext &context, IByteSource &input)
             continue;
         }
         const std::string detail = sensor.getStatusDetail();
-        const std::string text = sensor.getStatusText() + "(" +
-                                 (sensor.getErrorCode() != 0 && !detail.empty() ? detail
-                                                                                : sensor.getStatusDetailCode()) +
-                                 ")";
+        const std::string text =
+            sensor.getStatusText() + "(" +
+            (sensor.getErrorCode() != 0 && !detail.empty() ? detail : sensor.getStatusDetailCode()) + ")";
         ZAN_LOG_INFO("Sensor %?i status is %s", static_cast<int>(sensor.getId()), text);
     }
 

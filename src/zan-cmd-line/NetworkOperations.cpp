@@ -219,8 +219,8 @@ void getNetworkParams(OperationContext &c)
 
 void setModbusParams(OperationContext &c)
 {
-    c.ok = writeEach(c, {{CORVANE_IDX_PARAM_MODBUS_ENABLE, c.args.number1},
-                         {CORVANE_IDX_PARAM_MODBUS_PORT, c.args.number2}});
+    c.ok = writeEach(
+        c, {{CORVANE_IDX_PARAM_MODBUS_ENABLE, c.args.number1}, {CORVANE_IDX_PARAM_MODBUS_PORT, c.args.number2}});
     if (!c.ok) {
         return;
     }
@@ -229,8 +229,8 @@ void setModbusParams(OperationContext &c)
 
 void getModbusParams(OperationContext &c)
 {
-    c.ok = readEach(c, {{CORVANE_IDX_PARAM_MODBUS_ENABLE, &c.args.number1},
-                        {CORVANE_IDX_PARAM_MODBUS_PORT, &c.args.number2}});
+    c.ok = readEach(
+        c, {{CORVANE_IDX_PARAM_MODBUS_ENABLE, &c.args.number1}, {CORVANE_IDX_PARAM_MODBUS_PORT, &c.args.number2}});
     if (!c.ok) {
         return;
     }

@@ -35,8 +35,9 @@ template <class Message, int (*Fill)(Message &, CommandLineArgs &)>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, OperationHandler run,
                                   const char *options = nullptr)
 {
-    return {code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo,
-            &fillFrom<Message, Fill>, nullptr, run};
+    return {code,        Message::kCommand, &makeMessage<Message>,    options,
+            needsDevice, unsupportedToo,    &fillFrom<Message, Fill>, nullptr,
+            run};
 }
 
 // The row of a JSON command that copies nothing: taking it only logs its line.
@@ -175,10 +176,10 @@ constexpr OperationRow kOperations[] = {
     // ("secure") update (PackagedUpdateOperations).
     holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
                                                                          &updateFirmware)),
-    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice,
-                                                                         kSupportedOnly, &updateFirmwareJup)),
-    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(
-        Op::FirmwareUpdateSecure, kDevice, kUnsupportedToo, &runFirmwareUpdateSecure)),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice, kSupportedOnly,
+                                                                         &updateFirmwareJup)),
+    holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateSecure, kDevice,
+                                                                         kUnsupportedToo, &runFirmwareUpdateSecure)),
     holdingSignals(optionRow(Op::UpgradeSensors,
                              "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
                              &upgradeSensors)),

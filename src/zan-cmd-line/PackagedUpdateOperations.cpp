@@ -141,7 +141,8 @@ void convertSensorModel(OperationContext &c)
             ok = readOk;
             continue;
         }
-        ZAN_LOG_INFO("Node Id %u convertion from %s to %s", node, formatSensorModelType(static_cast<std::int32_t>(type)),
+        ZAN_LOG_INFO("Node Id %u convertion from %s to %s", node,
+                     formatSensorModelType(static_cast<std::int32_t>(type)),
                      formatSensorModelType(static_cast<std::int32_t>(converted)));
         ok = readOk && manager.changeSensorSerialFormat(static_cast<u8>(node), static_cast<u8>(converted), flags);
     }

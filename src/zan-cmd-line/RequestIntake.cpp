@@ -43,14 +43,10 @@ bool nestedTooDeep(const std::string &text)
 const char *intakeErrorWord(int status)
 {
     switch (status) {
-    case kIntakeTooLong:
-        return ErrorWord::RequestTooLong;
-    case kIntakeUnknownCommand:
-        return ErrorWord::UnknownCommand;
-    case kIntakePipeTimeout:
-        return ErrorWord::TimeoutPipe;
-    default:
-        return ErrorWord::InputError;
+    case kIntakeTooLong: return ErrorWord::RequestTooLong;
+    case kIntakeUnknownCommand: return ErrorWord::UnknownCommand;
+    case kIntakePipeTimeout: return ErrorWord::TimeoutPipe;
+    default: return ErrorWord::InputError;
     }
 }
 
@@ -183,8 +179,8 @@ void RequestIntake::onPipePause(const Reading &reading, IClock::TimePoint lastBy
     }
 }
 
-std::size_t RequestIntake::takeBytes(const Reading &reading, const char *data, std::size_t count,
-                                     CommandLineArgs &args, int &status)
+std::size_t RequestIntake::takeBytes(const Reading &reading, const char *data, std::size_t count, CommandLineArgs &args,
+                                     int &status)
 {
     std::size_t i = _atStreamStart ? skipByteOrderMark(data, count) : 0;
     while (i < count && status < 0) {
@@ -276,8 +272,7 @@ int RequestIntake::finishRequest(int status, bool commandLines, CommandLineArgs 
 RequestIntake::Step RequestIntake::onScanResult(JsonCompletenessScanner::Result result, int &status)
 {
     switch (result) {
-    case JsonCompletenessScanner::NeedMore:
-        return Step::Continue;
+    case JsonCompletenessScanner::NeedMore: return Step::Continue;
     case JsonCompletenessScanner::Malformed:
         if (_scanner.tooDeep()) {
             // The rest of an over-deep line is more of the same value, not a new request: restarting at each
@@ -386,8 +381,7 @@ std::size_t RequestIntake::skipRestOfValue(const char *data, std::size_t from, s
     JsonCompletenessScanner::Result result = JsonCompletenessScanner::NeedMore;
     const std::size_t at = from + _skipScanner.scan(data + from, count - from, result);
     switch (result) {
-    case JsonCompletenessScanner::NeedMore:
-        return count;
+    case JsonCompletenessScanner::NeedMore: return count;
     case JsonCompletenessScanner::MaybeComplete:
         // A top-level number or literal goes on until a delimiter; anything else has closed.
         _skipValue = _skipScanner.inTopLevelScalar();

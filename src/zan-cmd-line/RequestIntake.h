@@ -93,8 +93,8 @@ private:
     std::string _buffer;
     JsonCompletenessScanner _scanner;
     nlohmann::json _parsed;
-    std::string _putBackAfter; // bytes of the current chunk that belong to the next request
-    bool _skipToLineEnd = false;  // the rest of a malformed request's line is dropped
+    std::string _putBackAfter;   // bytes of the current chunk that belong to the next request
+    bool _skipToLineEnd = false; // the rest of a malformed request's line is dropped
     // The rest of a request that did not fit the buffer is dropped up to the end of its value, followed by
     // its own scanner, so it is answered once and its tail is not read as further requests.
     bool _skipValue = false;

@@ -15,12 +15,8 @@ constexpr std::uint8_t kCustomerCodeNode = 10;
 void printControllerRevision(int index, std::uint32_t v)
 {
     switch (index) {
-    case 0:
-        ZAN_LOG_INFO("Controller boot firmware revision is %s", formatVersion(v, true));
-        break;
-    case 1:
-        ZAN_LOG_INFO("Controller firmware revision is %s", formatVersion(v, true));
-        break;
+    case 0: ZAN_LOG_INFO("Controller boot firmware revision is %s", formatVersion(v, true)); break;
+    case 1: ZAN_LOG_INFO("Controller firmware revision is %s", formatVersion(v, true)); break;
     case 2:
         ZAN_LOG_INFO("Controller hardware revision is %s", formatVersion(v & 0xFFFFFFu, false));
         if ((v & 0x1000000u) != 0) {
@@ -32,39 +28,17 @@ void printControllerRevision(int index, std::uint32_t v)
     case 3:
         ZAN_LOG_INFO("Model is %s (%?i)", formatControllerModel(v, comSessionState.controllerFirmwareVersion), v);
         break;
-    case 4:
-        ZAN_LOG_INFO("ST firmware revision is %s", formatVersion(v, true));
-        break;
-    case 5:
-        ZAN_LOG_INFO("Fieldbus stack variant is %s", formatFieldbusStack(v));
-        break;
-    case 6:
-        ZAN_LOG_INFO("Fieldbus stack firmware revision is %s", formatVersion(v, true));
-        break;
-    case 7:
-        ZAN_LOG_INFO("Fieldbus build firmware revision is %s", formatVersion(v, true));
-        break;
-    case 8:
-        ZAN_LOG_INFO("Date of TI FW build is %s", formatVersion(v, true));
-        break;
-    case 9:
-        ZAN_LOG_INFO("ST boot firmware revision is %s", formatVersion(v, true));
-        break;
-    case 12:
-        ZAN_LOG_INFO("Serial Number %s", formatSerialNumber(v));
-        break;
-    case 13:
-        ZAN_LOG_INFO("Customer Code %s", formatSerialNumber(v));
-        break;
-    case 14:
-        ZAN_LOG_INFO("ETH HW version %s", std::to_string(v));
-        break;
-    case 15:
-        ZAN_LOG_INFO("ETH serial number %s", std::to_string(v));
-        break;
-    default:
-        ZAN_LOG_INFO("Var get NOT ok");
-        break;
+    case 4: ZAN_LOG_INFO("ST firmware revision is %s", formatVersion(v, true)); break;
+    case 5: ZAN_LOG_INFO("Fieldbus stack variant is %s", formatFieldbusStack(v)); break;
+    case 6: ZAN_LOG_INFO("Fieldbus stack firmware revision is %s", formatVersion(v, true)); break;
+    case 7: ZAN_LOG_INFO("Fieldbus build firmware revision is %s", formatVersion(v, true)); break;
+    case 8: ZAN_LOG_INFO("Date of TI FW build is %s", formatVersion(v, true)); break;
+    case 9: ZAN_LOG_INFO("ST boot firmware revision is %s", formatVersion(v, true)); break;
+    case 12: ZAN_LOG_INFO("Serial Number %s", formatSerialNumber(v)); break;
+    case 13: ZAN_LOG_INFO("Customer Code %s", formatSerialNumber(v)); break;
+    case 14: ZAN_LOG_INFO("ETH HW version %s", std::to_string(v)); break;
+    case 15: ZAN_LOG_INFO("ETH serial number %s", std::to_string(v)); break;
+    default: ZAN_LOG_INFO("Var get NOT ok"); break;
     }
 }
 
@@ -80,8 +54,7 @@ void printControllerRevisions(std::uint8_t first, std::uint8_t last, const std::
     }
 }
 
-void printSensorRevisions(std::int32_t family, std::uint8_t node, std::uint8_t kind, std::uint32_t value,
-                          const void *)
+void printSensorRevisions(std::int32_t family, std::uint8_t node, std::uint8_t kind, std::uint32_t value, const void *)
 {
     if (node == 0) {
         printControllerRevision(kind, value);
@@ -95,21 +68,11 @@ void printSensorRevisions(std::int32_t family, std::uint8_t node, std::uint8_t k
     case 2:
         ZAN_LOG_INFO("Node ID %?i hardware revision is %s", static_cast<int>(node), formatVersion(value, false));
         break;
-    case 3:
-        ZAN_LOG_INFO("Node ID %?i protocol is %?i", static_cast<int>(node), value);
-        break;
-    case 4:
-        ZAN_LOG_INFO("Node ID %?i HW identifier is 0x%08X", static_cast<int>(node), value);
-        break;
-    case 5:
-        ZAN_LOG_INFO("Node ID %?i extended capability is 0x%08X", static_cast<int>(node), value);
-        break;
-    case 6:
-        ZAN_LOG_INFO("Node ID %?i serial number %s", static_cast<int>(node), formatSerialNumber(value));
-        break;
-    default:
-        ZAN_LOG_INFO("Unused index: 0x%08X", value);
-        break;
+    case 3: ZAN_LOG_INFO("Node ID %?i protocol is %?i", static_cast<int>(node), value); break;
+    case 4: ZAN_LOG_INFO("Node ID %?i HW identifier is 0x%08X", static_cast<int>(node), value); break;
+    case 5: ZAN_LOG_INFO("Node ID %?i extended capability is 0x%08X", static_cast<int>(node), value); break;
+    case 6: ZAN_LOG_INFO("Node ID %?i serial number %s", static_cast<int>(node), formatSerialNumber(value)); break;
+    default: ZAN_LOG_INFO("Unused index: 0x%08X", value); break;
     }
 }
 

@@ -409,8 +409,7 @@ bool fieldSetRequestIsUsable(OperationContext &c, std::uint32_t f, std::uint32_t
     return true;
 }
 
-void copyFieldRecords(RawSystemConfiguration &record, const R620ASensorConfig &set, std::uint32_t f,
-                      std::uint32_t s)
+void copyFieldRecords(RawSystemConfiguration &record, const R620ASensorConfig &set, std::uint32_t f, std::uint32_t s)
 {
     record.fieldType[s - 1] = set.shapeCode;
     for (std::size_t k = 0; k < kRawFieldsPerSensor; ++k) {
@@ -443,7 +442,7 @@ void copySensorPlacement(RawSystemConfiguration &record, const R620ASensorConfig
     block.words[0] = static_cast<u32>(set.positionX);
     block.words[1] = static_cast<u32>(set.positionY);
     block.words[2] = static_cast<u32>(set.positionZ);
-    const u16 halves[7] = {set.positionEl, set.positionRo, set.positionAz, set.sensorEl,
+    const u16 halves[7] = {set.positionEl, set.positionRo, set.positionAz,  set.sensorEl,
                            set.sensorRo,   set.sensorAz,   set.sensorHeight};
     std::copy(std::begin(halves), std::end(halves), block.halves);
     // The 4-byte 1 and the 2-byte 0 after the sensor height, little-endian.

@@ -10,7 +10,6 @@
 
 namespace Corvane {
 
-
 void readSensorRevisions(OperationContext &context);
 void convertSensorSerials(OperationContext &context);
 

@@ -108,8 +108,7 @@ bool revisionTextsMissing(const ConfigurationParams &bag, std::uint32_t type)
             missing(bag.getSecureEthVers(), again);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return again;
 }

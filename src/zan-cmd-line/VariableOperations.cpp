@@ -23,7 +23,6 @@ namespace Corvane {
 
 namespace {
 
-
 // The sensor id of an item as the request gives it, unwrapped; none when absent or not a node id of the bus.
 std::optional<std::uint32_t> sensorIdOf(const SensorVariableParam &item)
 {

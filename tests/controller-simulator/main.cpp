@@ -63,9 +63,9 @@
 namespace {
 
 using Corvane::Testing::ControllerSimulator;
-using Corvane::Testing::SimulatedController;
 using Corvane::Testing::SimDeviation;
 using Corvane::Testing::SimRcsDetection;
+using Corvane::Testing::SimulatedController;
 using Corvane::Testing::SimUser;
 
 std::atomic<bool> g_stop{false};
@@ -115,17 +115,18 @@ struct Options {
 
 void usage()
 {
-    std::cerr << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
-                 "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
-                 "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
-                 "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
-                 "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
-                 "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
-                 "                            [--bus-sensor P=SERIAL]...\n"
-                 "                            [--input-script M,M,...]\n"
-                 "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
-                 "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
-                 "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n";
+    std::cerr
+        << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
+           "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
+           "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
+           "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
+           "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
+           "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
+           "                            [--bus-sensor P=SERIAL]...\n"
+           "                            [--input-script M,M,...]\n"
+           "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
+           "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
+           "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -309,12 +310,8 @@ bool parseDeviation(const std::string &text, Options &options, SimDeviation::Kin
         deviation = SimDeviation::nack(static_cast<u8>(detail));
         break;
     }
-    case SimDeviation::Kind::Silence:
-        deviation = SimDeviation::silence();
-        break;
-    default:
-        deviation = SimDeviation::corruptedReply();
-        break;
+    case SimDeviation::Kind::Silence: deviation = SimDeviation::silence(); break;
+    default: deviation = SimDeviation::corruptedReply(); break;
     }
     options.deviations.emplace_back(command, std::move(deviation));
     return true;
@@ -435,8 +432,10 @@ const OptionRow kOptionRows[] = {
     {"--rcs-detection", nullptr, parseRcsDetection},
     {"--corrupt-reply", nullptr,
      [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::CorruptedReply); }},
-    {"--reply", nullptr, [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Ack); }},
-    {"--nack", nullptr, [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Nack); }},
+    {"--reply", nullptr,
+     [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Ack); }},
+    {"--nack", nullptr,
+     [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Nack); }},
     {"--no-answer", nullptr,
      [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Silence); }},
     {"--user", nullptr,

@@ -26,8 +26,7 @@ std::vector<std::uint8_t> makeLegacyImage(std::uint32_t length, std::uint32_t ve
             std::memcpy(image.data() + 40 + 32 * i, texts[i].data(), std::min(room, texts[i].size()));
         }
     }
-    ZANUtils_writeU32BE(crc32Msb(image.data() + 40, static_cast<std::uint32_t>(image.size() - 40)),
-                        image.data() + 32);
+    ZANUtils_writeU32BE(crc32Msb(image.data() + 40, static_cast<std::uint32_t>(image.size() - 40)), image.data() + 32);
     return image;
 }
 

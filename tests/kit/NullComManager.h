@@ -7,11 +7,9 @@
 #include <string>
 #include <utility>
 
-namespace Corvane::Testing
-{
+namespace Corvane::Testing {
 
-class NullComManager : public IComManager
-{
+class NullComManager : public IComManager {
 public:
     bool disconnect() override { return false; }
     bool connect(std::string, std::string, std::string, std::string) override { return false; }

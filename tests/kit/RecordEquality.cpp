@@ -19,10 +19,10 @@ bool sameArray(const T (&a)[N], const T (&b)[N])
 bool sameRecord(const ZANConfigField &a, const ZANConfigField &b)
 {
     return a.isUsed == b.isUsed && a.workingMode == b.workingMode && a.restartTimeout == b.restartTimeout &&
-           a.staticObjDetEnable == b.staticObjDetEnable && a.RCSGain == b.RCSGain &&
-           a.fovShapeType == b.fovShapeType && a.maxRangeCm == b.maxRangeCm && a.minRangeCm == b.minRangeCm &&
-           a.leftStart == b.leftStart && a.rightEnd == b.rightEnd && a.leftCorridor == b.leftCorridor &&
-           a.rightCorridor == b.rightCorridor && sameArray(a.shapeExtra, b.shapeExtra) && a.shapeTail == b.shapeTail;
+           a.staticObjDetEnable == b.staticObjDetEnable && a.RCSGain == b.RCSGain && a.fovShapeType == b.fovShapeType &&
+           a.maxRangeCm == b.maxRangeCm && a.minRangeCm == b.minRangeCm && a.leftStart == b.leftStart &&
+           a.rightEnd == b.rightEnd && a.leftCorridor == b.leftCorridor && a.rightCorridor == b.rightCorridor &&
+           sameArray(a.shapeExtra, b.shapeExtra) && a.shapeTail == b.shapeTail;
 }
 
 bool sameRecord(const ZANFieldset &a, const ZANFieldset &b)
@@ -51,9 +51,8 @@ bool sameRecord(const ZANManifestCtx &a, const ZANManifestCtx &b)
 
 bool sameRecord(const ZANPacket &a, const ZANPacket &b)
 {
-    return a.msgId == b.msgId && a.flags == b.flags && a.seq == b.seq && a.token == b.token &&
-           a.length == b.length && a.length <= ZAN_PACKET_MAX_PAYLOAD &&
-           std::memcmp(a.payload, b.payload, a.length) == 0;
+    return a.msgId == b.msgId && a.flags == b.flags && a.seq == b.seq && a.token == b.token && a.length == b.length &&
+           a.length <= ZAN_PACKET_MAX_PAYLOAD && std::memcmp(a.payload, b.payload, a.length) == 0;
 }
 
 bool sameParameters(const RawSystemConfiguration &a, const RawSystemConfiguration &b)

@@ -1,7 +1,6 @@
 #include "ScriptedComManager.h"
 
-namespace Corvane::Testing
-{
+namespace Corvane::Testing {
 
 std::size_t ScriptedComManager::callCount(const std::string &operation) const
 {

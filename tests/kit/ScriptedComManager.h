@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace Corvane::Testing
-{
+namespace Corvane::Testing {
 
-class ScriptedComManager : public NullComManager
-{
+class ScriptedComManager : public NullComManager {
 public:
     // Each call as "<operation>" followed by its recorded arguments, blank-separated, in call order.
     const std::vector<std::string> &calls() const { return _calls; }
@@ -154,7 +152,11 @@ public:
 protected:
     // Records the call and gives its result.
     int answer(const std::string &operation, std::initializer_list<std::string> arguments);
-    template <class Number> static std::string asNumber(Number value) { return std::to_string(value); }
+    template <class Number>
+    static std::string asNumber(Number value)
+    {
+        return std::to_string(value);
+    }
     static std::string asText(const char *value)
     {
         return value != nullptr ? std::string(value) : std::string("(null)");

@@ -9,7 +9,10 @@
 namespace {
 
 // Every code of the enumeration with its own spelling, written out here apart from the name table.
-#define ZAN_CODE(name) {ZAN_CMD_##name, #name}
+#define ZAN_CODE(name)                                                                                                 \
+    {                                                                                                                  \
+        ZAN_CMD_##name, #name                                                                                          \
+    }
 const std::map<int, std::string> kCodes = {
     ZAN_CODE(ACK),
     ZAN_CODE(GET_PARAMETER),

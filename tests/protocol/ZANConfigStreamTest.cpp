@@ -216,28 +216,42 @@ TEST(ZANConfigStreamField, SubRecordsByType)
     corridor.leftCorridor = 12;
     corridor.rightCorridor = -7;
     const std::vector<Case> cases = {
-        {"type 0, width 50", 0, plainField(-25, 25, 500, 100), {3, 1, 0x12, 0x34, 0x0F, 0xA0},
+        {"type 0, width 50",
+         0,
+         plainField(-25, 25, 500, 100),
+         {3, 1, 0x12, 0x34, 0x0F, 0xA0},
          [](ZANConfigField &e) {
              e.workingMode = 3, e.restartTimeout = 0x1234, e.maxRangeCm = 400, e.leftStart = -25, e.rightEnd = 25;
              e.RCSGain = 2000;
          }},
-        {"type 0, width 60", 0, plainField(-30, 30, 400, 0), {3, 0, 0x12, 0x34, 0x0F, 0xA0},
+        {"type 0, width 60",
+         0,
+         plainField(-30, 30, 400, 0),
+         {3, 0, 0x12, 0x34, 0x0F, 0xA0},
          [](ZANConfigField &e) {
              e.workingMode = 3, e.restartTimeout = 0x1234, e.maxRangeCm = 400, e.leftStart = -55, e.rightEnd = 55;
              e.RCSGain = 2000;
          }},
-        {"type 2", 2, plainField(-45, 45, 300, 0), {3, 90, 0x12, 0x34, 0x0B, 0xB8, 1, 0x05, 0xDC},
+        {"type 2",
+         2,
+         plainField(-45, 45, 300, 0),
+         {3, 90, 0x12, 0x34, 0x0B, 0xB8, 1, 0x05, 0xDC},
          [](ZANConfigField &e) {
              e.workingMode = 3, e.restartTimeout = 0x1234, e.maxRangeCm = 300, e.leftStart = -45, e.rightEnd = 45;
              e.staticObjDetEnable = 1, e.RCSGain = 1500;
          }},
-        {"type 3 with corridors", 3, corridor,
+        {"type 3 with corridors",
+         3,
+         corridor,
          {3, 60, 0x12, 0x34, 0x0F, 0xA0, 1, 0x05, 0xDC, 0xFF, 0x88, 0x00, 0x46, 0xFF, 0xE2},
          [](ZANConfigField &e) {
              e.workingMode = 3, e.restartTimeout = 0x1234, e.maxRangeCm = 400, e.leftStart = -30, e.rightEnd = 30;
              e.staticObjDetEnable = 1, e.RCSGain = 1500, e.leftCorridor = 12, e.rightCorridor = -7;
          }},
-        {"other type", 1, plainField(-20, 20, 100, 0), {3, 40, 0x12, 0x34, 0x03, 0xE8},
+        {"other type",
+         1,
+         plainField(-20, 20, 100, 0),
+         {3, 40, 0x12, 0x34, 0x03, 0xE8},
          [](ZANConfigField &e) {
              e.workingMode = 3, e.restartTimeout = 0x1234, e.maxRangeCm = 100, e.leftStart = -20, e.rightEnd = 20;
              e.RCSGain = 2000;
@@ -411,11 +425,16 @@ ZANFieldset makeFieldset(u8 type, bool block, std::mt19937 &rng)
         }
         f.shapeTail = static_cast<u8>(rng());
     }
-    for (u8 &b : fs.blockBytes) b = static_cast<u8>(rng());
-    for (u32 &w : fs.blockWords) w = static_cast<u32>(rng());
-    for (u16 &h : fs.blockHalves) h = static_cast<u16>(rng());
-    for (u8 &t : fs.blockTail) t = static_cast<u8>(rng());
-    for (u32 &v : fs.blockValues) v = static_cast<u32>(rng());
+    for (u8 &b : fs.blockBytes)
+        b = static_cast<u8>(rng());
+    for (u32 &w : fs.blockWords)
+        w = static_cast<u32>(rng());
+    for (u16 &h : fs.blockHalves)
+        h = static_cast<u16>(rng());
+    for (u8 &t : fs.blockTail)
+        t = static_cast<u8>(rng());
+    for (u32 &v : fs.blockValues)
+        v = static_cast<u32>(rng());
     return fs;
 }
 
@@ -640,9 +659,9 @@ TEST(ZANConfigStreamSections, ValueListsRoundTrip)
         Flags f;
         ZANConfigStream_writeOpenSection(&w, c.id, c.count, &f.needMore, &f.done);
         do {
-            const int r = c.id == ZANP_SECTION_CU_REV ? ZANConfigStream_writeCuRev(&w, source, &f.needMore, &f.done)
-                                                      : ZANConfigStream_writeValueCount(&w, source, c.count,
-                                                                                        &f.needMore, &f.done);
+            const int r = c.id == ZANP_SECTION_CU_REV
+                              ? ZANConfigStream_writeCuRev(&w, source, &f.needMore, &f.done)
+                              : ZANConfigStream_writeValueCount(&w, source, c.count, &f.needMore, &f.done);
             ASSERT_EQ(r, 0);
             const Bytes block = contents(w);
             sent.insert(sent.end(), block.begin(), block.end());
@@ -721,13 +740,17 @@ int writeConfiguration(const Configuration &cfg, u32 capacity, Bytes &sent)
         return -2;
     };
     int r = step([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, 0, 2, m, d); });
-    if (r == 0) r = step([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, 2, 250, m, d); });
-    if (r == 0) r = step([&](bool *m, bool *d) { return ZANConfigStream_writeParameters(&ctx, 0, 99, cfg.parameters, m, d); });
-    if (r == 0) r = step([&](bool *m, bool *d) {
-        return ZANConfigStream_writeParameters(&ctx, 100, 249, cfg.parameters, m, d);
-    });
-    if (r == 0) r = step([&](bool *m, bool *d) { return ZANConfigStream_writeCloseSection(&ctx, m, d); });
-    if (r == 0) r = step([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, 3, 32 * 6, m, d); });
+    if (r == 0)
+        r = step([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, 2, 250, m, d); });
+    if (r == 0)
+        r = step([&](bool *m, bool *d) { return ZANConfigStream_writeParameters(&ctx, 0, 99, cfg.parameters, m, d); });
+    if (r == 0)
+        r = step(
+            [&](bool *m, bool *d) { return ZANConfigStream_writeParameters(&ctx, 100, 249, cfg.parameters, m, d); });
+    if (r == 0)
+        r = step([&](bool *m, bool *d) { return ZANConfigStream_writeCloseSection(&ctx, m, d); });
+    if (r == 0)
+        r = step([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, 3, 32 * 6, m, d); });
     for (u8 d = 0; d < 32 && r == 0; ++d) {
         for (u8 s = 0; s < 6 && r == 0; ++s) {
             r = step([&](bool *m, bool *dn) {
@@ -735,7 +758,8 @@ int writeConfiguration(const Configuration &cfg, u32 capacity, Bytes &sent)
             });
         }
     }
-    if (r == 0) r = step([&](bool *m, bool *d) { return ZANConfigStream_writeCloseSection(&ctx, m, d); });
+    if (r == 0)
+        r = step([&](bool *m, bool *d) { return ZANConfigStream_writeCloseSection(&ctx, m, d); });
     sent.insert(sent.end(), buf.begin(), buf.begin() + ctx.length);
     return r;
 }
@@ -790,9 +814,8 @@ int readConfiguration(const Bytes &stream, u32 capacity, u32 block, Configuratio
             while (r == 0 && ctx.itemIndex < ctx.expectedCount) {
                 u8 type = 0, d = 0, s = 0;
                 ZANFieldset fs{};
-                r = step([&](bool *m, bool *dn) {
-                    return ZANConfigStream_readFieldset(&ctx, &type, &d, &s, &fs, m, dn);
-                });
+                r = step(
+                    [&](bool *m, bool *dn) { return ZANConfigStream_readFieldset(&ctx, &type, &d, &s, &fs, m, dn); });
                 if (r == 0 && d < 32 && s < 6) {
                     cfg.fieldsets[d][s] = fs;
                     cfg.types[d][s] = type;
@@ -800,7 +823,8 @@ int readConfiguration(const Bytes &stream, u32 capacity, u32 block, Configuratio
             }
         }
         bool ok = false;
-        if (r == 0) r = step([&](bool *m, bool *d) { return ZANConfigStream_readCloseSection(&ctx, &ok, m, d); });
+        if (r == 0)
+            r = step([&](bool *m, bool *d) { return ZANConfigStream_readCloseSection(&ctx, &ok, m, d); });
         allClosed = allClosed && ok;
     }
     return r;

@@ -15,6 +15,7 @@ TEST(ZANIdCodesController, ModelNameByTypeAndRevision)
         int result;
         const char *text;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0, "ULVAR-K22"},          {0, 0x02010001, 0, "ULVAR-K22"}, {1, 0, 0, "K410A-PNS"},
         {1, 0x02000001, 0, "K410A-PNS"}, {1, 0x02010001, 0, "K410A-PX1"}, {1, 0x02000002, -2, "UNK"},
@@ -23,6 +24,7 @@ TEST(ZANIdCodesController, ModelNameByTypeAndRevision)
         {6, 0x02010001, 0, "K410B-PX1"}, {7, 0x02000001, -2, "UNK"},      {7, 0x02010000, 0, "K410B-C"},
         {10, 0x02000001, 0, "K430B"},    {11, 0xFFFFFFFF, 0, "K480A"},    {12, 0, -3, "UNK"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         char out[40];
         std::memset(out, 'x', sizeof(out));
@@ -49,8 +51,8 @@ TEST(ZANIdCodesController, TypeFromEveryCode)
         i32 type;
     };
     const Case cases[] = {
-        {"K410B-C", 0, 7},   {"K410A-FX1", 0, 3}, {"ULVAR-K22", 0, 0}, {"K410A", -2, 0},
-        {"K480A", 0, 11},    {"K430B-X1", 0, 10}, {"K410A-C", 0, 2},   {"", -2, 0},
+        {"K410B-C", 0, 7}, {"K410A-FX1", 0, 3}, {"ULVAR-K22", 0, 0}, {"K410A", -2, 0},
+        {"K480A", 0, 11},  {"K430B-X1", 0, 10}, {"K410A-C", 0, 2},   {"", -2, 0},
     };
     for (const Case &c : cases) {
         i32 type = 99;
@@ -86,9 +88,9 @@ TEST(ZANIdCodesCompatibility, HardwareBootAndFlavour)
         int result;
     };
     const Update updates[] = {
-        {0x20003, 0x0200003B, -1}, {0x20003, 0x0200003C, 0}, {0x20000, 0xFFFFFFFF, -1}, {0x20001, 0, 0},
-        {0x20002, 0x0105FFFF, -1}, {0x20002, 0x01060000, 0}, {0x20004, 0x01060069, -1}, {0x20004, 0x0106006A, 0},
-        {0x20005, 0x0200003C, -2},
+        {0x20003, 0x0200003B, -1}, {0x20003, 0x0200003C, 0},  {0x20000, 0xFFFFFFFF, -1},
+        {0x20001, 0, 0},           {0x20002, 0x0105FFFF, -1}, {0x20002, 0x01060000, 0},
+        {0x20004, 0x01060069, -1}, {0x20004, 0x0106006A, 0},  {0x20005, 0x0200003C, -2},
     };
     for (const Update &u : updates) {
         EXPECT_EQ(ZANIdCodes_isUpdateCompatible(nullptr, u.firmware, u.hardware), u.result)
@@ -104,9 +106,8 @@ TEST(ZANIdCodesCompatibility, HardwareBootAndFlavour)
         int result;
     };
     const Flavour flavours[] = {
-        {11, 6, 25, 0}, {11, 6, 2, -8}, {2, 6, 25, -1}, {11, 0, 2, 0}, {11, 0, 3, -2}, {11, 1, 3, 0},
-        {11, 2, 33, 0}, {11, 3, 4, -5}, {11, 4, 37, 0}, {11, 5, 7, 0}, {11, 6, 8, 0},  {11, 6, 31, 0},
-        {11, 6, 32, -8}, {11, 7, 2, -9},
+        {11, 6, 25, 0}, {11, 6, 2, -8}, {2, 6, 25, -1}, {11, 0, 2, 0}, {11, 0, 3, -2}, {11, 1, 3, 0},   {11, 2, 33, 0},
+        {11, 3, 4, -5}, {11, 4, 37, 0}, {11, 5, 7, 0},  {11, 6, 8, 0}, {11, 6, 31, 0}, {11, 6, 32, -8}, {11, 7, 2, -9},
     };
     for (const Flavour &f : flavours) {
         EXPECT_EQ(ZANIdCodes_isFlavorCompatible(f.family, f.flavour, 0, f.model), f.result)
@@ -130,10 +131,12 @@ TEST(ZANIdCodesSensor, ModelNamesByEdition)
         const char *text;
     };
     const Case cases[] = {
-        {4, "KF0012", 0, "ombrix3-W"},    {4, "WW0001", 0, "R610A-W"},     {60, "WW", -1, "n.a."},
-        {4, nullptr, 0, "R610A-W"},       {1, "JX", 0, "KWARN kv7.1"},      {6, "YQ1", 0, "ULVAR JUP650"},
-        {7, "KF", 0, "ombrix3-WL"},       {9, "KF", -1, "n.a."},            {8, "", 0, "R620A-MS"},
-        {50, "K", 0, "Y700"},             {3, "JXZ", 0, "KWARN kv7.2-MLR"},
+        {4, "KF0012", 0, "ombrix3-W"},    {4, "WW0001", 0, "R610A-W"},
+        {60, "WW", -1, "n.a."},           {4, nullptr, 0, "R610A-W"},
+        {1, "JX", 0, "KWARN kv7.1"},      {6, "YQ1", 0, "ULVAR JUP650"},
+        {7, "KF", 0, "ombrix3-WL"},       {9, "KF", -1, "n.a."},
+        {8, "", 0, "R620A-MS"},           {50, "K", 0, "Y700"},
+        {3, "JXZ", 0, "KWARN kv7.2-MLR"},
     };
     for (const Case &c : cases) {
         char out[32];

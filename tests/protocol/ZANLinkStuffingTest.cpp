@@ -12,8 +12,8 @@ using Bytes = std::vector<u8>;
 Bytes stuff(const Bytes &data)
 {
     Bytes out(ZANLink_stuffedSize(data.size()) + 8, 0xEE);
-    const int size = ZANLink_stuffFrame(data.data(), static_cast<u32>(data.size()), out.data(),
-                                        static_cast<u32>(out.size()));
+    const int size =
+        ZANLink_stuffFrame(data.data(), static_cast<u32>(data.size()), out.data(), static_cast<u32>(out.size()));
     EXPECT_GT(size, 0);
     out.resize(size > 0 ? size : 0);
     return out;
@@ -101,8 +101,8 @@ TEST(ZANLinkStuffing, RandomDataRoundTripsInEveryVariant)
         const u32 cut1 = size == 0 ? 0 : rng() % (size + 1);
         const u32 cut2 = cut1 + (size == cut1 ? 0 : rng() % (size - cut1 + 1));
         Bytes parts(expectedSize, 0xEE);
-        EXPECT_EQ(ZANLink_stuffParts(data.data(), cut1, data.data() + cut1, cut2 - cut1, data.data() + cut2, size - cut2,
-                                     parts.data(), static_cast<u32>(parts.size())),
+        EXPECT_EQ(ZANLink_stuffParts(data.data(), cut1, data.data() + cut1, cut2 - cut1, data.data() + cut2,
+                                     size - cut2, parts.data(), static_cast<u32>(parts.size())),
                   static_cast<int>(expectedSize));
         EXPECT_EQ(parts, stuffed);
 

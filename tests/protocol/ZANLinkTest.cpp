@@ -45,9 +45,9 @@ TEST(ZANLinkFrame, ByteExamplesEncodeAndDecode)
         ZANLinkHeader decoded{0x77, 0x88, 0};
         u16 seq = 0xBEEF;
         Bytes payload(16, 0);
-        ASSERT_EQ(ZANLink_decodeFrame(c.frame->data(), static_cast<u32>(c.frame->size()), 16, payload.data(), &decoded,
-                                      &seq),
-                  3);
+        ASSERT_EQ(
+            ZANLink_decodeFrame(c.frame->data(), static_cast<u32>(c.frame->size()), 16, payload.data(), &decoded, &seq),
+            3);
         payload.resize(3);
         EXPECT_EQ(payload, kAbc);
         EXPECT_EQ(decoded.flags, c.header.flags);
@@ -80,7 +80,8 @@ TEST(ZANLinkFrame, EncodeErrorsNeverWritePastCapacity)
         int expected;
     };
     // Header {1, 2, 6} with "abc": 1 flags + 2 seq + 2 addresses + 2 length + 3 payload + 4 CRC = 14.
-    for (const Case &c : {Case{0, -3}, Case{2, -3}, Case{4, -3}, Case{6, -4}, Case{9, -5}, Case{13, -6}, Case{14, 14}}) {
+    for (const Case &c :
+         {Case{0, -3}, Case{2, -3}, Case{4, -3}, Case{6, -4}, Case{9, -5}, Case{13, -6}, Case{14, 14}}) {
         SCOPED_TRACE(c.capacity);
         Bytes out(c.capacity + 4, 0xEE);
         const ZANLinkHeader header{1, 2, 6};
@@ -103,8 +104,7 @@ TEST(ZANLinkFrame, DecodeErrorsHaveTheirCodes)
     auto decode = [&](const Bytes &frame, u32 maxPayload = 64, u16 *seqOut = nullptr) {
         static const u8 kNone = 0;
         return ZANLink_decodeFrame(frame.empty() ? &kNone : frame.data(), static_cast<u32>(frame.size()), maxPayload,
-                                   payload.data(), &header,
-                                   seqOut != nullptr ? seqOut : &seq);
+                                   payload.data(), &header, seqOut != nullptr ? seqOut : &seq);
     };
     Bytes corrupted = kAddressedFrame;
     corrupted[8] ^= 0x01;
@@ -154,9 +154,9 @@ TEST(ZANLinkFrame, RandomFramesRoundTrip)
         Bytes out(1489, 0);
         ZANLinkHeader decoded{};
         u16 decodedSeq = 0;
-        ASSERT_EQ(ZANLink_decodeFrame(frame.data(), static_cast<u32>(frame.size()), 1489, out.data(), &decoded,
-                                      &decodedSeq),
-                  static_cast<int>(payload.size()));
+        ASSERT_EQ(
+            ZANLink_decodeFrame(frame.data(), static_cast<u32>(frame.size()), 1489, out.data(), &decoded, &decodedSeq),
+            static_cast<int>(payload.size()));
         out.resize(payload.size());
         EXPECT_EQ(out, payload);
         EXPECT_EQ(decoded.flags, header.flags);
@@ -252,8 +252,8 @@ void plainHandler(u8 peer0, u8 peer1, const u8 *payload, u32 length, void *conte
     g_delivered.push_back({peer0, peer1, Bytes(payload, payload + length), context, false});
 }
 
-void answeringHandler(u8 peer0, u8 peer1, const u8 *payload, u32 length, void *context, bool wantsResponse,
-                      u8 *answer, int *answerLength)
+void answeringHandler(u8 peer0, u8 peer1, const u8 *payload, u32 length, void *context, bool wantsResponse, u8 *answer,
+                      int *answerLength)
 {
     g_delivered.push_back({peer0, peer1, Bytes(payload, payload + length), context, wantsResponse});
     answer[0] = 'o';
@@ -363,9 +363,9 @@ TEST_F(ZANLinkSessionTest, RequestWithoutResponseFlagReturnsAfterSending)
     const ZANLinkHeader header{0x21, 0x04, 0};
     int responseLength = -7;
     u8 response[64];
-    EXPECT_EQ(ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength,
-                              nullptr),
-              ZAN_LINK_STATUS_OK);
+    EXPECT_EQ(
+        ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength, nullptr),
+        ZAN_LINK_STATUS_OK);
     EXPECT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.receiveCalls, 0);
     EXPECT_EQ(responseLength, -7);
@@ -376,9 +376,9 @@ TEST_F(ZANLinkSessionTest, RequestDeliversOtherFramesAndTakesItsResponse)
     const u16 seq = upcomingSequence();
     // First a notification from another node (addresses from the link below), then a stale response, then ours.
     link.incoming.push_back({encode({0x40, 0x21, 0}, {0x10, 0x11}, 0), 0x40, 0x21});
-    link.incoming.push_back({encode({0x04, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_RESPONSE}, {0x99},
-                                    static_cast<u16>(seq - 1)),
-                             0, 0});
+    link.incoming.push_back(
+        {encode({0x04, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_RESPONSE}, {0x99}, static_cast<u16>(seq - 1)), 0,
+         0});
     link.incoming.push_back({Bytes{0x01, 0x02, 0x03}, 0, 0}); // does not decode: dropped
     link.incoming.push_back({encode({0x04, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_RESPONSE}, kAbc, seq), 0, 0});
 
@@ -404,8 +404,8 @@ TEST_F(ZANLinkSessionTest, RequestDeliversOtherFramesAndTakesItsResponse)
 TEST_F(ZANLinkSessionTest, RequestAnswersAFrameThatAsksForAnAnswer)
 {
     const u16 seq = upcomingSequence();
-    link.incoming.push_back({encode({0x40, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_WANTS_RESPONSE}, {0x77}, 0x0BAD),
-                             0, 0});
+    link.incoming.push_back(
+        {encode({0x40, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_WANTS_RESPONSE}, {0x77}, 0x0BAD), 0, 0});
     link.incoming.push_back({encode({0x04, 0x21, ZAN_LINK_FLAG_RESPONSE}, {}, seq), 0, 0});
 
     const ZANLinkHeader header{0x21, 0x04, ZAN_LINK_FLAG_WANTS_RESPONSE};
@@ -434,23 +434,23 @@ TEST_F(ZANLinkSessionTest, RequestEndsWithTimeoutOrOversizedResponse)
     const ZANLinkHeader header{0x21, 0x04, ZAN_LINK_FLAG_WANTS_RESPONSE};
     u8 response[8];
     int responseLength = -1;
-    EXPECT_EQ(ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength,
-                              nullptr),
-              ZAN_LINK_STATUS_TIMEOUT);
+    EXPECT_EQ(
+        ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength, nullptr),
+        ZAN_LINK_STATUS_TIMEOUT);
     EXPECT_GE(link.receiveCalls, 1);
     EXPECT_EQ(session.busy.load(), 0);
 
     // A frame larger than the response buffer ends the request.
     link.incoming.push_back({encode({0, 0, ZAN_LINK_FLAG_RESPONSE}, Bytes(20, 1), 0), 0, 0});
-    EXPECT_EQ(ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength,
-                              nullptr),
-              ZAN_LINK_STATUS_SHORT);
+    EXPECT_EQ(
+        ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength, nullptr),
+        ZAN_LINK_STATUS_SHORT);
     EXPECT_EQ(session.busy.load(), 0);
 
     ZANLink_setClockCallback(&session, nullptr);
-    EXPECT_EQ(ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength,
-                              nullptr),
-              ZAN_LINK_STATUS_BAD_ARGS);
+    EXPECT_EQ(
+        ZANLink_request(&session, &header, kAbc.data(), 3, 100, sizeof(response), response, &responseLength, nullptr),
+        ZAN_LINK_STATUS_BAD_ARGS);
 }
 
 TEST_F(ZANLinkSessionTest, BusySessionSkipsRoundsAndBoundsTheRequestWait)
@@ -460,9 +460,9 @@ TEST_F(ZANLinkSessionTest, BusySessionSkipsRoundsAndBoundsTheRequestWait)
     const ZANLinkHeader header{0x21, 0x04, ZAN_LINK_FLAG_WANTS_RESPONSE};
     u8 response[64];
     int responseLength = -1;
-    EXPECT_EQ(ZANLink_request(&session, &header, kAbc.data(), 3, 50, sizeof(response), response, &responseLength,
-                              nullptr),
-              ZAN_LINK_STATUS_TIMEOUT);
+    EXPECT_EQ(
+        ZANLink_request(&session, &header, kAbc.data(), 3, 50, sizeof(response), response, &responseLength, nullptr),
+        ZAN_LINK_STATUS_TIMEOUT);
     EXPECT_EQ(link.receiveCalls, 0);
     EXPECT_EQ(session.busy.load(), 1); // the other receive still holds it
 }
@@ -491,8 +491,8 @@ TEST_F(ZANLinkSessionTest, ReceiveRoundDeliversWithContextAndAnswers)
     EXPECT_EQ(g_delivered[0].context, &context);
     EXPECT_TRUE(link.sent.empty());
 
-    link.incoming.push_back({encode({0x62, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_WANTS_RESPONSE}, {1}, 0x4242),
-                             0, 0});
+    link.incoming.push_back(
+        {encode({0x62, 0x21, ZAN_LINK_FLAG_ADDRESSED | ZAN_LINK_FLAG_WANTS_RESPONSE}, {1}, 0x4242), 0, 0});
     u8 buffer[ZAN_LINK_MAX_FRAME];
     ASSERT_TRUE(ZANLink_pollBufferEx(&session, buffer, sizeof(buffer), &answeringHandler, &context));
     ASSERT_EQ(link.sent.size(), 1u);

@@ -87,8 +87,8 @@ TEST(ZANPayloadFields, SubRecordSizeFollowsTheRevision)
     record.fields[0] = sampleField(0);
     auto p = request();
     ZANPayload_packSensorFieldV0(p.get(), &record, 29);
-    const Bytes expected = {1,    2,    0,    1,    0x01, 100,  0x01, 0xF4, 0x0F, 0xA0, 0x00,
-                            0x05, 0xDC, 0xFE, 0xD4, 0x00, 0xFA, 0xFF, 0xD8};
+    const Bytes expected = {1,    2,    0,    1,    0x01, 100,  0x01, 0xF4, 0x0F, 0xA0,
+                            0x00, 0x05, 0xDC, 0xFE, 0xD4, 0x00, 0xFA, 0xFF, 0xD8};
     EXPECT_EQ(Bytes(p->payload, p->payload + p->length), expected);
 }
 

@@ -108,8 +108,8 @@ TEST(ZANPayloadExamples, PacksWriteTheirLayouts)
              }
              ZANPayload_packCommit(p, &c);
          },
-         {0x01, 0x02, 0x11, 0x22, 0x33, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC,
-          0xBD, 0xBE, 0xBF}},
+         {0x01, 0x02, 0x11, 0x22, 0x33, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5,
+          0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF}},
         {"commit request: time, name NUL-padded to 24 bytes, flag",
          [](ZANPacket *p) { ZANPayload_packCommitRequest(p, 0x0102030405060708ull, "pc-1", 7); },
          {1, 2, 3, 4, 5, 6, 7, 8, 'p', 'c', '-', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
@@ -132,8 +132,8 @@ TEST(ZANPayloadExamples, PacksWriteTheirLayouts)
              u.timestamp = 0x01020304;
              ZANPayload_packUser(p, &u);
          },
-         {0, 0, 0, 0, 0, 0, 15, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 0, 1, 3,
-          1, 2, 3, 4}},
+         {0,   0,   0,   0,   0,   0,   15,  'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+          'i', 'j', 'k', 'l', 'm', 'n', 'o', 0,   1,   3,   1,   2,   3,   4}},
         {"get streamed config",
          [](ZANPacket *p) {
              const ZANStreamRequest r{4, 1, 0x0203};
@@ -210,7 +210,7 @@ TEST(ZANPayloadExamples, CommitRequestCutsTheNameBeforeASplitCharacter)
     const Case cases[] = {
         {"", ""},
         {"first-start-wizard", "first-start-wizard"},
-        {"abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw"},  // 23: all of it
+        {"abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw"},    // 23: all of it
         {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvw"}, // longer: the first 23
         // Twelve two-byte characters: the twelfth would be split at the limit, so eleven (22 bytes) go.
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
@@ -680,7 +680,8 @@ TEST(ZANPayloadBounds, CopiesAreBoundedByReplyAndDestination)
         ZANPayload_unpackVarValue(p.get(), &v);
         EXPECT_EQ(v.value, 0x01020000u);
         ZANParamRev rev{};
-        auto revReply = reply({0, 0, 0, 0, 29, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        auto revReply =
+            reply({0, 0, 0, 0, 29, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
         ZANPayload_unpackGetParamRev(revReply.get(), &rev);
         EXPECT_EQ(rev.paramRev, 29u);
         EXPECT_EQ(rev.setFactoryState, 0);

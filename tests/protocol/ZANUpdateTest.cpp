@@ -423,9 +423,9 @@ TEST(ZANUpdateCommand, DecodeCases)
     for (const Case &c : cases) {
         ZANSecureUpdateCmd cmd = freshCommand();
         const u8 dummy = 0;
-        EXPECT_EQ(ZANUpdate_decodeCommand(&cmd, c.data.empty() ? &dummy : c.data.data(),
-                                          static_cast<u32>(c.data.size())),
-                  c.result)
+        EXPECT_EQ(
+            ZANUpdate_decodeCommand(&cmd, c.data.empty() ? &dummy : c.data.data(), static_cast<u32>(c.data.size())),
+            c.result)
             << c.name;
         if (c.result == 0) {
             EXPECT_EQ(cmd.command, 7) << c.name;
@@ -510,7 +510,8 @@ int decodeSensorMask(ZANSecureUpdateCmd *record, u8 tag, u32 valueLength, const 
     if (ZANUpdate_copyValue(bytes, 4, data, size, position) != 0) {
         return -1;
     }
-    *static_cast<u32 *>(record->extension) = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<u32>(bytes[3]) << 24;
+    *static_cast<u32 *>(record->extension) =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<u32>(bytes[3]) << 24;
     return 0;
 }
 
@@ -534,8 +535,7 @@ TEST(ZANUpdateCommand, ExtensionsAddAndReadRecords)
     u8 out[64];
     u32 written = 0;
     ASSERT_EQ(ZANUpdate_encodeCommand(&cmd, out, sizeof(out), &written), 0);
-    EXPECT_EQ(Bytes(out, out + written),
-              (Bytes{1, 1, 0, 0, 0, 4, 255, 4, 0, 0, 0, 0x25, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(out, out + written), (Bytes{1, 1, 0, 0, 0, 4, 255, 4, 0, 0, 0, 0x25, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
 
     u32 decodedMask = 0;
     ZANSecureUpdateCmd back = freshCommand();

@@ -187,10 +187,10 @@ TEST_F(AtomicFileWriterTest, TemporaryFilesOfEndedWritersAreRemovedAtTheNextSave
         "device.json." + ended + "-17-00000000.tmp",
     };
     const std::vector<std::string> kept = {
-        "device.json." + running + "-0-0badc0de.tmp",      // its writer still runs
+        "device.json." + running + "-0-0badc0de.tmp",                  // its writer still runs
         "device.json." + std::to_string(getpid()) + "-9-0badc0de.tmp", // this process's own
-        "other.json." + ended + "-0-0badc0de.tmp",          // another file's
-        "device.json.backup.tmp",                           // not of this writer
+        "other.json." + ended + "-0-0badc0de.tmp",                     // another file's
+        "device.json.backup.tmp",                                      // not of this writer
         "device.json." + ended + "-0-0BADC0DE.tmp",
         "device.json." + ended + ".tmp",
         "device.json",

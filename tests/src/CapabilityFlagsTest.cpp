@@ -113,9 +113,9 @@ TEST(CapabilityFlags, ConfigurationTransferByRevisionAndLink)
         std::uint32_t variablesPerRequest, sensorFieldsPerRequest;
     };
     const Row rows[] = {
-        {21, false, false, 1, 2},  {21, true, true, 1, 4},   {22, false, false, 5, 2}, {22, true, true, 126, 4},
-        {28, false, false, 5, 2},  {29, false, false, 5, 1}, {32, false, false, 5, 1}, {33, false, true, 5, 1},
-        {35, false, true, 5, 1},   {35, true, true, 126, 4},
+        {21, false, false, 1, 2}, {21, true, true, 1, 4},   {22, false, false, 5, 2}, {22, true, true, 126, 4},
+        {28, false, false, 5, 2}, {29, false, false, 5, 1}, {32, false, false, 5, 1}, {33, false, true, 5, 1},
+        {35, false, true, 5, 1},  {35, true, true, 126, 4},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.p << " link " << r.link);
@@ -151,11 +151,11 @@ TEST(CapabilityFlags, ModelTypes)
         std::uint32_t fieldbusParams;
     };
     const Row rows[] = {
-        {0, false, false, false, false, false, 0}, {1, true, true, true, false, false, 16},
-        {2, true, true, false, true, false, 0},    {3, true, true, false, false, true, 1},
-        {4, true, false, false, false, false, 0},  {5, false, false, false, false, false, 0},
-        {6, true, true, true, false, false, 16},   {7, true, true, false, true, false, 0},
-        {8, true, true, false, false, true, 1},    {9, true, false, false, false, false, 0},
+        {0, false, false, false, false, false, 0},  {1, true, true, true, false, false, 16},
+        {2, true, true, false, true, false, 0},     {3, true, true, false, false, true, 1},
+        {4, true, false, false, false, false, 0},   {5, false, false, false, false, false, 0},
+        {6, true, true, true, false, false, 16},    {7, true, true, false, true, false, 0},
+        {8, true, true, false, false, true, 1},     {9, true, false, false, false, false, 0},
         {10, false, false, false, false, false, 0},
     };
     for (const Row &r : rows) {

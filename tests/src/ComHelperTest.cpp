@@ -216,13 +216,25 @@ TEST_F(EngineTest, DamagedRepliesAndMirroringBitViolations)
     };
     const Row rows[] = {
         {"corrupt CRC", 0x03, SimStep::normal().corruptingCrc(), {1, 1}, "Decode message 0 failed - error code -1"},
-        {"corrupt mirror copy", 0x03, SimStep::normal().corruptingMirrorCopy(), {1, 1},
+        {"corrupt mirror copy",
+         0x03,
+         SimStep::normal().corruptingMirrorCopy(),
+         {1, 1},
          "Decode message 0 failed - error code -2"},
-        {"corrupt CRC, fixed packet", 0x00, SimStep::normal().corruptingCrc(), {1, 1},
+        {"corrupt CRC, fixed packet",
+         0x00,
+         SimStep::normal().corruptingCrc(),
+         {1, 1},
          "Decode message 0 failed - error code -1"},
-        {"mirror bit dropped", 0x03, SimStep::normal().flippingMirrorBit(), {1, 2},
+        {"mirror bit dropped",
+         0x03,
+         SimStep::normal().flippingMirrorBit(),
+         {1, 2},
          "Safety protocol violation for mirroring bit in command 26: sent 1, received 0 (packet ignored)"},
-        {"mirror bit added", 0x02, SimStep::normal().flippingMirrorBit(), {1},
+        {"mirror bit added",
+         0x02,
+         SimStep::normal().flippingMirrorBit(),
+         {1},
          "Safety protocol violation for mirroring bit in command 26: sent 0, received 1"},
     };
     for (const Row &row : rows) {
@@ -284,6 +296,7 @@ TEST_F(EngineTest, NackDetails)
         int reauthentications;
         std::vector<std::string> warnings;
     };
+    // clang-format off
     const Row rows[] = {
         {1, ZAN_CMD_GET_STATUS, false, 0, 2, 0, {"Command response failed with detail 1: Invalid MSGID!"}},
         {2, ZAN_CMD_GET_STATUS, false, 0, 2, 0, {"Command response failed with detail 2: Invalid input!"}},
@@ -302,6 +315,7 @@ TEST_F(EngineTest, NackDetails)
         {9, ZAN_CMD_GET_STATUS, false, 0, 2, 0, {"Command response failed with detail 9: Unknown error!"}},
         {255, ZAN_CMD_GET_STATUS, false, 0, 2, 0, {"Command response failed with detail 255: Unknown error!"}},
     };
+    // clang-format on
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << "detail " << int(row.detail) << " msgId " << int(row.msgId));
         ControllerSimulator device;
@@ -421,8 +435,7 @@ TEST_F(EngineTest, RefusedLoginDoesNotStartAnotherLogin)
     EXPECT_EQ(loginResult, -1);
     EXPECT_EQ(owner.calls, 1);
     EXPECT_TRUE(log.contains("Login refused inside a re-authentication: no further re-authentication"));
-    EXPECT_EQ(messageIds(),
-              (std::vector<u8>{ZAN_CMD_GET_STATUS, ZAN_CMD_VERIFY_PASSWORD, ZAN_CMD_GET_STATUS}));
+    EXPECT_EQ(messageIds(), (std::vector<u8>{ZAN_CMD_GET_STATUS, ZAN_CMD_VERIFY_PASSWORD, ZAN_CMD_GET_STATUS}));
 }
 
 TEST_F(EngineTest, DelayedResponseIsPolledUntilAcknowledged)
@@ -441,8 +454,8 @@ TEST_F(EngineTest, DelayedResponseIsPolledUntilAcknowledged)
     ZANPacket commit = request(ZAN_CMD_COMMIT);
     EXPECT_EQ(helper.sendCommand(&commit, &response, 3, 20, 100, 500, &recording), 0);
 
-    EXPECT_EQ(messageIds(), (std::vector<u8>{ZAN_CMD_COMMIT, ZAN_CMD_GET_DELAYED_RESPONSE,
-                                             ZAN_CMD_GET_DELAYED_RESPONSE, ZAN_CMD_GET_DELAYED_RESPONSE}));
+    EXPECT_EQ(messageIds(), (std::vector<u8>{ZAN_CMD_COMMIT, ZAN_CMD_GET_DELAYED_RESPONSE, ZAN_CMD_GET_DELAYED_RESPONSE,
+                                             ZAN_CMD_GET_DELAYED_RESPONSE}));
     // The poll header took a number from nextSequence (2), each poll stamps its own (3, 4, 5).
     EXPECT_EQ(sequences(), (std::vector<u8>{1, 3, 4, 5}));
     const auto packets = sim.packets();
@@ -450,12 +463,13 @@ TEST_F(EngineTest, DelayedResponseIsPolledUntilAcknowledged)
     EXPECT_EQ(verifiedRequest, &commit);
     // The poll is a fixed packet, so is its answer: 48 payload bytes, the scripted ones first.
     ASSERT_EQ(verifiedPayload.size(), 48u);
-    EXPECT_EQ(std::vector<u8>(verifiedPayload.begin(), verifiedPayload.begin() + 3), (std::vector<u8>{0xC0, 0xFF, 0xEE}));
-    EXPECT_EQ(fakeClock.clock().sleeps(), (std::vector<std::chrono::milliseconds>{
-                                              20ms, 100ms,              // the COMMIT
-                                              20ms, 100ms, 1000ms,      // poll: in progress
-                                              20ms, 100ms, 1000ms,      // poll: in progress
-                                              20ms, 100ms}));           // poll: ACK
+    EXPECT_EQ(std::vector<u8>(verifiedPayload.begin(), verifiedPayload.begin() + 3),
+              (std::vector<u8>{0xC0, 0xFF, 0xEE}));
+    EXPECT_EQ(fakeClock.clock().sleeps(),
+              (std::vector<std::chrono::milliseconds>{20ms, 100ms,         // the COMMIT
+                                                      20ms, 100ms, 1000ms, // poll: in progress
+                                                      20ms, 100ms, 1000ms, // poll: in progress
+                                                      20ms, 100ms}));      // poll: ACK
     EXPECT_TRUE(log.contains("Command needs delayed response!"));
     EXPECT_TRUE(log.contains("Delayed response in progress"));
     EXPECT_TRUE(log.contains("Delayed Command OK!"));
@@ -516,8 +530,7 @@ TEST_F(EngineTest, DelayedPollEndsOnOtherNackAndResendsTheCommand)
     sim.script({SimStep::nack(0), SimStep::nack(0)});
     ZANPacket packet = request(ZAN_CMD_GET_STATUS);
     EXPECT_EQ(send(packet), 0);
-    EXPECT_EQ(messageIds(),
-              (std::vector<u8>{ZAN_CMD_GET_STATUS, ZAN_CMD_GET_DELAYED_RESPONSE, ZAN_CMD_GET_STATUS}));
+    EXPECT_EQ(messageIds(), (std::vector<u8>{ZAN_CMD_GET_STATUS, ZAN_CMD_GET_DELAYED_RESPONSE, ZAN_CMD_GET_STATUS}));
     EXPECT_TRUE(log.contains("Command delayed response failed with detail 0: Delayed response already running!"));
     EXPECT_TRUE(log.contains("Delayed response failed!"));
 }
@@ -613,16 +626,11 @@ TEST(ComHelperOpen, AddressRules)
         u16 port;
     };
     const Row rows[] = {
-        {"device.local", true, "device.local", 0},
-        {"10.0.0.7:8080", true, "10.0.0.7", 8080},
-        {"10.0.0.7:65534", true, "10.0.0.7", 65534},
-        {"10.0.0.7:80/extra", true, "10.0.0.7", 80},
-        {"10.0.0.7:", false, "10.0.0.7", 0},
-        {"10.0.0.7:0", false, "10.0.0.7", 0},
-        {"10.0.0.7:65535", false, "10.0.0.7", 0},
-        {"10.0.0.7:65536", false, "10.0.0.7", 0},
-        {"10.0.0.7:4294967377", false, "10.0.0.7", 0},
-        {"10.0.0.7::80", false, "10.0.0.7", 0},
+        {"device.local", true, "device.local", 0},     {"10.0.0.7:8080", true, "10.0.0.7", 8080},
+        {"10.0.0.7:65534", true, "10.0.0.7", 65534},   {"10.0.0.7:80/extra", true, "10.0.0.7", 80},
+        {"10.0.0.7:", false, "10.0.0.7", 0},           {"10.0.0.7:0", false, "10.0.0.7", 0},
+        {"10.0.0.7:65535", false, "10.0.0.7", 0},      {"10.0.0.7:65536", false, "10.0.0.7", 0},
+        {"10.0.0.7:4294967377", false, "10.0.0.7", 0}, {"10.0.0.7::80", false, "10.0.0.7", 0},
         {"10.0.0.7:x80", false, "10.0.0.7", 0},
     };
     for (const Row &row : rows) {
@@ -744,8 +752,8 @@ TEST_F(KeepAliveTest, IdleLinkGetsParkMillerEchoesOncePerIdlePeriod)
 TEST_F(KeepAliveTest, FailedEchoesAreNotRepeatedWithinHalfASecond)
 {
     // A refused echo stamps nothing, so the link stays expired; only the spacing holds the next echo back.
-    sim.script({SimStep::httpStatus(404, "Not Found").on("/loopback"),
-                SimStep::httpStatus(404, "Not Found").on("/loopback")});
+    sim.script(
+        {SimStep::httpStatus(404, "Not Found").on("/loopback"), SimStep::httpStatus(404, "Not Found").on("/loopback")});
     // The spacing counts from the end of the echo, which the step waits for.
     step(3001ms);
     ASSERT_EQ(sim.requestCount("/loopback"), 2u);

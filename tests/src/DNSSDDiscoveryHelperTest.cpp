@@ -134,8 +134,7 @@ TEST_F(DiscoveryTest, ReportsAdditionsRemovalsAndReachabilityFromTheEventThread)
                                  std::to_string(port) + R"(,"proto_identifier":"127.0.0.1:)" + std::to_string(port) +
                                  R"(","protocol":"https","serial":"SN1"})";
     EXPECT_EQ(g_reports.last()[0].dump(), expected);
-    EXPECT_TRUE(log.contains("Device appear:    K420A-X1 SN1 (ctrl1.local.@127.0.0.1:" + std::to_string(port) +
-                             ") 1"));
+    EXPECT_TRUE(log.contains("Device appear:    K420A-X1 SN1 (ctrl1.local.@127.0.0.1:" + std::to_string(port) + ") 1"));
 
     const std::uint16_t refused = closedPort();
     fake->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
@@ -300,10 +299,11 @@ TEST(DiscoveryReachability, EmptyAddressOrPortZeroIsNeverReachable)
 bool avahiAnswers()
 {
     DNSServiceRef probe = nullptr;
-    if (DNSServiceBrowse(&probe, 0, 0, "_http._tcp", nullptr,
-                         [](DNSServiceRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char *,
-                            const char *, const char *, void *) {},
-                         nullptr) != kDNSServiceErr_NoError) {
+    if (DNSServiceBrowse(
+            &probe, 0, 0, "_http._tcp", nullptr,
+            [](DNSServiceRef, DNSServiceFlags, std::uint32_t, DNSServiceErrorType, const char *, const char *,
+               const char *, void *) {},
+            nullptr) != kDNSServiceErr_NoError) {
         return false;
     }
     DNSServiceRefDeallocate(probe);
@@ -342,10 +342,11 @@ public:
                        _dir + "/avahi.log");
         // Browsing before the daemon has finished its start-up finds nothing; it says when it has.
         _running = waitFor([&] {
-            std::ifstream log(_dir + "/avahi.log");
-            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-            return text.find("Server startup complete") != std::string::npos;
-        }) && avahiAnswers();
+                       std::ifstream log(_dir + "/avahi.log");
+                       const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+                       return text.find("Server startup complete") != std::string::npos;
+                   }) &&
+                   avahiAnswers();
     }
 
     ~PrivateAvahi()
@@ -364,8 +365,8 @@ private:
     static pid_t spawn(const std::string &command, const std::string &output = "/dev/null")
     {
         const std::string line = command + " >" + output + " 2>&1";
-        char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
-                              const_cast<char *>(line.c_str()), nullptr};
+        char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), const_cast<char *>(line.c_str()),
+                              nullptr};
         pid_t pid = -1;
         return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0 ? pid : -1;
     }
@@ -450,8 +451,8 @@ TEST(DiscoveryWithAvahi, FindsAControllerAnnouncedOnThisHost)
     helper.reset();
     EXPECT_TRUE(seen);
     const auto last = g_reports.last();
-    const auto record = std::find_if(last.begin(), last.end(),
-                                     [](const auto &r) { return r["name"] == "K420A-X1 AVAHI-TEST"; });
+    const auto record =
+        std::find_if(last.begin(), last.end(), [](const auto &r) { return r["name"] == "K420A-X1 AVAHI-TEST"; });
     if (record != last.end()) {
         EXPECT_EQ((*record)["port"], server.address().port());
         EXPECT_EQ((*record)["serial"], "AVAHI-TEST");

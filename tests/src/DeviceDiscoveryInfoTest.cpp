@@ -12,6 +12,7 @@ using namespace Corvane;
 
 TEST(DeviceDiscoveryInfo, ControllerTypeFromNameTakesTheFirstMatchingPrefix)
 {
+    // clang-format off
     const std::vector<std::pair<std::string, int>> cases = {
         {"K410A-PNS 123", 1},   {"K410A-FX1 22", 3},  {"K410A-CX1", 2},      {"ZAN-B01 7", 1},
         {"K410A-PX1 9", 1},     {"K410A", 1},         {"K410", 0},           {"ZAN-02 5", 4},
@@ -20,6 +21,7 @@ TEST(DeviceDiscoveryInfo, ControllerTypeFromNameTakesTheFirstMatchingPrefix)
         {"CP2130 USB- to-SPI Bridge", 1},            {"CP2130 USB-to-SPI Bridge", 0},
         {"k410a-pns", 0},       {"", 0},              {"Printer K410A", 0},
     };
+    // clang-format on
     for (const auto &[name, type] : cases) {
         EXPECT_EQ(controllerTypeFromName(name), type) << name;
     }

@@ -150,9 +150,9 @@ TEST_F(LoggingTest, TeardownDetachesAndReleasesEverySink)
     Corvane::teardownLogging(channels);
     ZAN_LOG_ERROR("after teardown");
 
-    EXPECT_FALSE(channels.fileChannel || channels.splitterChannel || channels.consoleChannel || channels.fileFormatter ||
-                 channels.consoleFormatter || channels.fileFormattingChannel || channels.consoleFormattingChannel ||
-                 channels.jsonChannel);
+    EXPECT_FALSE(channels.fileChannel || channels.splitterChannel || channels.consoleChannel ||
+                 channels.fileFormatter || channels.consoleFormatter || channels.fileFormattingChannel ||
+                 channels.consoleFormattingChannel || channels.jsonChannel);
     std::lock_guard<std::mutex> lock(g_seenMutex);
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].second, "before teardown");
@@ -167,9 +167,9 @@ TEST_F(LoggingTest, FolderThatCannotBeCreatedRaisesAndInstallsNothing)
     fs::create_directories(folder);
     std::ofstream(folder / "plain-file") << "x";
     LoggingChannels failed;
-    EXPECT_THROW(Corvane::setupLogging(failed, true, recordingCallback, (folder / "plain-file" / "logs").string(), "cli",
-                                       8),
-                 Poco::FileException);
+    EXPECT_THROW(
+        Corvane::setupLogging(failed, true, recordingCallback, (folder / "plain-file" / "logs").string(), "cli", 8),
+        Poco::FileException);
     EXPECT_EQ(Poco::Logger::root().getChannel(), installed);
     EXPECT_EQ(Poco::Logger::root().getLevel(), 7);
 }

@@ -98,8 +98,8 @@ TEST_P(GainCompensationTest, BaselineThenAdjustmentsFromIt)
         const char *text;
     };
     const Case cases[] = {
-        {3.0f, 1412, 2825, 4237, "3"},     {-3.0f, 707, 1415, 2123, "-3"},      {6.0f, 1995, 3990, 5985, "6"},
-        {0.0f, 1000, 2000, 3000, "0"},     {-6.0206f, 500, 1000, 1500, "-6.0206"}, {-1.5f, 841, 1682, 2524, "-1.5"},
+        {3.0f, 1412, 2825, 4237, "3"}, {-3.0f, 707, 1415, 2123, "-3"},         {6.0f, 1995, 3990, 5985, "6"},
+        {0.0f, 1000, 2000, 3000, "0"}, {-6.0206f, 500, 1000, 1500, "-6.0206"}, {-1.5f, 841, 1682, 2524, "-1.5"},
     };
     std::string expected = created;
     u32 restarts = controller.state().sensorRestarts;
@@ -116,9 +116,9 @@ TEST_P(GainCompensationTest, BaselineThenAdjustmentsFromIt)
         const std::string now = readFile(logFile());
         ASSERT_EQ(now.substr(0, expected.size()), expected);
         const std::string line = now.substr(expected.size());
-        EXPECT_TRUE(std::regex_match(line, std::regex(std::string(kStamp) + " New parameters - F: " +
-                                                      std::to_string(c.f) + ", W: " + std::to_string(c.w) +
-                                                      ", R: " + std::to_string(c.r) + ", dB: " + c.text + "\n")))
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(std::string(kStamp) + " New parameters - F: " + std::to_string(c.f) +
+                             ", W: " + std::to_string(c.w) + ", R: " + std::to_string(c.r) + ", dB: " + c.text + "\n")))
             << line;
         expected = now;
     }
@@ -181,9 +181,8 @@ TEST_P(GainCompensationTest, RefusedRequestsWriteNothing)
         for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             std::filesystem::remove(entry.path());
         }
-        controller.configure([](SimulatedController::State &s) {
-            s.sensors[0].serialNumber = parseShortSerialNumber("XY777");
-        });
+        controller.configure(
+            [](SimulatedController::State &s) { s.sensors[0].serialNumber = parseShortSerialNumber("XY777"); });
     }
 }
 
@@ -252,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Links, GainCompensationTest, ::testing::Values(Link::Ht
 TEST(GainCompensationFiles, SerialTextsThatNameAFile)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"AB123", true},   {"0A1F-12345", true}, {"ab-9", true},     {"", false},      {"A/123", false},
-        {"A:123", false},  {"..", false},        {"A 123", false},   {"A\\1", false},  {"\xC3\xA9", false},
+        {"AB123", true},  {"0A1F-12345", true}, {"ab-9", true},   {"", false},     {"A/123", false},
+        {"A:123", false}, {"..", false},        {"A 123", false}, {"A\\1", false}, {"\xC3\xA9", false},
     };
     for (const auto &[text, usable] : cases) {
         EXPECT_EQ(MaintenanceManager::IsFileNameSerial(text), usable) << text;

@@ -67,18 +67,12 @@ TEST(ModelDisplayNames, SensorNames)
         const char *name;
     };
     const Case cases[] = {
-        {"JX001", "JUP", "R620A-MC2", "----------"},
-        {"YQ001", "JUP", "R610A-WL", "ULVAR JUP650"},
-        {"", "ULVAR(V2)", "R630A-W", "R510A"},
-        {"", "JUP", "R610A-WT", "R610A"},
-        {"", "JUP", "R630A-WL", "R630A-WL"},
-        {"", "JUP", "R620A-MS", "R620A"},
-        {"KF001", "JUP", "R610A-MLR", "ombrix3-MLR"},
-        {"KF001", "ULVAR(V1)", "R610A-W", "ombrix"},
-        {"KF001", "jup", "R610A-W", "ombrix"},
-        {"JX001", "", "", "KWARN kv7.1"},
-        {"JX001", "JUP", "", "KWARN kv7.2"},
-        {"YQ001", "JUP", "R630A-W", "ULVAR JUP-01"},
+        {"JX001", "JUP", "R620A-MC2", "----------"},  {"YQ001", "JUP", "R610A-WL", "ULVAR JUP650"},
+        {"", "ULVAR(V2)", "R630A-W", "R510A"},        {"", "JUP", "R610A-WT", "R610A"},
+        {"", "JUP", "R630A-WL", "R630A-WL"},          {"", "JUP", "R620A-MS", "R620A"},
+        {"KF001", "JUP", "R610A-MLR", "ombrix3-MLR"}, {"KF001", "ULVAR(V1)", "R610A-W", "ombrix"},
+        {"KF001", "jup", "R610A-W", "ombrix"},        {"JX001", "", "", "KWARN kv7.1"},
+        {"JX001", "JUP", "", "KWARN kv7.2"},          {"YQ001", "JUP", "R630A-W", "ULVAR JUP-01"},
         {"YQ001", "JUP", "R610A-W", "ULVAR JUP610"},
     };
     for (const Case &c : cases) {

@@ -130,10 +130,9 @@ TEST(ParserAndFormattersAddress, WholeAddressTakesOnlyBlanksAfterTheFourthNumber
             typed += std::string(random() % 3, random() % 2 ? ' ' : '\t');
             int p[4] = {};
             int end = -1;
-            const bool valid =
-                std::sscanf(typed.c_str(), "%d.%d.%d.%d%n", &p[0], &p[1], &p[2], &p[3], &end) == 4 && end >= 0 &&
-                std::all_of(p, p + 4, [](int x) { return x >= 0 && x <= 255; }) &&
-                typed.find_first_not_of(" \t", static_cast<std::size_t>(end)) == std::string::npos;
+            const bool valid = std::sscanf(typed.c_str(), "%d.%d.%d.%d%n", &p[0], &p[1], &p[2], &p[3], &end) == 4 &&
+                               end >= 0 && std::all_of(p, p + 4, [](int x) { return x >= 0 && x <= 255; }) &&
+                               typed.find_first_not_of(" \t", static_cast<std::size_t>(end)) == std::string::npos;
             std::uint32_t address = 77;
             ASSERT_EQ(parseWholeIpAddress(typed, &address), valid) << "'" << typed << "'";
             const std::uint32_t expected =
@@ -198,9 +197,9 @@ TEST(ParserAndFormattersAddress, MacAgreesWithModelAndRoundTrips)
                 typed.insert(0, "0x1");
             }
             unsigned o[6] = {};
-            const bool valid = std::sscanf(typed.c_str(), "%x:%x:%x:%x:%x:%x", &o[0], &o[1], &o[2], &o[3], &o[4],
-                                           &o[5]) == 6 &&
-                               std::all_of(o, o + 6, [](unsigned x) { return x <= 255; });
+            const bool valid =
+                std::sscanf(typed.c_str(), "%x:%x:%x:%x:%x:%x", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]) == 6 &&
+                std::all_of(o, o + 6, [](unsigned x) { return x <= 255; });
             std::uint32_t ph = 5, pl = 5;
             ASSERT_EQ(parseMacAddress(typed, &ph, &pl), valid) << "'" << typed << "'";
             ASSERT_EQ(ph, valid ? (o[0] << 8) | o[1] : 0u) << "'" << typed << "'";

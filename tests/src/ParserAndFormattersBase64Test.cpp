@@ -16,10 +16,12 @@ using namespace Corvane;
 TEST(ParserAndFormattersBase64, KnownTextsAndLongInputsOnOneLine)
 {
     // RFC 4648, section 10.
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
     };
+    // clang-format on
     for (const auto &[plain, encoded] : cases) {
         EXPECT_EQ(formatBase64(reinterpret_cast<const std::uint8_t *>(plain.data()), plain.size()), encoded) << plain;
     }

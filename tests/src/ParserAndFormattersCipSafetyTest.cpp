@@ -114,9 +114,10 @@ TEST(ParserAndFormattersScid, AgreesWithModelAndRoundTrips)
                 g[k] = 0;
             }
             const std::uint32_t number = g[1] * 65536u + g[2];
-            const std::vector<int> expected = {static_cast<int>(number & 0xFF), static_cast<int>((number >> 8) & 0xFF),
-                                               static_cast<int>((number >> 16) & 0xFF), static_cast<int>(number >> 24),
-                                               static_cast<int>(g[0] & 0xFF), static_cast<int>((g[0] >> 8) & 0xFF)};
+            const std::vector<int> expected = {
+                static_cast<int>(number & 0xFF),         static_cast<int>((number >> 8) & 0xFF),
+                static_cast<int>((number >> 16) & 0xFF), static_cast<int>(number >> 24),
+                static_cast<int>(g[0] & 0xFF),           static_cast<int>((g[0] >> 8) & 0xFF)};
             std::uint8_t bytes[6];
             std::memset(bytes, 0xEE, sizeof bytes);
             ASSERT_EQ(parseSnn(typed, bytes), read == 3) << "'" << typed << "'";

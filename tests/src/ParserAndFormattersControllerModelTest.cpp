@@ -14,12 +14,14 @@ using namespace Corvane;
 
 TEST(ParserAndFormattersSensor, ControllerModel)
 {
+    // clang-format off
     const std::tuple<std::uint32_t, std::uint32_t, const char *> names[] = {
         {0, 0x12345678, "ULVAR-K22"}, {1, 0, "K410A-PNS"},          {1, 0x02010001, "K410A-PX1"},
         {1, 0x02000002, "UNK"},       {6, 0, "UNK"},                {6, 0x02000001, "K410B-P"},
         {7, 0x02010000, "K410B-C"},   {2, 0, "UNK"},                {2, 0x02010001, "K410A-C"},
         {11, 7, "K480A"},             {12, 0, "UNK"},               {10, 0x02010000, "K430B-X1"},
     };
+    // clang-format on
     for (const auto &[type, revision, text] : names) {
         EXPECT_EQ(formatControllerModel(type, revision, 0xFFFFFFFF), text) << type << " " << revision;
     }

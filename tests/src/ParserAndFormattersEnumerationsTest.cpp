@@ -25,6 +25,7 @@ struct EnumCase {
 
 std::vector<EnumCase> enumCases()
 {
+    // clang-format off
     return {
         {"AccessSensitivity", parseAccessSensitivity, formatAccessSensitivity,
          {{100, "very-high"}, {101, "high"}, {102, "normal"}}},
@@ -56,6 +57,7 @@ std::vector<EnumCase> enumCases()
         {"UserRole", parseUserRole, formatUserRole,
          {{0, "observer"}, {1, "expert"}, {2, "engineer"}, {3, "admin"}, {4, "service"}}},
     };
+    // clang-format on
 }
 
 TEST(ParserAndFormattersEnums, EveryTableRoundTripsAndRejectsNearMisses)

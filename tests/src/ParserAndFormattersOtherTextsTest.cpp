@@ -91,9 +91,11 @@ TEST(Utf8PrefixLength, CutsBeforeASplitCharacterOnly)
         {"abc", 4, 3},
         {"abcd", 4, 4},
         {"abcde", 4, 4},
-        {"ab\xC3\xA9", 4, 4},          // a two-byte character ending at the limit stays
-        {"abc\xC3\xA9", 4, 3},         // one split at the limit goes whole
-        {"a\xE2\x82\xAC" "b", 3, 1},  // so does a three-byte one
+        {"ab\xC3\xA9", 4, 4},  // a two-byte character ending at the limit stays
+        {"abc\xC3\xA9", 4, 3}, // one split at the limit goes whole
+        {"a\xE2\x82\xAC"
+         "b",
+         3, 1}, // so does a three-byte one
         {"\xC3\xA9", 1, 0},
     };
     for (const Case &c : cases) {

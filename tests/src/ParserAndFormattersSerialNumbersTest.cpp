@@ -131,12 +131,9 @@ std::uint32_t modelParseSerial(const std::string &text, bool longForm)
 std::uint32_t randomSerialValue(std::mt19937 &random)
 {
     switch (random() % 3) {
-    case 0:
-        return static_cast<std::uint32_t>(random());
-    case 1:
-        return static_cast<std::uint32_t>(random()) & 0xFFFFFF;
-    default:
-        return 0x1000000u + static_cast<std::uint32_t>(random()) % 0x7F000000u;
+    case 0: return static_cast<std::uint32_t>(random());
+    case 1: return static_cast<std::uint32_t>(random()) & 0xFFFFFF;
+    default: return 0x1000000u + static_cast<std::uint32_t>(random()) % 0x7F000000u;
     }
 }
 
@@ -164,8 +161,8 @@ TEST(ParserAndFormattersSerial, AgreesWithModelAndRoundTrips)
             const std::string text = formatSerialNumber(v);
             ASSERT_EQ(text, modelFormatSerial(v)) << v;
             const bool longForm = v >= 0x1000000u;
-            if (longForm || (((v >> 17) & 0x7F) != 0 && ((v >> 10) & 0x7F) != 0 && (v & 0x3FF) <= 1023 &&
-                             (v >> 24) == 0)) {
+            if (longForm ||
+                (((v >> 17) & 0x7F) != 0 && ((v >> 10) & 0x7F) != 0 && (v & 0x3FF) <= 1023 && (v >> 24) == 0)) {
                 ASSERT_EQ(parseSerialNumber(text.c_str(), longForm), v) << text;
             }
             const std::string typed = randomSerialText(random);

@@ -85,17 +85,10 @@ inline std::string randomNumberText(std::mt19937 &random, const std::string &dig
             text += random() % 8 ? separators[0] : separators[random() % separators.size()];
         }
         switch (random() % 16) {
-        case 0:
-            text += ' ';
-            break;
-        case 1:
-            text += '-';
-            break;
-        case 2:
-            text += '+';
-            break;
-        default:
-            break;
+        case 0: text += ' '; break;
+        case 1: text += '-'; break;
+        case 2: text += '+'; break;
+        default: break;
         }
         const int length = random() % 20 == 0 ? 0 : 1 + random() % (random() % 8 ? 3 : maxDigits);
         for (int k = 0; k < length; ++k) {

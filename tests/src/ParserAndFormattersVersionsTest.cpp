@@ -55,21 +55,20 @@ TEST(ParserAndFormattersVersion, AgreesWithModelAndRoundTrips)
         for (int i = 0; i < kRandomRounds; ++i) {
             const auto v = static_cast<std::uint32_t>(random() >> (random() % 32));
             for (bool three : {true, false}) {
-                const std::string model =
-                    v == 0 ? "n.a."
-                    : three ? std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-                                  std::to_string(v & 0xFFFF)
-                            : std::to_string(v >> 16) + "." + std::to_string(v & 0xFFFF);
+                const std::string model = v == 0  ? "n.a."
+                                          : three ? std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) +
+                                                        "." + std::to_string(v & 0xFFFF)
+                                                  : std::to_string(v >> 16) + "." + std::to_string(v & 0xFFFF);
                 ASSERT_EQ(formatVersion(v, three), model);
                 ASSERT_EQ(parseVersion(model, three), v) << model;
             }
             const std::string text = randomNumberText(random, "0123456789", "., ", 3);
             int a = 0, b = 0, c = 0;
             const int three = std::sscanf(text.c_str(), "%d.%d.%d", &a, &b, &c);
-            const std::uint32_t expectedThree =
-                three == 3 ? (static_cast<std::uint32_t>(a) << 24) | ((static_cast<std::uint32_t>(b) & 0xFF) << 16) |
-                                 (static_cast<std::uint32_t>(c) & 0xFFFF)
-                           : 0;
+            const std::uint32_t expectedThree = three == 3 ? (static_cast<std::uint32_t>(a) << 24) |
+                                                                 ((static_cast<std::uint32_t>(b) & 0xFF) << 16) |
+                                                                 (static_cast<std::uint32_t>(c) & 0xFFFF)
+                                                           : 0;
             ASSERT_EQ(parseVersion(text, true), expectedThree) << "'" << text << "'";
             const int two = std::sscanf(text.c_str(), "%d.%d", &a, &b);
             const std::uint32_t expectedTwo =

@@ -33,9 +33,9 @@ std::optional<std::uint8_t> modelTypeOf(const std::string &text)
 TEST(SensorModelDefaults, MergeRowsByModelTypeText)
 {
     const Versions rows[] = {
-        {"R610A-W", "5.0", "2.1"},  {"R610A-WR", "5.0", "2.1"},  {"R610A-WT", "5.0", "2.1"},
+        {"R610A-W", "5.0", "2.1"},   {"R610A-WR", "5.0", "2.1"}, {"R610A-WT", "5.0", "2.1"},
         {"R610A-WRT", "5.0", "2.1"}, {"R610A-WL", "5.0", "2.1"}, {"R610A-WLT", "5.0", "2.1"},
-        {"R630A-W", "5.0", "1.0"},  {"R630A-WT", "5.0", "1.0"},  {"R630A-WL", "5.0", "1.0"},
+        {"R630A-W", "5.0", "1.0"},   {"R630A-WT", "5.0", "1.0"}, {"R630A-WL", "5.0", "1.0"},
         {"R630A-WLT", "5.0", "1.0"}, {"R610A", "3.0", "2.1"},    {"R610A-MLR", "3.0", "2.1"},
     };
     std::set<int> listed;
@@ -54,8 +54,7 @@ TEST(SensorModelDefaults, MergeRowsByModelTypeText)
         EXPECT_STREQ(found->hardware, row.hardware);
     }
     for (int type = 0; type < 256; ++type) {
-        EXPECT_EQ(findSensorModelDefaults(static_cast<std::uint8_t>(type)) != nullptr, listed.count(type) != 0)
-            << type;
+        EXPECT_EQ(findSensorModelDefaults(static_cast<std::uint8_t>(type)) != nullptr, listed.count(type) != 0) << type;
     }
 }
 
@@ -64,7 +63,7 @@ TEST(SensorModelDefaults, MergeRowsByModelTypeText)
 TEST(SensorModelDefaults, MockLoadRows)
 {
     const Versions rows[] = {
-        {"JUP-01", "3.0", "2.1"},  {"JUP-01-MLR", "3.0", "2.1"}, {"R610A-W", "5.0", "2.1"},
+        {"JUP-01", "3.0", "2.1"},   {"JUP-01-MLR", "3.0", "2.1"}, {"R610A-W", "5.0", "2.1"},
         {"R610A-WL", "5.0", "2.1"}, {"R630A-W", "5.0", "1.0"},    {"R630A-WL", "5.0", "1.0"},
     };
     std::set<int> listed;
@@ -97,12 +96,10 @@ TEST(SensorModelDefaults, DefaultJupSensors)
         std::uint32_t hwid;
         std::uint32_t extcap;
     } rows[] = {
-        {3, "3.0", "2.1", 0xF0003, 6},        {4, "5.0", "2.1", 0x130005, 0x73},
-        {0x0504, "5.0", "2.1", 0x130005, 0x73}, {5, "5.0", "1.0", 0x141005, 0x73},
-        {6, "5.0", "2.1", 0x1B0005, 0x77},    {0x0706, "5.0", "2.1", 0x1B0005, 0x77},
-        {7, "5.0", "1.0", 0x1C1005, 0x77},    {0, "3.0", "2.1", 0xB0005, 3},
-        {2, "3.0", "2.1", 0xB0005, 3},        {0x080504, "3.0", "2.1", 0xB0005, 3},
-        {9, "3.0", "2.1", 0xB0005, 3},
+        {3, "3.0", "2.1", 0xF0003, 6},        {4, "5.0", "2.1", 0x130005, 0x73}, {0x0504, "5.0", "2.1", 0x130005, 0x73},
+        {5, "5.0", "1.0", 0x141005, 0x73},    {6, "5.0", "2.1", 0x1B0005, 0x77}, {0x0706, "5.0", "2.1", 0x1B0005, 0x77},
+        {7, "5.0", "1.0", 0x1C1005, 0x77},    {0, "3.0", "2.1", 0xB0005, 3},     {2, "3.0", "2.1", 0xB0005, 3},
+        {0x080504, "3.0", "2.1", 0xB0005, 3}, {9, "3.0", "2.1", 0xB0005, 3},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.expectedType);

@@ -18,7 +18,6 @@ using namespace Corvane;
 
 class StatusHelperTest : public ::testing::Test {
 protected:
-
     static void setRevision(std::uint32_t revision)
     {
         capabilityFlags.supportsParamRev25 = revision >= 25;
@@ -32,8 +31,7 @@ protected:
         return text;
     }
 
-    static std::string sensorDetail(SensorFamily family, std::uint8_t statusClass, std::uint16_t detail,
-                                    bool withCode)
+    static std::string sensorDetail(SensorFamily family, std::uint8_t statusClass, std::uint16_t detail, bool withCode)
     {
         std::string text = "stale";
         EXPECT_TRUE(StatusHelper::formatStatusDetail(family, statusClass, detail, withCode, text));
@@ -46,10 +44,12 @@ private:
 
 TEST_F(StatusHelperTest, ClassTexts)
 {
+    // clang-format off
     const std::pair<std::uint8_t, const char *> controller[] = {
         {0, "OK"},           {3, "OSSD error"},  {6, "CAN error"}, {11, "Dynamic configuration error"},
         {13, "Sensor configuration error"}, {14, "SD Backup or restore error"}, {15, "Unknown"}, {255, "Unknown"},
     };
+    // clang-format on
     for (const auto &[statusClass, text] : controller) {
         std::string out;
         EXPECT_TRUE(StatusHelper::formatStatus(statusClass, out));
@@ -62,10 +62,10 @@ TEST_F(StatusHelperTest, ClassTexts)
         const char *text;
     };
     const SensorCase sensors[] = {
-        {SensorFamilyUlvarV1, 15, "Signal error"},   {SensorFamilyUlvarV2, 16, "Accelerometer error"},
-        {SensorFamilyUlvarV1, 3, "Unknown"},         {SensorFamilyUlvarV2, 126, "Masking reference missing"},
-        {SensorFamilyJup, 10, "Tamper error"},       {SensorFamilyJup, 11, "DSS error"},
-        {SensorFamilyJup, 12, "Unknown"},            {SensorFamilyJup, 125, "Masking"},
+        {SensorFamilyUlvarV1, 15, "Signal error"}, {SensorFamilyUlvarV2, 16, "Accelerometer error"},
+        {SensorFamilyUlvarV1, 3, "Unknown"},       {SensorFamilyUlvarV2, 126, "Masking reference missing"},
+        {SensorFamilyJup, 10, "Tamper error"},     {SensorFamilyJup, 11, "DSS error"},
+        {SensorFamilyJup, 12, "Unknown"},          {SensorFamilyJup, 125, "Masking"},
     };
     for (const SensorCase &c : sensors) {
         std::string out;

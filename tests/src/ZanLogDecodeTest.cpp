@@ -129,8 +129,8 @@ TEST_P(ZanLogTest, ClockSettingCancelledBySystemConfiguration)
 {
     ZanLog log;
     log.init("1", 0, true, "WW00");
-    const auto block = encodeBlock({rec(10, 0, 30, 1), rec(9, 0, 38, 0x0001), rec(8, 0, 37, 4),
-                                    rec(7, 0, 39, 0x0002), rec(6, 0, 35, 1)});
+    const auto block = encodeBlock(
+        {rec(10, 0, 30, 1), rec(9, 0, 38, 0x0001), rec(8, 0, 37, 4), rec(7, 0, 39, 0x0002), rec(6, 0, 35, 1)});
     scanEvents(log, block);
     for (std::size_t i = 1; i < log.getEvents().size(); ++i) {
         EXPECT_EQ(log.getEvents()[i].absTime, 0u) << i;

@@ -101,19 +101,18 @@ TEST_P(ZanLogTest, ReportLayoutAndCode)
     EXPECT_TRUE(updated == before || updated == after || (before <= updated && updated <= after))
         << before << " " << updated << " " << after;
     const std::string pad = "                              "; // to 38 columns after short labels
-    const std::string expected =
-        "\n[Section 0 - System information]\n"
-        "Model:                                K420A\n"
-        "HW Version:                           1.2\n"
-        "FW Version:                           3.4.5\n"
-        "\n"
-        "Sensor #1:                            R510A; SID AB123; FW 2.0.1; HW V1.3\n"
-        "\n"
-        "Configuration report hash:            H4SH\n"
-        "\n"
-        "Dynamic Configuration 01 checksum:    0x00000000\n"
-        "Dynamic Configuration 02 checksum:    0x00000001\n"
-        "Dynamic Configuration 03 checksum:    0x00ABCDEF\n";
+    const std::string expected = "\n[Section 0 - System information]\n"
+                                 "Model:                                K420A\n"
+                                 "HW Version:                           1.2\n"
+                                 "FW Version:                           3.4.5\n"
+                                 "\n"
+                                 "Sensor #1:                            R510A; SID AB123; FW 2.0.1; HW V1.3\n"
+                                 "\n"
+                                 "Configuration report hash:            H4SH\n"
+                                 "\n"
+                                 "Dynamic Configuration 01 checksum:    0x00000000\n"
+                                 "Dynamic Configuration 02 checksum:    0x00000001\n"
+                                 "Dynamic Configuration 03 checksum:    0x00ABCDEF\n";
     EXPECT_NE(body.find(expected), std::string::npos) << body;
     EXPECT_NE(body.find("Dynamic Configuration 12 checksum:    0xDEADBEEF\n\n[Section 1 - Events log]\n"
                         "      3723\tRel.   0 d 01:02:03\t[INFO]\tCONTROL UNIT\tSystem boot #5\n\n"
@@ -140,12 +139,20 @@ TEST_P(ZanLogTest, ReportOptionalParts)
         std::vector<const char *> absent;
     };
     const Case cases[] = {
-        {"WW00", "JUP", "", 0, 0,
+        {"WW00",
+         "JUP",
+         "",
+         0,
+         0,
          {"\n[Section 1 - Events log]\n\nEmpty\n\n[Section 2 - Diagnostic events log]\n\nEmpty\n",
           "Sensor #3:                            R610A; SID S3; FW F; HW ID 0xbeef\n",
           "Fieldbus stack:                       PROFINET@1.0\n", "ETH Version:                          E\n"},
          {"Configuration report hash", "Dynamic Configuration", "[Section 3", "[Section 4", "Model:"}},
-        {"JX01", "ULVAR(V1)", "abc", 5, -1,
+        {"JX01",
+         "ULVAR(V1)",
+         "abc",
+         5,
+         -1,
          {"[Section 3 - analysing unit statistics]", "; HW V9.9\n", "hash:            abc\n\n[Section 1"},
          {"[Section 4", "Dynamic Configuration"}},
     };
@@ -160,8 +167,8 @@ TEST_P(ZanLogTest, ReportOptionalParts)
         std::vector<std::uint32_t> statistics(ZanLog::kStatisticsWordCount, 0);
         std::vector<std::uint32_t> sensorWords(24, 0);
         const fs::path path = _dir / "r.txt";
-        ASSERT_EQ(log.writeReport(path.string(), c.sensorCount, sensorWords, statistics, c.pages, system, c.hash, 0,
-                                  {}, {{3, "ZAN-610", "S3", "F", "9.9", 0xBEEF}}),
+        ASSERT_EQ(log.writeReport(path.string(), c.sensorCount, sensorWords, statistics, c.pages, system, c.hash, 0, {},
+                                  {{3, "ZAN-610", "S3", "F", "9.9", 0xBEEF}}),
                   0);
         const std::string body = bodyOf(readFile(path));
         for (const char *p : c.present) {
@@ -263,9 +270,8 @@ TEST_P(ZanLogTest, WholeReportBodiesKeepTheirBytes)
                                                           {-7, "", "", "", "", 0}};
         const std::uint32_t checksums[32] = {0, 1, 0xFFFFFFFF, 0xABCDEF};
         const fs::path path = _dir / "whole.txt";
-        EXPECT_EQ(log.writeReport(path.string(), 6, sensorWords, statistics, 19, system, "H4SH", 32, checksums,
-                                  sensors),
-                  0);
+        EXPECT_EQ(
+            log.writeReport(path.string(), 6, sensorWords, statistics, 19, system, "H4SH", 32, checksums, sensors), 0);
         EXPECT_EQ(ZanLog::verifyAuthCode(path.string()), 0);
         // The first body line holds the time of writing.
         const std::string text = bodyOf(readFile(path));
@@ -280,10 +286,12 @@ TEST_P(ZanLogTest, WholeReportBodiesKeepTheirBytes)
     } cases[] = {
         {false, false, "f1f395d2828f2bee8f63ce653671a994b5ac422c37ecf6abd0fe7aabf7baef37"},
         {false, true, "2798b94e616f070842b24c9aae063ab298201a22ace2c06d998a6fe3ba3fd33f"},
-        {true, false, utc ? "10d3568fa7da11f07850957dd1e454fac073084905bfe8425492c1675beabaf5"
-                       : "4fdf99d8a384c336c8b1f39b2428a565cc938ffd5b501eacce4ab2e81b9cd754"},
-        {true, true, utc ? "429e02129b366be461ae5f51552ca2138b44fc5ccfba1785328ce712c257bfef"
-                      : "2a3a5cec5c87f9a1e899f875cc002cba26d5a2d6d42ac66400f89c70489860ab"},
+        {true, false,
+         utc ? "10d3568fa7da11f07850957dd1e454fac073084905bfe8425492c1675beabaf5"
+             : "4fdf99d8a384c336c8b1f39b2428a565cc938ffd5b501eacce4ab2e81b9cd754"},
+        {true, true,
+         utc ? "429e02129b366be461ae5f51552ca2138b44fc5ccfba1785328ce712c257bfef"
+             : "2a3a5cec5c87f9a1e899f875cc002cba26d5a2d6d42ac66400f89c70489860ab"},
     };
     for (const auto &c : cases) {
         const std::string text = body(c.timeSync, c.laterRevision);

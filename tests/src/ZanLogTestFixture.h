@@ -101,10 +101,7 @@ private:
 // Every test runs once per zone: the report shows local times, and nothing else may depend on the zone.
 class ZanLogTest : public ::testing::TestWithParam<const char *> {
 protected:
-    void SetUp() override
-    {
-        _zone.emplace(GetParam());
-    }
+    void SetUp() override { _zone.emplace(GetParam()); }
 
     // The text that one record adds to the report, with the line state carried in `log`.
     static std::string line(ZanLog &log, const EventLogRecord &record)

@@ -27,8 +27,9 @@ TEST_P(ZanLogTest, EventLineTexts)
     const LineCase cases[] = {
         {rec(3723, 0, 30, 5), "WW00", "      3723\tRel.   0 d 01:02:03\t[INFO]\tCONTROL UNIT\tSystem boot #5\n\n"},
         {rec(3723, 0, 30, 5), "JX12", "      3723\tRel.   0 d 01:02:03\t[INFO]\tANALYSING UNIT\tSystem boot #5\n\n"},
-        {rec(0x80000000u, 0, 35, 1), "WW00", "-2147483648\tRel.24855 d 03:14:08\t[INFO]\tCONTROL UNIT\t"
-                                            "Dynamic configuration #1\n"},
+        {rec(0x80000000u, 0, 35, 1), "WW00",
+         "-2147483648\tRel.24855 d 03:14:08\t[INFO]\tCONTROL UNIT\t"
+         "Dynamic configuration #1\n"},
         {rec(100, 2, 33, 1), "WW00", "Stop signal\tACTIVATION\n"},
         {rec(100, 0, 33, 0), "WW00", "Stop signal\tDEACTIVATION\n"},
         {rec(100, 0x5A, 31, 0x2005), "WW00", "Detection access\t(field #2 | 500 mm | 0 deg)\n"},
@@ -183,8 +184,7 @@ TEST_P(ZanLogTest, DetectionExtraAngleCarriesToNextLineOfItsCode)
     EXPECT_EQ(line(log, rec(1, jup, 50, 0x000F)), "");
     EXPECT_TRUE(line(log, rec(1, jup, 46, 0x2001)).ends_with("(100 mm | 0 deg)\n"));
     EXPECT_EQ(line(log, rec(1, jup, 50, 0x001F)), "");
-    EXPECT_TRUE(
-        line(log, rec(1, jup, 46, 0xE001)).ends_with("Static object presence\t(100 mm | 0 deg | 58 deg)\n"));
+    EXPECT_TRUE(line(log, rec(1, jup, 46, 0xE001)).ends_with("Static object presence\t(100 mm | 0 deg | 58 deg)\n"));
 }
 
 TEST_P(ZanLogTest, StatusLines)
@@ -216,8 +216,8 @@ TEST_P(ZanLogTest, StatusLines)
         const auto statusClass = static_cast<std::uint8_t>(code - 128);
         StatusHelper::formatStatus(SensorFamilyJup, statusClass, cls);
         StatusHelper::formatStatusDetail(SensorFamilyJup, statusClass, 0x0001, true, detail);
-        EXPECT_TRUE(line(log, rec(100, 0x45, code, 0x0001))
-                        .ends_with("[ERROR]\tSENSOR #5\t\t" + cls + "\t" + detail + "\t\n"))
+        EXPECT_TRUE(
+            line(log, rec(100, 0x45, code, 0x0001)).ends_with("[ERROR]\tSENSOR #5\t\t" + cls + "\t" + detail + "\t\n"))
             << int(code);
     }
 }

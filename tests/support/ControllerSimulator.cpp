@@ -465,8 +465,7 @@ bool ControllerSimulator::answerUpdate(const ReceivedRequest &request, HttpAnswe
     return true;
 }
 
-ControllerSimulator::HttpAnswer ControllerSimulator::answerLoopback(const ReceivedRequest &request,
-                                                                    const SimStep &step)
+ControllerSimulator::HttpAnswer ControllerSimulator::answerLoopback(const ReceivedRequest &request, const SimStep &step)
 {
     HttpAnswer answer;
     answer.contentType = "text/plain";
@@ -474,8 +473,7 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerLoopback(const Receiv
     return answer;
 }
 
-ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const ReceivedRequest &request,
-                                                                  const SimStep &step)
+ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const ReceivedRequest &request, const SimStep &step)
 {
     HttpAnswer answer;
     ZANPacket packet;
@@ -504,9 +502,7 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         prepareReply(packet, reply, ZAN_CMD_ACK);
         setPayload(step.payload);
         break;
-    case SimStep::Kind::Nack:
-        makeNack(packet, reply, step.nackDetail);
-        break;
+    case SimStep::Kind::Nack: makeNack(packet, reply, step.nackDetail); break;
     case SimStep::Kind::Reply:
         prepareReply(packet, reply, step.msgId);
         setPayload(step.payload);

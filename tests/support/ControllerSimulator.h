@@ -72,13 +72,41 @@ struct SimStep {
     // The loopback echo with another text after "Ricevuto: ".
     static SimStep loopbackText(std::string text);
 
-    SimStep &on(std::string requestPath) { path = std::move(requestPath); return *this; }
-    SimStep &after(std::chrono::milliseconds wait) { delay = wait; return *this; }
-    SimStep &withSequenceOffset(int offset) { sequenceOffset = offset; return *this; }
-    SimStep &flippingMirrorBit() { flipMirrorBit = true; return *this; }
-    SimStep &corruptingCrc() { corruptCrc = true; return *this; }
-    SimStep &corruptingMirrorCopy() { corruptMirrorCopy = true; return *this; }
-    SimStep &withKeepAlive(std::string value) { keepAliveHeader = std::move(value); return *this; }
+    SimStep &on(std::string requestPath)
+    {
+        path = std::move(requestPath);
+        return *this;
+    }
+    SimStep &after(std::chrono::milliseconds wait)
+    {
+        delay = wait;
+        return *this;
+    }
+    SimStep &withSequenceOffset(int offset)
+    {
+        sequenceOffset = offset;
+        return *this;
+    }
+    SimStep &flippingMirrorBit()
+    {
+        flipMirrorBit = true;
+        return *this;
+    }
+    SimStep &corruptingCrc()
+    {
+        corruptCrc = true;
+        return *this;
+    }
+    SimStep &corruptingMirrorCopy()
+    {
+        corruptMirrorCopy = true;
+        return *this;
+    }
+    SimStep &withKeepAlive(std::string value)
+    {
+        keepAliveHeader = std::move(value);
+        return *this;
+    }
 };
 
 // `count` NACKs with detail 3 ("in progress") and then an ACK carrying `payload`: the answer to a command that

@@ -18,8 +18,7 @@ void FakeBulkUsbDevice::queueRaw(const std::vector<u8> &bytes)
 {
     for (std::size_t offset = 0; offset < bytes.size(); offset += 64) {
         const std::size_t n = std::min<std::size_t>(64, bytes.size() - offset);
-        _packets.emplace_back(bytes.begin() + static_cast<long>(offset),
-                              bytes.begin() + static_cast<long>(offset + n));
+        _packets.emplace_back(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset + n));
     }
 }
 

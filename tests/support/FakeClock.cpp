@@ -53,9 +53,7 @@ bool FakeClock::waitForReads(std::uint64_t count, std::chrono::milliseconds limi
     return _read.wait_for(lock, limit, [&] { return _reads >= count; });
 }
 
-ScopedFakeClock::ScopedFakeClock() : _previous(setProcessClock(&_clock))
-{
-}
+ScopedFakeClock::ScopedFakeClock() : _previous(setProcessClock(&_clock)) {}
 
 ScopedFakeClock::~ScopedFakeClock()
 {

@@ -17,8 +17,14 @@ struct FakeHandle {
     std::shared_ptr<FakeUsbDevice> device;
 };
 
-FakeUsbDevice *deviceOf(UsbDevice *device) { return reinterpret_cast<FakeUsbDevice *>(device); }
-FakeHandle *handleOf(UsbHandle *handle) { return reinterpret_cast<FakeHandle *>(handle); }
+FakeUsbDevice *deviceOf(UsbDevice *device)
+{
+    return reinterpret_cast<FakeUsbDevice *>(device);
+}
+FakeHandle *handleOf(UsbHandle *handle)
+{
+    return reinterpret_cast<FakeHandle *>(handle);
+}
 
 } // namespace
 
@@ -210,8 +216,8 @@ int FakeUsbBackend::releaseInterface(UsbHandle *handle, int number)
 }
 
 int FakeUsbBackend::controlTransfer(UsbHandle *handle, std::uint8_t requestType, std::uint8_t request,
-                                    std::uint16_t value, std::uint16_t index, unsigned char *data,
-                                    std::uint16_t length, unsigned int timeoutMs)
+                                    std::uint16_t value, std::uint16_t index, unsigned char *data, std::uint16_t length,
+                                    unsigned int timeoutMs)
 {
     FakeUsbDevice &device = *handleOf(handle)->device;
     if (!device.attached()) {

@@ -20,11 +20,11 @@ public:
     using Accepted = std::function<Serve(int fd)>;
 
     struct Options {
-        u16 port = 0;                   // 0: any free port
-        bool reuseAddress = false;      // SO_REUSEADDR: a fixed port may be taken again at once
-        bool noDelay = false;           // TCP_NODELAY on each accepted connection
-        int receiveBuffer = 0;          // SO_RCVBUF, which accepted connections inherit; 0: the system's
-        std::string name = "listener";  // begins the text of what the constructor throws
+        u16 port = 0;                  // 0: any free port
+        bool reuseAddress = false;     // SO_REUSEADDR: a fixed port may be taken again at once
+        bool noDelay = false;          // TCP_NODELAY on each accepted connection
+        int receiveBuffer = 0;         // SO_RCVBUF, which accepted connections inherit; 0: the system's
+        std::string name = "listener"; // begins the text of what the constructor throws
     };
 
     // Listens at once and starts accepting; throws std::runtime_error when it cannot listen.

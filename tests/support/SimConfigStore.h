@@ -34,21 +34,21 @@ struct SimConfigStore {
     std::array<u8, 16> hash{};
     u32 number = 0;
     u32 date = 0;
-    std::map<u8, std::vector<u8>> feePages;     // page 9: the CIP fieldbus settings
-    std::map<u8, std::string> nonSafeStrings;   // slot -> text
-    std::array<u32, 250> defaultParameters{};   // SET_DEFAULT_PARAM restores them
+    std::map<u8, std::vector<u8>> feePages;                  // page 9: the CIP fieldbus settings
+    std::map<u8, std::string> nonSafeStrings;                // slot -> text
+    std::array<u32, 250> defaultParameters{};                // SET_DEFAULT_PARAM restores them
     std::map<FieldsetKey, SimFieldsetItem> defaultFieldsets; // SET_DEFAULT_PARAM_DYNAMIC restores them
-    std::optional<u32> readBlockSize;   // data bytes per GET_STREAMED_CONFIG reply; none: as many as fit
-    int readStallAfterBlocks = -1;      // >= 0: after this many blocks, blocks without data and never the last
-    bool readNeverEnds = false;         // a stream whose parameters section keeps bringing items for ever
-    int readDelayPolls = -1;            // >= 0: stream blocks are announced as delayed and come after this many
-                                        // "in progress" polls
-    u32 readDelayPollMs = 0;            // the time each of those polls takes the controller (process clock)
-    int readDelayedBlocks = -1;         // how many blocks are delayed so; -1: every one
-    std::optional<u16> writeDataLen;    // dataLen of SET_STREAMED_CONFIG replies; none: a whole packet
-    int refuseWriteBlock = -1;      // this SET_STREAMED_CONFIG block index is always refused
-    int dropAfterWriteBlock = -1;   // after answering this block index the controller falls silent
-    int commitDelayPolls = -1;          // >= 0: COMMIT answers later, after this many "in progress" polls
+    std::optional<u32> readBlockSize; // data bytes per GET_STREAMED_CONFIG reply; none: as many as fit
+    int readStallAfterBlocks = -1;    // >= 0: after this many blocks, blocks without data and never the last
+    bool readNeverEnds = false;       // a stream whose parameters section keeps bringing items for ever
+    int readDelayPolls = -1;          // >= 0: stream blocks are announced as delayed and come after this many
+                                      // "in progress" polls
+    u32 readDelayPollMs = 0;          // the time each of those polls takes the controller (process clock)
+    int readDelayedBlocks = -1;       // how many blocks are delayed so; -1: every one
+    std::optional<u16> writeDataLen;  // dataLen of SET_STREAMED_CONFIG replies; none: a whole packet
+    int refuseWriteBlock = -1;        // this SET_STREAMED_CONFIG block index is always refused
+    int dropAfterWriteBlock = -1;     // after answering this block index the controller falls silent
+    int commitDelayPolls = -1;        // >= 0: COMMIT answers later, after this many "in progress" polls
     u32 commits = 0;
     std::vector<u8> cipActions;
     std::vector<u8> configSessions;

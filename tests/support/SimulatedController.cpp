@@ -21,7 +21,6 @@ using namespace SimPacket;
 
 namespace {
 
-
 constexpr u8 kResultLoginOk = 0;
 constexpr u8 kResultWrongPassword = 1;
 constexpr u8 kResultNotOperative = 2;
@@ -48,8 +47,8 @@ std::string lengthPrefixed(const ZANPacket &request)
 
 std::string nameOf(const ZANUserRecord &record)
 {
-    return std::string(reinterpret_cast<const char *>(record.name), strnlen(reinterpret_cast<const char *>(record.name),
-                                                                            record.nameLength));
+    return std::string(reinterpret_cast<const char *>(record.name),
+                       strnlen(reinterpret_cast<const char *>(record.name), record.nameLength));
 }
 
 ZANUserRecord recordOf(const SimUser &user, u8 result)
@@ -90,10 +89,8 @@ bool needsSession(u8 msgId)
     case ZAN_CMD_JUP_FWUPDATE_START:
     case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
     case ZAN_CMD_SET_NODEID:
-    case ZAN_CMD_RESET_NODEID:
-        return true;
-    default:
-        return false;
+    case ZAN_CMD_RESET_NODEID: return true;
+    default: return false;
     }
 }
 
@@ -104,10 +101,8 @@ bool isUserManagement(u8 msgId)
     case ZAN_CMD_DELETE_USER:
     case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
     case ZAN_CMD_FORMAT_USER:
-    case ZAN_CMD_GET_USER_LIST:
-        return true;
-    default:
-        return false;
+    case ZAN_CMD_GET_USER_LIST: return true;
+    default: return false;
     }
 }
 
@@ -192,12 +187,12 @@ SimulatedController::SimulatedController(u32 revision)
     s.controllerSerial = parseShortSerialNumber("ZC123");
     s.customerCode = parseShortSerialNumber("WW000");
     s.modelType = 1;
-    s.revisionWords = {0x2010005, 0x2000010, 0x1020003, 1, 0x1020003, 0x50524F46, 0x3050000, 0x1000002,
-                       0x18050015, 0, 0, 0, 0, 0, 0, 0};
+    s.revisionWords = {0x2010005,  0x2000010, 0x1020003, 1, 0x1020003, 0x50524F46, 0x3050000, 0x1000002,
+                       0x18050015, 0,         0,         0, 0,         0,          0,         0};
     s.parameters[CORVANE_IDX_PARAM_NUM_SENSORS] = 2;
-    s.parameters[11] = 290;  // OSSD pulse width: short
-    s.parameters[18] = 102;  // access sensitivity: normal
-    s.parameters[19] = 2;    // restart sensitivity: normal
+    s.parameters[11] = 290; // OSSD pulse width: short
+    s.parameters[18] = 102; // access sensitivity: normal
+    s.parameters[19] = 2;   // restart sensitivity: normal
     s.parameters[CORVANE_IDX_PARAM_CONTROLLER_ID] = s.controllerSerial;
     s.parameters[CORVANE_IDX_PARAM_CONTROLLER_PRODUCER] = s.customerCode;
     s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = 2;
@@ -349,17 +344,13 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             lock.lock();
         }
         switch (deviation.kind) {
-        case SimDeviation::Kind::Normal:
-            break;
-        case SimDeviation::Kind::Nack:
-            nack(request, reply, deviation.nackDetail);
-            return true;
+        case SimDeviation::Kind::Normal: break;
+        case SimDeviation::Kind::Nack: nack(request, reply, deviation.nackDetail); return true;
         case SimDeviation::Kind::Unauthorized:
             reply.msgId = ZAN_CMD_UNAUTHORIZED;
             reply.length = 0;
             return true;
-        case SimDeviation::Kind::Silence:
-            return false;
+        case SimDeviation::Kind::Silence: return false;
         case SimDeviation::Kind::Ack: {
             const std::size_t n = std::min<std::size_t>(deviation.payload.size(), reply.capacity);
             std::copy_n(deviation.payload.begin(), n, reply.payload);
@@ -371,9 +362,7 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             reply.seq = static_cast<u8>(reply.seq + deviation.sequenceOffset);
             reply.length = 0;
             return true;
-        case SimDeviation::Kind::CorruptedReply:
-            _corruptReply = true;
-            return handle(request, reply);
+        case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handle(request, reply);
         }
     }
     return handle(request, reply);
@@ -474,77 +463,35 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
             getBoot(request, reply);
         }
         break;
-    case ZAN_CMD_SET_BOOTLOADER:
-        bootLoaderSet(request, reply);
-        break;
-    case ZAN_CMD_GET_PARAM_REV:
-        paramRev(reply);
-        break;
-    case ZAN_CMD_GET_PARAMETER:
-        getParameter(request, reply);
-        break;
-    case ZAN_CMD_SET_PARAMETER:
-        setParameter(request, reply);
-        break;
-    case ZAN_CMD_GET_SENSOR_VALUE:
-        sensorValue(request, reply, false);
-        break;
-    case ZAN_CMD_SET_SENSOR_VALUE:
-        sensorValue(request, reply, true);
-        break;
-    case ZAN_CMD_GET_FW_HW_REV_C:
-        revisionRange(request, reply);
-        break;
-    case ZAN_CMD_GET_FW_HW_REV_S:
-        sensorRevision(request, reply);
-        break;
-    case ZAN_CMD_GET_INFO_REV_S:
-        sensorInfoRev(request, reply);
-        break;
-    case ZAN_CMD_GET_SERIAL_NUMBER_C:
-        serialNumber(request, reply, true, false);
-        break;
-    case ZAN_CMD_GET_SERIAL_NUMBER_S:
-        serialNumber(request, reply, false, false);
-        break;
-    case ZAN_CMD_SET_SERIAL_NUMBER_C:
-        serialNumber(request, reply, true, true);
-        break;
-    case ZAN_CMD_SET_SERIAL_NUMBER_S:
-        serialNumber(request, reply, false, true);
-        break;
+    case ZAN_CMD_SET_BOOTLOADER: bootLoaderSet(request, reply); break;
+    case ZAN_CMD_GET_PARAM_REV: paramRev(reply); break;
+    case ZAN_CMD_GET_PARAMETER: getParameter(request, reply); break;
+    case ZAN_CMD_SET_PARAMETER: setParameter(request, reply); break;
+    case ZAN_CMD_GET_SENSOR_VALUE: sensorValue(request, reply, false); break;
+    case ZAN_CMD_SET_SENSOR_VALUE: sensorValue(request, reply, true); break;
+    case ZAN_CMD_GET_FW_HW_REV_C: revisionRange(request, reply); break;
+    case ZAN_CMD_GET_FW_HW_REV_S: sensorRevision(request, reply); break;
+    case ZAN_CMD_GET_INFO_REV_S: sensorInfoRev(request, reply); break;
+    case ZAN_CMD_GET_SERIAL_NUMBER_C: serialNumber(request, reply, true, false); break;
+    case ZAN_CMD_GET_SERIAL_NUMBER_S: serialNumber(request, reply, false, false); break;
+    case ZAN_CMD_SET_SERIAL_NUMBER_C: serialNumber(request, reply, true, true); break;
+    case ZAN_CMD_SET_SERIAL_NUMBER_S: serialNumber(request, reply, false, true); break;
     case ZAN_CMD_GET_STATUS:
         advanceInputScript();
         ZANPayload_packStatus(&reply, &_state.status);
         break;
-    case ZAN_CMD_GET_SESSION_STATE:
-        sessionState(request, reply);
-        break;
-    case ZAN_CMD_GET_RANDOM_NUM:
-        challenge(request, reply);
-        break;
-    case ZAN_CMD_VERIFY_PASSWORD:
-        verifyPassword(request, reply);
-        break;
-    case ZAN_CMD_VERIFY_SECURE_PASSWORD:
-        verifySecurePassword(request, reply);
-        break;
-    case ZAN_CMD_SET_PASSWORD:
-        setPassword(request, reply);
-        break;
-    case ZAN_CMD_SET_SECURE_PASSWORD:
-        setSecurePassword(request, reply);
-        break;
+    case ZAN_CMD_GET_SESSION_STATE: sessionState(request, reply); break;
+    case ZAN_CMD_GET_RANDOM_NUM: challenge(request, reply); break;
+    case ZAN_CMD_VERIFY_PASSWORD: verifyPassword(request, reply); break;
+    case ZAN_CMD_VERIFY_SECURE_PASSWORD: verifySecurePassword(request, reply); break;
+    case ZAN_CMD_SET_PASSWORD: setPassword(request, reply); break;
+    case ZAN_CMD_SET_SECURE_PASSWORD: setSecurePassword(request, reply); break;
     case ZAN_CMD_SELECT_USER:
     case ZAN_CMD_CREATE_USER:
     case ZAN_CMD_DELETE_USER:
     case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
-    case ZAN_CMD_FORMAT_USER:
-        userCommand(request, reply);
-        break;
-    case ZAN_CMD_GET_USER_LIST:
-        userList(request, reply);
-        break;
+    case ZAN_CMD_FORMAT_USER: userCommand(request, reply); break;
+    case ZAN_CMD_GET_USER_LIST: userList(request, reply); break;
     case ZAN_CMD_GET_STREAMED_CONFIG:
     case ZAN_CMD_SET_STREAMED_CONFIG:
     case ZAN_CMD_COMMIT:
@@ -554,25 +501,17 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_SET_CONFIG_SESSION:
     case ZAN_CMD_SET_DEFAULT_PARAM:
     case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
-    case ZAN_CMD_SET_SENSOR_DEFAULT:
-        configurationCommand(request, reply);
-        break;
+    case ZAN_CMD_SET_SENSOR_DEFAULT: configurationCommand(request, reply); break;
     case ZAN_CMD_FEE_OPEN:
     case ZAN_CMD_FEE_READ:
     case ZAN_CMD_FEE_WRITE:
     case ZAN_CMD_FEE_CLOSE:
     case ZAN_CMD_GET_NSAFE_STRING:
     case ZAN_CMD_SET_NSAFE_STRING:
-    case ZAN_CMD_DO_CIP_SAFETY_ACTION:
-        nonVolatileCommand(request, reply);
-        break;
-    case ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER:
-        discoverySerials(request, reply);
-        break;
+    case ZAN_CMD_DO_CIP_SAFETY_ACTION: nonVolatileCommand(request, reply); break;
+    case ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER: discoverySerials(request, reply); break;
     case ZAN_CMD_SET_NODEID:
-    case ZAN_CMD_RESET_NODEID:
-        nodeIdCommand(request, reply, request.msgId == ZAN_CMD_RESET_NODEID);
-        break;
+    case ZAN_CMD_RESET_NODEID: nodeIdCommand(request, reply, request.msgId == ZAN_CMD_RESET_NODEID); break;
     case ZAN_CMD_GET_EVENT_LOG_START:
     case ZAN_CMD_GET_NEXT_EVENT_LOG:
     case ZAN_CMD_GET_DIAGNOSTIC_LOG_START:
@@ -580,13 +519,9 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_FORMAT_LOG:
     case ZAN_CMD_GET_LOG_PARAMETERS:
     case ZAN_CMD_GET_EVENT_CONFIGURATION_LOG_START:
-    case ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG:
-        logCommand(request, reply);
-        break;
+    case ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG: logCommand(request, reply); break;
     case ZAN_CMD_JUP_INTERNAL_INFO_START:
-    case ZAN_CMD_JUP_INTERNAL_INFO_GET:
-        sensorDebugCommand(request, reply);
-        break;
+    case ZAN_CMD_JUP_INTERNAL_INFO_GET: sensorDebugCommand(request, reply); break;
     case ZAN_CMD_BLINK_LED:
     case ZAN_CMD_FIX_ANGLE:
     case ZAN_CMD_SET_OSSD:
@@ -595,42 +530,24 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_GET_SENSOR_ALARM_STATUS:
     case ZAN_CMD_GET_MUTING_TIME:
     case ZAN_CMD_HEATMAP_READER_GET:
-    case ZAN_CMD_RESET_NEXT:
-        sensorService(request, reply);
-        break;
+    case ZAN_CMD_RESET_NEXT: sensorService(request, reply); break;
     case ZAN_CMD_GET_SENSOR_FIELD_V0:
-    case ZAN_CMD_SET_SENSOR_FIELD_V0:
-        sensorFields(request, reply, request.msgId == ZAN_CMD_SET_SENSOR_FIELD_V0);
-        break;
-    case ZAN_CMD_GET_VALIDATION_STATUS:
-        validationPicture(request, reply);
-        break;
-    case ZAN_CMD_ALARM_INFO:
-        alarmSnapshot(request, reply);
-        break;
+    case ZAN_CMD_SET_SENSOR_FIELD_V0: sensorFields(request, reply, request.msgId == ZAN_CMD_SET_SENSOR_FIELD_V0); break;
+    case ZAN_CMD_GET_VALIDATION_STATUS: validationPicture(request, reply); break;
+    case ZAN_CMD_ALARM_INFO: alarmSnapshot(request, reply); break;
     case ZAN_CMD_RCS_READER_START:
-    case ZAN_CMD_RCS_READER_GET:
-        rcsReader(request, reply);
-        break;
+    case ZAN_CMD_RCS_READER_GET: rcsReader(request, reply); break;
     case ZAN_CMD_RESET_CAN_STATISTICS:
-    case ZAN_CMD_GET_CAN_STATISTICS:
-        canStatistics(request, reply);
-        break;
+    case ZAN_CMD_GET_CAN_STATISTICS: canStatistics(request, reply); break;
     case ZAN_CMD_GET_TIMESTAMP:
-    case ZAN_CMD_SET_TIMESTAMP:
-        clock(request, reply);
-        break;
+    case ZAN_CMD_SET_TIMESTAMP: clock(request, reply); break;
     case ZAN_CMD_EXT_FLASH_OPEN:
     case ZAN_CMD_EXT_FLASH_WRITE:
     case ZAN_CMD_EXT_FLASH_READ:
-    case ZAN_CMD_EXT_FLASH_CLOSE:
-        extFlashCommand(request, reply);
-        break;
+    case ZAN_CMD_EXT_FLASH_CLOSE: extFlashCommand(request, reply); break;
     case ZAN_CMD_JUP_FWUPDATE_START:
     case ZAN_CMD_JUP_FWUPDATE_OPEN_SESSION:
-    case ZAN_CMD_JUP_FWUPDATE_DATA:
-        sensorUpload(request, reply);
-        break;
+    case ZAN_CMD_JUP_FWUPDATE_DATA: sensorUpload(request, reply); break;
     case ZAN_CMD_JUP_FWUPDATE_CLOSE_SESSION:
         ++_state.sensorRestarts;
         _restartZeroReadsLeft = _state.restartZeroReads;
@@ -639,12 +556,8 @@ bool SimulatedController::handle(const ZANPacket &request, ZANPacket &reply)
     case ZAN_CMD_NETX_FWUPDATE_OPEN_SESSION:
     case ZAN_CMD_NETX_FWUPDATE_START_SESSION:
     case ZAN_CMD_NETX_FWUPDATE_DATA:
-    case ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION:
-        netxUpdate(request, reply);
-        break;
-    default:
-        nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
-        break;
+    case ZAN_CMD_NETX_FWUPDATE_CLOSE_SESSION: netxUpdate(request, reply); break;
+    default: nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED); break;
     }
     return true;
 }
@@ -687,8 +600,8 @@ void SimulatedController::getBoot(const ZANPacket &request, ZANPacket &reply)
         return;
     }
     if (variable == 1) {
-        reply.payload[1] = _state.bootMode ? _state.bootStatus
-                                           : static_cast<u8>(CORVANE_BOOT_STATUS_APPLICATION_RUNNING);
+        reply.payload[1] =
+            _state.bootMode ? _state.bootStatus : static_cast<u8>(CORVANE_BOOT_STATUS_APPLICATION_RUNNING);
     } else {
         const auto found = _state.bootVariables.find(variable);
         reply.payload[1] = found != _state.bootVariables.end() ? static_cast<u8>(found->second) : 0;
@@ -1050,11 +963,8 @@ void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply
             out = recordOf(*user, kResultOk);
         }
         break;
-    case ZAN_CMD_FORMAT_USER:
-        _state.users = {{"admin", "Admin-1234", kRoleAdmin, kStateOperative, 0}};
-        break;
-    default:
-        break;
+    case ZAN_CMD_FORMAT_USER: _state.users = {{"admin", "Admin-1234", kRoleAdmin, kStateOperative, 0}}; break;
+    default: break;
     }
     ZANPayload_packUser(&reply, &out);
 }

@@ -45,7 +45,7 @@ struct SimSensor {
     u32 extcap = 0;
     u32 hwid = 0;
     u8 family = 0;
-    std::map<u8, u32> variables; // sensor variables by number (54 hardware id, 56 internal firmware, ...)
+    std::map<u8, u32> variables;      // sensor variables by number (54 hardware id, 56 internal firmware, ...)
     std::map<u32, u32> testRegisters; // variable 46 by the selector last written to variable 47
 };
 
@@ -71,13 +71,13 @@ struct SimBusSensor {
 struct SimFirmware {
     static constexpr u32 kFlashBase = 0x20000;
 
-    u32 rebootMs = 1500;  // silent while rebooting into the boot loader
-    u32 restartMs = 4000; // silent while restarting into the application
-    u32 bootHoldMs = 3000; // an armed boot loader that gets no erase starts the application again
-    bool brokenBootLoader = false; // answers from its boot loader after every restart
+    u32 rebootMs = 1500;            // silent while rebooting into the boot loader
+    u32 restartMs = 4000;           // silent while restarting into the application
+    u32 bootHoldMs = 3000;          // an armed boot loader that gets no erase starts the application again
+    bool brokenBootLoader = false;  // answers from its boot loader after every restart
     int sectorEraseUnconfirmed = 0; // sector-erase confirmations that still report 161
-    int programNacks = 0;            // programming requests refused
-    int dropAfterBlocks = -1;        // the link goes silent after this many programmed blocks
+    int programNacks = 0;           // programming requests refused
+    int dropAfterBlocks = -1;       // the link goes silent after this many programmed blocks
 
     // Controller application area, indexed from kFlashBase; empty until the first erase.
     std::vector<u8> flash;
@@ -164,7 +164,7 @@ public:
         std::map<u8, u32> bootVariables;
 
         std::array<u32, 250> parameters{};
-        std::set<u8> readOnlyParameters;  // SET_PARAMETER leaves them and echoes the value kept
+        std::set<u8> readOnlyParameters;     // SET_PARAMETER leaves them and echoes the value kept
         std::array<u32, 16> revisionWords{}; // GET_FW_HW_REV_C, and GET_FW_HW_REV_S of node 0
         u32 controllerSerial = 0;
         u32 customerCode = 0;
@@ -179,7 +179,7 @@ public:
         std::vector<SimUser> users;
         std::size_t maxUsers = 8;
         bool requireLogin = true;
-        bool silent = false; // answers nothing at all
+        bool silent = false;      // answers nothing at all
         u32 lockoutThreshold = 3; // consecutive wrong passwords that lock the login
         u32 lockoutSeconds = 30;
         u64 nextChallenge = 0x0123456789ABCDEFull;

@@ -176,8 +176,7 @@ void SimulatedController::controllerBootVariable(const ZANPacket &request, ZANPa
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -213,9 +212,7 @@ void SimulatedController::sensorBootVariable(const ZANPacket &request, ZANPacket
             fw.sensorProgrammed.clear();
         }
         return;
-    case 10:
-        fw.sensorAddress = value;
-        return;
+    case 10: fw.sensorAddress = value; return;
     case 11: { // [11][32 bytes] at the address of variable 10
         const u32 offset = fw.sensorAddress - SimFirmware::kFlashBase;
         if (fw.sensorFlash.empty() || fw.sensorAddress < SimFirmware::kFlashBase || offset + kBlock > kFlashSize) {
@@ -244,8 +241,7 @@ void SimulatedController::sensorBootVariable(const ZANPacket &request, ZANPacket
             }
         }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -338,9 +334,7 @@ void SimulatedController::sensorUpload(const ZANPacket &request, ZANPacket &repl
         echo(request, reply, 5);
         return;
     }
-    default:
-        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-        return;
+    default: nack(request, reply, ZAN_NACK_COMMAND_FAILED); return;
     }
 }
 
@@ -398,9 +392,7 @@ void SimulatedController::netxUpdate(const ZANPacket &request, ZANPacket &reply)
         echo(request, reply, 5);
         return;
     }
-    default:
-        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-        return;
+    default: nack(request, reply, ZAN_NACK_COMMAND_FAILED); return;
     }
 }
 

@@ -54,8 +54,8 @@ void SimulatedController::refreshConfigurationChecks()
     for (const auto &[key, item] : c.fieldsets) {
         if (key.first < c.fieldsetCrcs.size()) {
             const std::vector<u8> bytes = encodeFieldset(key.first, key.second, item);
-            c.fieldsetCrcs[key.first] = ZANUtils_crc32(c.fieldsetCrcs[key.first], bytes.data(),
-                                                       static_cast<u32>(bytes.size()));
+            c.fieldsetCrcs[key.first] =
+                ZANUtils_crc32(c.fieldsetCrcs[key.first], bytes.data(), static_cast<u32>(bytes.size()));
         }
     }
     u8 table[4 * 250] = {};
@@ -96,7 +96,8 @@ std::vector<u8> SimulatedController::buildConfigurationStream() const
     put(ctx, [&](bool *m, bool *d) { return ZANConfigStream_writeHash(&ctx, hashItem, m, d); });
     close();
     open(ZANP_SECTION_PARAMETERS, 250);
-    put(ctx, [&](bool *m, bool *d) { return ZANConfigStream_writeParameters(&ctx, 0, 249, s.parameters.data(), m, d); });
+    put(ctx,
+        [&](bool *m, bool *d) { return ZANConfigStream_writeParameters(&ctx, 0, 249, s.parameters.data(), m, d); });
     close();
     open(ZANP_SECTION_FIELDSETS, static_cast<u32>(c.fieldsets.size()));
     // Named members, not a structured binding: clang before 16 cannot capture one in a lambda.
@@ -115,8 +116,8 @@ std::vector<u8> SimulatedController::buildConfigurationStream() const
     open(ZANP_SECTION_SENS_REV, sensors);
     for (u8 i = 0; i < sensors; ++i) {
         const SimSensor &sensor = s.sensors[i];
-        const u32 words[8] = {0, sensor.firmwareVersion, sensor.hardwareVersion, 0, sensor.hwid, sensor.extcap,
-                              sensor.serialNumber, 0};
+        const u32 words[8] = {0,           sensor.firmwareVersion, sensor.hardwareVersion, 0,
+                              sensor.hwid, sensor.extcap,          sensor.serialNumber,    0};
         put(ctx, [&](bool *m, bool *d) { return ZANConfigStream_writeSensorRev(&ctx, i, words, m, d); });
     }
     close();
@@ -189,8 +190,8 @@ bool SimulatedController::applyWrittenStream()
                 SimFieldsetItem item;
                 u8 j = 0;
                 u8 s = 0;
-                if (ZANConfigStream_readFieldset(&ctx, &item.type, &j, &s, &item.fieldset, &more, &done) != 0 || !done ||
-                    j >= 32 || s >= 6) {
+                if (ZANConfigStream_readFieldset(&ctx, &item.type, &j, &s, &item.fieldset, &more, &done) != 0 ||
+                    !done || j >= 32 || s >= 6) {
                     return false;
                 }
                 c.pendingFieldsets[{j, s}] = item;
@@ -236,9 +237,9 @@ void SimulatedController::streamBlock(const ZANPacket &request, ZANPacket &reply
     if ((request.payload[1] & kFirstBlock) != 0) {
         // The endless stream: one section announced, the parameters, with the most items a count can give
         // (a third of a megabyte of them), and more behind them.
-        c.outgoing = c.readNeverEnds ? std::vector<u8>{ZANP_SECTION_GLOBAL, 0, 0, 0, 1, ZANP_SECTION_PARAMETERS,
-                                                       0, 0, 0xFF, 0xFF}
-                                     : buildConfigurationStream();
+        c.outgoing = c.readNeverEnds
+                         ? std::vector<u8>{ZANP_SECTION_GLOBAL, 0, 0, 0, 1, ZANP_SECTION_PARAMETERS, 0, 0, 0xFF, 0xFF}
+                         : buildConfigurationStream();
         c.outgoingBlocks = 0;
     }
     const u32 room = reply.capacity - 2u;
@@ -283,9 +284,7 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         }
         streamBlock(request, reply);
         break;
-    case ZAN_CMD_SET_STREAMED_CONFIG:
-        streamWriteBlock(request, reply);
-        break;
+    case ZAN_CMD_SET_STREAMED_CONFIG: streamWriteBlock(request, reply); break;
     case ZAN_CMD_COMMIT:
         if (c.commitDelayPolls >= 0) {
             c.delayedPollsLeft = c.commitDelayPolls;
@@ -294,12 +293,8 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
         }
         commitConfiguration(reply);
         break;
-    case ZAN_CMD_GET_DELAYED_RESPONSE:
-        delayedResponse(request, reply);
-        break;
-    case ZAN_CMD_GET_CONFIGURATION_CRC:
-        configurationCrcs(request, reply);
-        break;
+    case ZAN_CMD_GET_DELAYED_RESPONSE: delayedResponse(request, reply); break;
+    case ZAN_CMD_GET_CONFIGURATION_CRC: configurationCrcs(request, reply); break;
     case ZAN_CMD_GET_CONFIGURATION_HASH:
         std::memcpy(reply.payload, c.hash.data(), 16);
         reply.length = 16;
@@ -314,12 +309,8 @@ void SimulatedController::configurationCommand(const ZANPacket &request, ZANPack
     case ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC:
         restoreDefaults(request.msgId == ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC, reply);
         break;
-    case ZAN_CMD_SET_SENSOR_DEFAULT:
-        sensorDefault(request, reply);
-        break;
-    default:
-        nack(request, reply, ZAN_NACK_INVALID_INPUT);
-        break;
+    case ZAN_CMD_SET_SENSOR_DEFAULT: sensorDefault(request, reply); break;
+    default: nack(request, reply, ZAN_NACK_INVALID_INPUT); break;
     }
 }
 
@@ -510,9 +501,7 @@ void SimulatedController::nonVolatileCommand(const ZANPacket &request, ZANPacket
         c.cipActions.push_back(request.payload[0]);
         reply.length = 0;
         break;
-    default:
-        nack(request, reply, ZAN_NACK_INVALID_INPUT);
-        break;
+    default: nack(request, reply, ZAN_NACK_INVALID_INPUT); break;
     }
 }
 

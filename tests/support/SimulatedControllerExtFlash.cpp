@@ -79,17 +79,14 @@ void SimulatedController::extFlashCommand(const ZANPacket &request, ZANPacket &r
         } else {
             reply.payload[0] = request.payload[0];
             for (std::size_t i = 0; i < step; ++i) {
-                reply.payload[1 + i] =
-                    offset + i < _state.extFlash.size() ? _state.extFlash[offset + i] : kErased;
+                reply.payload[1 + i] = offset + i < _state.extFlash.size() ? _state.extFlash[offset + i] : kErased;
             }
             reply.length = static_cast<u16>(step + 1);
         }
         _extFlashBlock = index + 1;
         return;
     }
-    default:
-        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-        return;
+    default: nack(request, reply, ZAN_NACK_COMMAND_FAILED); return;
     }
 }
 

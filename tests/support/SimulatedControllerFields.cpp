@@ -99,15 +99,15 @@ void SimulatedController::sensorFields(const ZANPacket &request, ZANPacket &repl
     ZANSensorFieldV0 record{};
     ZANPayload_unpackSensorFieldV0(&request, &record, _state.revision);
     const u32 records = record.endField > record.firstField ? record.endField - record.firstField : 0u;
-    const bool present = record.sensor >= 1 && record.sensor <= _state.sensors.size() &&
-                         _state.sensors[record.sensor - 1].present;
+    const bool present =
+        record.sensor >= 1 && record.sensor <= _state.sensors.size() && _state.sensors[record.sensor - 1].present;
     if (!present || record.configuration < 1 || record.configuration > c.fieldsetCrcs.size() ||
-        record.endField > ZAN_PAYLOAD_FIELDS ||
-        carried(request) < 4u + records * recordSize(_state.revision)) {
+        record.endField > ZAN_PAYLOAD_FIELDS || carried(request) < 4u + records * recordSize(_state.revision)) {
         nack(request, reply, ZAN_NACK_INVALID_INPUT);
         return;
     }
-    const SimConfigStore::FieldsetKey key{static_cast<u8>(record.configuration - 1), static_cast<u8>(record.sensor - 1)};
+    const SimConfigStore::FieldsetKey key{static_cast<u8>(record.configuration - 1),
+                                          static_cast<u8>(record.sensor - 1)};
     if (write && !c.pendingValid) {
         // The first table write after a commit starts a working copy of the committed configuration.
         c.pendingParameters = _state.parameters;
@@ -118,7 +118,8 @@ void SimulatedController::sensorFields(const ZANPacket &request, ZANPacket &repl
     auto &store = c.pendingValid ? c.pendingFieldsets : c.fieldsets;
     const auto found = store.find(key);
     if (!write) {
-        const std::array<ZANFieldV0, 4> table = found != store.end() ? tableOf(found->second) : std::array<ZANFieldV0, 4>{};
+        const std::array<ZANFieldV0, 4> table =
+            found != store.end() ? tableOf(found->second) : std::array<ZANFieldV0, 4>{};
         for (u32 f = record.firstField; f < record.endField; ++f) {
             record.fields[f] = table[f];
         }

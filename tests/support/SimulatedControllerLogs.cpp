@@ -30,18 +30,14 @@ void serveEventBlock(const std::vector<std::array<u8, 8>> &records, SimLogTail t
     }
     if (slots.size() < perBlock) {
         switch (tail) {
-        case SimLogTail::EndRecord:
-            slots.push_back({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-            break;
+        case SimLogTail::EndRecord: slots.push_back({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); break;
         case SimLogTail::EmptyBlocks:
             if (slots.empty()) {
                 reply.length = 0;
                 return;
             }
             break;
-        case SimLogTail::ZeroRecords:
-            slots.resize(perBlock, std::array<u8, 8>{});
-            break;
+        case SimLogTail::ZeroRecords: slots.resize(perBlock, std::array<u8, 8>{}); break;
         }
     }
     std::size_t offset = slots.size() * kEventRecordSize;
@@ -93,8 +89,7 @@ void SimulatedController::logCommand(const ZANPacket &request, ZANPacket &reply)
         serveEventBlock(_state.eventRecords, _state.eventTail, ZANUtils_readU32BE(request.payload), reply);
         break;
     case ZAN_CMD_GET_NEXT_EVENT_DIAGNISTIC_LOG:
-        serveEventBlock(_state.diagnosticRecords, _state.diagnosticTail, ZANUtils_readU32BE(request.payload),
-                        reply);
+        serveEventBlock(_state.diagnosticRecords, _state.diagnosticTail, ZANUtils_readU32BE(request.payload), reply);
         break;
     case ZAN_CMD_GET_NEXT_EVENT_CONFIGURATION_LOG:
         serveHistoryBlock(_state.historyRecords, ZANUtils_readU32BE(request.payload), reply);
@@ -128,9 +123,7 @@ void SimulatedController::logCommand(const ZANPacket &request, ZANPacket &reply)
         ZANPayload_packVarRange(&reply, &range);
         break;
     }
-    default:
-        nack(request, reply, 5);
-        break;
+    default: nack(request, reply, 5); break;
     }
 }
 

@@ -67,23 +67,15 @@ void SimulatedController::sensorService(const ZANPacket &request, ZANPacket &rep
         answerVarValue(reply, id, value);
         return;
     }
-    case ZAN_CMD_GET_SENSOR_ALARM_STATUS:
-        answerVarValue(reply, request.payload[0], _state.alarmBits);
-        return;
-    case ZAN_CMD_GET_MUTING_TIME:
-        ZANPayload_packMutingTime(&reply, &_state.muting);
-        return;
-    case ZAN_CMD_HEATMAP_READER_GET:
-        reply.length = 0;
-        return;
+    case ZAN_CMD_GET_SENSOR_ALARM_STATUS: answerVarValue(reply, request.payload[0], _state.alarmBits); return;
+    case ZAN_CMD_GET_MUTING_TIME: ZANPayload_packMutingTime(&reply, &_state.muting); return;
+    case ZAN_CMD_HEATMAP_READER_GET: reply.length = 0; return;
     case ZAN_CMD_RESET_NEXT:
         _state.resetNextArguments.push_back(request.payload[0]);
         std::memcpy(reply.payload, request.payload, 5);
         reply.length = 5;
         return;
-    default:
-        nack(request, reply, ZAN_NACK_COMMAND_FAILED);
-        return;
+    default: nack(request, reply, ZAN_NACK_COMMAND_FAILED); return;
     }
 }
 

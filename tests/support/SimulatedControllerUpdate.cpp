@@ -41,10 +41,10 @@ struct HttpEndpoint {
 };
 
 constexpr HttpEndpoint kHttpEndpoints[] = {
-    {kStartProcess, "/startProcessUpdate", "dst", false},  {kStartManifest, "/startManifestUpdate", nullptr, false},
+    {kStartProcess, "/startProcessUpdate", "dst", false},    {kStartManifest, "/startManifestUpdate", nullptr, false},
     {kChunkManifest, "/chunkManifestUpdate", nullptr, true}, {kStopManifest, "/stopManifestUpdate", nullptr, false},
-    {kStartFile, "/startFileUpdate", "sensorMask", false},  {kChunkFile, "/chunkFileUpdate", nullptr, true},
-    {kStopFile, "/stopFileUpdate", nullptr, false},         {kStopProcess, "/stopProcessUpdate", "force", false},
+    {kStartFile, "/startFileUpdate", "sensorMask", false},   {kChunkFile, "/chunkFileUpdate", nullptr, true},
+    {kStopFile, "/stopFileUpdate", nullptr, false},          {kStopProcess, "/stopProcessUpdate", "force", false},
 };
 
 // The operations that answer the chunk size the controller takes.
@@ -273,8 +273,8 @@ std::vector<u8> SimulatedController::answerUpdateCommand(const std::vector<u8> &
     }
     const u32 size = record.data2 != nullptr && record.data2Length != 0xFFFFFFFFu ? record.data2Length : 0;
     u32 chunkSize = 0;
-    const int error = updateOperation(op, number, record.param4, record.param5, record.param6, fileName,
-                                      record.data2, size, &chunkSize);
+    const int error = updateOperation(op, number, record.param4, record.param5, record.param6, fileName, record.data2,
+                                      size, &chunkSize);
     ZANSecureUpdateCmd answer{};
     ZANUpdate_initCommand(&answer);
     answer.command = record.command;

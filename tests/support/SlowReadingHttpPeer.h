@@ -18,12 +18,12 @@ namespace Corvane::Testing {
 class SlowReadingHttpPeer {
 public:
     struct Options {
-        std::size_t step = 4096;                          // body bytes taken at a time
-        std::chrono::milliseconds pause{100};             // after each step
+        std::size_t step = 4096;                                         // body bytes taken at a time
+        std::chrono::milliseconds pause{100};                            // after each step
         std::size_t stopAfter = std::numeric_limits<std::size_t>::max(); // body bytes taken before the stop
-        std::chrono::milliseconds stopFor{0};             // how long it then takes nothing
-        std::string replyBody = R"({"error":0})";         // the answer to every request but the echo
-        int receiveBuffer = 16 * 1024;                    // the connections' SO_RCVBUF
+        std::chrono::milliseconds stopFor{0};                            // how long it then takes nothing
+        std::string replyBody = R"({"error":0})";                        // the answer to every request but the echo
+        int receiveBuffer = 16 * 1024;                                   // the connections' SO_RCVBUF
     };
 
     explicit SlowReadingHttpPeer(Options options);

@@ -30,9 +30,9 @@ public:
     struct Options {
         std::chrono::milliseconds interval{3000}; // between two bytes of a trickled reply
         Part part = Part::Header;
-        std::size_t wholeReplies = 0;             // the first replies go at once, as a healthy peer sends them
-        std::string keepAlive;                    // the value of a "Keep-Alive" header on every reply; empty: none
-        std::string onlyPath;                     // only the replies to requests on this path trickle; empty: all
+        std::size_t wholeReplies = 0; // the first replies go at once, as a healthy peer sends them
+        std::string keepAlive;        // the value of a "Keep-Alive" header on every reply; empty: none
+        std::string onlyPath;         // only the replies to requests on this path trickle; empty: all
         // The encoded answer to an encoded safety packet (SimulatedController::encodedResponder); none: an ACK.
         std::function<std::vector<u8>(const std::vector<u8> &)> responder;
     };

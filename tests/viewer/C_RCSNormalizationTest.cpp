@@ -65,8 +65,8 @@ TEST_F(RCSNormalizationTest, BinsAtTheirEdges)
         EXPECT_EQ(C_RCSNormalization::rangeBin(distance), bin) << distance << " cm";
     }
     const std::pair<std::int32_t, int> azimuthCases[] = {
-        {-62, -1}, {-61, 0}, {-60, 0}, {-2, 31}, {-1, 32}, {0, 32}, {1, 32},
-        {2, 33},   {59, 63}, {60, -1}, {INT32_MAX, -1}, {INT32_MIN, -1},
+        {-62, -1}, {-61, 0}, {-60, 0}, {-2, 31}, {-1, 32},        {0, 32},
+        {1, 32},   {2, 33},  {59, 63}, {60, -1}, {INT32_MAX, -1}, {INT32_MIN, -1},
     };
     for (const auto &[azimuth, bin] : azimuthCases) {
         EXPECT_EQ(C_RCSNormalization::azimuthBin(azimuth), bin) << azimuth << " deg";
@@ -131,8 +131,10 @@ TEST_F(RCSNormalizationTest, ModelAndPowerModeChooseTheTablesIndependently)
     for (const Case &c : cases) {
         c.model();
         c.mode();
-        EXPECT_FLOAT_EQ(C_RCSNormalization::normalize(100, 10, 54321), expectedDb(54321, c.rangeFactor, c.azimuthFactor))
-            << static_cast<int>(C_RCSNormalization::model()) << "/" << static_cast<int>(C_RCSNormalization::powerMode());
+        EXPECT_FLOAT_EQ(C_RCSNormalization::normalize(100, 10, 54321),
+                        expectedDb(54321, c.rangeFactor, c.azimuthFactor))
+            << static_cast<int>(C_RCSNormalization::model()) << "/"
+            << static_cast<int>(C_RCSNormalization::powerMode());
     }
 
     // Switching back to the R610 keeps the power mode.

@@ -121,8 +121,7 @@ TEST_F(RcsFileTest, NumbersFillTheirFieldsOrWidenThem)
          "SM;0;0001;99999999;-10000000;-1000000;10000000;100000000"},
         {{INT32_MIN, INT32_MAX, INT32_MIN, 100000000, INT32_MAX},
          "SM;0;0001;100000000;-2147483648;-2147483648;2147483647;2147483647"},
-        {{12, -3, 7, 18446744073709551615ull, -12345678},
-         "SM;0;0001;18446744073709551615;     7; 12; -3;-12345678"},
+        {{12, -3, 7, 18446744073709551615ull, -12345678}, "SM;0;0001;18446744073709551615;     7; 12; -3;-12345678"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -156,7 +155,8 @@ TEST_F(RcsFileTest, SavedStoreReadsBackAndSavesAgainByteForByte)
     // Targets 1 and 2 as a loaded file may hold them, later than the reference.
     C_SampleImage image = store.snapshot();
     for (int s = 0; s < 600; ++s) {
-        image.records[1][static_cast<std::size_t>(s)] = C_SampleRecord{s, -s % 50, s % 30, start + 100000ull + s, s * 3};
+        image.records[1][static_cast<std::size_t>(s)] =
+            C_SampleRecord{s, -s % 50, s % 30, start + 100000ull + s, s * 3};
         image.records[2][static_cast<std::size_t>(s)] = C_SampleRecord{600 - s, s % 7 - 3, -s, start + 7000ull, -s};
     }
     store.assign(image);
@@ -191,7 +191,7 @@ TEST_F(RcsFileTest, ATwentyDigitTimeReadsAsZeroAndTheSecondSaveIsStable)
         image.records[0][static_cast<std::size_t>(s)] =
             C_SampleRecord{200, -40, 12, 5000ull + static_cast<std::uint64_t>((s + 597) % 600), 77};
     }
-    image.records[1][9] = C_SampleRecord{321, -59, 33, 4000, 88};  // earlier than the reference
+    image.records[1][9] = C_SampleRecord{321, -59, 33, 4000, 88}; // earlier than the reference
     const QByteArray first = C_RcsFile::encode(image);
     ASSERT_TRUE(first.contains("SM;1;0009;18446744073709550616;    33;321;-59;      88"));
     ASSERT_TRUE(first.contains("SM;1;0000;18446744073709546616;"));
@@ -220,6 +220,7 @@ TEST_F(RcsFileTest, ReadsLineByLine)
         C_SampleRecord record;
         int writeIndex;
     };
+    // clang-format off
     const Case cases[] = {
         {"seven fields: no raw", "SM;2;0599;10;20;300;4", 2, 599, {300, 4, 20, 10, 0}, 0},
         {"eight fields", "SM;1;0007;  1234;    23;150; -5;  123456", 1, 7, {150, -5, 23, 1234, 123456}, 0},
@@ -256,6 +257,7 @@ TEST_F(RcsFileTest, ReadsLineByLine)
         {"blank between sign and digits", "SM;0;0014;1;- 2;3;4;5", 0, 14, {3, 4, 0, 1, 5}, 0},
         {"two CRs", "SM;0;0015;1;2;3;4;5\r\r", 0, 15, {3, 4, 2, 1, 0}, 0},
     };
+    // clang-format on
     // Each line is read alone at the end of the text, and again followed by a long line.
     const QByteArray following = "\n//" + QByteArray(80, '/') + "\n";
     for (const Case &c : cases) {
@@ -305,6 +307,7 @@ TEST_F(RcsFileTest, ARingOfEveryWidthReadsBack)
 
 TEST_F(RcsFileTest, LinesThatNameNoRecordAreSkipped)
 {
+    // clang-format off
     const char *skipped[] = {
         "SM;3;0001;1;2;3;4;5",        "SM;-1;0001;1;2;3;4;5",       "SM;0;0600;1;2;3;4;5",
         "SM;0;-1;1;2;3;4;5",          "SM;x;0001;1;2;3;4;5",        "SM;0;;1;2;3;4;5",
@@ -312,6 +315,7 @@ TEST_F(RcsFileTest, LinesThatNameNoRecordAreSkipped)
         "SM",                          " SM;0;1;1;2;3;4;5",          "sm;0;1;1;2;3;4;5",
         "WI",                          "// comment;0",               "",
     };
+    // clang-format on
     for (const char *line : skipped) {
         const auto image = C_RcsFile::decode(QByteArray("//\n") + line + "\nWI;4");
         ASSERT_TRUE(image) << line;
@@ -541,12 +545,9 @@ TEST_F(RcsFileTest, EachSystemErrorOfAWriteNamesItsCause)
 #ifdef EDQUOT
         {EDQUOT, C_RcsFile::Cause::NoSpace},
 #endif
-        {EROFS, C_RcsFile::Cause::ReadOnly},
-        {EACCES, C_RcsFile::Cause::NoPermission},
-        {EPERM, C_RcsFile::Cause::NoPermission},
-        {ENOENT, C_RcsFile::Cause::FolderMissing},
-        {ENOTDIR, C_RcsFile::Cause::FolderMissing},
-        {EIO, C_RcsFile::Cause::Other},
+        {EROFS, C_RcsFile::Cause::ReadOnly},        {EACCES, C_RcsFile::Cause::NoPermission},
+        {EPERM, C_RcsFile::Cause::NoPermission},    {ENOENT, C_RcsFile::Cause::FolderMissing},
+        {ENOTDIR, C_RcsFile::Cause::FolderMissing}, {EIO, C_RcsFile::Cause::Other},
         {EISDIR, C_RcsFile::Cause::Other},
     };
     C_SampleImage image;

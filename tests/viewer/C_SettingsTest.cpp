@@ -37,8 +37,8 @@ TEST_F(SettingsTest, DefaultsWithoutAFile)
     EXPECT_EQ(settings.maxDistanceAccepted, 800);
     EXPECT_EQ(settings.rcsThreshold, 0);
     EXPECT_EQ(settings.samplesPersistence, 0);
-    for (const auto *window : {&settings.formMainLeft, &settings.formMainTop, &settings.formComparisonLeft,
-                               &settings.formComparisonTop}) {
+    for (const auto *window :
+         {&settings.formMainLeft, &settings.formMainTop, &settings.formComparisonLeft, &settings.formComparisonTop}) {
         EXPECT_EQ(*window, 10);
     }
     EXPECT_EQ(settings.formMainWidth, 1200);
@@ -86,7 +86,9 @@ TEST_F(SettingsTest, SavedOnDestructionAndLoadedBack)
 TEST_F(SettingsTest, SerialPortNameIsKeptAsLoaded)
 {
     writeIni({{QStringLiteral("SerialPortName"), QStringLiteral("/dev/ttyUSB0")}});
-    { const C_Settings settings(file(), kOneScreen); }
+    {
+        const C_Settings settings(file(), kOneScreen);
+    }
     const C_Settings settings(file(), kOneScreen);
     EXPECT_EQ(settings.serialPortName, QStringLiteral("/dev/ttyUSB0"));
 }

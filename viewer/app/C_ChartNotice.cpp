@@ -29,10 +29,9 @@ void C_ChartNotice::applyTone(Tone tone)
         "QLabel { background-color: %1; color: %2; border: 2px solid %3; border-radius: 4px; padding: 6px; "
         "font-size: 14pt; font-weight: bold; }");
     _tone = tone;
-    setStyleSheet(tone == Tone::Failure ? kSheet.arg(QStringLiteral("#FDE7E9"), QStringLiteral("#5C0008"),
-                                                     QStringLiteral("#C50F1F"))
-                                        : kSheet.arg(QStringLiteral("#FFF4CE"), QStringLiteral("#4A3200"),
-                                                     QStringLiteral("#D9A400")));
+    setStyleSheet(tone == Tone::Failure
+                      ? kSheet.arg(QStringLiteral("#FDE7E9"), QStringLiteral("#5C0008"), QStringLiteral("#C50F1F"))
+                      : kSheet.arg(QStringLiteral("#FFF4CE"), QStringLiteral("#4A3200"), QStringLiteral("#D9A400")));
 }
 
 void C_ChartNotice::showNotice(const QString &text, Tone tone)

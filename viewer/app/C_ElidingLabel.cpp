@@ -5,9 +5,7 @@
 
 #include <algorithm>
 
-C_ElidingLabel::C_ElidingLabel(QWidget *parent) : QLabel(parent)
-{
-}
+C_ElidingLabel::C_ElidingLabel(QWidget *parent) : QLabel(parent) {}
 
 QString C_ElidingLabel::shownText() const
 {
@@ -26,6 +24,6 @@ void C_ElidingLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     drawFrame(&painter);
-    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
-                          shownText(), foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
 }

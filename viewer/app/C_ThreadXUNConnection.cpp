@@ -4,9 +4,7 @@
 
 namespace ns_XUNConnection {
 
-C_ThreadXUNConnection::C_ThreadXUNConnection(C_XUNParameters &parameters) : _parameters(parameters)
-{
-}
+C_ThreadXUNConnection::C_ThreadXUNConnection(C_XUNParameters &parameters) : _parameters(parameters) {}
 
 void C_ThreadXUNConnection::run()
 {

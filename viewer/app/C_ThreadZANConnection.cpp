@@ -285,9 +285,8 @@ bool C_ThreadZANConnection::initConnection(Failure &failure)
     dropConnection();
     _manager = std::make_unique<Corvane::ComManager>();
     trace(QStringLiteral("initConnection () protocol: %1 - identifier: %2 - userName: %3 - password: %4")
-                  .arg(QString::fromStdString(deviceType), QString::fromStdString(address),
-                       QString::fromStdString(user), password.empty() ? QStringLiteral("(none)")
-                                                                      : QStringLiteral("(set)")));
+              .arg(QString::fromStdString(deviceType), QString::fromStdString(address), QString::fromStdString(user),
+                   password.empty() ? QStringLiteral("(none)") : QStringLiteral("(set)")));
     const bool connected = _manager->connect(deviceType, address, user, password);
     if (connected && _manager->isProtocolSupported()) {
         return true;

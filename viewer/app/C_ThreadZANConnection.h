@@ -41,10 +41,10 @@ class C_ThreadZANConnection : public QThread {
 public:
     // Why a started acquisition gets no values.
     enum class Failure {
-        LoginRefused,    // the controller refused the user name or password
-        NoConnection,    // no controller answered at the address (or on USB)
-        NotSupported,    // the controller answered but its protocol revision is not supported
-        NoProtocol,      // the parameters name no connection type the viewer can use
+        LoginRefused, // the controller refused the user name or password
+        NoConnection, // no controller answered at the address (or on USB)
+        NotSupported, // the controller answered but its protocol revision is not supported
+        NoProtocol,   // the parameters name no connection type the viewer can use
     };
     Q_ENUM(Failure)
 

@@ -59,8 +59,8 @@ QSize C_WrappingLabel::sizeHint() const
     const QFontMetrics metrics = fontMetrics();
     const QStringList own = ns_TextBreaks::withoutMarks(text()).split(QLatin1Char('\n'));
     int width = ns_TextBreaks::widestLine(own, metrics);
-    const int preferred = std::max(metrics.averageCharWidth() * kPreferredCharacters,
-                                   ns_TextBreaks::widestPiece(text(), metrics));
+    const int preferred =
+        std::max(metrics.averageCharWidth() * kPreferredCharacters, ns_TextBreaks::widestPiece(text(), metrics));
     if (width > preferred) {
         width = ns_TextBreaks::widestLine(ns_TextBreaks::wrappedLines(text(), metrics, preferred), metrics);
     }

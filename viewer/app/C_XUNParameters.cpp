@@ -68,21 +68,11 @@ bool readLine(std::istream &input, std::string &line)
 void setFieldPart(C_FieldGeometry &field, FieldPart part, std::int32_t number)
 {
     switch (part) {
-    case FieldPart::Distance:
-        field.length = number / 10;
-        break;
-    case FieldPart::FovLeft:
-        field.fovLeft = number;
-        break;
-    case FieldPart::FovRight:
-        field.fovRight = number;
-        break;
-    case FieldPart::CorridorLeft:
-        field.corridorLeft = number / 10;
-        break;
-    case FieldPart::CorridorRight:
-        field.corridorRight = number / 10;
-        break;
+    case FieldPart::Distance: field.length = number / 10; break;
+    case FieldPart::FovLeft: field.fovLeft = number; break;
+    case FieldPart::FovRight: field.fovRight = number; break;
+    case FieldPart::CorridorLeft: field.corridorLeft = number / 10; break;
+    case FieldPart::CorridorRight: field.corridorRight = number / 10; break;
     }
 }
 
@@ -97,9 +87,7 @@ std::int32_t brandOf(const QString &value)
 
 } // namespace
 
-C_XUNParameters::C_XUNParameters() : _sink([](std::string_view line) { Corvane::LineWriter::writeLine(line); })
-{
-}
+C_XUNParameters::C_XUNParameters() : _sink([](std::string_view line) { Corvane::LineWriter::writeLine(line); }) {}
 
 C_XUNParameters::~C_XUNParameters()
 {

@@ -99,15 +99,11 @@ QList<QRect> screenGeometries()
 
 } // namespace
 
-FormMain::FormMain(QWidget *parent) : FormMain(parent, Wiring{})
-{
-}
+FormMain::FormMain(QWidget *parent) : FormMain(parent, Wiring{}) {}
 
 FormMain::FormMain(QWidget *parent, Wiring wiring)
-    : QMainWindow(parent),
-      _wiring(std::move(wiring)),
-      _parameters(_wiring.parameters != nullptr ? *_wiring.parameters
-                                                : ns_XUNConnection::C_XUNParameters::instance()),
+    : QMainWindow(parent), _wiring(std::move(wiring)),
+      _parameters(_wiring.parameters != nullptr ? *_wiring.parameters : ns_XUNConnection::C_XUNParameters::instance()),
       _statistics(_wiring.statistics != nullptr ? *_wiring.statistics : C_RangesStatistics::instance())
 {
     setupUi(); // the widget tree and the slots bound by name
@@ -151,8 +147,8 @@ void FormMain::startThreads()
     }
     if (_wiring.startDeviceThread) {
         _deviceThread = new ns_ZANConnection::C_ThreadZANConnection(_parameters, _statistics);
-        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::deviceFailed, this,
-                &FormMain::onDeviceFailed, Qt::QueuedConnection);
+        connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::deviceFailed, this, &FormMain::onDeviceFailed,
+                Qt::QueuedConnection);
         connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::controllerSilent, this,
                 &FormMain::onControllerSilent, Qt::QueuedConnection);
         connect(_deviceThread, &ns_ZANConnection::C_ThreadZANConnection::controllerAnswering, this,
@@ -168,8 +164,7 @@ void FormMain::reportReceivedParameters()
                                                ? QStringLiteral(":/Res/Res/USB_logo.png")
                                                : QStringLiteral(":/Res/Res/HTTPS_logo.png"));
     const int device = _parameters.device();
-    appendLog(QStringLiteral("Sensor model ") +
-              QLatin1String(device == 1 ? "R610" : device == 2 ? "R630" : "UNKNOWN"));
+    appendLog(QStringLiteral("Sensor model ") + QLatin1String(device == 1 ? "R610" : device == 2 ? "R630" : "UNKNOWN"));
     static const char *const kPowerModes[] = {"UNKNOWN", "Full", "Reduced", "WorldWide"};
     const int mode = _parameters.powerMode();
     appendLog(QStringLiteral("Sensor power mode ") + QLatin1String(kPowerModes[mode >= 1 && mode <= 3 ? mode : 0]));
@@ -290,7 +285,7 @@ FormMain::~FormMain()
     }
     if (_settings != nullptr) {
         C_Settings::setCurrent(nullptr);
-        delete _settings;  // saves
+        delete _settings; // saves
     }
 }
 
@@ -382,15 +377,9 @@ void FormMain::onSerialPortError(QSerialPort::SerialPortError error)
 void FormMain::onRepaintTimer()
 {
     switch (_repaintCounter) {
-    case 0:
-        _bubbles->update();
-        break;
-    case 1:
-        _rcsChart->update();
-        break;
-    default:
-        _filteredChart->update();
-        break;
+    case 0: _bubbles->update(); break;
+    case 1: _rcsChart->update(); break;
+    default: _filteredChart->update(); break;
     }
     _repaintCounter = (_repaintCounter + 1) % 3;
 }
@@ -442,12 +431,9 @@ QString FormMain::failureText(ns_ZANConnection::C_ThreadZANConnection::Failure f
     switch (failure) {
     case Failure::LoginRefused:
         return tr("Login refused by the controller: check the user name and password, then press START again");
-    case Failure::NotSupported:
-        return tr("The controller's firmware is not supported by this viewer");
-    case Failure::NoProtocol:
-        return tr("No usable connection type: the viewer reads the controller over USB or HTTPS");
-    case Failure::NoConnection:
-        break;
+    case Failure::NotSupported: return tr("The controller's firmware is not supported by this viewer");
+    case Failure::NoProtocol: return tr("No usable connection type: the viewer reads the controller over USB or HTTPS");
+    case Failure::NoConnection: break;
     }
     return tr("The controller does not answer: check the cable or the address, then press START again");
 }
@@ -565,7 +551,7 @@ void FormMain::keepMinimumHeightForWrappedCaptions()
     }
     const QSize least = rows->totalMinimumSize();
     const int width = std::max(centralWidget()->width(), least.width());
-    const int around = height() - centralWidget()->height();  // what the window shows beside it: nothing so far
+    const int around = height() - centralWidget()->height(); // what the window shows beside it: nothing so far
     const int needed = std::max(rows->totalMinimumHeightForWidth(width), least.height()) + std::max(around, 0);
     if (minimumHeight() != needed) {
         setMinimumHeight(needed);
@@ -677,39 +663,21 @@ QString FormMain::fileErrorText(const QString &what, const C_RcsFile &file)
 {
     QString reason;
     switch (file.failure()) {
-    case C_RcsFile::Failure::NotAFile:
-        reason = tr("This is not a file.");
-        break;
-    case C_RcsFile::Failure::TooLarge:
-        reason = tr("The file is too large to hold RCS data.");
-        break;
-    case C_RcsFile::Failure::NotRcsData:
-        reason = tr("The file holds no RCS data.");
-        break;
+    case C_RcsFile::Failure::NotAFile: reason = tr("This is not a file."); break;
+    case C_RcsFile::Failure::TooLarge: reason = tr("The file is too large to hold RCS data."); break;
+    case C_RcsFile::Failure::NotRcsData: reason = tr("The file holds no RCS data."); break;
     case C_RcsFile::Failure::CannotWrite:
         // What the user can mend is said in the window's language; anything else in the system's words.
         switch (file.cause()) {
-        case C_RcsFile::Cause::NoSpace:
-            reason = tr("There is no space left on the drive.");
-            break;
-        case C_RcsFile::Cause::ReadOnly:
-            reason = tr("The drive is read-only.");
-            break;
-        case C_RcsFile::Cause::NoPermission:
-            reason = tr("You have no permission to write there.");
-            break;
-        case C_RcsFile::Cause::FolderMissing:
-            reason = tr("The folder does not exist.");
-            break;
-        case C_RcsFile::Cause::Other:
-            reason = file.systemError();
-            break;
+        case C_RcsFile::Cause::NoSpace: reason = tr("There is no space left on the drive."); break;
+        case C_RcsFile::Cause::ReadOnly: reason = tr("The drive is read-only."); break;
+        case C_RcsFile::Cause::NoPermission: reason = tr("You have no permission to write there."); break;
+        case C_RcsFile::Cause::FolderMissing: reason = tr("The folder does not exist."); break;
+        case C_RcsFile::Cause::Other: reason = file.systemError(); break;
         }
         break;
     case C_RcsFile::Failure::CannotOpen:
-    case C_RcsFile::Failure::None:
-        reason = file.systemError();
-        break;
+    case C_RcsFile::Failure::None: reason = file.systemError(); break;
     }
     return what + QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(file.fileName()).absoluteFilePath()) +
            (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
@@ -765,8 +733,7 @@ void FormMain::on_buttonSaveToFile_clicked()
 
 void FormMain::on_buttonFilesCompare_clicked()
 {
-    auto *comparison =
-        new FormFileComparison(this, [parameters = &_parameters] { return parameters->fieldSet(); });
+    auto *comparison = new FormFileComparison(this, [parameters = &_parameters] { return parameters->fieldSet(); });
     comparison->setAttribute(Qt::WA_DeleteOnClose);
     comparison->show();
     appendLog(tr("Files compare open"));

@@ -41,7 +41,6 @@ class C_ThreadXUNConnection;
 class C_XUNParameters;
 } // namespace ns_XUNConnection
 
-
 class FormMain : public QMainWindow {
     Q_OBJECT
 
@@ -51,8 +50,8 @@ public:
     // What the window is connected to. The program uses the defaults; tests hand in their own parameters,
     // settings file and dialogs, and leave out the threads they do not exercise.
     struct Wiring {
-        ns_XUNConnection::C_XUNParameters *parameters = nullptr;  // the process-wide object when null
-        C_RangesStatistics *statistics = nullptr;                 // the process-wide record when null
+        ns_XUNConnection::C_XUNParameters *parameters = nullptr; // the process-wide object when null
+        C_RangesStatistics *statistics = nullptr;                // the process-wide record when null
         bool readStandardInput = true;
         bool startDeviceThread = true;
         // How long closing waits for the device thread before the result lines go out regardless; the thread
@@ -64,7 +63,7 @@ public:
         // controller that takes connections and never answers holds a connection attempt for many seconds);
         // none: until it ends, for a thread whose parameters and statistics the window does not outlive.
         std::optional<std::chrono::milliseconds> deviceExitWait{std::chrono::milliseconds{100}};
-        QString settingsPath;  // the settings file of the working folder when empty
+        QString settingsPath; // the settings file of the working folder when empty
         // The area of the screen the window may take; the available area of the screen it opens on when none.
         std::optional<QRect> screenArea;
         // A chosen file name, or empty when the user chose none.
@@ -153,7 +152,7 @@ private:
     QVBoxLayout *setupDistanceAcceptedColumn(QWidget *central);
     QVBoxLayout *setupDistanceShownColumn(QWidget *central);
     QVBoxLayout *setupBubbleColumn(QWidget *central);
-    void setupThresholdColumn(QWidget *central);  // builds frameRCSSetting, which the row places
+    void setupThresholdColumn(QWidget *central); // builds frameRCSSetting, which the row places
     QVBoxLayout *setupPersistenceColumn(QWidget *central);
     QVBoxLayout *setupRcsChartsColumn(QWidget *central);
     void retranslateUi();
@@ -193,7 +192,7 @@ private:
     C_RangesStatistics &_statistics;
     bool _parameterMode = false;
     bool _advancedCharts = false;
-    bool _fitted = false;  // the first show has fitted the window into its screen
+    bool _fitted = false; // the first show has fitted the window into its screen
     int _repaintCounter = 0;
     QSerialPort _serialPort;
 
@@ -232,7 +231,7 @@ private:
     QLabel *labelMinAngle = nullptr;
     QLabel *labelMaxAngle = nullptr;
     QFrame *framePlaceHolderLeft = nullptr;
-    C_ChartNotice *labelControllerNotice = nullptr;  // over the bubble chart, outside the layout
+    C_ChartNotice *labelControllerNotice = nullptr; // over the bubble chart, outside the layout
     QPushButton *buttonSamplesAbove = nullptr;
     QLabel *labelBubbleShowingMode = nullptr;
     QPushButton *buttonSamplesBelow = nullptr;

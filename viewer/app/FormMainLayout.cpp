@@ -154,9 +154,9 @@ void FormMain::setupToolbar(QWidget *central, QVBoxLayout *rows)
     buttonStartAcquiring = makeButton(frameToolbar, "buttonStartAcquiring");
     buttonStopAcquiring = makeButton(frameToolbar, "buttonStopAcquiring");
     buttonShowAdvancedInfo = makeButton(frameToolbar, "buttonShowAdvancedInfo");
-    for (QWidget *widget : std::initializer_list<QWidget *>{labelAppLogo, buttonSaveToFile, buttonOpenFile, fileFrame,
-                                                            buttonFilesCompare, buttonStartAcquiring,
-                                                            buttonStopAcquiring, buttonShowAdvancedInfo}) {
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{labelAppLogo, buttonSaveToFile, buttonOpenFile, fileFrame, buttonFilesCompare,
+                                          buttonStartAcquiring, buttonStopAcquiring, buttonShowAdvancedInfo}) {
         toolbar->addWidget(widget);
     }
     rows->addWidget(frameToolbar, 0);
@@ -375,8 +375,8 @@ void FormMain::setupDialogBar(QWidget *central, QVBoxLayout *rows)
     buttonHideLog = makeButton(frameDialogButtons, "buttonHideLog");
     buttonCancel = makeButton(frameDialogButtons, "buttonCancel");
     buttonOk = makeButton(frameDialogButtons, "buttonOk");
-    for (QWidget *widget : std::initializer_list<QWidget *>{label_4, labelCommunicationChannel, labelSensorIdCaption,
-                                                            labelSensorId}) {
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{label_4, labelCommunicationChannel, labelSensorIdCaption, labelSensorId}) {
         dialogRow->addWidget(widget);
     }
     dialogRow->addStretch(1);

@@ -6,6 +6,4 @@ NullLogger &NullLogger::instance()
     return logger;
 }
 
-void NullLogger::log(const QString &, const QString &)
-{
-}
+void NullLogger::log(const QString &, const QString &) {}

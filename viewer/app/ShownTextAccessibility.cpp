@@ -148,7 +148,7 @@ QString readableText(const QString &text)
     readable.reserve(shown.size());
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i] == QLatin1Char('&') && i + 1 < shown.size()) {
-            ++i;  // "&x" reads "x", "&&" reads "&"
+            ++i; // "&x" reads "x", "&&" reads "&"
         }
         readable.append(shown[i]);
     }

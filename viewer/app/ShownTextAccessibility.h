@@ -1,7 +1,7 @@
 // What a screen reader is told of the widgets that break their text at the translation's marks (C_WrappingButton,
 // C_WrappingLabel and the notice): the text as shown, without the marks and on one line, so that a caption and the
-// slider named after it read alike and a script that looks for "取得開始" finds the button. Qt's own interfaces of a button and a
-// label would hand on the text with its marks; these take their place for those widgets only.
+// slider named after it read alike and a script that looks for "取得開始" finds the button. Qt's own interfaces of a
+// button and a label would hand on the text with its marks; these take their place for those widgets only.
 #pragma once
 
 #include <QString>

@@ -84,12 +84,12 @@ QString asOneLine(const QString &text)
 bool isCjk(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x3000 && u <= 0x30FF)      // CJK punctuation, hiragana, katakana
-           || (u >= 0x31F0 && u <= 0x31FF)   // katakana extensions
-           || (u >= 0x3400 && u <= 0x4DBF)   // ideographs, extension A
-           || (u >= 0x4E00 && u <= 0x9FFF)   // ideographs
-           || (u >= 0xF900 && u <= 0xFAFF)   // compatibility ideographs
-           || (u >= 0xFF00 && u <= 0xFFEF);  // full-width and half-width forms
+    return (u >= 0x3000 && u <= 0x30FF)     // CJK punctuation, hiragana, katakana
+           || (u >= 0x31F0 && u <= 0x31FF)  // katakana extensions
+           || (u >= 0x3400 && u <= 0x4DBF)  // ideographs, extension A
+           || (u >= 0x4E00 && u <= 0x9FFF)  // ideographs
+           || (u >= 0xF900 && u <= 0xFAFF)  // compatibility ideographs
+           || (u >= 0xFF00 && u <= 0xFFEF); // full-width and half-width forms
 }
 
 QList<qsizetype> breakPositions(const QString &text)
@@ -144,7 +144,7 @@ QStringList wrappedLines(const QString &text, const QFontMetrics &metrics, int w
         QList<qsizetype> cuts = shown.breaks;
         cuts.append(paragraph.size());
         qsizetype lineStart = 0;
-        qsizetype lineEnd = -1;  // the farthest cut up to which the line still fits
+        qsizetype lineEnd = -1; // the farthest cut up to which the line still fits
         const auto fits = [&](qsizetype to) {
             return metrics.horizontalAdvance(paragraph.mid(lineStart, to - lineStart).trimmed()) <= width;
         };

@@ -30,20 +30,13 @@ QString translationCodeFromArgument(int argc, const char *const *argv)
 QString translationCodeFromLocale(const QLocale &locale)
 {
     switch (locale.language()) {
-    case QLocale::Chinese:
-        return QStringLiteral("zh");
-    case QLocale::French:
-        return QStringLiteral("fr");
-    case QLocale::German:
-        return QStringLiteral("de");
-    case QLocale::Italian:
-        return QStringLiteral("it");
-    case QLocale::Japanese:
-        return QStringLiteral("ja");
-    case QLocale::Spanish:
-        return QStringLiteral("es");
-    default:
-        return QStringLiteral("en");
+    case QLocale::Chinese: return QStringLiteral("zh");
+    case QLocale::French: return QStringLiteral("fr");
+    case QLocale::German: return QStringLiteral("de");
+    case QLocale::Italian: return QStringLiteral("it");
+    case QLocale::Japanese: return QStringLiteral("ja");
+    case QLocale::Spanish: return QStringLiteral("es");
+    default: return QStringLiteral("en");
     }
 }
 

@@ -52,7 +52,7 @@ FontCatalogue installedFonts();
 QString languageFamily(const QString &code, const FontCatalogue &fonts);
 // `base` with that family first; `base` itself where there is none.
 QFont languageFont(const QString &code, const QFont &base, const FontCatalogue &fonts);
-QFont languageFont(const QString &code, const QFont &base);  // from the installed fonts
+QFont languageFont(const QString &code, const QFont &base); // from the installed fonts
 
 // What the viewer says on standard error when no display can be opened.
 extern const char *const kNoDisplayMessage;

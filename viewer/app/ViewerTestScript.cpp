@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-
 namespace {
 
 constexpr int kLogPollMs = 50;

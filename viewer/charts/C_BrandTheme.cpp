@@ -35,7 +35,8 @@ QString buildSheet(const SheetValues &v)
     if (v.splashRule) {
         sheet += QStringLiteral("QSplashScreen { font-size: 30pt; }\n");
     }
-    sheet += QStringLiteral("QFrame, QMainWindow, QMessageBox { background-color: %1; }\n").arg(QLatin1String(v.frameBackground));
+    sheet += QStringLiteral("QFrame, QMainWindow, QMessageBox { background-color: %1; }\n")
+                 .arg(QLatin1String(v.frameBackground));
     sheet += QStringLiteral("QDialog { background-color: %1; }\n").arg(QLatin1String(v.dialogBackground));
     sheet += QStringLiteral("QPlainTextEdit { background-color: %1; color: Black; font-size: 10pt; }\n")
                  .arg(QLatin1String(v.textBackground));
@@ -58,22 +59,23 @@ QString buildSheet(const SheetValues &v)
     sheet += QStringLiteral("QPushButton#buttonClose:focus, QPushButton#buttonCancel:focus { border: 3px solid %1; }\n")
                  .arg(QLatin1String(v.redButtonFocus));
     sheet += QStringLiteral("QSlider { border: 2px solid transparent; border-radius: 3px; }\n");
-    sheet += QStringLiteral("QSlider:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus { border: 2px solid %1; }\n")
+    sheet += QStringLiteral(
+                 "QSlider:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus { border: 2px solid %1; }\n")
                  .arg(QLatin1String(v.focus));
     sheet += QStringLiteral("FormSplash { background-color: DodgerBlue; }\n");
     return sheet;
 }
 
-constexpr SheetValues kApplicationSheet{true, "WhiteSmoke", "LightGray", "White", "white", "SteelBlue", "SteelBlue",
-                                        "14pt", "20pt", "140px", "Red", "#C04A00", "#FFD400"};
-constexpr SheetValues kCorvaneSheet{true, "WhiteSmoke", "LightGray", "White", "white", "SteelBlue", "SteelBlue",
-                                    "14px", "20px", "100px", "Red", "#C04A00", "#FFD400"};
-constexpr SheetValues kTeskelSheet{false, "#f1f3f5", "#f1f3f5", "#f1f3f5", "white", "SteelBlue", "SteelBlue",
-                                   "14px", "20px", "100px", "Red", "#C04A00", "#FFD400"};
-constexpr SheetValues kMorrikSheet{false, "#fafafa", "#fafafa", "#fafafa", "#fab932", "Black", "Peru",
-                                   "14px", "20px", "100px", "Red", "#003A8C", "#FFD400"};
-constexpr SheetValues kAldaneSheet{true, "WhiteSmoke", "LightGray", "White", "white", "Gray", "Gray",
-                                   "14px", "20px", "100px", "Black", "#C04A00", "#FFD400"};
+constexpr SheetValues kApplicationSheet{true,   "WhiteSmoke", "LightGray", "White", "white",   "SteelBlue", "SteelBlue",
+                                        "14pt", "20pt",       "140px",     "Red",   "#C04A00", "#FFD400"};
+constexpr SheetValues kCorvaneSheet{true,   "WhiteSmoke", "LightGray", "White", "white",   "SteelBlue", "SteelBlue",
+                                    "14px", "20px",       "100px",     "Red",   "#C04A00", "#FFD400"};
+constexpr SheetValues kTeskelSheet{false,  "#f1f3f5", "#f1f3f5", "#f1f3f5", "white",   "SteelBlue", "SteelBlue",
+                                   "14px", "20px",    "100px",   "Red",     "#C04A00", "#FFD400"};
+constexpr SheetValues kMorrikSheet{false,  "#fafafa", "#fafafa", "#fafafa", "#fab932", "Black",  "Peru",
+                                   "14px", "20px",    "100px",   "Red",     "#003A8C", "#FFD400"};
+constexpr SheetValues kAldaneSheet{true,   "WhiteSmoke", "LightGray", "White", "white",   "Gray",   "Gray",
+                                   "14px", "20px",       "100px",     "Black", "#C04A00", "#FFD400"};
 
 } // namespace
 
@@ -85,66 +87,48 @@ C_BrandTheme::C_BrandTheme(int brandId)
 QString C_BrandTheme::name() const
 {
     switch (_brandId) {
-    case Teskel:
-        return QStringLiteral("Teskel");
-    case Morrik:
-        return QStringLiteral("Morrik");
-    case Aldane:
-        return QStringLiteral("Aldane");
-    default:
-        return QStringLiteral("Corvane");
+    case Teskel: return QStringLiteral("Teskel");
+    case Morrik: return QStringLiteral("Morrik");
+    case Aldane: return QStringLiteral("Aldane");
+    default: return QStringLiteral("Corvane");
     }
 }
 
 QString C_BrandTheme::appLogoPath() const
 {
     switch (_brandId) {
-    case Teskel:
-        return QStringLiteral(":/Res/Res/TESKEL_app_logo.png");
-    case Morrik:
-        return QStringLiteral(":/Res/Res/MORRIK_app_logo.png");
-    case Aldane:
-        return QStringLiteral(":/Res/Res/ALDANE_app_logo.png");
-    default:
-        return QStringLiteral(":/Res/Res/CORVANE_app_logo.png");
+    case Teskel: return QStringLiteral(":/Res/Res/TESKEL_app_logo.png");
+    case Morrik: return QStringLiteral(":/Res/Res/MORRIK_app_logo.png");
+    case Aldane: return QStringLiteral(":/Res/Res/ALDANE_app_logo.png");
+    default: return QStringLiteral(":/Res/Res/CORVANE_app_logo.png");
     }
 }
 
 QString C_BrandTheme::windowIconPath() const
 {
     switch (_brandId) {
-    case Teskel:
-        return QStringLiteral(":/Res/TESKEL/icon.ico");
-    case Morrik:
-        return QStringLiteral(":/Res/MORRIK/icon.ico");
-    case Aldane:
-        return QStringLiteral(":/Res/ALDANE/icon.ico");
-    default:
-        return QStringLiteral(":/Res/Res/icon.ico");
+    case Teskel: return QStringLiteral(":/Res/TESKEL/icon.ico");
+    case Morrik: return QStringLiteral(":/Res/MORRIK/icon.ico");
+    case Aldane: return QStringLiteral(":/Res/ALDANE/icon.ico");
+    default: return QStringLiteral(":/Res/Res/icon.ico");
     }
 }
 
 QColor C_BrandTheme::backgroundColor() const
 {
     switch (_brandId) {
-    case Teskel:
-        return QColor(0xF1F3F5);
-    case Morrik:
-        return QColor(0xFAFAFA);
-    default:
-        return QColor(0xDCDCDC);
+    case Teskel: return QColor(0xF1F3F5);
+    case Morrik: return QColor(0xFAFAFA);
+    default: return QColor(0xDCDCDC);
     }
 }
 
 QColor C_BrandTheme::accentColor() const
 {
     switch (_brandId) {
-    case Teskel:
-        return QColor(0x1492D2);
-    case Morrik:
-        return QColor(QRgb{0x000000});
-    default:
-        return QColor(0x4682B4);
+    case Teskel: return QColor(0x1492D2);
+    case Morrik: return QColor(QRgb{0x000000});
+    default: return QColor(0x4682B4);
     }
 }
 
@@ -156,12 +140,9 @@ QColor C_BrandTheme::chartColor(int index) const
         return QColor(kDefaultFieldColour);
     }
     switch (_brandId) {
-    case Teskel:
-        return QColor(kTeskel[index]);
-    case Morrik:
-        return QColor(kMorrik[index]);
-    default:
-        return QColor(kDefaultFieldColour);
+    case Teskel: return QColor(kTeskel[index]);
+    case Morrik: return QColor(kMorrik[index]);
+    default: return QColor(kDefaultFieldColour);
     }
 }
 
@@ -170,14 +151,10 @@ namespace {
 const SheetValues &sheetValues(int brandId)
 {
     switch (brandId) {
-    case C_BrandTheme::Teskel:
-        return kTeskelSheet;
-    case C_BrandTheme::Morrik:
-        return kMorrikSheet;
-    case C_BrandTheme::Aldane:
-        return kAldaneSheet;
-    default:
-        return kCorvaneSheet;
+    case C_BrandTheme::Teskel: return kTeskelSheet;
+    case C_BrandTheme::Morrik: return kMorrikSheet;
+    case C_BrandTheme::Aldane: return kAldaneSheet;
+    default: return kCorvaneSheet;
     }
 }
 

@@ -188,8 +188,7 @@ void C_ChartOverlay::markRow(int row, int x0, int x1)
 // Sorts the column marks by their tops and readies the band's buffers: no depth, no marked row, no column reached.
 void C_ChartOverlay::prepareBands()
 {
-    std::sort(_columns.begin(), _columns.end(),
-              [](const ColumnMark &a, const ColumnMark &b) { return a.top < b.top; });
+    std::sort(_columns.begin(), _columns.end(), [](const ColumnMark &a, const ColumnMark &b) { return a.top < b.top; });
     if (_band.width() != _w || _band.height() != kBandRows) {
         _band = QImage(_w, kBandRows, QImage::Format_ARGB32_Premultiplied);
     }
@@ -210,8 +209,10 @@ bool C_ChartOverlay::markStamps(int b0, int b1)
         const int to = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(mark.y) + stamp.height, b1));
         for (int y = from; y < to; ++y) {
             const auto stampRow = static_cast<std::size_t>(y - mark.y);
-            const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowFirst[stampRow], 0);
-            const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowEnd[stampRow], _w);
+            const std::int64_t x0 =
+                std::max<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowFirst[stampRow], 0);
+            const std::int64_t x1 =
+                std::min<std::int64_t>(static_cast<std::int64_t>(mark.x) + stamp.rowEnd[stampRow], _w);
             if (x1 <= x0) {
                 continue;
             }
@@ -275,8 +276,8 @@ void C_ChartOverlay::shadeBand(int b0, int first, int b1, std::size_t &nextColum
             std::memcpy(out, _columnShade.data(), static_cast<std::size_t>(_w) * sizeof(QRgb));
             continue;
         }
-        shadeMarkedRow(out, _depth.data() + row * _w, _columnDepth.data(), _columnShade.data(), _shades.data(), x0,
-                       x1, _w);
+        shadeMarkedRow(out, _depth.data() + row * _w, _columnDepth.data(), _columnShade.data(), _shades.data(), x0, x1,
+                       _w);
         _rowFirst[row] = _w;
         _rowEnd[row] = 0;
     }

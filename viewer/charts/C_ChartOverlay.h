@@ -26,7 +26,7 @@ public:
         int width = 0;
         int height = 0;
         std::vector<std::uint16_t> depths;
-        std::vector<int> rowFirst;  // the first and one past the last column of each row with a depth
+        std::vector<int> rowFirst; // the first and one past the last column of each row with a depth
         std::vector<int> rowEnd;
     };
 
@@ -89,7 +89,7 @@ private:
     int _w = 0;
     int _h = 0;
     QRgb _colour = 0;
-    std::vector<QRgb> _shades;  // the premultiplied pixel of each depth up to the first opaque one
+    std::vector<QRgb> _shades; // the premultiplied pixel of each depth up to the first opaque one
     std::vector<RowMark> _rows;
     std::vector<ColumnMark> _columns;
     std::vector<StampMark> _stamps;
@@ -99,6 +99,6 @@ private:
     std::vector<int> _rowFirst;
     std::vector<int> _rowEnd;
     QImage _band;
-    std::vector<std::uint16_t> _columnDepth;  // per column: the depth of the column marks reached so far
+    std::vector<std::uint16_t> _columnDepth; // per column: the depth of the column marks reached so far
     std::vector<QRgb> _columnShade;
 };

@@ -38,12 +38,10 @@ QString distanceLabel(float cm)
 } // namespace
 
 C_DataRendererBubbles::C_DataRendererBubbles(QWidget *parent, bool comparisonMode)
-    : QWidget(parent),
-      _comparisonMode(comparisonMode),
+    : QWidget(parent), _comparisonMode(comparisonMode),
       _backgroundBrush(withAlpha(kShadeColour, 0.2), Qt::SolidPattern),
       _acceptedAreaBrush(C_BrandTheme::current().backgroundColor(), Qt::SolidPattern),
-      _fieldPen(C_BrandTheme::current().accentColor(), 1),
-      _fieldBrush(Qt::SolidPattern),
+      _fieldPen(C_BrandTheme::current().accentColor(), 1), _fieldBrush(Qt::SolidPattern),
       _guide(C_ChartOverlay::lineAcross(1.0, 0.1))
 {
     // A picture only: a screen reader has nothing else to say what it shows.
@@ -92,8 +90,8 @@ void C_DataRendererBubbles::paintEvent(QPaintEvent *)
                            C_BrandTheme::current().brandId(), fieldSet.received ? 1 : 0};
     if (fieldSet.received) {
         for (const C_FieldGeometry &field : fieldSet.fields) {
-            key.insert(key.end(), {field.cumulativeEnd, field.fovLeft, field.fovRight, field.corridorLeft,
-                                   field.corridorRight});
+            key.insert(key.end(),
+                       {field.cumulativeEnd, field.fovLeft, field.fovRight, field.corridorLeft, field.corridorRight});
         }
     }
     if (_underBubbles.stale(*this, w, h, key, false)) {
@@ -155,8 +153,9 @@ void C_DataRendererBubbles::drawFields(QPainter &painter, const Geometry &g, con
             continue;
         }
         const int inner =
-            k == 0 ? 0 : toPixel(static_cast<float>(fieldSet.fields[static_cast<std::size_t>(k - 1)].cumulativeEnd) *
-                                 g.scale);
+            k == 0
+                ? 0
+                : toPixel(static_cast<float>(fieldSet.fields[static_cast<std::size_t>(k - 1)].cumulativeEnd) * g.scale);
         const int outer = toPixel(static_cast<float>(field.cumulativeEnd) * g.scale);
         const int cl = toPixel(static_cast<float>(field.corridorLeft) * -g.scale);
         const int cr = toPixel(static_cast<float>(field.corridorRight) * g.scale);
@@ -201,12 +200,15 @@ C_DataRendererBubbles::Legend C_DataRendererBubbles::legend(int w, int h)
     const int y = std::max((5 * h) / 100, metrics.ascent() + 2);
     const int width = metrics.horizontalAdvance(text);
     const int textX = std::max(std::min(x0, w - 3 - width), 2);
-    return Legend{text, QPoint(textX, y), QRect(textX, y - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-                  x0, x1, y + 10};
+    return Legend{text,
+                  QPoint(textX, y),
+                  QRect(textX, y - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
+                  x0,
+                  x1,
+                  y + 10};
 }
 
-std::vector<C_DataRendererBubbles::GridLabel> C_DataRendererBubbles::gridLabels(int w, int h,
-                                                                             int maxDistanceDisplayed)
+std::vector<C_DataRendererBubbles::GridLabel> C_DataRendererBubbles::gridLabels(int w, int h, int maxDistanceDisplayed)
 {
     const QFontMetrics metrics(labelFont());
     const float step = static_cast<float>(h) / 10.0f;
@@ -243,8 +245,8 @@ std::vector<C_DataRendererBubbles::GridLabel> C_DataRendererBubbles::gridLabels(
         if (line < 0 || line >= w) {
             continue;
         }
-        const int x = std::clamp(line, inside.left() + metrics.ascent(), std::max(inside.right() - metrics.descent(),
-                                                                                 inside.left() + metrics.ascent()));
+        const int x = std::clamp(line, inside.left() + metrics.ascent(),
+                                 std::max(inside.right() - metrics.descent(), inside.left() + metrics.ascent()));
         QString text = distanceLabel(static_cast<float>(i) * stepCm);
         const int length = metrics.horizontalAdvance(text);
         const QPoint baseline(x, h - 4);

@@ -64,7 +64,7 @@ private:
     struct Geometry {
         int w;
         int h;
-        float scale;  // pixels per cm
+        float scale; // pixels per cm
     };
 
     // Background, accepted area, legend, fields and grid: all that lies under the bubbles.
@@ -82,17 +82,17 @@ private:
 
     const bool _comparisonMode;
     C_SampleImage _samples;
-    C_SampleImage _paintImage;  // what the current paint draws
+    C_SampleImage _paintImage; // what the current paint draws
     FieldSource _fieldSource;
 
     QBrush _backgroundBrush;
     QBrush _acceptedAreaBrush;
     QPen _fieldPen;
     QBrush _fieldBrush;
-    C_ChartOverlay::Line _guide;  // the guide lines, 0.1 pixel wide
+    C_ChartOverlay::Line _guide; // the guide lines, 0.1 pixel wide
 
-    ns_Charts::C_CachedLayer _underBubbles;  // changes with the size, the ranges, the fields and the theme
-    C_ChartOverlay _overlay;                 // the bubbles, their crosses and their guide lines
-    std::unordered_map<int, C_ChartOverlay::Stamp> _stamps;  // by radius; each stays in place until cleared
-    std::vector<QRect> _largeBubbles;                         // the boxes of bubbles too large for a stamp
+    ns_Charts::C_CachedLayer _underBubbles; // changes with the size, the ranges, the fields and the theme
+    C_ChartOverlay _overlay;                // the bubbles, their crosses and their guide lines
+    std::unordered_map<int, C_ChartOverlay::Stamp> _stamps; // by radius; each stays in place until cleared
+    std::vector<QRect> _largeBubbles;                       // the boxes of bubbles too large for a stamp
 };

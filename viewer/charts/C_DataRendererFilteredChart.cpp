@@ -101,7 +101,7 @@ void C_DataRendererFilteredChart::drawData(QPainter &, int w, int h, std::int32_
     // Fills and outlines share one colour: the outline is target 0's pen, and this chart draws target 0 only.
     const int barW = w / kWindows;
     constexpr QRgb kFill = 0x4682B4;
-    const std::uint16_t half = C_ChartOverlay::lineAcross(1.0, 1.0).depths.front();  // a pixel half covered
+    const std::uint16_t half = C_ChartOverlay::lineAcross(1.0, 1.0).depths.front(); // a pixel half covered
     _overlay.begin(w, h, kFill);
     for (int j = 0; j < kWindows; ++j) {
         const auto position = static_cast<std::size_t>(j * kWindowSize);
@@ -234,7 +234,7 @@ void C_DataRendererFilteredChart::drawPercentages(QPainter &painter, int w, int 
 int C_DataRendererFilteredChart::titleTop(int w, int h) const
 {
     const ConfidenceLayout layout = confidenceLayout(w, h);
-    const QRect last = layout.markOf(layout.marks() - 1, w / kWindows).adjusted(-1, -1, 1, 1);  // with its outline
+    const QRect last = layout.markOf(layout.marks() - 1, w / kWindows).adjusted(-1, -1, 1, 1); // with its outline
     const TitlePlace place = titlePlace(w, h, title());
     if (place.letters.left() > last.right() || place.letters.top() > last.bottom()) {
         return kTitleTop;

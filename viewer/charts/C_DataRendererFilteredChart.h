@@ -47,14 +47,14 @@ public:
     // few as leave room between the marks) with the share of the group's samples that agree, the mean of its
     // windows' percentages, in the label font, upright and with its "%", in a rounded mark that keeps its outline
     // clear of the digits.
-    static constexpr int kMarkGap = 4;      // between two marks' outlines
-    static constexpr int kMarkPadding = 3;  // between the digits and the inside of the outline
+    static constexpr int kMarkGap = 4;     // between two marks' outlines
+    static constexpr int kMarkPadding = 3; // between the digits and the inside of the outline
     struct ConfidenceLayout {
         QFont font;
-        bool across;  // a circle per window, else a rounded mark per group of windows
-        QSize mark;   // the circle's or the mark's size
-        int centreY;  // the row's centre: a tenth of the height down, lower where the mark would leave the chart
-        int group = 1;  // windows per mark
+        bool across;   // a circle per window, else a rounded mark per group of windows
+        QSize mark;    // the circle's or the mark's size
+        int centreY;   // the row's centre: a tenth of the height down, lower where the mark would leave the chart
+        int group = 1; // windows per mark
         int marks() const { return kWindows / group; }
         // The box of mark j, centred over its group of windows.
         QRect markOf(int j, int barW) const
@@ -82,7 +82,7 @@ private:
     const QImage &confidenceMark(QSize mark, bool circle);
     void drawPercentages(QPainter &painter, int w, int h);
 
-    QSize _layoutSize;  // the chart size _layout was made for
+    QSize _layoutSize; // the chart size _layout was made for
     ConfidenceLayout _layout;
     QFontMetrics _confidenceMetrics{QFont()};
     QImage _mark;

@@ -13,12 +13,10 @@
 using namespace ns_Charts;
 
 C_DataRendererInstantRCS::C_DataRendererInstantRCS(QWidget *parent, const QString &title)
-    : QWidget(parent),
-      _title(title),
-      _backgroundBrush(C_BrandTheme::current().backgroundColor(), Qt::SolidPattern),
-      _thresholdBrush(withAlpha(kShadeColour, 0.2), Qt::SolidPattern),
-      _targetPens{QPen(QColor(kTargetColours[0]), 1), QPen(QColor(kTargetColours[1]), 3),
-                  QPen(QColor(kTargetColours[2]), 3)}
+    : QWidget(parent), _title(title), _backgroundBrush(C_BrandTheme::current().backgroundColor(), Qt::SolidPattern),
+      _thresholdBrush(withAlpha(kShadeColour, 0.2), Qt::SolidPattern), _targetPens{QPen(QColor(kTargetColours[0]), 1),
+                                                                                   QPen(QColor(kTargetColours[1]), 3),
+                                                                                   QPen(QColor(kTargetColours[2]), 3)}
 {
     // A screen reader names the chart as its title does.
     setAccessibleName(title);
@@ -161,8 +159,7 @@ int C_DataRendererInstantRCS::titleTop(int, int) const
     return kTitleTop;
 }
 
-C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::titlePlace(int w, int h, const QString &title,
-                                                                          int top)
+C_DataRendererInstantRCS::TitlePlace C_DataRendererInstantRCS::titlePlace(int w, int h, const QString &title, int top)
 {
     const int room = std::max(h - top - 2, 0);
     QFont font = labelFont();
@@ -184,8 +181,7 @@ void C_DataRendererInstantRCS::drawData(QPainter &painter, int w, int h, std::in
     drawData(painter, w, h, timeSpan, t0, 0);
 }
 
-void C_DataRendererInstantRCS::drawData(QPainter &, int w, int h, std::int32_t timeSpan, std::uint32_t t0,
-                                        int target)
+void C_DataRendererInstantRCS::drawData(QPainter &, int w, int h, std::int32_t timeSpan, std::uint32_t t0, int target)
 {
     const QPen &pen = _targetPens[target];
     const C_ChartOverlay::Line line = C_ChartOverlay::lineAcross(pen.color().alphaF(), pen.widthF());

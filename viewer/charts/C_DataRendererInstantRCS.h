@@ -83,12 +83,12 @@ protected:
 
     const QString _title;
     std::int32_t _averageDb = 0;
-    C_SampleImage _paintImage;  // what the current paint draws
+    C_SampleImage _paintImage; // what the current paint draws
 
     QBrush _backgroundBrush;
     QBrush _thresholdBrush;
     QPen _targetPens[3];
-    C_ChartOverlay _overlay;  // the data's marks of one colour, filled by drawData, drawn by drawLayers
+    C_ChartOverlay _overlay; // the data's marks of one colour, filled by drawData, drawn by drawLayers
 
 private:
     // Background and title change only with the size; thresholds and axes with the settings and the time span.

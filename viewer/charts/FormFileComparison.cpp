@@ -85,8 +85,7 @@ QLabel *rangeLabel(const QString &name, const QString &text)
 
 } // namespace
 
-FormFileComparison::FormFileComparison(QWidget *parent, C_DataRendererBubbles::FieldSource fields)
-    : QMainWindow(parent)
+FormFileComparison::FormFileComparison(QWidget *parent, C_DataRendererBubbles::FieldSource fields) : QMainWindow(parent)
 {
     // A window of its own beside the main window, which owns it.
     setWindowFlag(Qt::Window);
@@ -168,9 +167,9 @@ FormFileComparison::FormFileComparison(QWidget *parent, C_DataRendererBubbles::F
 
 void FormFileComparison::fillFileList()
 {
-    const QStringList names =
-        QDir(QStringLiteral(".")).entryList({QStringLiteral("*.rcs"), QStringLiteral("*.RCS")},
-                                            QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
+    const QStringList names = QDir(QStringLiteral("."))
+                                  .entryList({QStringLiteral("*.rcs"), QStringLiteral("*.RCS")},
+                                             QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
     for (const QString &name : names) {
         for (Row &row : _rows) {
             row.list->addItem(name);

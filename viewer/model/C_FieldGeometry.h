@@ -6,7 +6,7 @@
 
 struct C_FieldGeometry {
     std::int32_t length = 0;
-    std::int32_t cumulativeEnd = 0;  // sum of the lengths of this field and all fields before it
+    std::int32_t cumulativeEnd = 0; // sum of the lengths of this field and all fields before it
     std::int32_t fovLeft = 0;
     std::int32_t fovRight = 0;
     std::int32_t corridorLeft = 0;

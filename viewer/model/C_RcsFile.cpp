@@ -268,16 +268,12 @@ C_RcsFile::Cause C_RcsFile::causeOf(int systemError)
     case EDQUOT:
 #endif
         return Cause::NoSpace;
-    case EROFS:
-        return Cause::ReadOnly;
+    case EROFS: return Cause::ReadOnly;
     case EACCES:
-    case EPERM:
-        return Cause::NoPermission;
+    case EPERM: return Cause::NoPermission;
     case ENOENT:
-    case ENOTDIR:
-        return Cause::FolderMissing;
-    default:
-        return Cause::Other;
+    case ENOTDIR: return Cause::FolderMissing;
+    default: return Cause::Other;
     }
 }
 
@@ -308,9 +304,8 @@ public:
         int error = EEXIST;
         for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
             QByteArray name = target;
-            name += '.' + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
-                    QByteArray::number(counter++) + '-' +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+            name += '.' + QByteArray::number(static_cast<qint64>(::getpid())) + '-' + QByteArray::number(counter++) +
+                    '-' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
             _fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (_fd >= 0) {
                 _name = name;

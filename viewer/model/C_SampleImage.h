@@ -10,7 +10,7 @@ struct C_SampleImage {
     static constexpr int kTargets = 3;
     static constexpr int kSlots = 600;
 
-    int writeIndex = 0;  // the slot the next sample overwrites
+    int writeIndex = 0; // the slot the next sample overwrites
     std::array<std::array<C_SampleRecord, kSlots>, kTargets> records{};
 
     // Ring position 0 is the slot at the write index (the oldest sample once the ring has wrapped), 599 the newest.

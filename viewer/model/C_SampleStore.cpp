@@ -32,7 +32,8 @@ void C_SampleStore::storeSample(int target, std::int32_t distanceCm, std::int32_
         _image.records[static_cast<std::size_t>(target)][static_cast<std::size_t>(_image.writeIndex)];
     record.distanceCm = distanceCm;
     // The device thread hands over the azimuth negated for the normalisation; the store keeps the device's own.
-    record.azimuthDeg = azimuthDeg == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -azimuthDeg;
+    record.azimuthDeg =
+        azimuthDeg == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -azimuthDeg;
     record.rcsDb = rcsDb;
     record.timestamp = timestamp;
     record.rcsRaw = rcsRaw;

@@ -36,10 +36,10 @@ void C_Settings::load()
     const QSettings file(_filePath, QSettings::IniFormat);
     serialPortName = file.value(QStringLiteral("SerialPortName"), QString()).toString();
     // An edited file must not hand a chart a zero scale or a negative count.
-    maxDistanceDisplayed = std::clamp(readInt(file, "MaxDistanceDisplayed", kDefaultMaxDistanceDisplayed),
-                                      kMinDistance, kMaxDistance);
-    maxDistanceAccepted = std::clamp(readInt(file, "MaxDistanceAccepted", kDefaultMaxDistanceAccepted), kMinDistance,
-                                     kMaxDistance);
+    maxDistanceDisplayed =
+        std::clamp(readInt(file, "MaxDistanceDisplayed", kDefaultMaxDistanceDisplayed), kMinDistance, kMaxDistance);
+    maxDistanceAccepted =
+        std::clamp(readInt(file, "MaxDistanceAccepted", kDefaultMaxDistanceAccepted), kMinDistance, kMaxDistance);
     rcsThreshold = std::clamp(readInt(file, "RCSThreshold", 0), 0, kMaxThreshold);
     samplesPersistence = std::clamp(readInt(file, "SamplesPersistence", 0), 0, kMaxPersistence);
     formMainLeft = readInt(file, "FormMainLeft", 10);

@@ -1,4 +1,7 @@
 #include "Lower.h"
 #include "Upper.h"
 #include <vector>
-int lower() { return upper(); }
+int lower()
+{
+    return upper();
+}

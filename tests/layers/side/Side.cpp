@@ -1,3 +1,6 @@
 #include "Lower.h"
 #include "Upper.h"
-int side() { return lower(); }
+int side()
+{
+    return lower();
+}

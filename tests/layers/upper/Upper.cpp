@@ -1,3 +1,6 @@
 #include "Upper.h"
 #include "Lower.h"
-int upper() { return 1; }
+int upper()
+{
+    return 1;
+}

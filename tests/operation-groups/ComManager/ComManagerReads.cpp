@@ -1,3 +1,9 @@
 #include "ComManager.h"
-bool ComManager::readA() { return true; }
-bool ComManager::readC() { return true; }
+bool ComManager::readA()
+{
+    return true;
+}
+bool ComManager::readC()
+{
+    return true;
+}

@@ -1,2 +1,5 @@
 #include "ComManager.h"
-bool ComManager::writeB() { return true; }
+bool ComManager::writeB()
+{
+    return true;
+}

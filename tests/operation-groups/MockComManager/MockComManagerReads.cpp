@@ -1,3 +1,9 @@
 #include "MockComManager.h"
-bool MockComManager::readA() { return true; }
-bool MockComManager::writeB() { return true; }
+bool MockComManager::readA()
+{
+    return true;
+}
+bool MockComManager::writeB()
+{
+    return true;
+}

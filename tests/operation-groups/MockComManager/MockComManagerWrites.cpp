@@ -1,3 +1,9 @@
 #include "MockComManager.h"
-bool MockComManager::writeB() { return true; }
-bool MockComManager::readC() { return true; }
+bool MockComManager::writeB()
+{
+    return true;
+}
+bool MockComManager::readC()
+{
+    return true;
+}

@@ -19,7 +19,6 @@ using namespace Corvane;
 using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 
-
 TEST_P(ConfigurationTest, FailedCommitLeavesTheEarlierConfiguration)
 {
     for (int i = 0; i < 3; ++i) {
@@ -77,7 +76,8 @@ TEST_P(ConfigurationTest, CommitPayloadCarriesTimeNameAndFlag)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(commit.payload + 8)), std::string(23, 'N'));
     EXPECT_EQ(commit.payload[31], 0);
     EXPECT_EQ(commit.payload[32], 5);
-    const u64 seconds = (static_cast<u64>(ZANUtils_readU32BE(commit.payload)) << 32) | ZANUtils_readU32BE(commit.payload + 4);
+    const u64 seconds =
+        (static_cast<u64>(ZANUtils_readU32BE(commit.payload)) << 32) | ZANUtils_readU32BE(commit.payload + 4);
     EXPECT_GT(seconds, 1600000000u);
 
     // A name cut inside a two-byte character leaves the whole character out.

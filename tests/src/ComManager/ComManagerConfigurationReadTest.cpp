@@ -22,7 +22,6 @@ using namespace Corvane;
 using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 
-
 // Checksum replies that stop short of the values asked for are failures, not zeros.
 TEST_P(ConfigurationTestOverHttp, ShortChecksumRepliesAreFailures)
 {

@@ -25,7 +25,6 @@ using namespace Corvane;
 using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 
-
 class ConfigurationRoundTrip : public ::testing::TestWithParam<Case>, public ComManagerFixture {
 protected:
     void SetUp() override
@@ -96,7 +95,8 @@ TEST_P(ConfigurationRoundTrip, MaximalConfigurationIsWrittenCommittedAndReadBack
     ASSERT_TRUE(manager.getConfigurationCrc(32, 32, crcs, &global));
     EXPECT_EQ(global, after.config.globalCrc);
     ASSERT_TRUE(manager.getConfigurationCrc(0, 31, crcs, &global));
-    EXPECT_EQ(crcs[GetParam().link == Link::Http ? 31 : 0], after.config.fieldsetCrcs[GetParam().link == Link::Http ? 31 : 0]);
+    EXPECT_EQ(crcs[GetParam().link == Link::Http ? 31 : 0],
+              after.config.fieldsetCrcs[GetParam().link == Link::Http ? 31 : 0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigurationRoundTrip,

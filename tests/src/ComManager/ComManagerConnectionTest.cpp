@@ -56,7 +56,8 @@ TEST_P(ConnectTest, ApplicationModeLearnsRevisionAndIdentityAndReportsProgress)
     const auto texts = info.texts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string &text) {
         const std::string head = "TIME ELAPSED FOR:getParamRev: ";
-        return text.rfind(head, 0) == 0 && text.size() > head.size() + 3 && std::isdigit(static_cast<unsigned char>(text[head.size()])) &&
+        return text.rfind(head, 0) == 0 && text.size() > head.size() + 3 &&
+               std::isdigit(static_cast<unsigned char>(text[head.size()])) &&
                text.compare(text.size() - 3, 3, " ms") == 0;
     })) << ::testing::PrintToString(texts);
 
@@ -72,8 +73,8 @@ TEST_P(ConnectTest, ApplicationModeLearnsRevisionAndIdentityAndReportsProgress)
     EXPECT_EQ(session.controllerFirmwareVersion, 0x2000010u);
     EXPECT_TRUE(manager.isProtocolSupported());
     EXPECT_EQ(manager.isHttpOrBulkUsb(), link() == Link::Http);
-    EXPECT_EQ(g_progress, (std::vector<std::string>{"connection-in-progress:0/0", "connection-done:0/0",
-                                                    "running-command:0/0"}));
+    EXPECT_EQ(g_progress,
+              (std::vector<std::string>{"connection-in-progress:0/0", "connection-done:0/0", "running-command:0/0"}));
 
     // Boot variable 1 first (no flags before the revision is known), then the revision and, from revision 30,
     // controller revision words 1 and 11 with the flags of the revision.
@@ -346,13 +347,12 @@ TEST_P(LoginSchemeTest, RightAndWrongPasswordsAndLockOut)
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, LoginSchemeTest,
-    ::testing::Values(
-        SchemeRow{27, Link::Http, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
-        SchemeRow{27, Link::Cp2130, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
-        SchemeRow{29, Link::Http, {ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
-        SchemeRow{29, Link::Cp2130, {ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
-        SchemeRow{30, Link::Http, {ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
-        SchemeRow{33, Link::Cp2130, {ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6}),
+    ::testing::Values(SchemeRow{27, Link::Http, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
+                      SchemeRow{27, Link::Cp2130, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
+                      SchemeRow{29, Link::Http, {ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
+                      SchemeRow{29, Link::Cp2130, {ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
+                      SchemeRow{30, Link::Http, {ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6},
+                      SchemeRow{33, Link::Cp2130, {ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}, 6}),
     schemeName);
 
 class LoginTest : public ::testing::TestWithParam<Link>, public ComManagerFixture {
@@ -495,8 +495,8 @@ TEST_P(LoginTest, UserSchemeSelectsThenVerifiesAndTakesTheToken)
     // The token logs the session in: log lines, which go to support, show only that there is one.
     EXPECT_TRUE(log.contains("Sending command GET_PARAMETER (1) with token 0x********"));
     for (const std::string &text : log.texts()) {
-        for (const std::string &form : {Poco::format("%08x", token), Poco::format("%08X", token),
-                                        std::to_string(token)}) {
+        for (const std::string &form :
+             {Poco::format("%08x", token), Poco::format("%08X", token), std::to_string(token)}) {
             EXPECT_EQ(text.find(form), std::string::npos) << text;
         }
     }
@@ -504,9 +504,7 @@ TEST_P(LoginTest, UserSchemeSelectsThenVerifiesAndTakesTheToken)
 
 TEST_P(LoginTest, UserSchemeStopsAtARefusedSelection)
 {
-    controller.configure([](SimulatedController::State &s) {
-        s.users.push_back({"paused", "Paused-1234", 1, 4, 0});
-    });
+    controller.configure([](SimulatedController::State &s) { s.users.push_back({"paused", "Paused-1234", 1, 4, 0}); });
     ASSERT_TRUE(connect(link()));
     forget();
     u8 seconds = 0;
@@ -573,8 +571,8 @@ TEST_P(SessionTest, HoldSessionKeepsALiveSessionAndLogsInAgainAfterItExpired)
     controller.expireSession();
     forget();
     EXPECT_EQ(manager.holdSession(&seconds), 0);
-    EXPECT_EQ(controller.requestIds(), (std::vector<u8>{ZAN_CMD_GET_SESSION_STATE, ZAN_CMD_SELECT_USER,
-                                                        ZAN_CMD_VERIFY_SECURE_PASSWORD}));
+    EXPECT_EQ(controller.requestIds(),
+              (std::vector<u8>{ZAN_CMD_GET_SESSION_STATE, ZAN_CMD_SELECT_USER, ZAN_CMD_VERIFY_SECURE_PASSWORD}));
     EXPECT_TRUE(controller.state().sessionActive);
 }
 
@@ -707,9 +705,8 @@ TEST_P(SessionTest, ControllerThatAnswersAtTheEndGetsItsWholeLogin)
         ASSERT_TRUE(connectAndLogin(link()));
         const u32 serial = controller.state().controllerSerial;
         comSessionState.controllerSerialNumber = 0;
-        controller.configure([](SimulatedController::State &s) {
-            s.firmware.silentUntil = processClock().now() + 29'500ms;
-        });
+        controller.configure(
+            [](SimulatedController::State &s) { s.firmware.silentUntil = processClock().now() + 29'500ms; });
         controller.expireSession();
         // Over HTTP a try ends at once when the controller stays silent: there the reply comes after the time a
         // wait cut to the timeout would have given it.
@@ -731,9 +728,8 @@ TEST_P(SessionTest, ControllerThatAnswersAtTheEndGetsItsWholeLogin)
 TEST_P(SessionTest, ControllerThatAnswersOnlyItsModeEndsAfterItsRevisionWait)
 {
     ASSERT_TRUE(connectAndLogin(link()));
-    controller.configure([](SimulatedController::State &s) {
-        s.firmware.silentUntil = processClock().now() + 29'500ms;
-    });
+    controller.configure(
+        [](SimulatedController::State &s) { s.firmware.silentUntil = processClock().now() + 29'500ms; });
     if (link() == Link::Http) {
         // Each try takes the link's whole reply time before it fails.
         http.setHandler(ZAN_CMD_GET_PARAM_REV, [this](const ZANPacket &request, ZANPacket &reply) {

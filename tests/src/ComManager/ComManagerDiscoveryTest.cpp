@@ -185,8 +185,10 @@ TEST_P(DiscoveryTest, OlderControllerGetsEveryTryOfEveryAttempt)
     const u32 a = longSerial(101);
     start(Bus{{{a, 1}}}, 0x1050000);
     for (int attempt = 0; attempt < 6; ++attempt) {
-        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::silence().after(std::chrono::milliseconds(1500)));
-        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::silence().after(std::chrono::milliseconds(1500)));
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER,
+                           SimDeviation::silence().after(std::chrono::milliseconds(1500)));
+        controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER,
+                           SimDeviation::silence().after(std::chrono::milliseconds(1500)));
         controller.deviate(ZAN_CMD_GET_DISCOVERY_SERIAL_NUMBER, SimDeviation::late(std::chrono::milliseconds(0)));
     }
     std::vector<DiscoveredSensorParam> sensors;
@@ -236,8 +238,8 @@ struct AutomaticCase {
 
 std::vector<AutomaticCase> automaticCases()
 {
-    const u32 s1 = longSerial(11), s2 = longSerial(12), s3 = longSerial(13), s4 = longSerial(14),
-              s5 = longSerial(15), s6 = longSerial(16);
+    const u32 s1 = longSerial(11), s2 = longSerial(12), s3 = longSerial(13), s4 = longSerial(14), s5 = longSerial(15),
+              s6 = longSerial(16);
     return {
         {"SameNodeIdTwice", {{{s1, 2}, {s2, 2}, {s3, 0}}}, 6, true, {{1, s2}, {3, s3}}, {2, 1, 3, 0, 0, 0}, 2, 3},
         {"IdAboveTheMaximum", {{{s1, 1}, {s2, 2}, {s3, 5}}}, 2, true, {{3, s3}}, {1, 2, 3, 0, 0, 0}, 1, 3},

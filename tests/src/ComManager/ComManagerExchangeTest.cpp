@@ -157,38 +157,52 @@ const ShortReplyRow kShortReplies[] = {
     // Payload byte 0 is 0: the command was carried out.
     {"FormatLog", ZAN_CMD_FORMAT_LOG, {0}, [](ComManager &m) { return m.formatLog(0); }},
     {"FactoryReset", ZAN_CMD_SET_DEFAULT_PARAM, {0}, [](ComManager &m) { return m.setDefaultParams(0); }},
-    {"DynamicDefaults", ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC, {0},
+    {"DynamicDefaults",
+     ZAN_CMD_SET_DEFAULT_PARAM_DYNAMIC,
+     {0},
      [](ComManager &m) { return m.setDefaultParamsDynamic(); }},
     // Payload byte 0 echoed.
     {"ConfigSession", ZAN_CMD_SET_CONFIG_SESSION, {0}, [](ComManager &m) { return m.setConfigSession(1); }},
     {"BlinkLed", ZAN_CMD_BLINK_LED, {2}, [](ComManager &m) { return m.blinkLed(2); }},
-    {"SensorDefault", ZAN_CMD_SET_SENSOR_DEFAULT, {2, 0, 0, 0, 1},
+    {"SensorDefault",
+     ZAN_CMD_SET_SENSOR_DEFAULT,
+     {2, 0, 0, 0, 1},
      [](ComManager &m) {
          u32 hardReset = 0;
          return m.setDefaultSensor(2, 7, &hardReset);
      }},
-    {"AlarmStatus", ZAN_CMD_GET_SENSOR_ALARM_STATUS, {1, 0, 0, 0, 1},
+    {"AlarmStatus",
+     ZAN_CMD_GET_SENSOR_ALARM_STATUS,
+     {1, 0, 0, 0, 1},
      [](ComManager &m) {
          u32 status = 0;
          return m.getNodeAlarmStatus(1, &status);
      }},
-    {"LogParameters", ZAN_CMD_GET_LOG_PARAMETERS, {3, 3, 0, 0, 0, 7},
+    {"LogParameters",
+     ZAN_CMD_GET_LOG_PARAMETERS,
+     {3, 3, 0, 0, 0, 7},
      [](ComManager &m) {
          u32 value = 0;
          return m.getLogParameters(3, 3, &value);
      }},
     // Node and variable echoed, with the value.
-    {"SensorVariable", ZAN_CMD_GET_SENSOR_VALUE, {2, 55, 0, 0, 0, 7},
+    {"SensorVariable",
+     ZAN_CMD_GET_SENSOR_VALUE,
+     {2, 55, 0, 0, 0, 7},
      [](ComManager &m) {
          u32 value = 0;
          return m.getVariableSensor(2, 55, &value);
      }},
-    {"SensorVariableSet", ZAN_CMD_SET_SENSOR_VALUE, {2, 55, 0, 0, 0, 7},
+    {"SensorVariableSet",
+     ZAN_CMD_SET_SENSOR_VALUE,
+     {2, 55, 0, 0, 0, 7},
      [](ComManager &m) { return m.setVariableSensor(2, 55, 7); }},
     // Variable and value echoed.
     {"FaultInjection", ZAN_CMD_SET_FAULT_INJECTION, {3, 0, 0, 0, 7}, [](ComManager &m) { return m.injectFault(3, 7); }},
     // Ranges and records.
-    {"Variable", ZAN_CMD_GET_PARAMETER, {16, 16, 0, 0, 0, 7},
+    {"Variable",
+     ZAN_CMD_GET_PARAMETER,
+     {16, 16, 0, 0, 0, 7},
      [](ComManager &m) {
          u32 value = 0;
          return m.getVariable(16, 16, &value);
@@ -206,13 +220,17 @@ const ShortReplyRow kShortReplies[] = {
          return m.getSensorsInfoRev(sensors, 2);
      }},
     {"MutingTime", ZAN_CMD_GET_MUTING_TIME, std::vector<u8>(48, 0), [](ComManager &m) { return m.getMutingTime(); }},
-    {"Timestamp", ZAN_CMD_GET_TIMESTAMP, {0, 0, 1, 0},
+    {"Timestamp",
+     ZAN_CMD_GET_TIMESTAMP,
+     {0, 0, 1, 0},
      [](ComManager &m) {
          char text[20] = {};
          u64 seconds = 0;
          return m.getTimestamp(text, &seconds);
      }},
-    {"RcsValues", ZAN_CMD_RCS_READER_GET, {2, 0},
+    {"RcsValues",
+     ZAN_CMD_RCS_READER_GET,
+     {2, 0},
      [](ComManager &m) {
          RcsValueEntry entries[4];
          return m.getTargetRcsValues(2, entries);

@@ -40,7 +40,6 @@ protected:
         forget();
     }
 
-
     int write(std::vector<u8> &image)
     {
         EXPECT_TRUE(manager.extFlashOpen(600, 0, 20, true));
@@ -303,8 +302,12 @@ TEST_P(ExtFlashProfilesTest, ProfileSetWrittenAndReadBackEqual)
     ASSERT_GE(flash.size(), length);
     EXPECT_EQ(ZANUtils_readU32BE(flash.data()), length);
     const SimulatedController::State state = controller.state();
-    const u32 header[6] = {state.sensors[0].firmwareVersion, state.sensors[1].firmwareVersion, state.sensors[0].hwid,
-                           state.sensors[1].hwid, state.sensors[0].extcap, state.sensors[1].extcap};
+    const u32 header[6] = {state.sensors[0].firmwareVersion,
+                           state.sensors[1].firmwareVersion,
+                           state.sensors[0].hwid,
+                           state.sensors[1].hwid,
+                           state.sensors[0].extcap,
+                           state.sensors[1].extcap};
     for (u32 i = 0; i < 6; ++i) {
         EXPECT_EQ(ZANUtils_readU32BE(flash.data() + 8 + 4 * i), header[i]) << i;
     }
@@ -312,10 +315,14 @@ TEST_P(ExtFlashProfilesTest, ProfileSetWrittenAndReadBackEqual)
     EXPECT_EQ(ZANUtils_readU32BE(flash.data() + 33), 0x10000u);
 
     // Reading back fills the words and keeps the entries' own tags.
-    for (auto &r : p.type1) r = {0x77, {}};
-    for (auto &r : p.type2) r = {0x77, {}};
-    for (auto &r : p.type3) r = {0x77, {}};
-    for (auto &r : p.type4) r = {0x77, {}};
+    for (auto &r : p.type1)
+        r = {0x77, {}};
+    for (auto &r : p.type2)
+        r = {0x77, {}};
+    for (auto &r : p.type3)
+        r = {0x77, {}};
+    for (auto &r : p.type4)
+        r = {0x77, {}};
     ASSERT_TRUE(manager.extFlashOpen(1, 2, 3, false));
     ASSERT_TRUE(manager.extFlashReadProfiles());
     ASSERT_TRUE(manager.extFlashClose());

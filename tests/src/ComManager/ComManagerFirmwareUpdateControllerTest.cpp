@@ -80,8 +80,8 @@ TEST_P(FirmwareUpdateControllerTest, StashIsTakenOnlyFromOldControllersInTheirAp
     comSessionState.bootMode = true;
     forget();
     EXPECT_TRUE(manager.stashSystemConfiguration());
-    EXPECT_TRUE(log.contains(
-        "Cannot stash System Configuration Before FW Upgrade because the control unit is in boot state"));
+    EXPECT_TRUE(
+        log.contains("Cannot stash System Configuration Before FW Upgrade because the control unit is in boot state"));
     EXPECT_TRUE(controller.requests().empty());
     comSessionState.bootMode = false;
     comSessionState.paramVers = 33;

@@ -78,9 +78,9 @@ protected:
         return path;
     }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("zan-fw-" + std::to_string(::getpid()) + "-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zan-fw-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 using Progress = std::tuple<std::string, std::string, int, int>;

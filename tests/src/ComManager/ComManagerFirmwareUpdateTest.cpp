@@ -85,7 +85,6 @@ TEST_P(FirmwareUpdateTest, EnterBootModeFailsAfterThreeTries)
     EXPECT_EQ(failures, 3);
 }
 
-
 // A controller that takes 29 s to come back in its boot loader is found: the three boot-status reads keep all
 // their 255 tries, whatever time the tries before took.
 TEST_P(FirmwareUpdateTest, SlowRebootIntoTheBootLoaderIsFound)
@@ -119,7 +118,8 @@ TEST_P(FirmwareUpdateTest, WaitsOnAControllerThatDoesNotComeBackEndInTime)
     }
     EXPECT_EQ(static_cast<int>(controller.requests(ZAN_CMD_GET_BOOT).size()), 3 * 255);
     // One unanswered try: its delays, its 500 ms read and the pause between fast tries.
-    EXPECT_LE(clock.clock().now() - start, std::chrono::seconds(2) + 3 * 255 * std::chrono::milliseconds(20 + 100 + 500 + 100));
+    EXPECT_LE(clock.clock().now() - start,
+              std::chrono::seconds(2) + 3 * 255 * std::chrono::milliseconds(20 + 100 + 500 + 100));
 
     controller.configure([](SimulatedController::State &s) {
         s.firmware = SimFirmware{};

@@ -120,17 +120,17 @@ protected:
     ~LogsTest() override
     {
         logs.disconnect();
-            fs::remove_all(folder);
+        fs::remove_all(folder);
     }
 
     void start(u32 revision = 33)
     {
         setRevision(revision);
         controller.configure([](SimulatedController::State &s) {
-            s.parameters[8] = 0;     // log mode
-            s.parameters[16] = 2;    // sensors
-            s.parameters[17] = 12;   // fieldsets
-            s.parameters[202] = 3;   // sensors model
+            s.parameters[8] = 0;   // log mode
+            s.parameters[16] = 2;  // sensors
+            s.parameters[17] = 12; // fieldsets
+            s.parameters[202] = 3; // sensors model
             s.eventLogTime = 900100;
         });
         const bool connected = link() == Link::Http ? logs.connect("http", http.address(), "admin", "Admin-1234")
@@ -238,7 +238,9 @@ TEST_P(LogsTest, LogsWithoutEndFailAndLeaveTheFileAsItWas)
             });
             log.clear();
             const fs::path report = folder / "report.txt";
-            { std::ofstream(report) << "the user's earlier report\n"; }
+            {
+                std::ofstream(report) << "the user's earlier report\n";
+            }
             EXPECT_EQ(logs.askEventLog(report.c_str()), -1);
             EXPECT_EQ(readFile(report), "the user's earlier report\n");
             EXPECT_TRUE(log.contains("Log not read: report not written"));
@@ -321,7 +323,9 @@ TEST_P(LogsTest, ALogThatCannotBeReadIsNoReport)
                 controller.deviate(command, c.fault);
             }
             const fs::path report = folder / "report.txt";
-            { std::ofstream(report) << "the user's earlier report\n"; }
+            {
+                std::ofstream(report) << "the user's earlier report\n";
+            }
             LogCapture errors(Poco::Message::PRIO_ERROR); // only errors: over the bridge a silent try polls much
             EXPECT_EQ(logs.askEventLog(report.c_str()), -1);
             EXPECT_EQ(readFile(report), "the user's earlier report\n");
@@ -395,9 +399,9 @@ TEST_P(LogsTest, RawDumpFailuresAreReported)
         SimLogTail tail;
         bool goodPath;
     };
-    for (const Case &c : {Case{"unwritable file", SimLogTail::EndRecord, false},
-                          Case{"empty blocks", SimLogTail::EmptyBlocks, true},
-                          Case{"zero records", SimLogTail::ZeroRecords, true}}) {
+    for (const Case &c :
+         {Case{"unwritable file", SimLogTail::EndRecord, false}, Case{"empty blocks", SimLogTail::EmptyBlocks, true},
+          Case{"zero records", SimLogTail::ZeroRecords, true}}) {
         SCOPED_TRACE(c.name);
         start();
         controller.configure([&c](SimulatedController::State &s) {
@@ -669,7 +673,9 @@ TEST_P(LogsTest, RefusedDebugReadLeavesTheFileAsItWas)
     start();
     // Sensor 1 refuses (no information), sensor 2 is not there at all.
     const fs::path kept = folder / "kept.zip";
-    { std::ofstream(kept, std::ios::binary) << "an earlier archive"; }
+    {
+        std::ofstream(kept, std::ios::binary) << "an earlier archive";
+    }
     const fs::path fresh = folder / "fresh.zip";
     EXPECT_FALSE(logs.getSensorDebugInfo(1, 2, kept.c_str()));
     EXPECT_FALSE(logs.getSensorDebugInfo(1, 2, fresh.c_str()));

@@ -26,7 +26,6 @@ protected:
         ASSERT_TRUE(connectAndLogin());
         forget();
     }
-
 };
 
 TEST_P(NonVolatileTest, CipPageRoundTripWritesTheNodeAddressAndSnn)

@@ -42,10 +42,19 @@ std::string controllerManifest()
 {
     return ManifestBuilder::component(1, 1, 1, true, "V2.0", kControllerVersion).bytes();
 }
-std::string comManifest() { return ManifestBuilder::component(0, 2, kComModel, true, "C1").bytes(); }
-std::string sensorManifest() { return ManifestBuilder::component(2, 3, 1, true, "S1").bytes(); }
+std::string comManifest()
+{
+    return ManifestBuilder::component(0, 2, kComModel, true, "C1").bytes();
+}
+std::string sensorManifest()
+{
+    return ManifestBuilder::component(2, 3, 1, true, "S1").bytes();
+}
 
-std::vector<u8> asBytes(const std::string &text) { return {text.begin(), text.end()}; }
+std::vector<u8> asBytes(const std::string &text)
+{
+    return {text.begin(), text.end()};
+}
 
 class PackagedUpdateTest : public ::testing::Test, public ComManagerFixture {
 protected:
@@ -173,9 +182,11 @@ TEST_F(PackagedUpdateTest, HostileOrIncompatiblePackagesFailBeforeAnyUpdateReque
         {"no descriptor", ZipBuilder().add("x.cfw", ZipBuilder().add("a.bin", "A").bytes()).bytes()},
         {"no manifest", ZipBuilder().add("package.json", descriptorFor("a.bin")).add("a.bin", "A").bytes()},
         {"binary over 1 MiB",
-         componentArchive("a.bin", std::string(UpdateComponent::kBinaryCapacity + 1, 'x'), controllerManifest()).bytes()},
+         componentArchive("a.bin", std::string(UpdateComponent::kBinaryCapacity + 1, 'x'), controllerManifest())
+             .bytes()},
         {"parent folder", componentArchive("a.bin", "A", controllerManifest()).add("../a", "A").bytes()},
-        {"truncated", [] {
+        {"truncated",
+         [] {
              const std::string whole = componentArchive("a.bin", bytesOf(4000, 1), controllerManifest()).bytes();
              return whole.substr(0, whole.size() - 30);
          }()},
@@ -237,7 +248,8 @@ TEST_F(PackagedUpdateTest, FailedFinishErrorBodyAndOversizedReplyFailTheRun)
                              R"({"error":0,"maxChunkSize":64,"pad":")" + std::string(1100, 'p') + "\"}")
              .on("/startManifestUpdate"),
          "Cannot start manifest"},
-        {"no chunk size", SimStep::httpStatus(200, "OK", "application/json", R"({"error":0})").on("/startManifestUpdate"),
+        {"no chunk size",
+         SimStep::httpStatus(200, "OK", "application/json", R"({"error":0})").on("/startManifestUpdate"),
          "Missing Chunk size in start manifest"},
     };
     for (const auto &[what, step, text] : cases) {
@@ -256,7 +268,8 @@ TEST_F(PackagedUpdateTest, ComponentThatIsNotInstalledFailsTheRun)
 {
     constexpr u32 kNewSensorVersion = 0x01030000;
     const std::string sensors =
-        componentArchive("s.bin", bytesOf(100, 4), ManifestBuilder::component(2, 3, 1, true, "S2", kNewSensorVersion).bytes())
+        componentArchive("s.bin", bytesOf(100, 4),
+                         ManifestBuilder::component(2, 3, 1, true, "S2", kNewSensorVersion).bytes())
             .bytes();
     const std::string ctrl = componentArchive("ctrl.bin", bytesOf(500, 9), controllerManifest()).bytes();
     struct Case {
@@ -265,6 +278,7 @@ TEST_F(PackagedUpdateTest, ComponentThatIsNotInstalledFailsTheRun)
         std::string package;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"finishing step refused", [](SimSecureUpdate &u) { u.stopProcessRefusals = 5; }, sensors,
          {"Error during component s.bin update: Cannot stop process", "Update process error: Failed component s.bin update"}},
@@ -275,6 +289,7 @@ TEST_F(PackagedUpdateTest, ComponentThatIsNotInstalledFailsTheRun)
          {"Component ctrl.bin: the controller runs version 0x02000010, the package's is 0x02000040",
           "Update process error: Component ctrl.bin not installed"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         log.clear();
         controller.configure([&](SimulatedController::State &s) {

@@ -35,9 +35,7 @@ TEST_P(SensorsTest, RcsReadingFillsAtMostFourEntries)
 {
     ASSERT_TRUE(manager.startRcsAcquisition(1));
     EXPECT_EQ(sentPayload(6), (std::vector<u8>{1, 0, 0, 0, 0, 0}));
-    controller.configure([](SimulatedController::State &s) {
-        s.rcsDetections = {{7, 1200, 0xF6, 555}, {8, 0, 3, 1}};
-    });
+    controller.configure([](SimulatedController::State &s) { s.rcsDetections = {{7, 1200, 0xF6, 555}, {8, 0, 3, 1}}; });
     RcsValueEntry entries[4];
     entries[2].distance = 99;
     ASSERT_TRUE(manager.getTargetRcsValues(1, entries));

@@ -31,6 +31,7 @@ struct ActionCase {
 
 std::vector<ActionCase> actionCases()
 {
+    // clang-format off
     return {
         {"BlinkLed", ZAN_CMD_BLINK_LED, [](ComManager &m) { return m.blinkLed(2); }, {2, 0, 0, 0, 0, 0},
          "Blink LED request ok", "Blink LED request NOT ok", {3, 0, 0, 0, 0, 0}, false},
@@ -50,6 +51,7 @@ std::vector<ActionCase> actionCases()
          },
          {2, 0, 0, 0, 0}, "Node ID 2 status is ALARM STATE", "Var get NOT ok", {1, 0, 0, 0, 2}},
     };
+    // clang-format on
 }
 
 TEST_P(SensorsTest, SingleExchangeActions)

@@ -162,12 +162,24 @@ TEST_P(UsersTest, MakeUserDeletesTheUserItMadeWhenLevelOrPasswordIsRefused)
         std::vector<u8> requests;
     };
     const std::vector<Refusal> refusals = {
-        {"level", ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, userReply(14), "Dora-1234", 14,
+        {"level",
+         ZAN_CMD_UPDATE_USER_ACCESS_LEVEL,
+         userReply(14),
+         "Dora-1234",
+         14,
          {ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_DELETE_USER}},
-        {"password", ZAN_CMD_SET_SECURE_PASSWORD, userReply(3), "Dora-1234", 3,
+        {"password",
+         ZAN_CMD_SET_SECURE_PASSWORD,
+         userReply(3),
+         "Dora-1234",
+         3,
          {ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_SELECT_USER, ZAN_CMD_SET_SECURE_PASSWORD,
           ZAN_CMD_DELETE_USER}},
-        {"weak password", 0, {}, "ab", 3,
+        {"weak password",
+         0,
+         {},
+         "ab",
+         3,
          {ZAN_CMD_CREATE_USER, ZAN_CMD_UPDATE_USER_ACCESS_LEVEL, ZAN_CMD_SELECT_USER, ZAN_CMD_SET_SECURE_PASSWORD,
           ZAN_CMD_DELETE_USER}},
     };

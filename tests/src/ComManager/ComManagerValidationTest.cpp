@@ -92,9 +92,10 @@ TEST_P(ValidationTest, OnePictureInOneOrTwoParts)
     const nlohmann::json first = jsonOf(validations[0]);
     EXPECT_EQ(first["id"], 1);
     ASSERT_EQ(first["fields"].size(), 4u);
-    EXPECT_EQ(first["fields"][0],
-              (nlohmann::json{{"id", 1}, {"alarm", true}, {"target_found", true}, {"distance", 500}, {"angle", 2},
-                              {"sod", false}}));
+    EXPECT_EQ(
+        first["fields"][0],
+        (nlohmann::json{
+            {"id", 1}, {"alarm", true}, {"target_found", true}, {"distance", 500}, {"angle", 2}, {"sod", false}}));
     EXPECT_EQ(first["fields"][1], (nlohmann::json{{"id", 2}, {"alarm", false}, {"target_found", false}}));
     const nlohmann::json sixth = jsonOf(validations[5]);
     EXPECT_EQ(sixth["fields"][3]["distance"], 1200) << "sensor 6 travels in the second part on the bridge";
@@ -242,9 +243,10 @@ TEST_P(ValidationTest, AlarmSnapshotOneDetectionPerSensor)
     ASSERT_TRUE(manager.snapshotAlarmInfo(&validations, &id));
     EXPECT_EQ(id, 5);
     ASSERT_EQ(validations.size(), 6u);
-    EXPECT_EQ(jsonOf(validations[0]),
-              (nlohmann::json{{"id", 1},
-                              {"fields", {{{"alarm", true}, {"target_found", true}, {"distance", 500}, {"angle", 2}}}}}));
+    EXPECT_EQ(
+        jsonOf(validations[0]),
+        (nlohmann::json{{"id", 1},
+                        {"fields", {{{"alarm", true}, {"target_found", true}, {"distance", 500}, {"angle", 2}}}}}));
     EXPECT_EQ(jsonOf(validations[2])["fields"][0]["alarm"], true) << "a bit in any field byte";
     EXPECT_EQ(jsonOf(validations[1])["fields"][0]["alarm"], false);
     EXPECT_TRUE(log.contains("Alarm info ok"));

@@ -16,10 +16,10 @@
 namespace Corvane::Testing {
 namespace {
 
-constexpr u32 kOldInternal = 0x050010;  // 5.0.16
+constexpr u32 kOldInternal = 0x050010;   // 5.0.16
 constexpr u32 kFixedInternal = 0x050021; // 5.0.33
-constexpr u32 kTypeW = 4;               // compatible
-constexpr u32 kTypeOther = 8;           // not compatible
+constexpr u32 kTypeW = 4;                // compatible
+constexpr u32 kTypeOther = 8;            // not compatible
 
 std::vector<std::string> g_words;
 void recordWord(std::string phase, int, int)
@@ -131,7 +131,8 @@ TEST_F(RobustnessTest, FailuresNameTheirWordAndLeaveNoServiceUser)
 TEST_F(RobustnessTest, SkipsWithoutTouchingAnything)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
-        {"other customer code", [&] { controller.configure([](auto &s) { s.customerCode = parseShortSerialNumber("JX123"); }); }},
+        {"other customer code",
+         [&] { controller.configure([](auto &s) { s.customerCode = parseShortSerialNumber("JX123"); }); }},
         {"other sensor family", [&] { record.params[202] = 0; }},
     };
     for (const auto &[what, change] : cases) {

@@ -31,7 +31,8 @@ TEST(HiddenParameters, ReductionByFarEdgeNeverWrapsTheGain)
         u16 expectedGain;
         i16 reduction;
     };
-    const Row rows[4] = {{300, 2000, 0, 1600, 400}, {301, 2000, 0, 1700, 300}, {500, 150, 0, 0, 200}, {300, 2000, 1, 2000, 0}};
+    const Row rows[4] = {
+        {300, 2000, 0, 1600, 400}, {301, 2000, 0, 1700, 300}, {500, 150, 0, 0, 200}, {300, 2000, 1, 2000, 0}};
     for (u32 k = 0; k < 4; ++k) {
         RawFieldRecord &f = record->fieldSets[0][2][k];
         f.isUsed = 1;

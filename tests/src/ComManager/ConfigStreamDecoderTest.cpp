@@ -18,17 +18,28 @@ class StreamBuilder {
 public:
     StreamBuilder() { ZANConfigStream_init(&ctx, buffer.data(), static_cast<u32>(buffer.size())); }
 
-    StreamBuilder &open(u8 id, u32 count) { return run([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, id, count, m, d); }); }
-    StreamBuilder &close() { return run([&](bool *m, bool *d) { return ZANConfigStream_writeCloseSection(&ctx, m, d); }); }
+    StreamBuilder &open(u8 id, u32 count)
+    {
+        return run([&](bool *m, bool *d) { return ZANConfigStream_writeOpenSection(&ctx, id, count, m, d); });
+    }
+    StreamBuilder &close()
+    {
+        return run([&](bool *m, bool *d) { return ZANConfigStream_writeCloseSection(&ctx, m, d); });
+    }
     StreamBuilder &values(const std::vector<u32> &v)
     {
-        return run([&](bool *m, bool *d) { return ZANConfigStream_writeValueCount(&ctx, v.data(), static_cast<u8>(v.size()), m, d); });
+        return run([&](bool *m, bool *d) {
+            return ZANConfigStream_writeValueCount(&ctx, v.data(), static_cast<u8>(v.size()), m, d);
+        });
     }
     StreamBuilder &fieldset(u8 type, u8 j, u8 s, const ZANFieldset &item)
     {
         return run([&](bool *m, bool *d) { return ZANConfigStream_writeFieldset(&ctx, type, j, s, &item, m, d); });
     }
-    std::vector<u8> bytes() { return std::vector<u8>(buffer.begin(), buffer.begin() + ZANConfigStream_getLength(&ctx)); }
+    std::vector<u8> bytes()
+    {
+        return std::vector<u8>(buffer.begin(), buffer.begin() + ZANConfigStream_getLength(&ctx));
+    }
 
 private:
     StreamBuilder &run(const std::function<int(bool *, bool *)> &writer)
@@ -133,13 +144,15 @@ TEST(ConfigStreamDecoder, DamagedStreamsFail)
         std::vector<u8> stream;
         int result;
     };
-    std::vector<u8> badCrc = StreamBuilder().open(ZANP_SECTION_GLOBAL, 1).open(ZANP_SECTION_CU_REV, 1).values({5}).close().bytes();
+    std::vector<u8> badCrc =
+        StreamBuilder().open(ZANP_SECTION_GLOBAL, 1).open(ZANP_SECTION_CU_REV, 1).values({5}).close().bytes();
     badCrc.back() ^= 1;
     const std::vector<Case> cases = {
         {"not global first", StreamBuilder().open(ZANP_SECTION_PARAMETERS, 0).bytes(), -1},
         {"unknown section", StreamBuilder().open(ZANP_SECTION_GLOBAL, 1).open(12, 1).bytes(), -1},
         {"trailer crc", badCrc, -3},
-        {"hash longer than its item", StreamBuilder().open(ZANP_SECTION_GLOBAL, 1).open(ZANP_SECTION_HASH, 29).bytes(), -1},
+        {"hash longer than its item", StreamBuilder().open(ZANP_SECTION_GLOBAL, 1).open(ZANP_SECTION_HASH, 29).bytes(),
+         -1},
     };
     for (const Case &c : cases) {
         auto record = std::make_unique<RawSystemConfiguration>();

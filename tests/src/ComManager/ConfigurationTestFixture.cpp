@@ -112,7 +112,8 @@ std::unique_ptr<RawSystemConfiguration> makeGroupedRecord(u32 revision, u32 fami
             u16 end = 0;
             for (u32 i = 0; i < kRawFieldsPerSensor; ++i) {
                 RawFieldRecord &f = record->fieldSets[j][s][i];
-                const u16 length = (i == 2 && j % 3 == 0) || (!jup && i >= 2) ? 0 : static_cast<u16>(50 + 10 * i + j + salt);
+                const u16 length =
+                    (i == 2 && j % 3 == 0) || (!jup && i >= 2) ? 0 : static_cast<u16>(50 + 10 * i + j + salt);
                 f.workingMode = static_cast<u8>((j + s + i) % 2);
                 f.restartTimeout = static_cast<u16>(100 * (i + 1) + j);
                 f.minRangeCm = end;

@@ -99,10 +99,7 @@ protected:
         forget();
     }
 
-    bool anyRequest(u8 msgId) const
-    {
-        return !controller.requests(msgId).empty();
-    }
+    bool anyRequest(u8 msgId) const { return !controller.requests(msgId).empty(); }
 };
 
 // Over the CP2130 link only: one variable per request, where a lost first reply costs the most.

@@ -82,8 +82,8 @@ TEST_F(ControllerSimulatorProgramTest, ServesHttpsWithTheCertificateAuthorityItW
 {
     const std::filesystem::path caFile =
         std::filesystem::temp_directory_path() / ("simulator-ca-" + std::to_string(::getpid()) + ".pem");
-    const std::string address = start({"--https", "--ca-file", caFile.string(), "--revision", "27",
-                                       "--admin-password", "Secret-42"});
+    const std::string address =
+        start({"--https", "--ca-file", caFile.string(), "--revision", "27", "--admin-password", "Secret-42"});
     ASSERT_FALSE(address.empty());
     std::ifstream in(caFile);
     std::stringstream pem;
@@ -129,8 +129,8 @@ TEST_F(ControllerSimulatorProgramTest, BootModeSilenceAndRefusedOptions)
 TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACommand)
 {
     // By name or number, in the order given: one short record, then three refusals, then the real list.
-    const std::string address = start({"--reply", "GET_USER_LIST=04", "--nack", "GET_USER_LIST=4", "--nack",
-                                       "89=4", "--nack", "GET_USER_LIST=4"});
+    const std::string address = start(
+        {"--reply", "GET_USER_LIST=04", "--nack", "GET_USER_LIST=4", "--nack", "89=4", "--nack", "GET_USER_LIST=4"});
     ASSERT_FALSE(address.empty());
     ASSERT_TRUE(manager.connect("http", address, "admin", "Admin-1234"));
     u8 seconds = 0;
@@ -144,9 +144,12 @@ TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACo
     manager.disconnect();
     program.reset();
 
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"--reply", "GET_STATUS"}, {"--reply", "GET_STATUS=0"}, {"--nack", "NO_SUCH=4"},
-          {"--nack", "GET_STATUS"}, {"--corrupt-reply", "GET_STATUS=1"}, {"--no-answer", "256"}}) {
+    for (const std::vector<std::string> &arguments : {std::vector<std::string>{"--reply", "GET_STATUS"},
+                                                      {"--reply", "GET_STATUS=0"},
+                                                      {"--nack", "NO_SUCH=4"},
+                                                      {"--nack", "GET_STATUS"},
+                                                      {"--corrupt-reply", "GET_STATUS=1"},
+                                                      {"--no-answer", "256"}}) {
         ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
         EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front() << " " << arguments.back();
     }

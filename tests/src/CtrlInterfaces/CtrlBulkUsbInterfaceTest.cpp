@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,7 +32,8 @@ protected:
     void closeLinks() override { link.reset(); }
 
     std::shared_ptr<FakeBulkUsbDevice> device = makeStBulkDevice();
-    std::unique_ptr<CtrlBulkUsbInterface> link = std::make_unique<CtrlBulkUsbInterface>("", 500, kStVendorId, kStProductId);
+    std::unique_ptr<CtrlBulkUsbInterface> link =
+        std::make_unique<CtrlBulkUsbInterface>("", 500, kStVendorId, kStProductId);
 };
 
 TEST_F(BulkTest, OpenClaimsEveryInterfaceAndNamesTheDeviceItFound)
@@ -355,8 +355,9 @@ TEST_F(BulkTest, ComHelperExchangesAVariableLengthPacket)
 {
     link.reset();
     device->setResponder([](const FakeBulkUsbDevice::Request &r) {
-        return Corvane::Testing::encodedReply(r.payload, ZAN_CMD_ACK,
-                                              [](const ZANPacket &) { return std::vector<u8>{9, 8, 7}; });
+        return Corvane::Testing::encodedReply(r.payload, ZAN_CMD_ACK, [](const ZANPacket &) {
+            return std::vector<u8>{9, 8, 7};
+        });
     });
     int owner = 0;
     Corvane::ComHelper helper([](void *, ZANPacket *) { return false; }, &owner);

@@ -129,18 +129,26 @@ TEST_F(HttpTransportTest, StatusResults)
     const Row rows[] = {
         {"201", SimStep::httpStatus(201, "Created", "application/octet-stream", "abc"), 3, {}},
         {"202", SimStep::httpStatus(202, "Accepted", "text/plain", "abcd"), 4, {}},
-        {"404", SimStep::httpStatus(404, "Not There", "text/html", "<p>no</p>"), -3,
-         {"Response error: 404 Not There"}},
-        {"500 text", SimStep::httpStatus(500, "Internal Server Error", "text/plain", "boom"), -3,
+        {"404", SimStep::httpStatus(404, "Not There", "text/html", "<p>no</p>"), -3, {"Response error: 404 Not There"}},
+        {"500 text",
+         SimStep::httpStatus(500, "Internal Server Error", "text/plain", "boom"),
+         -3,
          {"Response error: 500 Internal Server Error"}},
-        {"500 json", SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\": 7}"), -2,
+        {"500 json",
+         SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\": 7}"),
+         -2,
          {"Server error: {\"error\": 7}"}},
-        {"500 firmware file", SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\": 1119}"),
-         -8, {"Server error: {\"error\": 1119}", "Fatal error: incorrect GA/Internal FW file used!"}},
+        {"500 firmware file",
+         SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\": 1119}"),
+         -8,
+         {"Server error: {\"error\": 1119}", "Fatal error: incorrect GA/Internal FW file used!"}},
         {"500 firmware file, other spacing",
-         SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\":1119}"), -2,
+         SimStep::httpStatus(500, "Internal Server Error", "application/json", "{\"error\":1119}"),
+         -2,
          {"Server error: {\"error\":1119}"}},
-        {"400 json", SimStep::httpStatus(400, "Bad Request", "application/json", "{}"), -3,
+        {"400 json",
+         SimStep::httpStatus(400, "Bad Request", "application/json", "{}"),
+         -3,
          {"Response error: 400 Bad Request"}},
     };
     for (const Row &row : rows) {
@@ -310,8 +318,7 @@ TEST(HttpTransport, ConnectTestFailures)
         if (std::string(row.name) == "no echo prefix" || std::string(row.name) == "other number") {
             link.setRandomStateForTests(1); // the connect test sends 48271
             step = SimStep::normal().on("/loopback");
-            step.replacementBody =
-                std::string(row.name) == "no echo prefix" ? "Received: 48271" : "Ricevuto: 48272";
+            step.replacementBody = std::string(row.name) == "no echo prefix" ? "Received: 48271" : "Ricevuto: 48272";
         }
         sim.script(step);
         LogCapture log;

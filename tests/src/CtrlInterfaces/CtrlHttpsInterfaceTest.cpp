@@ -109,9 +109,9 @@ TEST_F(HttpsTransportTest, UntrustedServersAreRefused)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        CtrlHttpsInterface::setTestCertificateAuthorities(
-            row.installAuthority ? std::vector<std::string>{testAuthority().certificatePem}
-                                 : std::vector<std::string>{});
+        CtrlHttpsInterface::setTestCertificateAuthorities(row.installAuthority
+                                                              ? std::vector<std::string>{testAuthority().certificatePem}
+                                                              : std::vector<std::string>{});
         ControllerSimulator sim(row.tls);
         if (row.tls.maxProtocolVersion == TLS1_1_VERSION) {
             // The refusal must come from the client, not from a server that cannot speak at all.

@@ -32,7 +32,8 @@ std::vector<std::string> errors(const LogCapture &log)
 TEST(CtrlInterfaceFactory, EachTransportAnswersHttpOrBulkUsb)
 {
     EXPECT_FALSE(CtrlUsbInterface("CP-0001", 500).isHttpOrBulkUsb());
-    EXPECT_TRUE(CtrlBulkUsbInterface("ST-0042", 500, Corvane::Testing::kStVendorId, Corvane::Testing::kStProductId).isHttpOrBulkUsb());
+    EXPECT_TRUE(CtrlBulkUsbInterface("ST-0042", 500, Corvane::Testing::kStVendorId, Corvane::Testing::kStProductId)
+                    .isHttpOrBulkUsb());
     EXPECT_TRUE(CtrlHttpInterface().isHttpOrBulkUsb());
     EXPECT_TRUE(CtrlHttpsInterface().isHttpOrBulkUsb());
 }

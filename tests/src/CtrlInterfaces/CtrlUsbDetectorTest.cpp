@@ -43,8 +43,9 @@ TEST_F(DetectorTest, ChoosesTheTransportByVendorAndProductAndFindsBySerial)
         u16 product;
         bool bulk;
     };
-    for (const Case &c : {Case{"", 0x10C4, 0x87A0, false}, Case{"CP-0001", 0x10C4, 0x87A0, false},
-                          Case{"ST-0042", kStVendorId, kStProductId, true}, Case{"TI-0007", kTiVendorId, kTiProductId, true}}) {
+    for (const Case &c :
+         {Case{"", 0x10C4, 0x87A0, false}, Case{"CP-0001", 0x10C4, 0x87A0, false},
+          Case{"ST-0042", kStVendorId, kStProductId, true}, Case{"TI-0007", kTiVendorId, kTiProductId, true}}) {
         SCOPED_TRACE(c.serial);
         u16 vendor = 0;
         u16 product = 0;

@@ -95,12 +95,12 @@ constexpr std::size_t kSlowBodySize = 40 * 1024 * 1024;
 // More than the socket buffers of both sides take at once, so that the send waits on the peer several times.
 constexpr std::size_t kSocketFillingBody = 1024 * 1024;
 
-// A package whose one chunk (the controller allows chunks larger than it) takes longer on the wire than the request's time-out
-// goes whole while its bytes keep moving, and its reply is taken.
+// A package whose one chunk (the controller allows chunks larger than it) takes longer on the wire than the request's
+// time-out goes whole while its bytes keep moving, and its reply is taken.
 TEST(HttpExchangeEnd, AChunkTakenSlowlyButSteadilyGoesWhole)
 {
-    SlowReadingHttpPeer peer({.step = kSlowStep, .pause = kSlowPause,
-                              .replyBody = R"({"error":0,"maxChunkSize":67108864})"});
+    SlowReadingHttpPeer peer(
+        {.step = kSlowStep, .pause = kSlowPause, .replyBody = R"({"error":0,"maxChunkSize":67108864})"});
     CtrlHttpInterface link;
     link.setRequestTimeoutForTests(kSlowBodyLimit);
     ASSERT_TRUE(link.connect("127.0.0.1", peer.port()));
@@ -131,8 +131,7 @@ TEST(HttpExchangeEnd, TheReplyWaitsForTheBodyToCrossTheLink)
     const std::string reply = R"({"error":0})";
     const Case cases[] = {
         {"read slowly", {.step = 4096, .pause = 30ms, .replyBody = reply}, static_cast<int>(reply.size())},
-        {"stops reading", {.step = 4096, .pause = 0ms, .stopAfter = 64 * 1024, .stopFor = 3s, .replyBody = reply},
-         -1},
+        {"stops reading", {.step = 4096, .pause = 0ms, .stopAfter = 64 * 1024, .stopFor = 3s, .replyBody = reply}, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +195,8 @@ TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
         u32 leastRate;
     };
     const Case cases[] = {
-        {"stops reading", {.step = kSlowStep, .pause = 0ms, .stopAfter = kSlowStep, .stopFor = 2s},
+        {"stops reading",
+         {.step = kSlowStep, .pause = 0ms, .stopAfter = kSlowStep, .stopFor = 2s},
          CtrlHttpInterface::kLeastSendRate},
         // About 5 MB/s against a least rate of 16 MB/s: the body's bound comes long before its end.
         {"below the least rate", {.step = kSlowStep, .pause = 50ms}, 16'000'000},
@@ -211,8 +211,7 @@ TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
         LogCapture log(Poco::Message::PRIO_ERROR);
         const std::vector<u8> body(kSlowBodySize, 0x5A);
         const CtrlHttpInterface::HeaderList headers{{"X-Update-Filename", "controller.bin"}};
-        EXPECT_EQ(link.writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1),
-                  -1);
+        EXPECT_EQ(link.writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1), -1);
         EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 3: Timeout"});
         EXPECT_FALSE(link.hasSession());
         EXPECT_TRUE(peer.waitForAbandoned(1, 30s));

@@ -36,17 +36,14 @@ struct UsbTransport {
 };
 
 const UsbTransport kTransports[] = {
-    {"Cp2130",
-     [](const std::string &serial) { return std::make_shared<FakeCp2130UsbDevice>(serial); },
+    {"Cp2130", [](const std::string &serial) { return std::make_shared<FakeCp2130UsbDevice>(serial); },
      [](const std::string &serial, int timeoutMs) { return std::make_unique<CtrlUsbInterface>(serial, timeoutMs); },
      [](FakeUsbDevice &device) {
-         dynamic_cast<FakeCp2130UsbDevice &>(device).setResponder([](const std::vector<u8> &written) {
-             return Corvane::Testing::encodedReply(written, ZAN_CMD_ACK);
-         });
+         dynamic_cast<FakeCp2130UsbDevice &>(device).setResponder(
+             [](const std::vector<u8> &written) { return Corvane::Testing::encodedReply(written, ZAN_CMD_ACK); });
      },
      "Connecting to CP2130 (Using library: libusb)", false},
-    {"Bulk",
-     [](const std::string &serial) { return Corvane::Testing::makeStBulkDevice(serial); },
+    {"Bulk", [](const std::string &serial) { return Corvane::Testing::makeStBulkDevice(serial); },
      [](const std::string &serial, int timeoutMs) {
          return std::make_unique<CtrlBulkUsbInterface>(serial, timeoutMs, Corvane::Testing::kStVendorId,
                                                        Corvane::Testing::kStProductId);
@@ -208,6 +205,8 @@ TEST_P(UsbTransportTest, ComHelperOpensTheLinkAndExchangesAPacket)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, UsbTransportTest, ::testing::ValuesIn(kTransports),
-                         [](const ::testing::TestParamInfo<UsbTransport> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UsbTransport> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

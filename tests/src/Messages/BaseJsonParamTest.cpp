@@ -88,8 +88,9 @@ TEST(BaseJsonParamTest, ScaledReadKeepsEveryStepAndWrapsToSixteenBits)
         std::uint16_t raw;
     };
     const Case cases[] = {
-        {0.285, 2028}, {-20.5, 65486}, {20.0, 4000}, {1.234, 2123}, {-0.005, 1999},
-        {-19.94, 6},   {-20.0, 0},     {0, 2000},    {std::uint64_t{3}, 2300},
+        {0.285, 2028},     {-20.5, 65486},  {20.0, 4000},
+        {1.234, 2123},     {-0.005, 1999},  {-19.94, 6},
+        {-20.0, 0},        {0, 2000},       {std::uint64_t{3}, 2300},
         {std::nan(""), 0}, {1e300, 0xFFFF}, {-1e300, 0},
     };
     for (const auto &c : cases) {
@@ -133,7 +134,7 @@ TEST(BaseJsonParamTest, WrongTypesRaiseTypeError302)
         typeErrorOf([&] { bagWith("k", json::array()).getUInt8("k", u8); }),
     };
     const char *expected[] = {
-        "type must be number, but is null",  "type must be string, but is null",
+        "type must be number, but is null",    "type must be string, but is null",
         "type must be number, but is boolean", "type must be boolean, but is string",
         "type must be number, but is array",
     };
@@ -207,8 +208,10 @@ TEST(BaseJsonParamTest, SettersStoreTheirJsonTypeOverAnyOldValue)
 
 TEST(BaseJsonParamTest, JsonTextReplacesInvalidUtf8)
 {
-    const json value = {{"name", std::string("a\xff" "b")}};
-    EXPECT_EQ(Corvane::toJsonText(value), "{\"name\":\"a\xEF\xBF\xBD" "b\"}");
+    const json value = {{"name", std::string("a\xff"
+                                             "b")}};
+    EXPECT_EQ(Corvane::toJsonText(value), "{\"name\":\"a\xEF\xBF\xBD"
+                                          "b\"}");
     EXPECT_EQ(Corvane::toJsonText(json{{"n", "\xC3\xA9"}}), "{\"n\":\"\xC3\xA9\"}");
 }
 
@@ -217,7 +220,10 @@ namespace model {
 
 using Wide = __int128;
 
-bool isFloat(const json &v) { return v.is_number_float(); }
+bool isFloat(const json &v)
+{
+    return v.is_number_float();
+}
 
 // Truncation toward zero, clamped to [lo, hi], NaN 0; done in long double, which holds every bound exactly.
 Wide clampTruncate(double v, Wide lo, Wide hi)
@@ -272,30 +278,26 @@ TEST(BaseJsonParamTest, GettersAgreeWithAnIndependentModelOverRandomNumbers)
     for (int i = 0; i < 200000; ++i) {
         json value;
         switch (kind(random)) {
-        case 0:
-            value = static_cast<std::int64_t>(random());
-            break;
-        case 1:
-            value = static_cast<std::uint64_t>(random());
-            break;
-        case 2:
-            value = static_cast<std::int64_t>(random() % 200000) - 100000;
-            break;
-        case 3:
-            value = fraction(random);
-            break;
+        case 0: value = static_cast<std::int64_t>(random()); break;
+        case 1: value = static_cast<std::uint64_t>(random()); break;
+        case 2: value = static_cast<std::int64_t>(random() % 200000) - 100000; break;
+        case 3: value = fraction(random); break;
         case 4:
             value = (random() & 1 ? 1.0 : -1.0) * std::pow(10.0, exponent(random)) * fraction(random) / 70000.0;
             break;
-        case 5:
-            value = (random() & 1) != 0;
-            break;
-        case 6:
-            value = static_cast<double>(static_cast<std::int64_t>(random())) * (random() & 1 ? 1.0 : 0.5);
-            break;
+        case 5: value = (random() & 1) != 0; break;
+        case 6: value = static_cast<double>(static_cast<std::int64_t>(random())) * (random() & 1 ? 1.0 : 0.5); break;
         default: {
-            const double specials[] = {std::nan(""), 1e300, -1e300, 4294967296.5, -2147483648.9, 2147483647.9,
-                                       9223372036854775807.0, -9223372036854775808.0, 65535.99, -0.0};
+            const double specials[] = {std::nan(""),
+                                       1e300,
+                                       -1e300,
+                                       4294967296.5,
+                                       -2147483648.9,
+                                       2147483647.9,
+                                       9223372036854775807.0,
+                                       -9223372036854775808.0,
+                                       65535.99,
+                                       -0.0};
             value = specials[random() % std::size(specials)];
             break;
         }
@@ -326,7 +328,7 @@ TEST(BaseJsonParamTest, GettersAgreeWithAnIndependentModelOverRandomNumbers)
         // Scaled: 100 * x + 2000, nudged by 1e-6 toward its sign, then as an int32 cut to 16 bits.
         std::uint16_t raw = 0;
         ASSERT_TRUE(bag.getScaled("k", raw, 100, 2000));
-        const long double x = value.is_number_unsigned()   ? static_cast<long double>(value.get<std::uint64_t>())
+        const long double x = value.is_number_unsigned()  ? static_cast<long double>(value.get<std::uint64_t>())
                               : value.is_number_integer() ? static_cast<long double>(value.get<std::int64_t>())
                                                           : static_cast<long double>(value.get<double>());
         const double sum = static_cast<double>(100.0 * static_cast<double>(x) + 2000.0);

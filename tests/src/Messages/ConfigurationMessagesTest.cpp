@@ -60,9 +60,9 @@ TEST(ConfigurationMessages, SetRequestWithoutParamsHoldsAnEmptyBag)
 
 TEST(ConfigurationMessages, SetRequestReadsParamsAndTopLevelPath)
 {
-    const auto message = createMessage(json::parse(
-        R"({"cmd":"controller_cfg_set","rcs_fw_update_path":"C:/fw/s.bin",)"
-        R"("params":{"model":"M-35","rcs_fw_update_path":"inner","num_sensors":2}})"));
+    const auto message =
+        createMessage(json::parse(R"({"cmd":"controller_cfg_set","rcs_fw_update_path":"C:/fw/s.bin",)"
+                                  R"("params":{"model":"M-35","rcs_fw_update_path":"inner","num_sensors":2}})"));
     ASSERT_NE(asSet(message), nullptr);
     EXPECT_EQ(asSet(message)->getRcsFwUpdatePath(), "C:/fw/s.bin");
     ConfigurationParams *params = asSet(message)->getParams();
@@ -132,14 +132,15 @@ TEST(ConfigurationMessages, ReplyTopLevelMembers)
 // "params", and a configuration that cannot be written fails the reply with the error of writing the tree.
 TEST(ConfigurationMessages, ReplyLineIsTheTreeAsText)
 {
-    const json fields = json::array({{{"id", 1}, {"distance", 1200}, {"rcs_gain", 0.35}},
-                                     {{"id", 2}, {"corridor_left", 30}, {"distance", 0}}});
+    const json fields = json::array(
+        {{{"id", 1}, {"distance", 1200}, {"rcs_gain", 0.35}}, {{"id", 2}, {"corridor_left", 30}, {"distance", 0}}});
     const json configuration = {
         {"model", "M-35"},
         {"num_dynamic_configs", 2},
         {"dynamic_configs",
-         json::array({{{"id", 1}, {"checksum", 7}, {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields}}})}},
-                      {{"id", 2}, {"sensor_configs", json::array()}}})},
+         json::array(
+             {{{"id", 1}, {"checksum", 7}, {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields}}})}},
+              {{"id", 2}, {"sensor_configs", json::array()}}})},
         {"sensors", json::array({{{"id", 1}, {"group", 2}}})},
         {"net", {{"port", 502}}}};
     ConfigurationParams bag;
@@ -160,8 +161,8 @@ TEST(ConfigurationMessages, ReplyLineIsTheTreeAsText)
     reply.setConfigHash("HASH");
     reply.setNumNewSensors(3);
     params["config_hash"] = "HASH";
-    root = {{"click", true}, {"config_hash", "HASH"}, {"error_code", "SOME_ERROR"}, {"num_new_sensors", 3},
-            {"params", params}, {"success", true}};
+    root = {{"click", true},        {"config_hash", "HASH"}, {"error_code", "SOME_ERROR"},
+            {"num_new_sensors", 3}, {"params", params},      {"success", true}};
     ASSERT_TRUE(reply.toJson(text));
     EXPECT_EQ(text, root.dump());
     ASSERT_TRUE(reply.toJson(text)); // the reply can be written again
@@ -212,7 +213,7 @@ TEST(ConfigurationMessages, SetParamsReplacesWhatWasSetBefore)
     reply.setCfgPcName("EARLY");
     reply.setParams(source);
     json root = written(reply);
-    EXPECT_EQ(root["config_hash"], "HASH");           // top level survives
+    EXPECT_EQ(root["config_hash"], "HASH");               // top level survives
     EXPECT_FALSE(root["params"].contains("config_hash")); // the configuration was replaced
     EXPECT_EQ(root["params"]["cfg_pc_name"], "OLD-PC");
     EXPECT_EQ(root["params"]["model"], "M-35");

@@ -89,15 +89,10 @@ TEST(ConfigurationParamTable, EachRowHasWhatItsCodecNeeds)
             EXPECT_NE(row.format, nullptr) << nameOf(row);
             EXPECT_TRUE(!toRecord || row.parse != nullptr) << nameOf(row);
             break;
-        case Codec::Scaled:
-            EXPECT_GT(row.scale, 0u) << nameOf(row);
-            break;
+        case Codec::Scaled: EXPECT_GT(row.scale, 0u) << nameOf(row); break;
         case Codec::Serial:
-        case Codec::Flag:
-            EXPECT_FALSE(toRecord) << nameOf(row);
-            break;
-        case Codec::Number:
-            break;
+        case Codec::Flag: EXPECT_FALSE(toRecord) << nameOf(row); break;
+        case Codec::Number: break;
         }
         // Only a text may be left out on the way to the record.
         EXPECT_TRUE(!toRecord || row.missing != nullptr || row.codec == Codec::Text) << nameOf(row);

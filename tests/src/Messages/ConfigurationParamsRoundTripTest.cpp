@@ -61,8 +61,8 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
     p[36] = 20;
     p[38] = 39;
     if (revision >= 28) {
-        p[39] = 0x210321;  // masking sensitivity nibbles 1, 2, 3, 0, 1, 2
-        p[40] = 0x9F0531;  // accelerometer nibbles 1, 3, 5, 0, 15, 9
+        p[39] = 0x210321; // masking sensitivity nibbles 1, 2, 3, 0, 1, 2
+        p[40] = 0x9F0531; // accelerometer nibbles 1, 3, 5, 0, 15, 9
         p[41] = (65535u << 16) | 1234;
         p[54] = (400u << 16) | 0;
         p[55] = (7u << 16) | 60000;
@@ -176,8 +176,8 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
 void expectConvertedEqual(const RawSystemConfiguration &original, const RawSystemConfiguration &result,
                           std::uint32_t revision)
 {
-    std::vector<int> parameters = {1,  2,  3,  4,  5,  6,  7,  16, 17, 18, 19, 21, 22,  23,  24,
-                                   25, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 38, 43, 100, 101, 158, 202};
+    std::vector<int> parameters = {1,  2,  3,  4,  5,  6,  7,  16, 17, 18, 19, 21, 22,  23,  24,  25,
+                                   27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 38, 43, 100, 101, 158, 202};
     for (int parameter = 102; parameter < 138; ++parameter) {
         parameters.push_back(parameter);
     }
@@ -213,19 +213,19 @@ void expectConvertedEqual(const RawSystemConfiguration &original, const RawSyste
             for (std::uint32_t f = 0; f < 4; ++f) {
                 const RawFieldRecord &a = original.fieldSets[d][s][f];
                 const RawFieldRecord &b = result.fieldSets[d][s][f];
-                const bool same =
-                    a.isUsed == b.isUsed && a.workingMode == b.workingMode && a.restartTimeout == b.restartTimeout &&
-                    a.fovShapeType == b.fovShapeType && a.maxRangeCm == b.maxRangeCm &&
-                    a.minRangeCm == b.minRangeCm && a.leftStart == b.leftStart && a.rightEnd == b.rightEnd &&
-                    (gainAndStatic ? a.RCSGain : 0) == b.RCSGain &&
-                    (gainAndStatic ? a.staticObjDetEnable : 0) == b.staticObjDetEnable &&
-                    (corridors ? a.leftCorridor : 0) == b.leftCorridor &&
-                    (corridors ? a.rightCorridor : 0) == b.rightCorridor;
+                const bool same = a.isUsed == b.isUsed && a.workingMode == b.workingMode &&
+                                  a.restartTimeout == b.restartTimeout && a.fovShapeType == b.fovShapeType &&
+                                  a.maxRangeCm == b.maxRangeCm && a.minRangeCm == b.minRangeCm &&
+                                  a.leftStart == b.leftStart && a.rightEnd == b.rightEnd &&
+                                  (gainAndStatic ? a.RCSGain : 0) == b.RCSGain &&
+                                  (gainAndStatic ? a.staticObjDetEnable : 0) == b.staticObjDetEnable &&
+                                  (corridors ? a.leftCorridor : 0) == b.leftCorridor &&
+                                  (corridors ? a.rightCorridor : 0) == b.rightCorridor;
                 if (!same && ++mismatches <= 5) {
-                    ADD_FAILURE() << "field " << f << " of sensor " << s << " in configuration " << d
-                                  << " at revision " << revision << ": gain " << a.RCSGain << " -> " << b.RCSGain
-                                  << ", range " << a.minRangeCm << "-" << a.maxRangeCm << " -> " << b.minRangeCm
-                                  << "-" << b.maxRangeCm;
+                    ADD_FAILURE() << "field " << f << " of sensor " << s << " in configuration " << d << " at revision "
+                                  << revision << ": gain " << a.RCSGain << " -> " << b.RCSGain << ", range "
+                                  << a.minRangeCm << "-" << a.maxRangeCm << " -> " << b.minRangeCm << "-"
+                                  << b.maxRangeCm;
                 }
             }
         }

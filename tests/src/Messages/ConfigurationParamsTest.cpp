@@ -167,9 +167,8 @@ TEST(ConfigurationParamsTest, SodSensitivityBetweenDecibelsAndLinear)
         bool ok;
         std::int32_t linear;
     };
-    const Case reads[] = {{0, true, 1000}, {3, true, 1995}, {-10, true, 100}, {-100, true, 0},
-                          {63, true, 1995263232},
-                          {67, false, 0},         {100, false, 0}};
+    const Case reads[] = {{0, true, 1000},        {3, true, 1995}, {-10, true, 100}, {-100, true, 0},
+                          {63, true, 1995263232}, {67, false, 0},  {100, false, 0}};
     for (const Case &c : reads) {
         SCOPED_TRACE(c.decibels);
         const ConfigurationParams bag = bagOf({{"sod_sensitivity_db", c.decibels}});
@@ -341,8 +340,9 @@ TEST(ConfigurationParamsTest, DynamicConfigurationWalkTracesAsTheReaders)
     const json fields = json::array({{{"id", 1}, {"distance", 100}}, {{"id", 2}, {"distance", 0}}});
     const json content = {
         {"dynamic_configs",
-         json::array({{{"id", 1}, {"checksum", 7}, {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields}},
-                                                                                  {{"sensor_id", 2}}})}},
+         json::array({{{"id", 1},
+                       {"checksum", 7},
+                       {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields}}, {{"sensor_id", 2}}})}},
                       {{"id", 2}, {"sensor_configs", json::array()}},
                       {{"id", 3}}})}};
     const ConfigurationParams bag = bagOf(content);
@@ -407,6 +407,7 @@ TEST(ConfigurationParamsTest, DynamicConfigurationWalkTracesAsTheReaders)
 // error, whatever shape a received configuration has at each level of its dynamic configurations.
 TEST(ConfigurationParamsTest, TextFormIsTheTreeAsText)
 {
+    // clang-format off
     const json field = {{"id", 2},          {"distance", 1200},  {"rcs_gain", 0.35}, {"fov_left", 45},
                         {"fov_right", 40},  {"working_mode", 1}, {"restart_timeout", 500},
                         {"corridor_left", -300}, {"corridor_right", 70000}, {"static_objects_detection", true}};
@@ -415,6 +416,7 @@ TEST(ConfigurationParamsTest, TextFormIsTheTreeAsText)
                     {"ext_backup", true}, {"sensors", json::array({{{"id", 1}, {"x", 100}}})},
                     {"net", {{"port", 502}}}, {"cfg_pc_name", "Bureau \xC3\xA9t\xC3\xA9 \"A\""}};
     };
+    // clang-format on
     const json cases[] = {
         json::object(),
         configsOf(json::array()),
@@ -425,15 +427,17 @@ TEST(ConfigurationParamsTest, TextFormIsTheTreeAsText)
         configsOf(json::array({{{"id", 300}, {"sensor_configs", "none"}}})),
         configsOf(json::array({{{"id", 1}, {"sensor_configs", json::array()}}})),
         configsOf(json::array({{{"id", 1}, {"sensor_configs", json::array({json::object()})}}})),
-        configsOf(json::array({{{"id", 1},
-                                {"sensor_configs", json::array({{{"sensor_id", 7}, {"fields", json::array()}},
-                                                                {{"sensor_id", 2}, {"fields", 1}},
-                                                                {{"fields", json::array({field, json::object()})}}})}},
-                               {{"checksum", -1}, {"sensor_configs", json::array({{{"fields", json::array({field})}}})}}})),
+        configsOf(
+            json::array({{{"id", 1},
+                          {"sensor_configs", json::array({{{"sensor_id", 7}, {"fields", json::array()}},
+                                                          {{"sensor_id", 2}, {"fields", 1}},
+                                                          {{"fields", json::array({field, json::object()})}}})}},
+                         {{"checksum", -1}, {"sensor_configs", json::array({{{"fields", json::array({field})}}})}}})),
         // Errors: a wrong type at each level, an element that is not an object, text that is not UTF-8.
         configsOf(json::array({{{"id", "one"}}})),
         configsOf(json::array({{{"sensor_configs", json::array({{{"sensor_id", json::array()}}})}}})),
-        configsOf(json::array({{{"sensor_configs", json::array({{{"fields", json::array({{{"distance", "far"}}})}}})}}})),
+        configsOf(
+            json::array({{{"sensor_configs", json::array({{{"fields", json::array({{{"distance", "far"}}})}}})}}})),
         configsOf(json::array({{{"sensor_configs", json::array({{{"fields", json::array({3})}}})}}})),
         configsOf(json::array({7})),
         json{{"cfg_pc_name", "\xFF"}, {"dynamic_configs", json::array({{{"id", 1}}})}},

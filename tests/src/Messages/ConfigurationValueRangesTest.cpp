@@ -50,8 +50,8 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
     const std::vector<std::pair<json, std::string>> cases = {
         // Fitting numbers, at the bounds of their fields, and members that are no numbers.
         {json{{"area_size_x", 65535}, {"digital_input_logic", -2147483648LL}, {"country_override", 255.9}}, ""},
-        {withSensors(json::array(
-             {json{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}})),
+        {withSensors(
+             json::array({json{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}})),
          ""},
         {withField(json{{"distance", 655350}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
         {withField(json{{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
@@ -90,8 +90,7 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withField(json{{"fov_left", 32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left 32768"},
         {withField(json{{"fov_right", 65536}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_right 65536"},
         {json{{"dynamic_configs", json::array({json{{"checksum", -1}}})}}, "dynamic_configs[0].checksum -1"},
-        {json{{"dynamic_configs",
-               json::array({json{{"sensor_configs", json::array({json{{"sensor_id", 256}}})}}})}},
+        {json{{"dynamic_configs", json::array({json{{"sensor_configs", json::array({json{{"sensor_id", 256}}})}}})}},
          "dynamic_configs[0].sensor_configs[0].sensor_id 256"},
         // The controller's own keys come first, then the sensors, then the dynamic configurations.
         {merged(json{{"log_level", -1}, {"sensors", json::array({json{{"x", -1}}})}},

@@ -48,12 +48,12 @@ TEST(DynamicConfigParamTest, MergeTakesTheIncomingSensorsInTheirOrder)
     const json fields2 = json::array({{{"id", 1}, {"distance", 200}}});
     auto mine = bagOf<DynamicConfigParam>({{"id", 1},
                                            {"checksum", 5},
-                                           {"sensor_configs",
-                                            json::array({{{"sensor_id", 1}, {"fields", fields1}},
-                                                         {{"sensor_id", 2}, {"fields", fields2}}})}});
+                                           {"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", fields1}},
+                                                                           {{"sensor_id", 2}, {"fields", fields2}}})}});
     const auto other = bagOf<DynamicConfigParam>(
-        {{"sensor_configs", json::array({{{"sensor_id", 2}, {"fields", json::array({{{"id", 1}, {"fov_left", 10}}})}},
-                                         {{"sensor_id", 3}, {"fields", json::array({{{"id", 1}, {"fov_left", 20}}})}}})}});
+        {{"sensor_configs",
+          json::array({{{"sensor_id", 2}, {"fields", json::array({{{"id", 1}, {"fov_left", 10}}})}},
+                       {{"sensor_id", 3}, {"fields", json::array({{{"id", 1}, {"fov_left", 20}}})}}})}});
     ASSERT_TRUE(mine.update(other));
     std::uint32_t checksum = 0;
     ASSERT_TRUE(mine.getChecksum(checksum));
@@ -80,7 +80,8 @@ TEST(DynamicConfigParamTest, MatchingSensorWithoutFieldsCountsAsUnmatched)
         {{"sensor_configs", json::array({{{"sensor_id", 1}, {"fields", json::array({{{"id", 1}, {"distance", 1}}})}},
                                          {{"sensor_id", 2}}})}});
     const auto other = bagOf<DynamicConfigParam>(
-        {{"sensor_configs", json::array({{{"sensor_id", 2}, {"fields", json::array({{{"id", 1}, {"fov_left", 5}}})}}})}});
+        {{"sensor_configs",
+          json::array({{{"sensor_id", 2}, {"fields", json::array({{{"id", 1}, {"fov_left", 5}}})}}})}});
     ASSERT_TRUE(mine.update(other));
     const json out = written(mine);
     ASSERT_EQ(out["sensor_configs"].size(), 1u);
@@ -96,11 +97,13 @@ TEST(DynamicConfigParamTest, MergeIntoAnEmptyListKeepsTheIncomingElements)
     ASSERT_TRUE(mine.update(bagOf<DynamicConfigParam>({{"sensor_configs", json::array({incoming})}})));
     const json out = written(mine);
     ASSERT_EQ(out["sensor_configs"].size(), 1u);
-    EXPECT_EQ(out["sensor_configs"][0],
-              (json{{"sensor_id", 4}, {"fields", json::array({{{"id", 2}, {"distance", 300}, {"shape_type", "cone"}}})}}));
+    EXPECT_EQ(
+        out["sensor_configs"][0],
+        (json{{"sensor_id", 4}, {"fields", json::array({{{"id", 2}, {"distance", 300}, {"shape_type", "cone"}}})}}));
 
     auto part = bagOf<SensorDynamicConfigParam>({{"sensor_id", 1}, {"fields", json::array()}});
-    ASSERT_TRUE(part.update(bagOf<SensorDynamicConfigParam>({{"fields", json::array({{{"id", 3}, {"fov_right", 7}}})}})));
+    ASSERT_TRUE(
+        part.update(bagOf<SensorDynamicConfigParam>({{"fields", json::array({{{"id", 3}, {"fov_right", 7}}})}})));
     EXPECT_EQ(written(part)["fields"], json::array({{{"id", 3}, {"fov_right", 7}, {"shape_type", "cone"}}}));
 }
 
@@ -113,7 +116,6 @@ TEST(SensorDynamicConfigParamTest, UnmatchedFieldIsCompletedFromTheFirstField)
     ASSERT_TRUE(mine.update(other));
     const json out = written(mine);
     EXPECT_EQ(out["sensor_id"], 1);
-    EXPECT_EQ(out["fields"],
-              json::array({{{"id", 4}, {"distance", 100}, {"fov_left", 45}, {"shape_type", "cone"}}}));
+    EXPECT_EQ(out["fields"], json::array({{{"id", 4}, {"distance", 100}, {"fov_left", 45}, {"shape_type", "cone"}}}));
     EXPECT_FALSE(mine.update(bagOf<SensorDynamicConfigParam>({{"sensor_id", 1}})));
 }

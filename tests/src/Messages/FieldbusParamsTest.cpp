@@ -46,8 +46,8 @@ namespace {
 CipFieldbusParams validCip()
 {
     CipFieldbusParams cip;
-    const json request = {{"configuration_method", 2}, {"dns_enable", 1},          {"endianness", 1},
-                          {"ip_address", "192.168.1.10"}, {"netmask", "bogus"},      {"host_name", "unit"},
+    const json request = {{"configuration_method", 2},    {"dns_enable", 1},        {"endianness", 1},
+                          {"ip_address", "192.168.1.10"}, {"netmask", "bogus"},     {"host_name", "unit"},
                           {"domain_name", "plant.local"}, {"snn", "0001_0002_0003"}};
     cip.parse(&request);
     return cip;
@@ -178,8 +178,8 @@ TEST(CipFieldbusParamsTest, TextsAreWrittenAlways)
     cip.toJson(out);
     EXPECT_EQ(out.size(), 12u);
     EXPECT_EQ(out["endianness"], 0);
-    for (const char *key : {"ip_address", "netmask", "gateway", "server1", "server2", "domain_name", "host_name",
-                            "snn", "scid_id", "scid_date", "scid_time"}) {
+    for (const char *key : {"ip_address", "netmask", "gateway", "server1", "server2", "domain_name", "host_name", "snn",
+                            "scid_id", "scid_date", "scid_time"}) {
         EXPECT_EQ(out[key], "") << key;
     }
 }

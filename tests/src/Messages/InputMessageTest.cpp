@@ -129,7 +129,8 @@ TEST(InputMessage, PlainNumbersKeepTheirLowBitsAndTruncateTowardZero)
     };
     for (const Case &c : cases) {
         ProbeMessage message;
-        const std::string text = std::string(R"({"cmd":"x","params":{"value":)") + c.value + R"(,"wide":)" + c.value + "}}";
+        const std::string text =
+            std::string(R"({"cmd":"x","params":{"value":)") + c.value + R"(,"wide":)" + c.value + "}}";
         ASSERT_TRUE(message.parse(json::parse(text))) << c.value;
         EXPECT_EQ(message.value, c.narrow) << c.value;
         EXPECT_EQ(message.wide, c.wide) << c.value;
@@ -155,9 +156,9 @@ TEST(InputMessage, TargetIdsThatDoNotFitAreRefusedNotWrapped)
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {"0", true, 0},      {"255", true, 255},  {"256", false, 0}, {"260", false, 0},   {"300", false, 0},
-        {"-1", false, 0},    {"7.8", true, 7},    {"255.9", true, 255}, {"-0.5", true, 0}, {"true", true, 1},
-        {"1e30", false, 0},
+        {"0", true, 0},    {"255", true, 255}, {"256", false, 0},  {"260", false, 0},
+        {"300", false, 0}, {"-1", false, 0},   {"7.8", true, 7},   {"255.9", true, 255},
+        {"-0.5", true, 0}, {"true", true, 1},  {"1e30", false, 0},
     };
     for (const Case &c : cases) {
         ProbeMessage message;
@@ -179,10 +180,7 @@ TEST(InputMessage, SignedTargetsAcceptNegativeValuesInRange)
 {
     class SignedProbe : public InputMessage {
     public:
-        bool parseParams(const json &params) override
-        {
-            return readTarget(toParamMap(params), "id", id) == Read::Ok;
-        }
+        bool parseParams(const json &params) override { return readTarget(toParamMap(params), "id", id) == Read::Ok; }
         std::int8_t id = 0;
     };
     SignedProbe inRange;

@@ -14,8 +14,8 @@
 namespace {
 
 using namespace Corvane;
-using nlohmann::json;
 using Corvane::Testing::make;
+using nlohmann::json;
 
 TEST(LogMessages, Readers)
 {
@@ -51,8 +51,9 @@ TEST(LogMessages, Readers)
         }
     }
     EXPECT_NE(dynamic_cast<VerifyLogMessage *>(make("log_verify", nullptr).get()), nullptr);
-    EXPECT_NE(dynamic_cast<DownloadSensorsDebugInfoMessage *>(make("sensors_debug_info_download", R"({"file":""})").get()),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<DownloadSensorsDebugInfoMessage *>(make("sensors_debug_info_download", R"({"file":""})").get()),
+        nullptr);
 }
 
 TEST(LogMessages, FileOfTheWrongTypeIsATypeError)
@@ -90,9 +91,10 @@ TEST(LogMessages, ConfigurationsReply)
     reply.setSuccess(true);
     reply.setConfigurations({entry(1700000000, "WORKSHOP", 0), entry(0, "network-params", 0xF0)});
     ASSERT_TRUE(reply.toJson(text));
-    EXPECT_EQ(text, R"({"params":{"configurations":[)"
-                    R"({"hash":"ABEiM0RVZneImaq7zN3u/w==","pc-name":"WORKSHOP","timestamp":1700000000},)"
-                    R"({"hash":"8AESIzRFVmd4iZqrvM3e7w==","pc-name":"network-params","timestamp":0}]},"success":true})");
+    EXPECT_EQ(text,
+              R"({"params":{"configurations":[)"
+              R"({"hash":"ABEiM0RVZneImaq7zN3u/w==","pc-name":"WORKSHOP","timestamp":1700000000},)"
+              R"({"hash":"8AESIzRFVmd4iZqrvM3e7w==","pc-name":"network-params","timestamp":0}]},"success":true})");
 }
 
 // A name the controller stored with bytes that are not UTF-8 is repaired, so the history stays readable.

@@ -20,9 +20,9 @@
 namespace {
 
 using namespace Corvane;
-using nlohmann::json;
 using Corvane::Testing::make;
 using Corvane::Testing::typeErrorOf;
+using nlohmann::json;
 
 std::string replyText(OutputMessage &reply)
 {
@@ -63,7 +63,9 @@ TEST(NetworkMessages, Readers)
     }
 
     // Objects only where the readers want one.
-    EXPECT_EQ(typeErrorOf("modbus_params_set", "[1]").text.rfind("[json.exception.type_error.302] type must be object, but is array", 0), 0u);
+    EXPECT_EQ(typeErrorOf("modbus_params_set", "[1]")
+                  .text.rfind("[json.exception.type_error.302] type must be object, but is array", 0),
+              0u);
     EXPECT_NE(typeErrorOf("modbus_params_get", "5").text.find("type must be object, but is number"), std::string::npos);
     EXPECT_EQ(typeErrorOf("network_params_get", "5").text, "");
 
@@ -113,8 +115,9 @@ TEST(NetworkMessages, Replies)
     network.setConfigMask(8);
     GetNetworkParamsReplyMessage networkReply;
     networkReply.setParams(network);
-    EXPECT_EQ(replyText(networkReply), R"({"params":{"config_mask":8,"gateway":"192.168.1.1","ip_address":"192.168.1.10",)"
-                                       R"("netmask":"255.255.255.0","port":502},"success":true})");
+    EXPECT_EQ(replyText(networkReply),
+              R"({"params":{"config_mask":8,"gateway":"192.168.1.1","ip_address":"192.168.1.10",)"
+              R"("netmask":"255.255.255.0","port":502},"success":true})");
 
     ModbusParams modbus;
     modbus.setEnable(false);

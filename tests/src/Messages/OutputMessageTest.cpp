@@ -59,14 +59,16 @@ TEST(OutputMessage, JsonForms)
     };
     const Case cases[] = {
         {"bare failure", false, nullptr, -1, json(), R"({"success":false})"},
-        {"error word first", false, "unknown-command", -1, json(), R"({"error_code":"unknown-command","success":false})"},
+        {"error word first", false, "unknown-command", -1, json(),
+         R"({"error_code":"unknown-command","success":false})"},
         {"click", true, nullptr, 0, json(), R"({"click":false,"success":true})"},
         {"all members", true, "x", 1, json{{"b", 1}, {"a", 2}},
          R"({"click":true,"error_code":"x","params":{"a":2,"b":1},"success":true})"},
         {"empty object", true, nullptr, -1, json::object(), R"({"success":true})"},
         {"empty array", true, nullptr, -1, json::array(), R"({"success":true})"},
         {"scalar", true, nullptr, -1, json(0), R"({"params":0,"success":true})"},
-        {"non-ASCII unescaped", true, nullptr, -1, json{{"t", "\xC3\xA9"}}, "{\"params\":{\"t\":\"\xC3\xA9\"},\"success\":true}"},
+        {"non-ASCII unescaped", true, nullptr, -1, json{{"t", "\xC3\xA9"}},
+         "{\"params\":{\"t\":\"\xC3\xA9\"},\"success\":true}"},
     };
     for (const Case &c : cases) {
         ScriptedReply reply;
@@ -145,13 +147,17 @@ TEST(OutputMessage, CompactTextIsTheLibrarysDump)
         json::array(),
         json{{"nested", {{"empty", json::object()}, {"list", json::array({json::array(), json::object(), nullptr})}}}},
         json{{"b", true}, {"a", false}, {"n", nullptr}},
-        json{{"min", std::numeric_limits<std::int64_t>::min()}, {"max", std::numeric_limits<std::uint64_t>::max()},
-             {"zero", 0}, {"negative", -7}, {"unsigned", 7u}},
+        json{{"min", std::numeric_limits<std::int64_t>::min()},
+             {"max", std::numeric_limits<std::uint64_t>::max()},
+             {"zero", 0},
+             {"negative", -7},
+             {"unsigned", 7u}},
         json{{"floats", {0.0, -0.0, 1.5, 1e300, 0.1, std::nan(""), std::numeric_limits<double>::infinity(), 3.0}}},
-        json{{"float edges", {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
-                              std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
-                              std::numeric_limits<double>::denorm_min(), 1e-5, 1e-4, 1e15, 1e16, 1e17, 0.1 + 0.2,
-                              -123.456, 9007199254740993.0, 5e-324, 1.7976931348623157e308, -2.5e-7}}},
+        json{{"float edges",
+              {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+               std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
+               std::numeric_limits<double>::denorm_min(), 1e-5, 1e-4, 1e15, 1e16, 1e17, 0.1 + 0.2, -123.456,
+               9007199254740993.0, 5e-324, 1.7976931348623157e308, -2.5e-7}}},
         json{{"escapes", "quote \" backslash \\ slash / tab \t newline \n return \r bell \a nul " +
                              std::string(1, '\0') + " del \x7F"}},
         json{{"non-ASCII \xC3\xA9", "\xE2\x82\xAC \xF0\x9F\x98\x80"}},

@@ -22,7 +22,8 @@ TEST(ProgressMessages, FreshUpdateProgress)
     UpdateProgressMessage message;
     std::string text;
     ASSERT_TRUE(message.toJson(text));
-    EXPECT_EQ(text, R"({"cmd":"firmware_update_progress","params":{"component":"","phase":"","total":100,"transferred":0}})");
+    EXPECT_EQ(text,
+              R"({"cmd":"firmware_update_progress","params":{"component":"","phase":"","total":100,"transferred":0}})");
     ASSERT_TRUE(message.toText(text));
     EXPECT_EQ(text, "Component:  - phase:  - Transferred: 0 Total: 100 \n");
 }
@@ -33,8 +34,9 @@ TEST(ProgressMessages, FilledProgressLines)
     update.setProgress("ctrl", "send-fw", 4096, 4294967295u);
     std::string text;
     ASSERT_TRUE(update.toJson(text));
-    EXPECT_EQ(text,
-              R"({"cmd":"firmware_update_progress","params":{"component":"ctrl","phase":"send-fw","total":4294967295,"transferred":4096}})");
+    EXPECT_EQ(
+        text,
+        R"({"cmd":"firmware_update_progress","params":{"component":"ctrl","phase":"send-fw","total":4294967295,"transferred":4096}})");
     expectCanonical(text);
     ASSERT_TRUE(update.toText(text));
     EXPECT_EQ(text, "Component: ctrl - phase: send-fw - Transferred: 4096 Total: 4294967295 \n");
@@ -50,9 +52,8 @@ TEST(ProgressMessages, FilledProgressLines)
 
 TEST(ProgressMessages, DebugLevelWords)
 {
-    const std::pair<int, const char *> cases[] = {{1, "fatal"}, {2, "info"},  {3, "error"}, {4, "warn"},
-                                                  {5, "notice"}, {6, "info"}, {7, "debug"}, {8, "trace"},
-                                                  {0, "info"},   {99, "info"}};
+    const std::pair<int, const char *> cases[] = {{1, "fatal"}, {2, "info"},  {3, "error"}, {4, "warn"}, {5, "notice"},
+                                                  {6, "info"},  {7, "debug"}, {8, "trace"}, {0, "info"}, {99, "info"}};
     for (const auto &[priority, word] : cases) {
         JsonDebugMessage message;
         message.setLevel(priority);

@@ -19,9 +19,9 @@
 namespace {
 
 using namespace Corvane;
-using nlohmann::json;
 using Corvane::Testing::make;
 using Corvane::Testing::typeErrorOf;
+using nlohmann::json;
 
 template <class T>
 std::unique_ptr<T> makeAs(const std::string &cmd, const char *params)
@@ -131,15 +131,14 @@ TEST(SensorBusMessages, SensorsNumBeyondThirtyTwoBitsIsFlagged)
         EXPECT_EQ(makeAs<SetSensorIdMessage>("sensor_id_assign", ("{\"new_node_id\":1" + number + "}").c_str())
                       ->sensorsNumFits(),
                   c.fits);
-        EXPECT_EQ(makeAs<SetSensorsModelMessage>("sensors_model_set",
-                                                 ("{\"sensors_model\":\"JUP\"" + number + "}").c_str())
-                      ->sensorsNumFits(),
-                  c.fits);
+        EXPECT_EQ(
+            makeAs<SetSensorsModelMessage>("sensors_model_set", ("{\"sensors_model\":\"JUP\"" + number + "}").c_str())
+                ->sensorsNumFits(),
+            c.fits);
         const std::string alone = number.empty() ? "{}" : "{" + number.substr(1) + "}";
         EXPECT_EQ(makeAs<SensorsDiscoveryMessage>("sensors_discovery", alone.c_str())->sensorsNumFits(), c.fits);
-        EXPECT_EQ(
-            makeAs<SetSensorsIdAutomaticMessage>("sensors_id_assign_automatic", alone.c_str())->sensorsNumFits(),
-            c.fits);
+        EXPECT_EQ(makeAs<SetSensorsIdAutomaticMessage>("sensors_id_assign_automatic", alone.c_str())->sensorsNumFits(),
+                  c.fits);
     }
 }
 
@@ -155,8 +154,7 @@ TEST(SensorBusMessages, SensorsModel)
         {R"j({"sensors_model":"ULVAR(V1)","sensors_num":4,"assign_node_ids":true,"reset_node_ids":true})j", 0, 1, 4,
          true, true},
         {R"({"sensors_model":"JUP","assign_node_ids":false,"reset_node_ids":true})", 2, 2, 1, false, false},
-        {R"({"sensors_model":"JUP","expected_sensors_model_type":"ANY","assign_node_ids":true})", 2, 0, 1, true,
-         false},
+        {R"({"sensors_model":"JUP","expected_sensors_model_type":"ANY","assign_node_ids":true})", 2, 0, 1, true, false},
     };
     for (const Case &c : cases) {
         auto m = makeAs<SetSensorsModelMessage>("sensors_model_set", c.params);
@@ -244,10 +242,11 @@ TEST(SensorBusMessages, R620AFieldSetRecord)
 // first that is not is named, and the request is still taken.
 TEST(SensorBusMessages, R620AValuesOutsideTheRecordAreNamed)
 {
-    const json base = {{"id", 1},         {"working_mode", 1},      {"restart_timeout", 5},
-                       {"static_objects_detection", false},          {"rcs_gain", 0},
-                       {"min_range_cm", 100}, {"max_range_cm", 300}, {"az_fov_min", -45},
-                       {"az_fov_max", 40},    {"corridor_left", 0},  {"corridor_right", 0}};
+    const json base = {
+        {"id", 1},          {"working_mode", 1},   {"restart_timeout", 5}, {"static_objects_detection", false},
+        {"rcs_gain", 0},    {"min_range_cm", 100}, {"max_range_cm", 300},  {"az_fov_min", -45},
+        {"az_fov_max", 40}, {"corridor_left", 0},  {"corridor_right", 0}};
+    // clang-format off
     const std::vector<std::pair<json, std::string>> cases = {
         {json::object(), ""},
         {{{"working_mode", 255}, {"restart_timeout", 65535}, {"rcs_gain", 635.35}, {"az_fov_min", -32767},
@@ -270,11 +269,15 @@ TEST(SensorBusMessages, R620AValuesOutsideTheRecordAreNamed)
         {{{"corridor_right", -3277}}, "fields[0].corridor_right -3277"},
         {{{"max_range_cm", -1}}, "fields[0].max_range_cm -1"},
     };
+    // clang-format on
     for (const auto &[change, expected] : cases) {
         json field = base;
         field.update(change);
-        const json params = {{"fieldset_id", 1}, {"sensor_id", 1},       {"shape_type", "cone"},
-                             {"fov_type", "classic"}, {"fields", json::array({field})}};
+        const json params = {{"fieldset_id", 1},
+                             {"sensor_id", 1},
+                             {"shape_type", "cone"},
+                             {"fov_type", "classic"},
+                             {"fields", json::array({field})}};
         const std::string text = params.dump();
         auto m = makeAs<SetR620ASensorConfigurationMessage>("r620a_cfg_set", text.c_str());
         ASSERT_NE(m, nullptr) << text;

@@ -38,11 +38,12 @@ TEST(SensorFieldV0ParamTest, WrittenValuesAreNormalisedToTheDeviceWidths)
         json expected;
     };
     const Case cases[] = {
-        {"rcs_gain", 1.234, 1.23},        {"rcs_gain", -0.005, -0.01},  {"rcs_gain", -19.94, -19.94},
-        {"rcs_gain", -20.5, 634.86},      {"rcs_gain", 20, 20.0},       {"fov_left", 65535, -1},
-       
-        {"restart_timeout", -1, 65535u},   {"id", 3.7, 3u},               {"working_mode", 258, 2u},
-        {"static_objects_detection", true, true},
+        {"rcs_gain", 1.234, 1.23},       {"rcs_gain", -0.005, -0.01},
+        {"rcs_gain", -19.94, -19.94},    {"rcs_gain", -20.5, 634.86},
+        {"rcs_gain", 20, 20.0},          {"fov_left", 65535, -1},
+
+        {"restart_timeout", -1, 65535u}, {"id", 3.7, 3u},
+        {"working_mode", 258, 2u},       {"static_objects_detection", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.stored.dump());
@@ -115,6 +116,7 @@ TEST(GenericParamTest, ValueIsSixteenBitsWidenedWithoutSign)
 // the bag's error, for numbers of every JSON kind at and beyond the device widths.
 TEST(SensorFieldV0ParamTest, FieldReadInPlaceWritesAsTheBag)
 {
+    // clang-format off
     const json stored[] = {
         json::object(),
         json({{"id", 4}, {"working_mode", 1}, {"restart_timeout", 500}, {"distance", 1200}, {"rcs_gain", 0.28},
@@ -131,6 +133,7 @@ TEST(SensorFieldV0ParamTest, FieldReadInPlaceWritesAsTheBag)
         json({{"rcs_gain", nullptr}}),
         json({{"corridor_right", json::array()}}),
     };
+    // clang-format on
     for (const json &object : stored) {
         SCOPED_TRACE(object.dump());
         std::string bagText;

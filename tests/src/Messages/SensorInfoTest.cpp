@@ -72,7 +72,8 @@ TEST(SensorInfoTest, CapabilitiesByModelAndBits)
         {0x4000000, 0, {"w_chirp_fcc"}},
         {hwidOfModel(39), 0, {"rcs_editable", "long_range", "teachin"}},
         {hwidOfModel(40), 0, json::array()},
-        {0, 0x1FF,
+        {0,
+         0x1FF,
          {"reduced_power", "static_objects_detection", "rcs_editable", "rcs_editable_per_field", "download_debug_info",
           "shape1_fields", "w_chirp", "w_chirp_fcc", "environmental_robustness_2"}},
     };

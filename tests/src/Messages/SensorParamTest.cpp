@@ -24,9 +24,9 @@ json written(const json &stored)
 json noCapabilities()
 {
     json capabilities = json::object();
-    for (const char *key : {"reduced_power", "static_objects_detection", "rcs_editable", "rcs_editable_per_field",
-                            "download_debug_info", "long_range", "shape1_fields", "w_chirp", "w_chirp_fcc",
-                            "environmental_robustness_2", "teachin"}) {
+    for (const char *key :
+         {"reduced_power", "static_objects_detection", "rcs_editable", "rcs_editable_per_field", "download_debug_info",
+          "long_range", "shape1_fields", "w_chirp", "w_chirp_fcc", "environmental_robustness_2", "teachin"}) {
         capabilities[key] = false;
     }
     return capabilities;
@@ -36,6 +36,7 @@ json noCapabilities()
 
 TEST(SensorParamTest, EmptySensorWritesTheAlwaysKeysOnly)
 {
+    // clang-format off
     const json expected = {{"status", ""},          {"status_detail", ""}, {"model", ""},
                            {"firmware_vers", ""},   {"firmware_vers_internal", ""},
                            {"hardware_vers", ""},   {"serial_number", ""}, {"type", "n.a."},
@@ -50,6 +51,7 @@ TEST(SensorParamTest, CapabilitiesNeedTheirKeysPresent)
         const char *capability;
         bool expected;
     };
+    // clang-format on
     const Case cases[] = {
         {{{"extcap", 0x4}}, "rcs_editable", false},
         {{{"extcap", 0x4}, {"hwid", 0}}, "rcs_editable", true},
@@ -111,8 +113,8 @@ TEST(SensorParamTest, FieldOutputGroupIndexIsBounded)
 TEST(SensorParamTest, UpdateMergesBySensorId)
 {
     SensorParam mine;
-    const json own = {{"id", 2}, {"firmware_vers", "1.2"}, {"firmware_vers_internal", "0.1.2"}, {"x", 10},
-                      {"acc_enable", 1}};
+    const json own = {
+        {"id", 2}, {"firmware_vers", "1.2"}, {"firmware_vers_internal", "0.1.2"}, {"x", 10}, {"acc_enable", 1}};
     mine.parse(&own);
     SensorParam other;
     const json theirs = {{"id", 2}, {"acc_enable", 2}, {"x", 20}, {"status", "Running"}};

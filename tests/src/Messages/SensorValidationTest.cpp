@@ -30,8 +30,9 @@ TEST(SensorValidationTest, TargetDetailsOnlyTravelWhenATargetWasFound)
     field.setTargetFound(true);
     out = json::object();
     field.toJson(out);
-    EXPECT_EQ(out, (json{{"id", 1}, {"alarm", true}, {"target_found", true}, {"angle", -12}, {"distance", 3400},
-                         {"sod", true}}));
+    EXPECT_EQ(
+        out,
+        (json{{"id", 1}, {"alarm", true}, {"target_found", true}, {"angle", -12}, {"distance", 3400}, {"sod", true}}));
     EXPECT_TRUE(out["angle"].is_number_integer() && !out["angle"].is_number_unsigned());
 }
 
@@ -105,9 +106,7 @@ TEST(SensorValidationTest, ResultsWriteWhatTheirBagsWrite)
     }
     EXPECT_TRUE(traced[0].empty());
     // With tracing on, each field is traced once as it is added by either path, and read back through its bag.
-    const auto count = [&](const std::string &text) {
-        return std::count(traced[1].begin(), traced[1].end(), text);
-    };
+    const auto count = [&](const std::string &text) { return std::count(traced[1].begin(), traced[1].end(), text); };
     EXPECT_EQ(count("Adding sensor field {\"alarm\":true,\"id\":2,\"target_found\":false}"), 2);
     EXPECT_EQ(count("Parsing sensor fields obj"), 8);
 

@@ -16,8 +16,8 @@
 namespace {
 
 using namespace Corvane;
-using nlohmann::json;
 using Corvane::Testing::make;
+using nlohmann::json;
 
 template <typename T>
 const T &as(const std::unique_ptr<InputMessage> &message)

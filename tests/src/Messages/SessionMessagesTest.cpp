@@ -16,9 +16,9 @@
 namespace {
 
 using namespace Corvane;
-using nlohmann::json;
 using Corvane::Testing::make;
 using Corvane::Testing::typeErrorOf;
+using nlohmann::json;
 
 void expectCanonical(const std::string &text)
 {
@@ -75,7 +75,7 @@ TEST(SessionMessages, Members)
     EXPECT_FALSE(static_cast<CommitMessage &>(*commitDefault).getSkipReturnCfg());
 
     const std::pair<const char *, std::int32_t> values[] = {
-        {R"({"value":true})", 1}, {R"({"value":false})", 0}, {R"({"value":-3})", -3},
+        {R"({"value":true})", 1}, {R"({"value":false})", 0},       {R"({"value":-3})", -3},
         {R"({"value":2.7})", 2},  {R"({"value":4294967295})", -1},
     };
     for (const auto &[params, expected] : values) {

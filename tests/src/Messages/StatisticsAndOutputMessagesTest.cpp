@@ -35,11 +35,16 @@ TEST(StatisticsMessages, NamedWordsOfTheRecord)
     EXPECT_EQ(params["max_zan_time_high_diag"], 144);
     EXPECT_EQ(params["max_zan_time_controller_run"].dump(), "4294967295") << "never negative";
     ASSERT_EQ(params["sensors_stat"].size(), 6u);
-    EXPECT_EQ(params["sensors_stat"][0],
-              (json{{"id", 1}, {"max_level_msg_err", 48}, {"msg_err_1st_level", 49}, {"msg_err_2nd_level", 50},
-                    {"max_zan_frame_rate", 58}, {"min_zan_frame_rate", 59}, {"interrogation_period_max", 120},
-                    {"interrogation_period_min", 126}, {"interrogation_period_ave", 132},
-                    {"interrogation_period_count", 138}}));
+    EXPECT_EQ(params["sensors_stat"][0], (json{{"id", 1},
+                                               {"max_level_msg_err", 48},
+                                               {"msg_err_1st_level", 49},
+                                               {"msg_err_2nd_level", 50},
+                                               {"max_zan_frame_rate", 58},
+                                               {"min_zan_frame_rate", 59},
+                                               {"interrogation_period_max", 120},
+                                               {"interrogation_period_min", 126},
+                                               {"interrogation_period_ave", 132},
+                                               {"interrogation_period_count", 138}}));
     const json sixth = params["sensors_stat"][5];
     EXPECT_EQ(sixth["id"], 6);
     EXPECT_EQ(sixth["max_level_msg_err"], 108);

@@ -34,12 +34,14 @@ TEST(StatusMessages, Readers)
         const char *params; // null: no "params"
         int typeError;      // 0: accepted
     };
+    // clang-format off
     const Case cases[] = {
         {"status_get", nullptr, 0},      {"status_get", "5", 0},          {"status_get", "null", 0},
         {"controller_rev_get", nullptr, 0}, {"controller_rev_get", "{\"x\":1}", 0},
         {"controller_rev_get", "5", 302}, {"sensor_rev_get", "{}", 0},    {"sensor_rev_get", "5", 302},
         {"sensor_rev_get", "[]", 302},
     };
+    // clang-format on
     for (const Case &c : cases) {
         json request = {{"cmd", c.cmd}};
         if (c.params != nullptr) {

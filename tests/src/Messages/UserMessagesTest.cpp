@@ -17,9 +17,9 @@
 namespace {
 
 using namespace Corvane;
-using nlohmann::json;
 using Corvane::Testing::make;
 using Corvane::Testing::typeErrorOf;
+using nlohmann::json;
 
 TEST(UserMessages, Readers)
 {

@@ -42,8 +42,7 @@ std::string treeText(ValidationReplyMessage &reply, bool success, const char *er
 }
 
 ControllerStatus controllerOf(std::uint8_t code, std::uint16_t detail, std::uint8_t flags, std::uint8_t ossds,
-                              std::uint8_t inputs, std::uint8_t channels, std::uint8_t configuration,
-                              bool systemError)
+                              std::uint8_t inputs, std::uint8_t channels, std::uint8_t configuration, bool systemError)
 {
     ControllerStatus status;
     status.setFromSystemStatus(code, detail, flags, 0, ossds, inputs, channels, configuration);
@@ -52,8 +51,8 @@ ControllerStatus controllerOf(std::uint8_t code, std::uint16_t detail, std::uint
 }
 
 std::vector<SensorStatus> sensorsOf(std::int32_t family, const std::vector<std::uint8_t> &codes, std::uint16_t detail,
-                                    std::uint8_t configurationClass, std::uint16_t configurationDetail,
-                                    bool inBoot, bool configuring)
+                                    std::uint8_t configurationClass, std::uint16_t configurationDetail, bool inBoot,
+                                    bool configuring)
 {
     std::vector<SensorStatus> sensors;
     std::uint8_t id = 0;
@@ -132,6 +131,7 @@ std::vector<Case> cases()
     SensorValidation replacedByResults = fromBags;
     replacedByResults.setFieldResults(picture);
 
+    // clang-format off
     const json odd = {{"id", 4.7},
                       {"note", "\xC3\xA9t\xC3\xA9"},
                       {"fields", json::array({json{{"id", 1.9}, {"alarm", false}, {"target_found", true},
@@ -198,6 +198,7 @@ TEST(ValidationReplyMessageTest, WritesTheTextOfItsTree)
             }
         }
     }
+    // clang-format on
 }
 
 TEST(ValidationReplyMessageTest, InvalidUtf8RaisesTheLibrarysError)

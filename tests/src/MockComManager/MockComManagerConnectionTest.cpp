@@ -20,9 +20,9 @@ TEST_F(MockComManagerTest, VerifyPassword)
         std::uint8_t level;
     };
     const Case cases[] = {
-        {1, "service", 0, 4}, {1, "admin", 0, 3}, {1, "expert", 0, 1}, {1, "engineer", 0, 2},
-        {1, "observer", 0, 0}, {1, "guest", 14, 0}, {0, "admin", 2, 0}, {0, "service", 2, 0},
-        {std::nullopt, "admin", 5, 0},
+        {1, "service", 0, 4},  {1, "admin", 0, 3},    {1, "expert", 0, 1},
+        {1, "engineer", 0, 2}, {1, "observer", 0, 0}, {1, "guest", 14, 0},
+        {0, "admin", 2, 0},    {0, "service", 2, 0},  {std::nullopt, "admin", 5, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.user) + " " + std::to_string(c.passwordSet.value_or(-1)));
@@ -75,9 +75,9 @@ TEST_F(MockComManagerTest, PasswordChangeOfTheSessionUser)
 // so a name derived from the answer, as the identity read without a login does, is the stored one.
 TEST_F(MockComManagerTest, RevisionAnswerNamesTheStoredModel)
 {
-    for (const char *model : {"ULVAR-K22", "K410A-PNS", "K410A-PX1", "K410A-C", "K410A-F", "K410A-FX1", "K420A",
-                              "K420A-X1", "K430A", "K430A-X1", "K410B-P", "K410B-PX1", "K410B-C", "K410B-F",
-                              "K410B-FX1", "K420B", "K420B-X1", "K430B", "K430B-X1", "K480A"}) {
+    for (const char *model : {"ULVAR-K22", "K410A-PNS", "K410A-PX1", "K410A-C", "K410A-F",   "K410A-FX1", "K420A",
+                              "K420A-X1",  "K430A",     "K430A-X1",  "K410B-P", "K410B-PX1", "K410B-C",   "K410B-F",
+                              "K410B-FX1", "K420B",     "K420B-X1",  "K430B",   "K430B-X1",  "K480A"}) {
         SCOPED_TRACE(model);
         editDeviceFile([&](json &contents) { contents["model"] = model; });
         auto mock = connected();

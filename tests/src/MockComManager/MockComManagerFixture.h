@@ -65,10 +65,7 @@ public:
         }
         set(value);
     }
-    ~EnvGuard()
-    {
-        set(_old ? _old->c_str() : nullptr);
-    }
+    ~EnvGuard() { set(_old ? _old->c_str() : nullptr); }
     EnvGuard(const EnvGuard &) = delete;
     EnvGuard &operator=(const EnvGuard &) = delete;
 
@@ -122,10 +119,7 @@ protected:
         writeFile(devicePath, contents.dump());
     }
 
-    json stored() const
-    {
-        return json::parse(readFile(devicePath));
-    }
+    json stored() const { return json::parse(readFile(devicePath)); }
 
     json current(MockComManager &mock) const
     {

@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 void simulatedInstallation(json &contents, const char *model)
 {
     contents["sensors_model"] = model;
-    json field1 = {{"id", 1}, {"distance", 1000}, {"fov_left", 40}, {"fov_right", 40}, {"corridor_left", 0},
-                   {"corridor_right", 0}};
+    json field1 = {{"id", 1},         {"distance", 1000},   {"fov_left", 40},
+                   {"fov_right", 40}, {"corridor_left", 0}, {"corridor_right", 0}};
     json field2 = field1;
     field2["id"] = 2;
     contents["dynamic_configs"] = json::array(

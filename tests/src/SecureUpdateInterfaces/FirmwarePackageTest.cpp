@@ -22,7 +22,10 @@ std::string binaryOf(std::size_t size, u8 seed = 1)
     return out;
 }
 
-std::string secureManifest(u8 dst = 1) { return ManifestBuilder::component(dst, 1, 2, true, "V1.2").bytes(); }
+std::string secureManifest(u8 dst = 1)
+{
+    return ManifestBuilder::component(dst, 1, 2, true, "V1.2").bytes();
+}
 
 struct ScanResult {
     std::vector<std::unique_ptr<UpdateComponent>> selected;
@@ -105,7 +108,8 @@ TEST(FirmwarePackageTest, FailureTextsNameTheComponent)
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"no descriptor", ZipBuilder().add("a.bin", "A").add("inner.cfw", ZipBuilder().add("a.bin", "A").bytes()).bytes(),
+        {"no descriptor",
+         ZipBuilder().add("a.bin", "A").add("inner.cfw", ZipBuilder().add("a.bin", "A").bytes()).bytes(),
          "Error extracting update descriptor for component inner.cfw"},
         {"descriptor without vc",
          componentArchive("a.bin", "A", manifest, R"({"dst":1,"f":"a.bin","v":"1","df":0,"dm":0})").bytes(),
@@ -126,7 +130,8 @@ TEST(FirmwarePackageTest, FailureTextsNameTheComponent)
         {"manifest over 128 KiB",
          componentArchive("a.bin", "A", std::string(UpdateComponent::kManifestCapacity + 1, '\x01')).bytes(),
          "Error extracting manifest a.bin for component package.json"},
-        {"manifest cut inside a record", componentArchive("a.bin", "A", manifest.substr(0, manifest.size() - 1)).bytes(),
+        {"manifest cut inside a record",
+         componentArchive("a.bin", "A", manifest.substr(0, manifest.size() - 1)).bytes(),
          "Error extracting info manifest a.bin for component package.json"},
         {"manifest with an unknown tag", componentArchive("a.bin", "A", manifest + "\xEE\x01\x00").bytes(),
          "Error extracting info manifest a.bin for component package.json"},
@@ -154,8 +159,9 @@ TEST(FirmwarePackageTest, LibraryErrorsOfDamagedPackagesLeaveTheScan)
         {"not a zip", "hello"},
         {"empty file", ""},
         {"descriptor that is not JSON", componentArchive("a.bin", "A", secureManifest(), "{dst:").bytes()},
-        {"null f", componentArchive("a.bin", "A", secureManifest(), R"({"dst":1,"f":null,"v":"1","vc":1,"df":2,"dm":3})")
-                       .bytes()},
+        {"null f",
+         componentArchive("a.bin", "A", secureManifest(), R"({"dst":1,"f":null,"v":"1","vc":1,"df":2,"dm":3})")
+             .bytes()},
     };
     for (const auto &[what, package] : cases) {
         const auto result = scan(package);
@@ -304,10 +310,10 @@ TEST(FwUpdatePackageJsonTest, ReadsNumbersOfEveryKindAndDefaultsFf)
     EXPECT_EQ(d.dst, 2);
     EXPECT_EQ(d.ff, 7);
 
-    for (const char *missing : {R"({"f":"a","v":"1","vc":0,"df":0,"dm":0})", R"({"dst":1,"v":"1","vc":0,"df":0,"dm":0})",
-                                R"({"dst":1,"f":"a","vc":0,"df":0,"dm":0})", R"({"dst":1,"f":"a","v":"1","df":0,"dm":0})",
-                                R"({"dst":1,"f":"a","v":"1","vc":0,"dm":0})", R"({"dst":1,"f":"a","v":"1","vc":0,"df":0})",
-                                "[1,2]", "3"}) {
+    for (const char *missing :
+         {R"({"f":"a","v":"1","vc":0,"df":0,"dm":0})", R"({"dst":1,"v":"1","vc":0,"df":0,"dm":0})",
+          R"({"dst":1,"f":"a","vc":0,"df":0,"dm":0})", R"({"dst":1,"f":"a","v":"1","df":0,"dm":0})",
+          R"({"dst":1,"f":"a","v":"1","vc":0,"dm":0})", R"({"dst":1,"f":"a","v":"1","vc":0,"df":0})", "[1,2]", "3"}) {
         FwUpdatePackageJson e;
         EXPECT_FALSE(e.fromJson(missing)) << missing;
     }

@@ -135,8 +135,9 @@ TEST_F(HttpManagerTest, RepliesThatFailTheRequest)
         {"no error member", SimStep::httpStatus(200, "OK", "application/json", R"({"maxChunkSize":3})"), -2,
          "Cannot parse response"},
         {"not JSON", SimStep::httpStatus(200, "OK", "application/json", "<html>"), -2, "Cannot parse response"},
-        {"over 1023 bytes", SimStep::httpStatus(200, "OK", "application/json", R"({"error":0,"x":")" + std::string(1100, 'x') + "\"}"),
-         -2, "Cannot parse response"},
+        {"over 1023 bytes",
+         SimStep::httpStatus(200, "OK", "application/json", R"({"error":0,"x":")" + std::string(1100, 'x') + "\"}"), -2,
+         "Cannot parse response"},
         {"GA/Internal", SimStep::httpStatus(500, "Error", "application/json", R"({"error": 1119})"), -8, nullptr},
         {"server error", SimStep::httpStatus(500, "Error", "text/plain", "boom"), -3, nullptr},
     };
@@ -251,7 +252,10 @@ public:
     int startBootloaderController(u32 *size) override { return note("startBootloaderController", 0, 0), *size = 32, 0; }
     int sendFlashController(const u8 *, u32 o, u32 e, u32) override { return note("sendFlashController", o, e); }
     int terminateUpdateController() override { return note("terminateUpdateController", 0, 0); }
-    int startBootloaderSlaves(u32 mask, u32 *size) override { return note("startBootloaderSlaves", mask, 0), *size = 32, 0; }
+    int startBootloaderSlaves(u32 mask, u32 *size) override
+    {
+        return note("startBootloaderSlaves", mask, 0), *size = 32, 0;
+    }
     int sendFlashSlaves(const u8 *, u32 o, u32 e, u32) override { return note("sendFlashSlaves", o, e); }
     int terminateUpdateSlaves() override { return note("terminateUpdateSlaves", 0, 0); }
     int startBootloaderUpload(u32 node) override { return note("startBootloaderUpload", node, 0); }

@@ -39,10 +39,11 @@ TEST_F(CipOperationsTest, CipResetWritesTheFactoryPageAndReadsItBack)
     EXPECT_EQ(state.config.cipActions, std::vector<u8>{2});
     EXPECT_EQ(state.config.commits, commits + 1);
 
-    out = request(R"({"cmd":"cip_fieldbus_params_set","params":{"configuration_method":0,"dns_enable":1,)"
-                  R"("endianness":1,"ip_address":"192.168.5.7","netmask":"255.255.255.0","gateway":"192.168.5.1",)"
-                  R"("server1":"0.0.0.0","server2":"0.0.0.0","domain_name":"plant.local","host_name":"gate-4",)"
-                  R"("scid_id":"0000_0000","scid_date":"01-01-1972","scid_time":"00:00:00.000","snn":"FFFF_FFFF_FFFF"}})");
+    out = request(
+        R"({"cmd":"cip_fieldbus_params_set","params":{"configuration_method":0,"dns_enable":1,)"
+        R"("endianness":1,"ip_address":"192.168.5.7","netmask":"255.255.255.0","gateway":"192.168.5.1",)"
+        R"("server1":"0.0.0.0","server2":"0.0.0.0","domain_name":"plant.local","host_name":"gate-4",)"
+        R"("scid_id":"0000_0000","scid_date":"01-01-1972","scid_time":"00:00:00.000","snn":"FFFF_FFFF_FFFF"}})");
     ASSERT_EQ(out.reply["success"], true) << out.reply.dump();
     EXPECT_EQ(out.reply["params"]["ip_address"], "192.168.5.7");
     EXPECT_EQ(out.reply["params"]["host_name"], "gate-4");

@@ -33,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using nlohmann::json;
 using Corvane::Testing::ChildProcess;
+using nlohmann::json;
 
 class CmdLineAppTest : public testing::Test {
 protected:
@@ -68,17 +68,20 @@ TEST_F(CmdLineAppTest, PipeSessionReadsWritesCommitsAndRereadsTheConfiguration)
     EXPECT_EQ(written["params"]["cfg_pc_name"], "BENCH-PC");
     EXPECT_TRUE(written.contains("config_hash"));
 
-    run->write(R"({"cmd":"commit","password":"Secret1!","params":{"cfg_pc_name":"BENCH-PC"}})" "\n");
+    run->write(R"({"cmd":"commit","password":"Secret1!","params":{"cfg_pc_name":"BENCH-PC"}})"
+               "\n");
     json committed = run->readReply();
     ASSERT_EQ(committed["success"], true) << committed.dump().substr(0, 300);
     EXPECT_EQ(committed["params"]["area_size_x"], newArea);
 
-    run->write(R"({"cmd":"controller_cfg_get","password":"Secret1!"})" "\n");
+    run->write(R"({"cmd":"controller_cfg_get","password":"Secret1!"})"
+               "\n");
     json again = run->readReply();
     ASSERT_EQ(again["success"], true);
     EXPECT_EQ(again["params"]["area_size_x"], newArea);
 
-    run->write(R"({"cmd":"close"})" "\n");
+    run->write(R"({"cmd":"close"})"
+               "\n");
     EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
     EXPECT_EQ(run->waitExit(), 0);
 
@@ -91,11 +94,7 @@ TEST_F(CmdLineAppTest, PipeSessionReadsWritesCommitsAndRereadsTheConfiguration)
 TEST_F(CmdLineAppTest, RefusedOptionsPrintTheBannerAndExitWithOne)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-ulist", "-json-pipe", "5000"},
-        {"-device"},
-        {"-json-check", "-ulist"},
-        {"-nonsense"},
+        {}, {"-ulist", "-json-pipe", "5000"}, {"-device"}, {"-json-check", "-ulist"}, {"-nonsense"},
     };
     for (const auto &arguments : cases) {
         auto run = start(arguments);
@@ -162,7 +161,8 @@ TEST_F(CmdLineAppTest, PipeAnswersMalformedRequestsAtOnceAndGoesOn)
     EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
 
     // A request whose parameter has the wrong type is answered, and the pipe goes on.
-    run->write(R"({"cmd":"config_session_set","params":{"value":"open"}})" "\n");
+    run->write(R"({"cmd":"config_session_set","params":{"value":"open"}})"
+               "\n");
     EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"input-error","success":false})"));
 
     run->write(R"({"cmd":"close"})");
@@ -214,7 +214,8 @@ TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndWaitsOutSilenceUnderMinusOne)
 {
     {
         auto run = start({"-json-pipe", "600000", "-device", device});
-        run->write(R"({"cmd":"config_session_set","params":{"value":0}})" "\n");
+        run->write(R"({"cmd":"config_session_set","params":{"value":0}})"
+                   "\n");
         EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
         run->closeStdin();
         EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
@@ -224,7 +225,8 @@ TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndWaitsOutSilenceUnderMinusOne)
         auto run = start({"-json-pipe", "-1", "-device", device});
         ASSERT_TRUE(run->waitUntilReading());
         std::this_thread::sleep_for(1500ms);
-        run->write(R"({"cmd":"close"})" "\n");
+        run->write(R"({"cmd":"close"})"
+                   "\n");
         EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
         EXPECT_EQ(run->waitExit(), 0);
     }

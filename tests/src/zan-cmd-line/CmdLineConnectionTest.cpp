@@ -98,7 +98,11 @@ TEST_F(CmdLineConnectionTest, SilentControllerOnEveryLinkAnswersConnectionError)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto start = clock.clock().now();
-        EXPECT_EQ(runPipe(c.device, R"({"cmd":"controller_rev_get"})" "\n" R"({"cmd":"close"})" "\n"), -1);
+        EXPECT_EQ(runPipe(c.device, R"({"cmd":"controller_rev_get"})"
+                                    "\n"
+                                    R"({"cmd":"close"})"
+                                    "\n"),
+                  -1);
         const auto took = clock.clock().now() - start;
         EXPECT_EQ(replies(), std::vector<json>{json::parse(R"({"error_code":"connection-error","success":false})")});
         EXPECT_LE(took, 45s);
@@ -120,7 +124,11 @@ TEST_F(CmdLineConnectionTest, CloseNeverConnects)
                                               folder.mockDevice()};
     for (const std::string &device : devices) {
         SCOPED_TRACE(device);
-        EXPECT_EQ(runPipe(device, R"({"cmd":"close"})" "\n" R"({"cmd":"controller_rev_get"})" "\n"), 0);
+        EXPECT_EQ(runPipe(device, R"({"cmd":"close"})"
+                                  "\n"
+                                  R"({"cmd":"controller_rev_get"})"
+                                  "\n"),
+                  0);
         EXPECT_EQ(replies(), std::vector<json>{json::parse(R"({"success":true})")});
     }
     EXPECT_EQ(bridge->opens, 0);

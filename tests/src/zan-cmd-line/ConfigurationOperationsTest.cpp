@@ -34,7 +34,8 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
     json params = read.reply["params"];
     params["cfg_pc_name"] = "BENCH-PC";
     const u32 commits = controller.state().config.commits;
-    Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+    Outcome written =
+        request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
     ASSERT_EQ(written.reply["success"], true) << written.reply.dump();
     EXPECT_EQ(controller.state().config.commits, commits + 1);
     EXPECT_EQ(written.reply["params"]["cfg_pc_name"], "BENCH-PC");
@@ -42,7 +43,8 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
 
     // A refused configuration block: the controller keeps its configuration and the write's error word.
     controller.configure([](SimulatedController::State &s) { s.config.refuseWriteBlock = 0; });
-    Outcome refused = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+    Outcome refused =
+        request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
     EXPECT_EQ(refused.reply["success"], false);
     EXPECT_EQ(refused.reply["error_code"], "set-configuration-error");
     EXPECT_EQ(controller.state().config.commits, commits + 1);
@@ -53,7 +55,8 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
         controller.deviate(ZAN_CMD_COMMIT, SimDeviation::nack(4));
     }
     const auto hashBefore = controller.state().config.hash;
-    Outcome uncommitted = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+    Outcome uncommitted =
+        request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
     EXPECT_EQ(uncommitted.reply["error_code"], "commit-error");
     EXPECT_EQ(controller.state().config.commits, commits + 1);
     EXPECT_EQ(controller.state().config.hash, hashBefore);

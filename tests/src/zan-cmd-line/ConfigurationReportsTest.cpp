@@ -60,8 +60,9 @@ TEST(ConfigurationReports, DynamicConfigurationsInFullAndShort)
     printDynamicConfigurations(*record, false);
     std::vector<std::string> lines = log.texts();
     EXPECT_EQ(countOf(lines, "Sensor 1 Fieldset 1:"), 1);
-    EXPECT_EQ(countOf(lines, "\tField 1 => WM: 1 RT:   300 FOV: 70 (65506,  40) R(cm) min  10, max 250 C(cm): (  0,  0) "
-                             "STOD: 0 RCS: 2100 adj 12"),
+    EXPECT_EQ(countOf(lines,
+                      "\tField 1 => WM: 1 RT:   300 FOV: 70 (65506,  40) R(cm) min  10, max 250 C(cm): (  0,  0) "
+                      "STOD: 0 RCS: 2100 adj 12"),
               1);
     EXPECT_EQ(countOf(lines, "\tField 2 => NOT USED"), 1);
     // The cuboid sensor: installation not stored in its fieldset, still its four field blocks.

@@ -23,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using nlohmann::json;
 using Corvane::Testing::repliesIn;
+using nlohmann::json;
 
 enum class Output { Pipe, Full, Closed };
 

@@ -99,8 +99,9 @@ protected:
     }
     void withdraw(const std::string &name)
     {
-        dnssd->onEventThread(
-            [&](IDnsSdListener &events, IDnsSdBrowser &browser) { events.onServiceRemoved(browser, httpService(name)); });
+        dnssd->onEventThread([&](IDnsSdListener &events, IDnsSdBrowser &browser) {
+            events.onServiceRemoved(browser, httpService(name));
+        });
     }
 
     ScopedFakeClock clock;
@@ -163,8 +164,8 @@ TEST_F(DeviceDiscoveryTest, ListsControllersAsTheyComeAndGoOnUsbAndOnTheNetwork)
     EXPECT_EQ(printed[1]["params"]["devices"][2].dump(),
               R"({"address":"127.0.0.1","connection_string":"https://127.0.0.1:)" + p +
                   R"(","host":"ctrl1.local.","model":"K420A","model_accurate":true,"name":"K420A-X1 SN1",)"
-                  R"("pingable":true,"port":)" + p + R"(,"proto_identifier":"127.0.0.1:)" + p +
-                  R"(","protocol":"https","serial":"SN1"})");
+                  R"("pingable":true,"port":)" +
+                  p + R"(,"proto_identifier":"127.0.0.1:)" + p + R"(","protocol":"https","serial":"SN1"})");
     EXPECT_EQ(printed[3]["params"]["devices"][1]["pingable"], false);
     EXPECT_EQ(printed[4]["params"]["devices"][2]["pingable"], false);
 
@@ -285,8 +286,8 @@ TEST_F(DeviceDiscoveryTest, ARefusedBrowseFailsAndALaterDiscoveryStartsAfresh)
         return poll == 3 ? ScriptedInput::Event::Byte : ScriptedInput::Event::Nothing;
     };
     EXPECT_TRUE(run());
-    EXPECT_EQ(names(), (std::vector<std::vector<std::string>>{{"K410A-PNS CP-0001"},
-                                                              {"K410A-PNS CP-0001", "K410B-F SN2"}}));
+    EXPECT_EQ(names(),
+              (std::vector<std::vector<std::string>>{{"K410A-PNS CP-0001"}, {"K410A-PNS CP-0001", "K410B-F SN2"}}));
 
     out.str("");
     usb.initError = LIBUSB_ERROR_OTHER; // the bus cannot be listed: the USB list is empty

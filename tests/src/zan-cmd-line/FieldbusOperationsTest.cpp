@@ -36,7 +36,8 @@ TEST_F(FieldbusOperationsTest, FieldbusAddressesAreTheControllerTypesOwn)
     EXPECT_EQ(writes[0].payload[0], 235);
     EXPECT_EQ(writes[1].payload[0], 215);
     EXPECT_EQ(writes[1].payload[1], 230);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)), "fieldbus-params");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)),
+              "fieldbus-params");
 
     out = request(R"({"cmd":"fieldbus_params_get"})");
     ASSERT_EQ(controller.requests(ZAN_CMD_GET_PARAMETER).size(), 1u) << "215 to 235 in one request";
@@ -45,8 +46,8 @@ TEST_F(FieldbusOperationsTest, FieldbusAddressesAreTheControllerTypesOwn)
     EXPECT_EQ(out.reply["params"]["f_addresses"][2], json::parse(R"({"id":3,"value":103})"));
 
     // Ids that are not exactly 1 to 16, each once: nothing is written.
-    for (const std::string &refused : {fieldbusRequest({1, 3}), fieldbusRequest({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                                                 14, 15, 15})}) {
+    for (const std::string &refused :
+         {fieldbusRequest({1, 3}), fieldbusRequest({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15})}) {
         out = request(refused);
         EXPECT_EQ(out.reply, json::parse(R"({"error_code":"input-error","success":false})"));
         EXPECT_TRUE(controller.requests(ZAN_CMD_SET_PARAMETER).empty());

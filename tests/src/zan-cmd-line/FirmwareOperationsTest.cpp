@@ -84,9 +84,9 @@ protected:
         return false;
     }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("zan-upgrade-" + std::to_string(::getpid()) + "-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zan-upgrade-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(UpgradeSensorsTest, CreatesTheServiceUserUpdatesAndRemovesItAgain)

@@ -82,7 +82,8 @@ protected:
     // the held request of the write.
     bool startWrite(ChildProcess &program)
     {
-        program.write(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})" "\n");
+        program.write(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})"
+                      "\n");
         json read = program.readReply();
         if (read.value("success", false) != true) {
             ADD_FAILURE() << read.dump();

@@ -87,8 +87,8 @@ TEST(LogOperations, DebugArchiveOfEverySensor)
         int archive;
         std::string word;
     };
-    for (const Case &c : {Case{0, 3, 1, ErrorWord::GetSensorNumError},
-                          Case{1, 0, 0, ErrorWord::GetJupInternalInfoError}}) {
+    for (const Case &c :
+         {Case{0, 3, 1, ErrorWord::GetSensorNumError}, Case{1, 0, 0, ErrorWord::GetJupInternalInfoError}}) {
         LogDevice failing;
         failing.sensors = c.sensors;
         failing.setDefault("getVariable", c.variable);

@@ -144,7 +144,8 @@ TEST_F(BoxTest, FailuresAndTheOperatorEndTheTestAsFailed)
              }
          },
          3, true},
-        {"a byte from the operator", [](SimulatedController &, OperatorInput &in) {
+        {"a byte from the operator",
+         [](SimulatedController &, OperatorInput &in) {
              in.bytes = "\n";
              in.bytesAt = 4;
          },
@@ -159,7 +160,9 @@ TEST_F(BoxTest, FailuresAndTheOperatorEndTheTestAsFailed)
              in.bytes = "\n";
              in.bytesAt = 6;
          },
-         1, true, {3}},
+         1,
+         true,
+         {3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

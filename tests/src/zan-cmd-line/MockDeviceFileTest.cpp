@@ -18,9 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using Corvane::Testing::ChildProcess;
 using Corvane::Testing::TestFolder;
+using nlohmann::json;
 
 constexpr const char *kGet = R"({"cmd":"controller_cfg_get","password":"Secret1!"})";
 
@@ -118,7 +118,8 @@ TEST_F(MockDeviceFileTest, WriteBeyondTheFileSizeLimitIsAnswered)
     createdDevice();
     const std::string before = readFile(file);
     ASSERT_GT(before.size(), 4096u);
-    writeFile(folder.path() / ("device.json." + std::to_string(endedProcess()) + "-0-0badc0de.tmp"), before.substr(0, 99));
+    writeFile(folder.path() / ("device.json." + std::to_string(endedProcess()) + "-0-0badc0de.tmp"),
+              before.substr(0, 99));
 
     // The shell lowers the limit to 4 KiB (8 blocks of 512 bytes) for the program alone, SIGXFSZ at its default.
     ChildProcess run("/bin/sh",
@@ -142,8 +143,9 @@ TEST_F(MockDeviceFileTest, WriteBeyondTheFileSizeLimitIsAnswered)
 TEST_F(MockDeviceFileTest, SafetyNetworkNumberReadsAsWrittenBothWaysAndFromTheFile)
 {
     createdDevice();
-    const std::string set = R"({"cmd":"cip_fieldbus_params_set","password":"Secret1!","params":{"configuration_method":2,)"
-                            R"("dns_enable":0,"endianness":0,"snn":"1234_5678_9abc"}})";
+    const std::string set =
+        R"({"cmd":"cip_fieldbus_params_set","password":"Secret1!","params":{"configuration_method":2,)"
+        R"("dns_enable":0,"endianness":0,"snn":"1234_5678_9abc"}})";
     EXPECT_EQ(runOnce(set, 0)["params"]["snn"], "1234_5678_9ABC");
     EXPECT_EQ(runOnce(R"({"cmd":"cip_fieldbus_params_get","password":"Secret1!"})", 0)["params"]["snn"],
               "1234_5678_9ABC");

@@ -47,12 +47,13 @@ TEST_F(NetworkOperationsTest, NetworkSettingsAreWrittenOneByOneAndCommittedOnlyW
 
     // An address that does not read, a missing or empty one, or no port: refused before anything is written.
     controller.clearRequests();
-    for (const char *refused : {
-             R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.300","netmask":"0.0.0.0","gateway":"0.0.0.0","port":80,"save":false}})",
-             R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"0.0.0.0","gateway":"0.0.0.0","save":false}})",
-             R"({"cmd":"network_params_set","params":{"port":80,"save":true}})",
-             R"({"cmd":"network_params_set","params":{"ip_address":"","netmask":"0.0.0.0","gateway":"0.0.0.0","port":80,"save":true}})",
-             R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"0.0.0.0","port":80,"save":true}})"}) {
+    for (
+        const char *refused :
+        {R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.300","netmask":"0.0.0.0","gateway":"0.0.0.0","port":80,"save":false}})",
+         R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"0.0.0.0","gateway":"0.0.0.0","save":false}})",
+         R"({"cmd":"network_params_set","params":{"port":80,"save":true}})",
+         R"({"cmd":"network_params_set","params":{"ip_address":"","netmask":"0.0.0.0","gateway":"0.0.0.0","port":80,"save":true}})",
+         R"({"cmd":"network_params_set","params":{"ip_address":"10.1.2.3","netmask":"0.0.0.0","port":80,"save":true}})"}) {
         EXPECT_EQ(request(refused).result, kIntakeMalformed) << refused;
     }
     EXPECT_TRUE(controller.requests().empty());
@@ -72,8 +73,11 @@ TEST_F(NetworkOperationsTest, AnAddressWithATailIsRefusedBeforeAnythingIsSent)
 {
     const std::string keys[] = {"ip_address", "netmask", "gateway"};
     const auto set = [&](const std::string &key, const std::string &text) {
-        json params = {{"ip_address", "10.1.2.3"}, {"netmask", "255.255.0.0"}, {"gateway", "10.1.0.1"},
-                       {"port", 80},               {"save", false}};
+        json params = {{"ip_address", "10.1.2.3"},
+                       {"netmask", "255.255.0.0"},
+                       {"gateway", "10.1.0.1"},
+                       {"port", 80},
+                       {"save", false}};
         params[key] = text;
         return request(json{{"cmd", "network_params_set"}, {"params", params}}.dump());
     };
@@ -89,7 +93,8 @@ TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)
 {
     Outcome out = request(R"({"cmd":"modbus_params_set","params":{"enable":true,"port":1502}})");
     EXPECT_EQ(out.reply["success"], true);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)), "modbus-params");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(controller.requests(ZAN_CMD_COMMIT).at(0).payload + 8)),
+              "modbus-params");
     out = request(R"({"cmd":"modbus_params_get"})");
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"enable":true,"port":1502},"success":true})"));
     EXPECT_EQ(request(R"({"cmd":"modbus_params_set","params":{"port":1502}})").result, kIntakeMalformed);
@@ -111,9 +116,10 @@ TEST_F(NetworkOperationsTest, ModbusAndMacAddresses)
     EXPECT_EQ(out.reply["params"]["mac_address"], "00:11:22:33:44:55");
     EXPECT_TRUE(log.contains("Preparing network params reply msg"));
 
-    for (const char *refused : {R"({"cmd":"mac_address_set","params":{"interface_id":3,"mac_address":"00:1A:2B:3C:4D:5E"}})",
-                                R"({"cmd":"mac_address_set","params":{"interface_id":1,"mac_address":"00:1A:2B"}})",
-                                R"({"cmd":"mac_address_get"})"}) {
+    for (const char *refused :
+         {R"({"cmd":"mac_address_set","params":{"interface_id":3,"mac_address":"00:1A:2B:3C:4D:5E"}})",
+          R"({"cmd":"mac_address_set","params":{"interface_id":1,"mac_address":"00:1A:2B"}})",
+          R"({"cmd":"mac_address_get"})"}) {
         EXPECT_EQ(request(refused).result, kIntakeMalformed) << refused;
     }
 }

@@ -112,9 +112,11 @@ TEST_F(ReplyPrinterTest, ProgressAndLogLines)
     onLogLine(2, "critical");
     const auto written = lines(out.str());
     ASSERT_EQ(written.size(), 4u);
-    EXPECT_EQ(written[0], R"({"cmd":"com_progress","params":{"phase":"commit-in-progress","total":0,"transferred":0}})");
-    EXPECT_EQ(written[1],
-              R"({"cmd":"firmware_update_progress","params":{"component":"ctrl","phase":"open-file","total":2,"transferred":1}})");
+    EXPECT_EQ(written[0],
+              R"({"cmd":"com_progress","params":{"phase":"commit-in-progress","total":0,"transferred":0}})");
+    EXPECT_EQ(
+        written[1],
+        R"({"cmd":"firmware_update_progress","params":{"component":"ctrl","phase":"open-file","total":2,"transferred":1}})");
     EXPECT_EQ(written[2], "{\"cmd\":\"debug_message\",\"level\":\"warn\",\"message\":\"careful \xEF\xBF\xBD\"}");
     EXPECT_EQ(written[3], R"({"cmd":"debug_message","level":"info","message":"critical"})");
     for (const std::string &line : written) {

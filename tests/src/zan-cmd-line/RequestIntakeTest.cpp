@@ -40,7 +40,7 @@ protected:
         return intake.readRequest(args, [this](nlohmann::json request, CommandLineArgs &) {
             mapped.push_back(request);
             return request.is_object() && request.contains("cmd") ? Corvane::kIntakeReady
-                                                                    : Corvane::kIntakeUnknownCommand;
+                                                                  : Corvane::kIntakeUnknownCommand;
         });
     }
 
@@ -394,8 +394,7 @@ TEST_F(RequestIntakeTest, CommandPipeSplitsLinesIntoWords)
         RequestIntake lineIntake(source);
         source.at(0ms, c.line + "-ulist\n");
         args.mode = Corvane::kModePipe;
-        EXPECT_EQ(lineIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }),
-                  c.status)
+        EXPECT_EQ(lineIntake.readRequest(args, [](nlohmann::json, CommandLineArgs &) { return 0; }), c.status)
             << c.line;
         EXPECT_EQ(args.operation, c.operation) << c.line;
         EXPECT_EQ(source.queued(), "-ulist\n") << c.line;
@@ -566,7 +565,7 @@ TEST(MaskPasswordsTest, ValuesOfPasswordMembersAreHidden)
          R"({"cmd":"password_set","password":"***","new_password" : "***"})"},
         {R"({"user":"admin","params":{"password":"x"}})", R"({"user":"admin","params":{"password":"***"}})"},
         {R"({"password":12,"note":"password"})", R"({"password":12,"note":"password"})"}, // only string values
-        {R"({"password":"unterminated)", R"({"password":"***")"}, // request still arriving
+        {R"({"password":"unterminated)", R"({"password":"***")"},                         // request still arriving
         {R"({"pass)", R"({"pass)"},
         {"", ""},
     };
@@ -582,7 +581,8 @@ TEST_F(RequestIntakeTest, TracedRequestsNeverShowThePassword)
     ASSERT_EQ(read(), 0);
     ASSERT_EQ(mapped.size(), 1u);
     EXPECT_EQ(mapped[0]["password"], "Old-Secret1");
-    EXPECT_TRUE(log.contains(R"(stdinBuffer = {"cmd":"password_set","password":"***","params":{"new_password":"***"}})"));
+    EXPECT_TRUE(
+        log.contains(R"(stdinBuffer = {"cmd":"password_set","password":"***","params":{"new_password":"***"}})"));
     for (const std::string &line : log.texts()) {
         EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
     }

@@ -52,6 +52,7 @@ TEST(RequestMappingTest, WhatEachRequestFills)
         const char *text2;
         const char *logLine;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {R"({"cmd":"init_cli","params":{"customer_code":"JX77"}})",
          kIntakeReady, 133, {}, "JX77", "", "Init CLI been asked"},
@@ -126,9 +127,10 @@ TEST(RequestMappingTest, WhatEachRequestFills)
         {R"({"cmd":"multiple_sensor_var_set","params":{"var_id":55,"values":[{},{},{},{},{},{},{},{}]}})",
          kIntakeReady, 31, {{"number1", 55}, {"number3", 6}}, "", "", "Set sensor var 55 for all node ids"},
     };
+    // clang-format on
     const auto numbersOf = [](const CommandLineArgs &a) {
-        return Numbers{{"number1", a.number1}, {"number2", a.number2}, {"number3", a.number3},
-                       {"smallNumber", a.smallNumber}};
+        return Numbers{
+            {"number1", a.number1}, {"number2", a.number2}, {"number3", a.number3}, {"smallNumber", a.smallNumber}};
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.request);

@@ -30,8 +30,8 @@ TEST(RevisionReports, ControllerRevisionsOneLineAnIndex)
     comSessionState = {};
     // Boot, firmware, hardware (CP2130, 2.3), model type 1, ST firmware 0 (n.a.), fieldbus stack, its firmware,
     // build, date, ST boot, two unused words, serial number, customer code.
-    const std::uint32_t words[14] = {0x2010005, 0x2000010, 0x1020003, 1,          0,  0x50524F46, 0x3050000,
-                                     0x1000002, 0x18050015, 0x1000000, 7,         8,  0x4023039,  0x5C2000};
+    const std::uint32_t words[14] = {0x2010005, 0x2000010,  0x1020003, 1, 0, 0x50524F46, 0x3050000,
+                                     0x1000002, 0x18050015, 0x1000000, 7, 8, 0x4023039,  0x5C2000};
     const std::vector<std::string> lines = captured([&] { printControllerRevisions(0, 13, words); });
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0], "Controller boot firmware revision is 2.1.5");
@@ -53,11 +53,10 @@ TEST(RevisionReports, ControllerRevisionsOneLineAnIndex)
 
     const std::uint32_t tail[4] = {0x20003, 41, 4294967295u, 3};
     EXPECT_EQ(captured([&] { printControllerRevisions(2, 5, tail); }),
-              (std::vector<std::string>{"Controller hardware revision is 2.3",
-                                        "Controller USB capability is ST (or TIVA for B variant)",
-                                        "Model is " + formatControllerModel(41, 0) + " (41)",
-                                        "ST firmware revision is 255.255.65535",
-                                        "Fieldbus stack variant is " + formatFieldbusStack(3)}));
+              (std::vector<std::string>{
+                  "Controller hardware revision is 2.3", "Controller USB capability is ST (or TIVA for B variant)",
+                  "Model is " + formatControllerModel(41, 0) + " (41)", "ST firmware revision is 255.255.65535",
+                  "Fieldbus stack variant is " + formatFieldbusStack(3)}));
     const std::uint32_t eth[3] = {12, 345678, 9};
     EXPECT_EQ(captured([&] { printControllerRevisions(14, 16, eth); }),
               (std::vector<std::string>{"ETH HW version 12", "ETH serial number 345678", "Var get NOT ok"}));

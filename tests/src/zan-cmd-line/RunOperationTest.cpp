@@ -234,9 +234,9 @@ TEST_F(RunOperationTest, WritingTheConfigurationWithTheWizardAndAnOpenSession)
                 {"leave_config_session_active", true}});
     auto [result, reply] = run(Corvane::Op::ConfigurationSet);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(manager.calls, (std::vector<std::string>{"session 1", "var 158-158 " + std::to_string((3u << 24) | 0x64u),
-                                                       "var 159-159 2", "write ", "ready 150 500", "session 1",
-                                                       "read"}));
+    EXPECT_EQ(manager.calls,
+              (std::vector<std::string>{"session 1", "var 158-158 " + std::to_string((3u << 24) | 0x64u),
+                                        "var 159-159 2", "write ", "ready 150 500", "session 1", "read"}));
 
     // A programming-tool text that does not parse stops at once.
     manager.calls.clear();

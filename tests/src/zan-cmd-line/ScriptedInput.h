@@ -36,12 +36,9 @@ public:
         }
         _event = onPoll ? onPoll(polls) : Event::Nothing;
         switch (_event) {
-        case Event::Byte:
-            return DataReady;
-        case Event::Failure:
-            return StreamFailed;
-        default:
-            return NoData;
+        case Event::Byte: return DataReady;
+        case Event::Failure: return StreamFailed;
+        default: return NoData;
         }
     }
     std::size_t take(char *dest, std::size_t max) override

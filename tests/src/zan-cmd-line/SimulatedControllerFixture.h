@@ -72,10 +72,7 @@ protected:
     }
 
     // How many requests of a command the last operation sent.
-    std::size_t sent(u8 msgId) const
-    {
-        return controller.requests(msgId).size();
-    }
+    std::size_t sent(u8 msgId) const { return controller.requests(msgId).size(); }
 
     ScopedFakeClock clock;
     LogCapture log;

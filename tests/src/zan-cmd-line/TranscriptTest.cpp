@@ -296,7 +296,7 @@ TEST_P(TranscriptTest, RunsAsWritten)
     const std::string data = (fs::path(ZAN_TRANSCRIPT_DIR) / "data").string();
     options = withPlaceholder(options, "{data}", data);
     Corvane::Testing::ChildProcess process(ZAN_CMD_LINE_BINARY, options,
-                                          Corvane::Testing::cmdLineSetup(folder.string(), environment));
+                                           Corvane::Testing::cmdLineSetup(folder.string(), environment));
     // "{folder}" in a request becomes the run's folder, where the files of "+" lines are.
     const std::vector<std::string> requests =
         withPlaceholder(withPlaceholder(transcript.input, "{data}", data), "{folder}", folder.string());

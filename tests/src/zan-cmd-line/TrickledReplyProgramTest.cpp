@@ -28,7 +28,10 @@ void expectConnectionError(const TricklingHttpServer &peer, const std::string &f
     TestFolder folder(folderName);
     ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "0", "-device", "http://" + peer.address()},
                          folder.cmdLineSetup({{"ZAN_TEST_SKIP_WAITS", "1"}}));
-    program.write(R"({"cmd":"users_get","password":"Admin-1234"})" "\n" R"({"cmd":"close"})" "\n");
+    program.write(R"({"cmd":"users_get","password":"Admin-1234"})"
+                  "\n"
+                  R"({"cmd":"close"})"
+                  "\n");
     program.closeStdin();
     const json reply = program.readReply(kNeverEnds);
     EXPECT_EQ(reply, json::parse(R"({"error_code":"connection-error","success":false})"));
@@ -61,12 +64,13 @@ TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose
     SimulatedController controller(33);
     // The connect echo comes whole; each later echo a byte every 2 s (the whole answer would take minutes). The
     // controller's answers come at once; its idle period is half a second.
-    TricklingHttpServer peer({2s, TricklingHttpServer::Part::Header, 1, "timeout=1", "/loopback",
-                              controller.encodedResponder()});
+    TricklingHttpServer peer(
+        {2s, TricklingHttpServer::Part::Header, 1, "timeout=1", "/loopback", controller.encodedResponder()});
     TestFolder folder("trickled-keep-alive");
     ChildProcess program(ZAN_CMD_LINE_BINARY, {"-json-pipe", "60000", "-device", "http://" + peer.address()},
                          folder.cmdLineSetup());
-    const std::string request = R"({"cmd":"users_get","password":"Admin-1234"})" "\n";
+    const std::string request = R"({"cmd":"users_get","password":"Admin-1234"})"
+                                "\n";
     program.write(request);
     ASSERT_EQ(program.readReply(30s).value("success", false), true);
     const std::size_t before = peer.requestCount();
@@ -77,7 +81,8 @@ TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose
     const json second = program.readReply(kNeverEnds);
     EXPECT_EQ(second.value("success", false), true) << second.dump();
     std::this_thread::sleep_for(1500ms);
-    program.write(R"({"cmd":"close"})" "\n");
+    program.write(R"({"cmd":"close"})"
+                  "\n");
     EXPECT_EQ(program.readReply(kNeverEnds).value("success", false), true);
     EXPECT_EQ(program.waitExit(kNeverEnds), 0);
     EXPECT_TRUE(peer.waitForAbandoned(2, 30s));

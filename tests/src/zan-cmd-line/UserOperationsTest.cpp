@@ -95,14 +95,14 @@ TEST_F(PasswordChangeTest, TheFirstStartWizardByRevision)
     comSessionState.paramVers = 31;
     EXPECT_EQ(run(Op::PasswordChange), json::parse(R"({"success":true})"));
     EXPECT_EQ(device.calls, (std::vector<std::string>{"setPassword admin New-2", "verifyPassword admin New-2",
-                                                       "setVariable 38..38 = 0", "commit first-start-wizard 1",
-                                                       "setConfigSession 1"}));
+                                                      "setVariable 38..38 = 0", "commit first-start-wizard 1",
+                                                      "setConfigSession 1"}));
 
     device.calls.clear();
     comSessionState.paramVers = 32;
     EXPECT_EQ(run(Op::PasswordChange), json::parse(R"({"success":true})"));
     EXPECT_EQ(device.calls, (std::vector<std::string>{"setPassword admin New-2", "verifyPassword admin New-2",
-                                                       "commit first-start-wizard 1", "setConfigSession 1"}));
+                                                      "commit first-start-wizard 1", "setConfigSession 1"}));
 
     // Without the wizard: the change and the login with the new password.
     device.calls.clear();
@@ -274,7 +274,10 @@ TEST_F(UserOperationsTest, AUserListThatCannotBeReadFailsWithoutAWord)
                  controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::silence());
              }
          }},
-        {"short record", [this] { controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack({4, 0, 0, 0})); }},
+        {"short record",
+         [this] {
+             controller.deviate(ZAN_CMD_GET_USER_LIST, SimDeviation::ack({4, 0, 0, 0}));
+         }},
         {"never ended",
          [this] {
              controller.configure([](SimulatedController::State &s) {
@@ -300,9 +303,9 @@ TEST_F(UserOperationsTest, TheUserListInPlainModeIsLogged)
     const Outcome outcome = run(Op::UsersGet, args, false);
     EXPECT_EQ(outcome.reply, json::parse(R"({"success":true})"));
     const std::vector<std::string> lines = log.texts();
-    const std::vector<std::string> report = {"----------------------", "User list", "----------------------",
-                                             "- admin\toperative\t   admin", "- otto\toperative\t  expert",
-                                             "----------------------"};
+    const std::vector<std::string> report = {"----------------------",      "User list",
+                                             "----------------------",      "- admin\toperative\t   admin",
+                                             "- otto\toperative\t  expert", "----------------------"};
     ASSERT_GE(lines.size(), report.size());
     EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(report.size()), lines.end()), report);
 }

@@ -76,7 +76,10 @@ TEST_F(VariableOperationsTest, EverySensorReadAndWritten)
     EXPECT_EQ(sensorVariable(2, 72), 20u);
 
     outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":72}})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"params":{"values":[{"sensor_id":1,"value":10},{"sensor_id":2,"value":20}],"var_id":72},"success":true})"));
+    EXPECT_EQ(
+        outcome.reply,
+        json::parse(
+            R"({"params":{"values":[{"sensor_id":1,"value":10},{"sensor_id":2,"value":20}],"var_id":72},"success":true})"));
 }
 
 // Nothing is written unless the request gives one value for each sensor the controller reports.
@@ -114,19 +117,23 @@ TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
     // Three sensors reported, the third absent: its read fails, every item is still answered.
     controller.configure([](SimulatedController::State &s) { s.parameters[16] = 3; });
     outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"error_code":"get-sensor-variable-error","params":{"values":[{"sensor_id":1,"value":1000},{"sensor_id":2,"value":0},{"sensor_id":3,"value":0}],"var_id":55},"success":false})"));
+    EXPECT_EQ(
+        outcome.reply,
+        json::parse(
+            R"({"error_code":"get-sensor-variable-error","params":{"values":[{"sensor_id":1,"value":1000},{"sensor_id":2,"value":0},{"sensor_id":3,"value":0}],"var_id":55},"success":false})"));
 
     // The second write fails: the third sensor is not written.
     controller.configure([](SimulatedController::State &s) { s.sensors[2] = s.sensors[1]; });
     int writes = 0;
     std::vector<u8> writtenNodes;
-    http.setHandler(ZAN_CMD_SET_SENSOR_VALUE, [this, &writes, &writtenNodes](const ZANPacket &request, ZANPacket &reply) {
-        writtenNodes.push_back(request.payload[0]);
-        if (++writes >= 2) {
-            controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::nack(3));
-        }
-        controller.answer(request, reply);
-    });
+    http.setHandler(ZAN_CMD_SET_SENSOR_VALUE,
+                    [this, &writes, &writtenNodes](const ZANPacket &request, ZANPacket &reply) {
+                        writtenNodes.push_back(request.payload[0]);
+                        if (++writes >= 2) {
+                            controller.deviate(ZAN_CMD_SET_SENSOR_VALUE, SimDeviation::nack(3));
+                        }
+                        controller.answer(request, reply);
+                    });
     outcome = request(
         R"({"cmd":"multiple_sensor_var_set","params":{"var_id":74,"values":[{"sensor_id":1,"value":1},{"sensor_id":2,"value":2},{"sensor_id":3,"value":3}]}})");
     EXPECT_EQ(outcome.reply["error_code"], "set-sensor-variable-error");

@@ -96,8 +96,8 @@ public:
     C_RangesStatistics statistics;
     // The screen the window opens on: large enough for every place the tests give, unless a test says otherwise.
     QRect screenArea{0, 0, 2540, 1400};
-    bool realSaveDialog = false;  // the window's own save dialog instead of the queue of names
-    C_RcsFile::Writer writeFile;  // the file system's writer when empty
+    bool realSaveDialog = false; // the window's own save dialog instead of the queue of names
+    C_RcsFile::Writer writeFile; // the file system's writer when empty
     std::deque<QString> saveNames;
     std::deque<QString> openNames;
     std::vector<Box> boxes;

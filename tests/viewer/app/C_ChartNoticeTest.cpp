@@ -21,14 +21,15 @@ TEST(ChartNotice, LiesOverTheTopOfItsChartAndFollowsItsSize)
     frame.show();
     EXPECT_FALSE(notice.isVisible());
     // Its words as the translation marks them.
-    notice.showNotice(QString::fromUtf8("コントローラーが|応答しません。|応答を|待っています|（停止で|取得を|終了します）")
-                          .replace(QLatin1Char('|'), ns_TextBreaks::kBreakMark));
+    notice.showNotice(
+        QString::fromUtf8("コントローラーが|応答しません。|応答を|待っています|（停止で|取得を|終了します）")
+            .replace(QLatin1Char('|'), ns_TextBreaks::kBreakMark));
     EXPECT_TRUE(notice.isVisible());
     EXPECT_TRUE(QRect(0, 0, 400, 300).contains(notice.geometry()));
     EXPECT_GE(notice.width(), 400 - 2 * 8);
     EXPECT_GE(notice.height(), notice.heightForWidth(notice.width()));
     // Drawn over the chart, made before it.
-    EXPECT_EQ(frame.childAt(notice.geometry().center()), chart);  // it lets the clicks through to the chart
+    EXPECT_EQ(frame.childAt(notice.geometry().center()), chart); // it lets the clicks through to the chart
     EXPECT_EQ(frame.children().constLast(), &notice);
 
     frame.resize(250, 300);

@@ -126,13 +126,13 @@ protected:
         capabilityFlags = {};
         comSessionState = {};
         CtrlHttpsInterface::setTestCertificateAuthorities({testAuthority().certificatePem});
-        parameters.setLineSink({});  // the result lines are the parameter link's tests' business
+        parameters.setLineSink({}); // the result lines are the parameter link's tests' business
         controller.configure([](SimulatedController::State &s) {
             s.users[0].password = kPassword;
             s.rcsDetections = {
-                {1000, 150, 0xF6, 5000},        // azimuth byte 0xF6: -10 degrees
-                {1001, 300, 5, 0x80000001u},    // top bit set: a negative reading, skipped
-                {1002, 200, 0, 0},              // no RCS: skipped
+                {1000, 150, 0xF6, 5000},     // azimuth byte 0xF6: -10 degrees
+                {1001, 300, 5, 0x80000001u}, // top bit set: a negative reading, skipped
+                {1002, 200, 0, 0},           // no RCS: skipped
             };
         });
         https.setDefaultKeepAlive("timeout=100000");
@@ -178,10 +178,7 @@ protected:
         thread->acquisitionStarted();
     }
 
-    void stop()
-    {
-        statistics.acquiring = false;
-    }
+    void stop() { statistics.acquiring = false; }
 
     // Days on the clock, each past every pause of the thread and the link's idle period, until the link's
     // keep-alive echo shows that it has seen them (an exchange still under way when a day passes stamps the new
@@ -203,7 +200,7 @@ protected:
         wiring.statistics = &statistics;
         wiring.readStandardInput = false;
         wiring.settingsPath = dir.filePath(QStringLiteral("window.ini"));
-        wiring.deviceExitWait.reset();  // the thread uses this test's parameters: it is waited for
+        wiring.deviceExitWait.reset(); // the thread uses this test's parameters: it is waited for
         return wiring;
     }
 
@@ -283,7 +280,7 @@ TEST_F(DeviceThreadTest, EntriesAreClearedBeforeEachRead)
     startThread();
     start();
     ASSERT_TRUE(waitUntil([&] { return reads >= 3; }));
-    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_BOOT) >= 2; }));  // reconnected after the acquisition
+    ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_BOOT) >= 2; })); // reconnected after the acquisition
     EXPECT_EQ(reads, 3);
     // Four samples from the first read and one from the second: the second read's three empty places stay empty.
     EXPECT_EQ(store.writeIndex(), 5);
@@ -295,9 +292,8 @@ TEST_F(DeviceThreadTest, RefusedLoginWaitsForTheNextStartAndSaysSoOnce)
     LogCapture log;
     const auto identityReads = [&log] {
         const auto texts = log.texts();
-        return std::count_if(texts.begin(), texts.end(), [](const std::string &text) {
-            return text.starts_with("TIME ELAPSED FOR:getParamRev");
-        });
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const std::string &text) { return text.starts_with("TIME ELAPSED FOR:getParamRev"); });
     };
     receive("Wrong-pass");
     startThread();
@@ -338,7 +334,7 @@ TEST_F(DeviceThreadTest, BrokenLoginExchangeIsTriedAgainDuringTheSameStart)
     EXPECT_EQ(refusals, 0);
     EXPECT_GE(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
     // The pause before the new attempt runs in virtual time.
-    EXPECT_GE(clock.clock().totalSlept(), 2000ms);  // the start delay and the login pause
+    EXPECT_GE(clock.clock().totalSlept(), 2000ms); // the start delay and the login pause
 }
 
 // Selecting the user breaks off before any password goes out: no verdict, so the login is tried again during the
@@ -346,7 +342,7 @@ TEST_F(DeviceThreadTest, BrokenLoginExchangeIsTriedAgainDuringTheSameStart)
 struct BrokenSelectUser {
     const char *name;
     SimDeviation answer;
-    int times;  // a dropped answer is asked for again within the exchange: drop every attempt
+    int times; // a dropped answer is asked for again within the exchange: drop every attempt
 };
 
 class BrokenSelectUserTest : public DeviceThreadTest, public ::testing::WithParamInterface<BrokenSelectUser> {};
@@ -459,7 +455,7 @@ class SilentControllerTest : public DeviceThreadTest {
 protected:
     void TearDown() override
     {
-        gate.open();  // a test that ends early leaves no exchange waiting
+        gate.open(); // a test that ends early leaves no exchange waiting
         window.reset();
         DeviceThreadTest::TearDown();
     }
@@ -545,7 +541,7 @@ TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecond
     ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
 
     expectNothingSaidUnderTheLimit();
-    QTest::qWait(250);  // a statistics refresh shows the ranges of the values read so far
+    QTest::qWait(250); // a statistics refresh shows the ranges of the values read so far
     const std::vector<QRect> before = layoutOf(*window);
     ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
     // Over the bubble chart, inside it, on top of it, in a font larger than the captions'; the window keeps its
@@ -634,10 +630,11 @@ TEST_F(DeviceThreadTest, PasswordNeverReachesALogLine)
     static std::mutex linesMutex;
     static std::vector<std::string> *lines = nullptr;
     lines = &debugLines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        const std::lock_guard lock(linesMutex);
-        lines->push_back(text.toStdString());
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            const std::lock_guard lock(linesMutex);
+            lines->push_back(text.toStdString());
+        });
     QLoggingCategory::setFilterRules(QStringLiteral("vistrel.*=true"));
     LogCapture log;
     receive();
@@ -667,7 +664,7 @@ struct WindowFailure {
     const char *name;
     const char *protocol;
     const char *password;
-    bool unreachable;  // the address of a controller that has gone
+    bool unreachable; // the address of a controller that has gone
     const char *message;
     const char *language = "en";
 };
@@ -737,11 +734,11 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     EXPECT_EQ(layoutOf(*window), before);
     window.reset();
     QApplication::removeTranslator(&translator);
-    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD),
-              GetParam().password == std::string(kPassword) || GetParam().unreachable ||
-                      GetParam().protocol != std::string("https")
-                  ? 0u
-                  : 2u);
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), GetParam().password == std::string(kPassword) ||
+                                                             GetParam().unreachable ||
+                                                             GetParam().protocol != std::string("https")
+                                                         ? 0u
+                                                         : 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -757,9 +754,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "Anmeldung von der Steuerung abgelehnt: Benutzername und Passwort prüfen, dann erneut STARTEN "
                       "drücken",
                       "de"},
-        WindowFailure{"UnreachableControllerInJapanese", "https", kPassword, true,
-                      "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください",
-                      "ja"}),
+        WindowFailure{
+            "UnreachableControllerInJapanese", "https", kPassword, true,
+            "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください", "ja"}),
     [](const ::testing::TestParamInfo<WindowFailure> &info) { return std::string(info.param.name); });
 
 TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)
@@ -770,7 +767,7 @@ TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimits
     C_Settings::setCurrent(&settings);
     C_SampleStore store;
     C_SampleStore::setCurrent(&store);
-    store.storeSample(0, 50, 0, 7, 77, 77);  // the old content of slot 0
+    store.storeSample(0, 50, 0, 7, 77, 77); // the old content of slot 0
     C_RangesStatistics statistics;
     const RcsValueEntry entries[4] = {
         {10, 950, 0, 3000},         // beyond the accepted distance: counted, the slot keeps its old content

@@ -31,7 +31,7 @@ TEST(TextBreaks, ALineBreaksOnlyWhereAWordEnds)
 {
     const struct {
         const char *text;
-        QList<qsizetype> breaks;  // in the text as shown, without its marks
+        QList<qsizetype> breaks; // in the text as shown, without its marks
     } cases[] = {
         // Qt's word boundaries lie between every two kanji and kana: unmarked, a run of them is one word.
         {"最新サンプル\nのみ", {}},
@@ -114,11 +114,13 @@ TEST(TextBreaks, EveryWidthGivesLinesOfWholeWordsWithinIt)
 {
     AppTest::ensureApplication();
     const QFontMetrics metrics{QFont()};
+    // clang-format off
     const char *const texts[] = {
         "最新|サンプル\nのみ", "古い|サンプル\nも|表示", "しきい値|以上の|サンプルを|表示",
         "コントローラーが|応答しません。|応答を|待っています|（停止で|取得を|終了します）", "仅|显示\n最新|样本",
         "RCS-Wert für die Anwendung", "Erweiterte Diagramme anzeigen", "Show only\nlatest samples",
     };
+    // clang-format on
     for (const char *raw : texts) {
         const QString text = u(raw);
         const QStringList pieces = unbreakablePieces(text);
@@ -146,7 +148,7 @@ TEST(TextBreaks, EveryWidthGivesLinesOfWholeWordsWithinIt)
             }
             EXPECT_EQ(next, pieces.size());
             if (width >= whole) {
-                EXPECT_EQ(lines, shown.split(QLatin1Char('\n')));  // its own lines where they fit
+                EXPECT_EQ(lines, shown.split(QLatin1Char('\n'))); // its own lines where they fit
             }
         }
     }
@@ -177,8 +179,8 @@ TEST(WrappingLabel, ACaptionKeepsItsColumnAsWideAsItsWidestWord)
     const QFontMetrics metrics = caption->fontMetrics();
     const int word = metrics.horizontalAdvance(u("サンプル"));
     EXPECT_GE(caption->contentsRect().width(), word);
-    EXPECT_EQ(caption->minimumSizeHint().width(), word + caption->contentsMargins().left() +
-                                                      caption->contentsMargins().right());
+    EXPECT_EQ(caption->minimumSizeHint().width(),
+              word + caption->contentsMargins().left() + caption->contentsMargins().right());
     EXPECT_EQ(caption->shownText(), u("最新\nサンプル\nのみ"));
     EXPECT_GE(caption->height(), 3 * metrics.lineSpacing());
 

@@ -49,35 +49,44 @@ TEST_P(ParameterTranscript, WritesTheExpectedLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParameterTranscript,
-    ::testing::Values(
-        TranscriptCase{"CancelKeepsReceivedValues",
-                       "protocol:https\nipAddress:10.0.0.5\nsensorId:3\nrcs:25\n",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:25", "sensorId:3"}},
-        TranscriptCase{"EmptyInputWritesNothing", "", {}},
-        TranscriptCase{"OnlyAnEmptyLineIsStillReceived", "\n",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:0"}},
-        TranscriptCase{"UnknownKeyIsReportedAtOnceAndCaseMatters",
-                       "Protocol:https\nsensorId:2\n",
-                       {"parseIncomingData () unknown parameter: Protocol:https", "dialogResult:cancel", "errorCode:0",
-                        "rcs:0", "sensorId:2"}},
-        TranscriptCase{"BadNumberGivesZeroAndErrorCode4", "sensorId:abc\nrcs:12\n",
-                       {"dialogResult:cancel", "errorCode:4", "rcs:12", "sensorId:0"}},
-        TranscriptCase{"EmptyProtocolIsAnError", "protocol:\nsensorId:1\n",
-                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:1"}},
-        TranscriptCase{"LineWithoutColonIsIgnored", "garbage\nsensorId:4\n",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:4"}},
-        TranscriptCase{"WindowsLineEndsAreNoPartOfTheValue", "sensorId:5\r\nrcs:30\r\n",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:30", "sensorId:5"}},
-        TranscriptCase{"LastLineWithoutNewline", "sensorId:6",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:6"}},
-        TranscriptCase{"BadPortGivesErrorCode4", "ipPort:80x\nsensorId:2\n",
-                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
-        TranscriptCase{"BadRevisionGivesErrorCode4", "paramRev:\nsensorId:2\n",
-                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
-        TranscriptCase{"NumberEndsAtASecondColon", "rcs:10:20\nsensorId:7:abc\n",
-                       {"dialogResult:cancel", "errorCode:0", "rcs:10", "sensorId:7"}},
-        TranscriptCase{"EmptyNumberBeforeASecondColonIsAnError", "rcs::20\nsensorId:7\n",
-                       {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:7"}}),
+    ::testing::Values(TranscriptCase{"CancelKeepsReceivedValues",
+                                     "protocol:https\nipAddress:10.0.0.5\nsensorId:3\nrcs:25\n",
+                                     {"dialogResult:cancel", "errorCode:0", "rcs:25", "sensorId:3"}},
+                      TranscriptCase{"EmptyInputWritesNothing", "", {}},
+                      TranscriptCase{"OnlyAnEmptyLineIsStillReceived",
+                                     "\n",
+                                     {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:0"}},
+                      TranscriptCase{"UnknownKeyIsReportedAtOnceAndCaseMatters",
+                                     "Protocol:https\nsensorId:2\n",
+                                     {"parseIncomingData () unknown parameter: Protocol:https", "dialogResult:cancel",
+                                      "errorCode:0", "rcs:0", "sensorId:2"}},
+                      TranscriptCase{"BadNumberGivesZeroAndErrorCode4",
+                                     "sensorId:abc\nrcs:12\n",
+                                     {"dialogResult:cancel", "errorCode:4", "rcs:12", "sensorId:0"}},
+                      TranscriptCase{"EmptyProtocolIsAnError",
+                                     "protocol:\nsensorId:1\n",
+                                     {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:1"}},
+                      TranscriptCase{"LineWithoutColonIsIgnored",
+                                     "garbage\nsensorId:4\n",
+                                     {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:4"}},
+                      TranscriptCase{"WindowsLineEndsAreNoPartOfTheValue",
+                                     "sensorId:5\r\nrcs:30\r\n",
+                                     {"dialogResult:cancel", "errorCode:0", "rcs:30", "sensorId:5"}},
+                      TranscriptCase{"LastLineWithoutNewline",
+                                     "sensorId:6",
+                                     {"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:6"}},
+                      TranscriptCase{"BadPortGivesErrorCode4",
+                                     "ipPort:80x\nsensorId:2\n",
+                                     {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
+                      TranscriptCase{"BadRevisionGivesErrorCode4",
+                                     "paramRev:\nsensorId:2\n",
+                                     {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:2"}},
+                      TranscriptCase{"NumberEndsAtASecondColon",
+                                     "rcs:10:20\nsensorId:7:abc\n",
+                                     {"dialogResult:cancel", "errorCode:0", "rcs:10", "sensorId:7"}},
+                      TranscriptCase{"EmptyNumberBeforeASecondColonIsAnError",
+                                     "rcs::20\nsensorId:7\n",
+                                     {"dialogResult:cancel", "errorCode:4", "rcs:0", "sensorId:7"}}),
     [](const ::testing::TestParamInfo<TranscriptCase> &info) { return std::string(info.param.name); });
 
 TEST(ParameterLink, OkMakesTheChosenThresholdTheResult)
@@ -98,7 +107,7 @@ TEST(ParameterLink, ResultIsWrittenOnce)
         std::istringstream in("sensorId:1\n");
         parameters.readIncomingData(in);
         parameters.writeResult();
-    }  // the destructor would write them again
+    } // the destructor would write them again
     EXPECT_EQ(out.size(), 4u);
 }
 
@@ -133,7 +142,8 @@ TEST(ParameterLink, FieldsAreConvertedAndAccumulated)
     EXPECT_EQ(p.fieldAt(2), (C_FieldGeometry{-1, 322, 0, 0, 0, 0}));
     EXPECT_EQ(p.fieldAt(3).cumulativeEnd, 322);
     EXPECT_EQ(p.fieldAt(4), C_FieldGeometry{});
-    EXPECT_EQ(transcript.out, (std::vector<std::string>{"parseIncomingData () unknown parameter: field5_Distance:100"}));
+    EXPECT_EQ(transcript.out,
+              (std::vector<std::string>{"parseIncomingData () unknown parameter: field5_Distance:100"}));
     EXPECT_TRUE(p.fieldSet().received);
 }
 
@@ -181,7 +191,7 @@ TEST(ParameterLink, OnlyTheFirstFiftyLinesAreParsed)
 {
     std::string input;
     for (int i = 0; i < 49; ++i) {
-        input += "\n";  // an empty line takes a slot
+        input += "\n"; // an empty line takes a slot
     }
     input += "sensorId:7\nsensorId:8\nbogus:1\n";
     Transcript transcript(input);
@@ -194,12 +204,13 @@ TEST(ParameterLink, AnOverLongLineIsCutAndItsRestSkipped)
 {
     constexpr std::size_t cap = C_XUNParameters::kMaxLineLength;
     const std::string whole = "username:" + std::string(cap - 9, 'u');          // exactly at the limit
-    const std::string overLong = "password:" + std::string(3 * cap, 'p') + "X";  // the cut drops the end
+    const std::string overLong = "password:" + std::string(3 * cap, 'p') + "X"; // the cut drops the end
     Transcript transcript(whole + "\n" + overLong + "\nsensorId:3\n" + overLong);
     EXPECT_EQ(transcript.parameters.getUsername(), QString::fromStdString(whole.substr(9)));
     EXPECT_EQ(transcript.parameters.getPassword(), QString(static_cast<qsizetype>(cap - 9), QLatin1Char('p')));
     // The line after the over-long one is a line of its own.
-    EXPECT_EQ(transcript.atExit(), (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:3"}));
+    EXPECT_EQ(transcript.atExit(),
+              (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:3"}));
 }
 
 TEST(ParameterLink, NothingIsReadBeforeReceivedIsPublished)

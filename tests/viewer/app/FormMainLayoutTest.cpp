@@ -103,10 +103,10 @@ void collectNameless(QAccessibleInterface *node, const QString &path, QStringLis
     if (node == nullptr || node->state().invisible) {
         return;
     }
-    const QString here = path + QLatin1Char('/') +
-                         (node->object() != nullptr && !node->object()->objectName().isEmpty()
-                              ? node->object()->objectName()
-                              : QString::number(node->role(), 16));
+    const QString here =
+        path + QLatin1Char('/') +
+        (node->object() != nullptr && !node->object()->objectName().isEmpty() ? node->object()->objectName()
+                                                                              : QString::number(node->role(), 16));
     const int children = node->childCount();
     const bool reached = node->state().focusable || children == 0;
     const bool emptyText = node->role() == QAccessible::StaticText && node->text(QAccessible::Value).isEmpty() &&
@@ -162,15 +162,14 @@ void collectMarked(QAccessibleInterface *node, const QString &path, QStringList 
     if (node == nullptr) {
         return;
     }
-    const QString here = path + QLatin1Char('/') +
-                         (node->object() != nullptr && !node->object()->objectName().isEmpty()
-                              ? node->object()->objectName()
-                              : QString::number(node->role(), 16));
+    const QString here =
+        path + QLatin1Char('/') +
+        (node->object() != nullptr && !node->object()->objectName().isEmpty() ? node->object()->objectName()
+                                                                              : QString::number(node->role(), 16));
     for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
                                          QAccessible::Help, QAccessible::Accelerator}) {
         if (node->text(kind).contains(ns_TextBreaks::kBreakMark)) {
-            marked.push_back(here + QLatin1Char(' ') + QString::number(kind) + QStringLiteral(": ") +
-                             node->text(kind));
+            marked.push_back(here + QLatin1Char(' ') + QString::number(kind) + QStringLiteral(": ") + node->text(kind));
         }
     }
     for (int i = 0; i < node->childCount(); ++i) {
@@ -204,7 +203,7 @@ TEST(FormMainLayoutTest, NoAccessibleNameHoldsABreakMarkInAnyLanguage)
         h.window->onStatisticsTimer();
         auto *notice = h.window->findChild<C_ChartNotice *>();
         ASSERT_NE(notice, nullptr);
-        std::set<QString> markedTexts;  // the texts with marks that the window's widgets held
+        std::set<QString> markedTexts; // the texts with marks that the window's widgets held
         for (const char *source : notices) {
             SCOPED_TRACE(source);
             notice->showNotice(QCoreApplication::translate("FormMain", source));
@@ -240,10 +239,9 @@ TEST(FormMainLayoutTest, NoAccessibleNameHoldsABreakMarkInAnyLanguage)
         } else {
             EXPECT_TRUE(markedTexts.empty());
         }
-        for (const auto &[caption, slider] : {std::pair{"label_3", "sliderMaxDistanceAccepted"},
-                                              std::pair{"label_2", "sliderMaxDistanceVisualized"},
-                                              std::pair{"labelRCSCaption", "sliderThresholdLow"},
-                                              std::pair{"labelPersistence", "sliderPersistence"}}) {
+        for (const auto &[caption, slider] :
+             {std::pair{"label_3", "sliderMaxDistanceAccepted"}, std::pair{"label_2", "sliderMaxDistanceVisualized"},
+              std::pair{"labelRCSCaption", "sliderThresholdLow"}, std::pair{"labelPersistence", "sliderPersistence"}}) {
             EXPECT_EQ(QAccessible::queryAccessibleInterface(h.find<QLabel>(caption))->text(QAccessible::Name),
                       QAccessible::queryAccessibleInterface(h.find<QSlider>(slider))->text(QAccessible::Name))
                 << caption;
@@ -268,8 +266,8 @@ TEST(FormMainLayoutTest, PicturesChartsAndTheLogSayWhatTheyShow)
         const char *filteredChart;
         const char *log;
     } languages[] = {
-        {"en", "Corvane logo", "Samples above the threshold shown", "Samples below the threshold shown",
-         "Bubble chart", "RCS chart", "Filtered chart", "Actions log"},
+        {"en", "Corvane logo", "Samples above the threshold shown", "Samples below the threshold shown", "Bubble chart",
+         "RCS chart", "Filtered chart", "Actions log"},
         {"de", "Corvane-Logo", "Werte über der Schwelle werden angezeigt", "Werte unter der Schwelle werden angezeigt",
          "Blasendiagramm", "RCS-Diagramm", "Gefiltertes Diagramm", "Aktionsprotokoll"},
         {"ja", "Corvane ロゴ", "しきい値以上のサンプルを表示中", "しきい値未満のサンプルを表示中", "バブルチャート",
@@ -327,7 +325,8 @@ TEST(FormMainLayoutTest, PicturesChartsAndTheLogSayWhatTheyShow)
                   QApplication::translate("C_DataRendererBubbles",
                                           "Samples by distance and angle, over the detection fields"));
         if (std::string(l.code) != "en") {
-            EXPECT_NE(descriptionOf(bubbles), QStringLiteral("Samples by distance and angle, over the detection fields"));
+            EXPECT_NE(descriptionOf(bubbles),
+                      QStringLiteral("Samples by distance and angle, over the detection fields"));
         }
     }
 }

@@ -55,8 +55,8 @@ TEST(FormMainTest, ParameterModeShowsTheDialogBarAndAppliesTheParameters)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Vistrel Tool (ver. 01.09.00)"));
     const QString log = h.log();
     for (const char *line : {"Sensor model R630", "Sensor power mode Reduced", "Sensor Id:  3",
-                             "Field 1 length [cm]:  200", "Field 1 left angle [deg]:  -45",
-                             "Field 2 length [cm]:  123", "Max distance accepted for samples set to: 323"}) {
+                             "Field 1 length [cm]:  200", "Field 1 left angle [deg]:  -45", "Field 2 length [cm]:  123",
+                             "Max distance accepted for samples set to: 323"}) {
         EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
     }
     // The window waited one second, in virtual time, before deciding its mode.
@@ -257,7 +257,7 @@ TEST(FormMainTest, SaveAndOpenRoundTripThroughAnRcsFile)
 TEST(FormMainTest, AFailedSaveSaysWhyInTheWindowsLanguage)
 {
     const struct {
-        int error;  // 0: a folder that is not there, on the real file system
+        int error; // 0: a folder that is not there, on the real file system
         const char *english;
         const char *german;
         const char *japanese;
@@ -332,7 +332,7 @@ TEST(FormMainTest, FailedSaveOrOpenIsReportedAndKeepsTheStore)
     const QString absent = h.dir.filePath(QStringLiteral("absent.rcs"));
     const struct {
         QString path;
-        QString reason;  // empty: the system's words, whatever they are
+        QString reason; // empty: the system's words, whatever they are
     } unreadable[] = {
         {junk.fileName(), QStringLiteral("The file holds no RCS data.")},
         {absent, {}},
@@ -423,7 +423,7 @@ TEST(FormMainTest, SmallButtonsAndKeys)
     EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->minimumWidth(), w.width() / 3);
     advanced->click();
     EXPECT_EQ(advanced->text(), QStringLiteral("Show advanced charts"));
-    EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->minimumWidth(), 200);  // the chart's own minimum
+    EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->minimumWidth(), 200); // the chart's own minimum
 
     h.find<QPushButton>("buttonSamplesBelow")->click();
     EXPECT_FALSE(h.statistics.showSamplesAbove);

@@ -144,14 +144,14 @@ TEST(FormMainUseTest, ButtonsThatHideThemselvesHandTheFocusToTheirCounterpartNev
     }
     // Still open: no key of these landed on Cancel.
     EXPECT_TRUE(h.window->isVisible());
-    EXPECT_EQ(h.closeAndResult(), (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:12",
-                                                            "sensorId:5"}));
+    EXPECT_EQ(h.closeAndResult(),
+              (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:12", "sensorId:5"}));
 }
 
 struct KeyCase {
     const char *name;
     Qt::Key key;
-    const char *focused;  // the widget that has the focus when the key is pressed
+    const char *focused; // the widget that has the focus when the key is pressed
     const char *dialogResult;
     const char *rcs;
 };
@@ -170,8 +170,8 @@ TEST_P(DialogKeyTest, ClosesTheWindowWithItsResult)
     EXPECT_FALSE(h.window->isVisible());
     // OK and Cancel both stop first.
     EXPECT_TRUE(h.log().contains(QStringLiteral("Stopped acquiring")));
-    EXPECT_EQ(h.closeAndResult(), (std::vector<std::string>{GetParam().dialogResult, "errorCode:0", GetParam().rcs,
-                                                            "sensorId:5"}));
+    EXPECT_EQ(h.closeAndResult(),
+              (std::vector<std::string>{GetParam().dialogResult, "errorCode:0", GetParam().rcs, "sensorId:5"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
 // dialog and Show Log shows the log (held down, Return presses it once); Return on the slider still confirms.
 struct TabReturnCase {
     const char *name;
-    const char *button;  // Tab until it has the focus; none: Return on the slider
+    const char *button; // Tab until it has the focus; none: Return on the slider
     bool closes;
-    const char *dialogResult;  // at closing, after Escape where Return left the window open
+    const char *dialogResult; // at closing, after Escape where Return left the window open
     const char *rcs;
 };
 
@@ -238,8 +238,7 @@ TEST_P(TabReturnTest, ReturnDoesWhatTheFocusedButtonDoes)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(w.isVisible());
     }
-    EXPECT_EQ(h.closeAndResult(),
-              (std::vector<std::string>{c.dialogResult, "errorCode:0", c.rcs, "sensorId:5"}));
+    EXPECT_EQ(h.closeAndResult(), (std::vector<std::string>{c.dialogResult, "errorCode:0", c.rcs, "sensorId:5"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +267,7 @@ TEST(FormMainUseTest, EnterAtStartConfirmsAndOnTheFocusedStopStops)
         if (acquiring) {
             auto *start = h.find<QPushButton>("buttonStartAcquiring");
             start->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(start, Qt::Key_Space);  // Space presses the focused button
+            QTest::keyClick(start, Qt::Key_Space); // Space presses the focused button
             ASSERT_TRUE(h.statistics.acquiring);
             auto *stop = h.find<QPushButton>("buttonStopAcquiring");
             ASSERT_EQ(QApplication::focusWidget(), stop);
@@ -281,7 +280,7 @@ TEST(FormMainUseTest, EnterAtStartConfirmsAndOnTheFocusedStopStops)
         }
         QTest::keyClick(focused, Qt::Key_Return);
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(h.saveNames.size(), 1u);  // no Save dialog was asked for
+        EXPECT_EQ(h.saveNames.size(), 1u); // no Save dialog was asked for
         EXPECT_FALSE(h.statistics.acquiring);
         EXPECT_EQ(h.closeAndResult(),
                   (std::vector<std::string>{"dialogResult:ok", "errorCode:0", "rcs:12", "sensorId:5"}));
@@ -312,7 +311,7 @@ TEST(FormMainUseTest, PersistenceValueFollowsTheStoredSetting)
     {
         C_Settings stored(h.dir.filePath(QStringLiteral("Corvane Vistrel")));
         stored.samplesPersistence = 250;
-    }  // saved
+    } // saved
     h.open(kParameters);
     EXPECT_EQ(h.find<QLabel>("labelPersistenceValue")->text(), QStringLiteral("350 samples"));
 }
@@ -327,7 +326,7 @@ TEST(FormMainUseTest, TheWindowOpensWhereItWasClosed)
     first.setGeometry(100, 120, 1000, 700);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.geometry() == QRect(100, 120, 1000, 700); }));
     const QRect frame = first.frameGeometry();
-    h.window.reset();  // saves
+    h.window.reset(); // saves
 
     for (int start = 0; start < 3; ++start) {
         SCOPED_TRACE(start);

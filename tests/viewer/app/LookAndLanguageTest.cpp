@@ -35,9 +35,9 @@ using AppTest::WindowHarness;
 ::testing::AssertionResult near(const QImage &image, QPoint at, QColor expected, int tolerance = 8)
 {
     const QColor actual = image.pixelColor(at);
-    const int difference = std::max({std::abs(actual.red() - expected.red()),
-                                     std::abs(actual.green() - expected.green()),
-                                     std::abs(actual.blue() - expected.blue())});
+    const int difference =
+        std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
+                  std::abs(actual.blue() - expected.blue())});
     if (difference <= tolerance) {
         return ::testing::AssertionSuccess();
     }
@@ -47,9 +47,9 @@ using AppTest::WindowHarness;
 }
 
 struct Look {
-    const char *brand;  // the "brandId" value
-    QRgb frame;         // frames and the window
-    QRgb button;        // push button face
+    const char *brand; // the "brandId" value
+    QRgb frame;        // frames and the window
+    QRgb button;       // push button face
     QRgb buttonBorder;
     QRgb logoBackground;
     const char *icon;
@@ -87,7 +87,7 @@ TEST_P(BrandLook, ScreenshotShowsTheEdition)
             const auto *cancel = h.find<QPushButton>("buttonCancel");
             EXPECT_TRUE(near(shot, at("buttonCancel", QPoint(14, cancel->height() / 2)), QColor(Qt::red)));
         } else {
-            h.find<QPushButton>("buttonShowLog")->click();  // hidden bar: the log frame is shown directly
+            h.find<QPushButton>("buttonShowLog")->click(); // hidden bar: the log frame is shown directly
             h.find<QFrame>("frameLogArea")->show();
             QApplication::processEvents();
             const QImage withLog = w.grab().toImage();
@@ -95,7 +95,8 @@ TEST_P(BrandLook, ScreenshotShowsTheEdition)
             EXPECT_TRUE(near(withLog, at("buttonClose", QPoint(14, close->height() / 2)), QColor(Qt::red)));
             EXPECT_FALSE(h.find<QFrame>("frameDialogButtons")->isVisible());
         }
-        const QString expectedIcon = parameterMode ? QString::fromLatin1(look.icon) : QStringLiteral(":/Res/Res/icon.ico");
+        const QString expectedIcon =
+            parameterMode ? QString::fromLatin1(look.icon) : QStringLiteral(":/Res/Res/icon.ico");
         EXPECT_FALSE(w.windowIcon().isNull());
         EXPECT_EQ(C_BrandTheme::current().windowIconPath(), expectedIcon);
     }
@@ -118,13 +119,13 @@ TEST_P(BrandLook, TheFocusedControlWearsAFrameInTheFocusColour)
     FormMain &w = h.open(std::string("sensorId:1\nbrandId:") + look.brand + "\n");
     w.setGeometry(10, 10, 1416, 1025);
     w.show();
-    h.find<QPushButton>("buttonShowLog")->click();  // the log pane takes the focus too
+    h.find<QPushButton>("buttonShowLog")->click(); // the log pane takes the focus too
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     // At start the focus is on the threshold slider, and it shows.
     ASSERT_EQ(QApplication::focusWidget(), h.find<QWidget>("sliderThresholdLow"));
 
-    const C_BrandTheme theme = C_BrandTheme::current();  // the edition the parameters named
+    const C_BrandTheme theme = C_BrandTheme::current(); // the edition the parameters named
     std::vector<QWidget *> controls;
     for (QWidget *widget : w.findChildren<QWidget *>()) {
         if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0 &&
@@ -170,7 +171,7 @@ TEST(Translations, EveryLanguageLoadsAndTranslatesTheWindow)
     AppTest::ensureApplication();
     const std::pair<const char *, const char *> saveTexts[] = {
         {"fr", "Enregistrer"}, {"es", "Guardar en archivo"}, {"de", "In Datei speichern"}, {"it", "Salva su file"},
-        {"zh", "保存到文件"}, {"ja", "ファイルに保存"}, {"en", "Save to file"}};
+        {"zh", "保存到文件"},  {"ja", "ファイルに保存"},     {"en", "Save to file"}};
     for (const auto &[code, text] : saveTexts) {
         SCOPED_TRACE(code);
         QTranslator translator;
@@ -180,17 +181,17 @@ TEST(Translations, EveryLanguageLoadsAndTranslatesTheWindow)
             WindowHarness h;
             h.open("sensorId:1\n");
             // As shown: without the marks where a Chinese or Japanese line may break.
-            EXPECT_EQ(ns_TextBreaks::withoutMarks(h.find<QPushButton>("buttonSaveToFile")->text()), QString::fromUtf8(text));
+            EXPECT_EQ(ns_TextBreaks::withoutMarks(h.find<QPushButton>("buttonSaveToFile")->text()),
+                      QString::fromUtf8(text));
             h.find<QPushButton>("buttonStartAcquiring")->click();
             if (std::string(code) == "de") {
                 EXPECT_TRUE(h.log().contains(QStringLiteral("Erfassung gestartet")));
                 // The charts' titles too.
                 EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightTop")->findChild<C_DataRendererInstantRCS *>()->title(),
                           QStringLiteral("RCS-Diagramm"));
-                EXPECT_EQ(h.find<QFrame>("framePlaceHolderRightBottom")
-                              ->findChild<C_DataRendererFilteredChart *>()
-                              ->title(),
-                          QStringLiteral("Gefiltertes Diagramm"));
+                EXPECT_EQ(
+                    h.find<QFrame>("framePlaceHolderRightBottom")->findChild<C_DataRendererFilteredChart *>()->title(),
+                    QStringLiteral("Gefiltertes Diagramm"));
             }
         }
         QApplication::removeTranslator(&translator);
@@ -287,7 +288,7 @@ TEST(Translations, JapaneseTextsTakeTheirDigitsFromOneFont)
         WindowHarness h;
         FormMain &w = h.open("sensorId:1\nfield1_Distance:4000\n");
         w.show();
-        h.find<QPushButton>("buttonStartAcquiring")->click();  // a log line in English among the Japanese ones
+        h.find<QPushButton>("buttonStartAcquiring")->click(); // a log line in English among the Japanese ones
         QApplication::processEvents();
         QSet<QString> families;
         const auto addDigitFonts = [&families](const QString &text, const QFont &font) {
@@ -337,7 +338,7 @@ TEST(Translations, ChineseAndJapaneseTakeAFontWithTheirScriptAndLatinLetters)
          {QFontDatabase::Latin, QFontDatabase::SimplifiedChinese, QFontDatabase::TraditionalChinese,
           QFontDatabase::Japanese, QFontDatabase::Korean}},
     };
-    QStringList asked;  // the families whose widths were measured
+    QStringList asked; // the families whose widths were measured
     const auto catalogue = [&](const QStringList &listed) {
         ns_Startup::FontCatalogue fonts;
         fonts.families = [listed](WS) { return listed; };
@@ -353,7 +354,7 @@ TEST(Translations, ChineseAndJapaneseTakeAFontWithTheirScriptAndLatinLetters)
     const struct {
         const char *code;
         QStringList listed;
-        const char *chosen;  // empty: none qualifies
+        const char *chosen; // empty: none qualifies
     } cases[] = {
         {"ja", {fallback, QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")}, "IPAPGothic"},
         {"ja", {fallback, QStringLiteral("IPAGothic")}, "IPAGothic"},

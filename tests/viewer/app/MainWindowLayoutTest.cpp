@@ -56,7 +56,7 @@ std::vector<std::string> clippedTexts(const QWidget &window)
     };
     for (const QLabel *label : window.findChildren<QLabel *>()) {
         if (!label->isVisibleTo(&window) || label->text().isEmpty()) {
-            continue;  // pictures have no text
+            continue; // pictures have no text
         }
         const QSize room = label->contentsRect().size();
         const QFontMetrics metrics = label->fontMetrics();
@@ -76,7 +76,7 @@ std::vector<std::string> clippedTexts(const QWidget &window)
         } else {
             needed = QSize(metrics.size(0, label->text()).width(), label->minimumSizeHint().height());
         }
-        needed.rheight() -= label->height() - room.height();  // the hints count the label's margins
+        needed.rheight() -= label->height() - room.height(); // the hints count the label's margins
         if (needed.width() > room.width() || needed.height() > room.height()) {
             report(label, label->text(), needed, room);
         }
@@ -119,8 +119,8 @@ std::vector<std::string> wordsCut(const QWidget &window)
                 text.append(c);
             }
         }
-        // Chinese and Japanese punctuation that ends a phrase ends a word too: "最大距离 [cm]：" stands before its value
-        // as "Max distance [cm]: " does.
+        // Chinese and Japanese punctuation that ends a phrase ends a word too: "最大距离 [cm]：" stands before its
+        // value as "Max distance [cm]: " does.
         static const QString kClosingPunctuation = QStringLiteral("、。，：；！？）」』】");
         const auto wordEnds = [&](qsizetype at) {
             const QChar before = text[at - 1];
@@ -197,8 +197,8 @@ void expectUsableSizes(WindowHarness &h)
             EXPECT_GE(widget->height(), least.height()) << widget->objectName().toStdString();
         }
     }
-    for (const char *name : {"sliderMaxDistanceAccepted", "sliderMaxDistanceVisualized", "sliderThresholdLow",
-                             "sliderPersistence"}) {
+    for (const char *name :
+         {"sliderMaxDistanceAccepted", "sliderMaxDistanceVisualized", "sliderThresholdLow", "sliderPersistence"}) {
         EXPECT_GE(h.find<QWidget>(name)->height(), 100) << name;
     }
     const auto *log = h.find<QPlainTextEdit>("plainTextEditRawData");
@@ -261,8 +261,9 @@ void expectEveryPaneReadable(WindowHarness &h, const char *step)
 
     const auto *bubbles = h.window->findChild<C_DataRendererBubbles *>();
     ASSERT_NE(bubbles, nullptr);
-    EXPECT_TRUE(bubbles->rect().adjusted(1, 1, -1, -1).contains(
-        C_DataRendererBubbles::legend(bubbles->width(), bubbles->height()).letters));
+    EXPECT_TRUE(bubbles->rect()
+                    .adjusted(1, 1, -1, -1)
+                    .contains(C_DataRendererBubbles::legend(bubbles->width(), bubbles->height()).letters));
 
     for (const C_DataRendererInstantRCS *chart : h.window->findChildren<C_DataRendererInstantRCS *>()) {
         const C_DataRendererInstantRCS::TitlePlace title = chart->currentTitlePlace();
@@ -293,7 +294,8 @@ void expectEveryPaneReadable(WindowHarness &h, const char *step)
         bool agreeing = false;
         for (int window = j * layout.group; window < (j + 1) * layout.group; ++window) {
             agreeing |=
-                filtered->confidence()[static_cast<std::size_t>(window * C_DataRendererFilteredChart::kWindowSize)] != 0;
+                filtered->confidence()[static_cast<std::size_t>(window * C_DataRendererFilteredChart::kWindowSize)] !=
+                0;
         }
         if (!agreeing) {
             continue;
@@ -371,7 +373,7 @@ TEST(MainWindowLayout, EveryLanguageAtBothSizesKeepsChartsWholeAndTextsInside)
             for (const char *name : {"buttonCancel", "buttonOk"}) {
                 const auto *button = h.find<C_WrappingButton>(name);
                 const int text = button->fontMetrics().size(Qt::TextShowMnemonic, button->shownText()).width();
-                EXPECT_GE(button->width() - text, 2 * (2 + 4)) << name;  // the border and some air on each side
+                EXPECT_GE(button->width() - text, 2 * (2 + 4)) << name; // the border and some air on each side
             }
             for (const char *caption : {"label_3", "label_2", "labelPersistence"}) {
                 EXPECT_LT(h.find<QLabel>(caption)->width(), times) << caption;
@@ -418,7 +420,7 @@ TEST(MainWindowLayout, AtItsMinimumSizeEveryControlKeepsAUsableSize)
                 w.setGeometry(QRect(QPoint(10, 10), QSize(1016, 732)));
                 w.show();
                 h.openNames.push_back(recording);
-                h.find<QPushButton>("buttonOpenFile")->click();  // the ranges' longest values
+                h.find<QPushButton>("buttonOpenFile")->click(); // the ranges' longest values
                 if (advanced) {
                     h.find<QPushButton>("buttonShowAdvancedInfo")->click();
                     w.onStatisticsTimer();
@@ -450,8 +452,8 @@ TEST(MainWindowLayout, TheWindowIsFittedIntoItsScreen)
 {
     const struct {
         const char *name;
-        QRect area;    // the screen's available area
-        QRect stored;  // the place in the settings
+        QRect area;   // the screen's available area
+        QRect stored; // the place in the settings
         QRect shown;
     } cases[] = {
         {"first start on 1366x768 with a panel", {0, 0, 1366, 728}, {10, 10, 1200, 1000}, {10, 32, 1200, 692}},
@@ -468,7 +470,7 @@ TEST(MainWindowLayout, TheWindowIsFittedIntoItsScreen)
             stored.formMainTop = c.stored.y();
             stored.formMainWidth = c.stored.width();
             stored.formMainHeight = c.stored.height();
-        }  // saved
+        } // saved
         h.screenArea = c.area;
         FormMain &w = h.open("sensorId:1\n");
         w.show();

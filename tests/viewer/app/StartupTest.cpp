@@ -61,7 +61,7 @@ TEST(Translations, ArgumentOrSystemLanguageChoosesTheTranslation)
     EXPECT_TRUE(ns_Startup::translationCodeFromArgument(1, none).isEmpty());
 
     const std::pair<QLocale::Language, const char *> locales[] = {
-        {QLocale::Chinese, "zh"}, {QLocale::French, "fr"},   {QLocale::German, "de"}, {QLocale::Italian, "it"},
+        {QLocale::Chinese, "zh"},  {QLocale::French, "fr"},  {QLocale::German, "de"},  {QLocale::Italian, "it"},
         {QLocale::Japanese, "ja"}, {QLocale::Spanish, "es"}, {QLocale::English, "en"}, {QLocale::Portuguese, "en"}};
     for (const auto &[language, code] : locales) {
         EXPECT_EQ(ns_Startup::translationCodeFromLocale(QLocale(language)), QLatin1String(code));

@@ -40,7 +40,7 @@ PythonRun runPython(const QString &python, const QString &folder, const QStringL
 {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(python, QStringList{QStringLiteral("-B")} + arguments);  // -B: no byte code written either
+    process.start(python, QStringList{QStringLiteral("-B")} + arguments); // -B: no byte code written either
     PythonRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -86,9 +86,10 @@ TEST(TranslationTool, WritesOnlyWhenRunAsAProgram)
     }
     const QMap<QString, QByteArray> before = filesOf(folder);
 
-    const PythonRun imported = runPython(
-        python, folder.path(),
-        {QStringLiteral("-c"), QStringLiteral("import fill_translations as tool; print(len(tool.T), len(tool.LANGS))")});
+    const PythonRun imported =
+        runPython(python, folder.path(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import fill_translations as tool; print(len(tool.T), len(tool.LANGS))")});
     EXPECT_EQ(imported.exitCode, 0) << imported.errors.toStdString();
     const QList<QByteArray> counts = imported.output.trimmed().split(' ');
     ASSERT_EQ(counts.size(), 2) << imported.output.toStdString();
@@ -97,7 +98,8 @@ TEST(TranslationTool, WritesOnlyWhenRunAsAProgram)
     EXPECT_TRUE(imported.errors.isEmpty()) << imported.errors.toStdString();
     EXPECT_EQ(filesOf(folder), before);
 
-    const PythonRun program = runPython(python, folder.path(), {folder.filePath(QStringLiteral("fill_translations.py"))});
+    const PythonRun program =
+        runPython(python, folder.path(), {folder.filePath(QStringLiteral("fill_translations.py"))});
     EXPECT_EQ(program.exitCode, 0) << program.errors.toStdString();
     // The table is the reference: the copies are the files of the source tree again.
     for (const QString &name : names) {

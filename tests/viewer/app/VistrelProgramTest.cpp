@@ -35,9 +35,9 @@ public:
     VirtualDisplay()
     {
         if (::access("/usr/bin/Xvfb", X_OK) == 0) {
-            _server = std::make_unique<ChildProcess>("/usr/bin/Xvfb",
-                                                     std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp",
-                                                                              "-screen", "0", "1600x1200x24"});
+            _server = std::make_unique<ChildProcess>(
+                "/usr/bin/Xvfb",
+                std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1200x24"});
             const std::optional<std::string> number = _server->readLine(10s);
             if (number && !number->empty()) {
                 _display = ":" + *number;
@@ -67,7 +67,7 @@ struct RunResult {
     std::vector<std::string> output;
     std::optional<int> exitCode;
     std::string report;
-    std::string errors;  // standard error
+    std::string errors; // standard error
 };
 
 std::size_t countOf(const std::string &text, const std::string &part)
@@ -108,7 +108,8 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(previous);
-        for (const char *name : {"ZAN_TEST_VIEWER_SCRIPT", "ZAN_TEST_VIEWER_REPORT", "ZAN_TEST_CA_FILE", "LSAN_OPTIONS"}) {
+        for (const char *name :
+             {"ZAN_TEST_VIEWER_SCRIPT", "ZAN_TEST_VIEWER_REPORT", "ZAN_TEST_CA_FILE", "LSAN_OPTIONS"}) {
             ::unsetenv(name);
         }
     }
@@ -116,7 +117,7 @@ protected:
     std::string path(const char *name) const { return dir.filePath(QLatin1String(name)).toStdString(); }
 
     RunResult run(const std::string &input, const std::vector<std::string> &script,
-            const std::vector<std::string> &arguments = {})
+                  const std::vector<std::string> &arguments = {})
     {
         std::ofstream(path("script.txt")) << [&] {
             std::string text;
@@ -181,16 +182,16 @@ TEST_F(VistrelProgramTest, ReadsTheSimulatorSavesOpensAndOkReturnsTheThreshold)
     ::setenv("ZAN_TEST_CA_FILE", path("ca.pem").c_str(), 1);
 
     const std::string saved = path("run.rcs");
-    const RunResult result = run("protocol:https\nipAddress:127.0.0.1:" + *port +
-                               "\nusername:admin\npassword:Admin-1234\nsensorId:1\nrcs:20\n"
-                               "sensorModel:R610A-WL\npowerMode:1\nProtocol:usb\n",
-                           {"print buttonSaveToFile", "click buttonStartAcquiring", "waitsamples 3",
-                            "click buttonSaveToFile", "click buttonStopAcquiring", "save " + saved,
-                            "click buttonSaveToFile", "open " + saved,
-                            "click buttonOpenFile", "print labelMinAngle", "print labelFileName",
-                            "click buttonIncrementThreshold", "click buttonIncrementThreshold",
-                            "click buttonIncrementThreshold", "click buttonDecrementThreshold", "click buttonOk"},
-                           {"FR"});
+    const RunResult result =
+        run("protocol:https\nipAddress:127.0.0.1:" + *port +
+                "\nusername:admin\npassword:Admin-1234\nsensorId:1\nrcs:20\n"
+                "sensorModel:R610A-WL\npowerMode:1\nProtocol:usb\n",
+            {"print buttonSaveToFile", "click buttonStartAcquiring", "waitsamples 3", "click buttonSaveToFile",
+             "click buttonStopAcquiring", "save " + saved, "click buttonSaveToFile", "open " + saved,
+             "click buttonOpenFile", "print labelMinAngle", "print labelFileName", "click buttonIncrementThreshold",
+             "click buttonIncrementThreshold", "click buttonIncrementThreshold", "click buttonDecrementThreshold",
+             "click buttonOk"},
+            {"FR"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, (std::vector<std::string>{"parseIncomingData () unknown parameter: Protocol:usb",
                                                        "dialogResult:ok", "errorCode:0", "rcs:22", "sensorId:1"}));
@@ -214,11 +215,10 @@ TEST_F(VistrelProgramTest, CancelKeepsTheReceivedThresholdInTheSystemLanguage)
 {
     ::setenv("LANG", "de_DE.UTF-8", 1);
     const RunResult result = run("protocol:usb\nsensorId:4\nrcs:17\nfield1_Distance:abc\n",
-                           {"print buttonSaveToFile", "click buttonStartAcquiring", "wait 200",
-                            "click buttonIncrementThreshold", "click buttonCancel"});
+                                 {"print buttonSaveToFile", "click buttonStartAcquiring", "wait 200",
+                                  "click buttonIncrementThreshold", "click buttonCancel"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output,
-              (std::vector<std::string>{"dialogResult:cancel", "errorCode:4", "rcs:17", "sensorId:4"}));
+    EXPECT_EQ(result.output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:4", "rcs:17", "sensorId:4"}));
     EXPECT_NE(result.report.find("buttonSaveToFile=In Datei speichern\n"), std::string::npos) << result.report;
 }
 
@@ -271,9 +271,9 @@ TEST_F(VistrelProgramTest, StandardErrorStaysSmallWhateverTheAcquisitionReads)
     EXPECT_EQ(simulator->waitExit(10s), 0);
 
     // "http" is no connection the viewer can use: the thread tries again every 100 ms, and says so once.
-    const RunResult idle = run("protocol:http\nsensorId:1\n",
-                               {"click buttonStartAcquiring", "waitlog No usable connection type", "wait 2000",
-                                "click buttonCancel"});
+    const RunResult idle =
+        run("protocol:http\nsensorId:1\n",
+            {"click buttonStartAcquiring", "waitlog No usable connection type", "wait 2000", "click buttonCancel"});
     EXPECT_EQ(idle.exitCode, 0);
     EXPECT_EQ(idle.report.find("gave up"), std::string::npos) << idle.report;
     EXPECT_EQ(countOf(idle.errors, "Wrong communication channel"), 1u) << idle.errors;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace ChartTest;
 
-constexpr int kSize = 800;  // with 100 cm shown: 8 pixels per cm
+constexpr int kSize = 800; // with 100 cm shown: 8 pixels per cm
 const QColor kBubbleColour(0x4682B4);
 
 class BubblesTest : public ChartFixture {
@@ -24,7 +24,10 @@ protected:
         settings->maxDistanceAccepted = 800;
     }
 
-    static C_SampleRecord sample(int distance, int azimuth, int db) { return C_SampleRecord{distance, azimuth, db, 1, 1}; }
+    static C_SampleRecord sample(int distance, int azimuth, int db)
+    {
+        return C_SampleRecord{distance, azimuth, db, 1, 1};
+    }
 
     // Grid lines and their distance labels, which a probe must not land on.
     static bool onGridOrLabel(int x, int y)
@@ -44,7 +47,7 @@ protected:
                 return true;
             }
         }
-        return y >= kSize - 60;  // the labels along the bottom edge
+        return y >= kSize - 60; // the labels along the bottom edge
     }
 
     // Probes just inside and just outside the bubble's edge in eight directions off the axes (away from its
@@ -91,7 +94,7 @@ TEST_F(BubblesTest, BubblesStandAtTheirDistanceAndAzimuthSizedByTheirRcs)
     Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
     const QImage painted = host.render();
 
-    const QColor under(0xDCDCDC);  // the accepted area covers the whole chart
+    const QColor under(0xDCDCDC); // the accepted area covers the whole chart
     expectBubble(painted, 400, 400, 36, under);
     expectBubble(painted, 200, 456, 18, under);
     expectBubble(painted, 600, 456, 18, under);
@@ -102,7 +105,7 @@ TEST_F(BubblesTest, BubblesStandAtTheirDistanceAndAzimuthSizedByTheirRcs)
 
 TEST_F(BubblesTest, ATwentyDbBubbleIsAsWideAsTheLegendBar)
 {
-    const int h = 1000;  // radius 45, half the legend bar
+    const int h = 1000; // radius 45, half the legend bar
     settings->maxDistanceDisplayed = 200;
     C_SampleImage image;
     image.records[0][0] = sample(60, 15, 20);
@@ -120,7 +123,8 @@ TEST_F(BubblesTest, ATwentyDbBubbleIsAsWideAsTheLegendBar)
     for (int k = 0; k < 4; ++k) {
         const double angle = (22.5 + 90.0 * k) * 3.14159265358979 / 180.0;
         EXPECT_TRUE(colourNear(painted, static_cast<int>(std::floor(x + 42.5 * std::cos(angle))),
-                               static_cast<int>(std::floor(y + 42.5 * std::sin(angle))), blend(under, kBubbleColour, 0.3)));
+                               static_cast<int>(std::floor(y + 42.5 * std::sin(angle))),
+                               blend(under, kBubbleColour, 0.3)));
         EXPECT_TRUE(colourNear(painted, static_cast<int>(std::floor(x + 47.5 * std::cos(angle))),
                                static_cast<int>(std::floor(y + 47.5 * std::sin(angle))), under));
     }
@@ -136,8 +140,8 @@ TEST_F(BubblesTest, TheLegendStaysWholeInsideTheChart)
 {
     const QFontMetrics metrics(ns_Charts::labelFont());
     const int textWidth = metrics.horizontalAdvance(QStringLiteral("RCS 20 dB"));
-    for (const QSize size : {QSize(1000, 1000), QSize(420, 700), QSize(318, 400), QSize(262, 300), QSize(212, 170),
-                             QSize(200, 120)}) {
+    for (const QSize size :
+         {QSize(1000, 1000), QSize(420, 700), QSize(318, 400), QSize(262, 300), QSize(212, 170), QSize(200, 120)}) {
         const int w = size.width();
         const int h = size.height();
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
@@ -150,7 +154,7 @@ TEST_F(BubblesTest, TheLegendStaysWholeInsideTheChart)
         EXPECT_EQ(legend.letters.width(), textWidth);
         EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(legend.letters));
         if (x0 + textWidth <= w - 3 && (5 * h) / 100 >= metrics.ascent() + 2) {
-            EXPECT_EQ(legend.baseline, QPoint(x0, (5 * h) / 100));  // its own place where it fits
+            EXPECT_EQ(legend.baseline, QPoint(x0, (5 * h) / 100)); // its own place where it fits
         }
         for (const auto &label : C_DataRendererBubbles::gridLabels(w, h, 930)) {
             EXPECT_FALSE(label.letters.intersects(legend.letters)) << label.text.toStdString();
@@ -173,8 +177,8 @@ TEST_F(BubblesTest, ThresholdFilterShowsOneSideOfTheThreshold)
 {
     settings->rcsThreshold = 20;
     C_SampleImage image;
-    image.records[0][0] = sample(50, 0, 20);   // (400, 400), r 36
-    image.records[0][1] = sample(50, 30, 21);  // (200, 456), r 37
+    image.records[0][0] = sample(50, 0, 20);  // (400, 400), r 36
+    image.records[0][1] = sample(50, 30, 21); // (200, 456), r 37
     store.assign(image);
     const QColor under(0xDCDCDC);
 
@@ -209,8 +213,8 @@ TEST_F(BubblesTest, PersistenceHidesTheOldestLivePositionsOnly)
     settings->samplesPersistence = 300;
     C_SampleImage image;
     image.writeIndex = 0;
-    image.records[0][100] = sample(50, 0, 20);   // ring position 100: hidden
-    image.records[0][400] = sample(50, 30, 10);  // ring position 400: shown
+    image.records[0][100] = sample(50, 0, 20);  // ring position 100: hidden
+    image.records[0][400] = sample(50, 30, 10); // ring position 400: shown
     store.assign(image);
     const QColor under(0xDCDCDC);
 
@@ -234,7 +238,7 @@ TEST_F(BubblesTest, PersistenceHidesTheOldestLivePositionsOnly)
 
 TEST_F(BubblesTest, AcceptedAreaIsACircleAroundTheSensor)
 {
-    settings->maxDistanceAccepted = 50;  // 400 pixels
+    settings->maxDistanceAccepted = 50; // 400 pixels
     Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
     const QImage painted = host.render();
     EXPECT_TRUE(colourNear(painted, 420, 620, QColor(0xDCDCDC)));
@@ -247,10 +251,10 @@ TEST_F(BubblesTest, FieldsAreSectorsInTheirBrandColours)
     C_BrandTheme::setCurrent(C_BrandTheme::Teskel);
     C_FieldSet fields;
     fields.received = true;
-    fields.fields[0] = C_FieldGeometry{50, 50, 30, 30, 10, 10};  // 400 px, corridor 80 px each side
-    fields.fields[1] = C_FieldGeometry{20, 70, 30, 30, 0, 0};    // out to 560 px
-    fields.fields[2] = C_FieldGeometry{20, 90, 30, 30, 0, 0};    // out to 720 px
-    fields.fields[3] = C_FieldGeometry{};                        // skipped
+    fields.fields[0] = C_FieldGeometry{50, 50, 30, 30, 10, 10}; // 400 px, corridor 80 px each side
+    fields.fields[1] = C_FieldGeometry{20, 70, 30, 30, 0, 0};   // out to 560 px
+    fields.fields[2] = C_FieldGeometry{20, 90, 30, 30, 0, 0};   // out to 720 px
+    fields.fields[3] = C_FieldGeometry{};                       // skipped
     Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
     host.chart->setFieldSource([&fields] { return fields; });
     QImage painted = host.render();
@@ -296,25 +300,25 @@ TEST_F(BubblesTest, BackgroundFollowsTheRangesTheFieldsTheThemeAndTheSize)
     auto field = [&under](int brand) { return blend(under, C_BrandTheme(brand).chartColor(0), 0.2); };
     C_FieldSet fields;
     fields.received = true;
-    fields.fields[0] = C_FieldGeometry{50, 50, 30, 30, 0, 0};  // out to 400 px
+    fields.fields[0] = C_FieldGeometry{50, 50, 30, 30, 0, 0}; // out to 400 px
     Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
     host.chart->setFieldSource([&fields] { return fields; });
     QImage painted = host.render();
     EXPECT_TRUE(colourNear(painted, 60, 420, under));
     EXPECT_TRUE(colourNear(painted, 440, 690, field(C_BrandTheme::Corvane)));
 
-    settings->maxDistanceAccepted = 50;  // the accepted area shrinks to 400 px
+    settings->maxDistanceAccepted = 50; // the accepted area shrinks to 400 px
     painted = host.render();
     EXPECT_TRUE(colourNear(painted, 60, 420, shade));
 
     settings->maxDistanceAccepted = 800;
-    settings->maxDistanceDisplayed = 200;  // 4 px per cm: the field ends at 200 px
+    settings->maxDistanceDisplayed = 200; // 4 px per cm: the field ends at 200 px
     painted = host.render();
     EXPECT_TRUE(colourNear(painted, 60, 420, under));
     EXPECT_TRUE(colourNear(painted, 440, 690, field(C_BrandTheme::Corvane)));
     EXPECT_TRUE(colourNear(painted, 430, 570, under));
 
-    fields.fields[0].cumulativeEnd = 100;  // out to 400 px again
+    fields.fields[0].cumulativeEnd = 100; // out to 400 px again
     painted = host.render();
     EXPECT_TRUE(colourNear(painted, 430, 570, field(C_BrandTheme::Corvane)));
 
@@ -322,7 +326,7 @@ TEST_F(BubblesTest, BackgroundFollowsTheRangesTheFieldsTheThemeAndTheSize)
     painted = host.render();
     EXPECT_TRUE(colourNear(painted, 430, 570, field(C_BrandTheme::Teskel)));
 
-    host.parent.resize(400, 400);  // 2 px per cm: the field ends at 200 px
+    host.parent.resize(400, 400); // 2 px per cm: the field ends at 200 px
     painted = host.render();
     ASSERT_EQ(painted.size(), QSize(400, 400));
     EXPECT_TRUE(colourNear(painted, 212, 296, field(C_BrandTheme::Teskel)));
@@ -337,8 +341,8 @@ TEST_F(BubblesTest, DistanceLabelsStayWholeInsideTheChartAndApart)
         QSize size;
         int maxDistanceDisplayed;
     } charts[] = {
-        {{262, 700}, 930}, {{335, 600}, 930}, {{800, 800}, 100}, {{1416, 700}, 930}, {{250, 420}, 900},
-        {{300, 150}, 900}, {{1200, 300}, 100},
+        {{262, 700}, 930}, {{335, 600}, 930}, {{800, 800}, 100},  {{1416, 700}, 930},
+        {{250, 420}, 900}, {{300, 150}, 900}, {{1200, 300}, 100},
     };
     for (const auto &chart : charts) {
         const int w = chart.size.width();
@@ -356,7 +360,7 @@ TEST_F(BubblesTest, DistanceLabelsStayWholeInsideTheChartAndApart)
             across += labels[a].upwards ? 0 : 1;
         }
         if (h >= 400) {
-            EXPECT_EQ(across, 9);  // every line across the chart keeps its label
+            EXPECT_EQ(across, 9); // every line across the chart keeps its label
         }
         // The outermost lines inside the chart keep their labels, moved in from the edge where they must be.
         const float step = static_cast<float>(h) / 10.0f;
@@ -371,14 +375,15 @@ TEST_F(BubblesTest, DistanceLabelsStayWholeInsideTheChartAndApart)
         }
         for (const int i : {first, last}) {
             if (step < 30) {
-                break;  // lines closer than a label is thick: some go without
+                break; // lines closer than a label is thick: some go without
             }
             const QString text =
-                QString::number(static_cast<float>(i) * static_cast<float>(chart.maxDistanceDisplayed) / 10.0f, 'g', 6) +
+                QString::number(static_cast<float>(i) * static_cast<float>(chart.maxDistanceDisplayed) / 10.0f, 'g',
+                                6) +
                 QStringLiteral("cm");
-            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                                    [&](const auto &label) { return label.upwards && label.text == text; }))
-                << text.toStdString();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const auto &label) {
+                return label.upwards && label.text == text;
+            })) << text.toStdString();
         }
     }
     // Painted where they are placed: the text's grey in each label's box.
@@ -408,7 +413,8 @@ TEST_F(BubblesTest, ExtremeValuesAreSaturatedBeforeTheyBecomePixels)
     store.assign(image);
     C_FieldSet fields;
     fields.received = true;
-    fields.fields[0] = C_FieldGeometry{2147483647, 2147483647, -2147483647 - 1, 2147483647, 2147483647, -2147483647 - 1};
+    fields.fields[0] =
+        C_FieldGeometry{2147483647, 2147483647, -2147483647 - 1, 2147483647, 2147483647, -2147483647 - 1};
     Host<C_DataRendererBubbles> host(QSize(kSize, kSize), false);
     host.chart->setFieldSource([&fields] { return fields; });
     const QImage painted = host.render();

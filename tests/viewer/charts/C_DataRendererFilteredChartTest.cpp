@@ -15,7 +15,7 @@ using namespace ChartTest;
 
 const QColor kBackground(0xDCDCDC);
 const QColor kBar(0x4682B4);
-constexpr int kSize = 1000;  // bars 50 wide, circles of radius 22 centred at y 100
+constexpr int kSize = 1000; // bars 50 wide, circles of radius 22 centred at y 100
 constexpr std::int32_t kEmpty = C_DataRendererFilteredChart::kEmptyWindow;
 
 class FilteredChartTest : public ChartFixture {
@@ -29,14 +29,14 @@ protected:
             image.records[0][static_cast<std::size_t>((77 + position) % 600)] = C_SampleRecord{100, 0, db, 1, 1};
         };
         for (int n = 30; n < 60; ++n) {
-            set(n, 10);  // window 1: all 10
+            set(n, 10); // window 1: all 10
         }
-        set(95, 20);  // window 3: one value among zeros
+        set(95, 20); // window 3: one value among zeros
         for (int n = 210; n < 240; ++n) {
-            set(n, -5);  // window 7: negative values only
+            set(n, -5); // window 7: negative values only
         }
         for (int n = 270; n < 300; ++n) {
-            set(n, n < 285 ? 30 : 10);  // window 9: half of them above 60 % of the maximum
+            set(n, n < 285 ? 30 : 10); // window 9: half of them above 60 % of the maximum
         }
         store.assign(image);
     }
@@ -107,7 +107,7 @@ TEST_F(FilteredChartTest, WindowsTakeTheMeanOfTheirValuesAboveSixTenthsOfTheirMa
 TEST_F(FilteredChartTest, ConfidenceSetsTheBarOpacity)
 {
     const std::pair<std::int32_t, double> cases[] = {
-        {0, 0.0},  {10, 0.0}, {11, 0.1}, {20, 0.1}, {21, 0.2}, {30, 0.2},  {31, 0.4},
+        {0, 0.0},  {10, 0.0}, {11, 0.1}, {20, 0.1}, {21, 0.2}, {30, 0.2}, {31, 0.4},
         {40, 0.4}, {41, 0.8}, {50, 0.8}, {51, 0.9}, {60, 0.9}, {61, 1.0}, {100, 1.0},
     };
     for (const auto &[confidence, alpha] : cases) {
@@ -148,7 +148,8 @@ TEST_F(FilteredChartTest, BarsAndPercentagesShowTheWindows)
 
 // Mark j with its text as the layout says it is drawn: a circle with the percentage across it, or a rounded mark
 // over a group of windows with the percentage upright in it, centred; on the chart's background.
-QImage referenceMark(QSize size, const C_DataRendererFilteredChart::ConfidenceLayout &layout, int j, const QString &text)
+QImage referenceMark(QSize size, const C_DataRendererFilteredChart::ConfidenceLayout &layout, int j,
+                     const QString &text)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(kBackground);
@@ -175,8 +176,8 @@ QImage referenceMark(QSize size, const C_DataRendererFilteredChart::ConfidenceLa
 // the marks have room between them.
 TEST_F(FilteredChartTest, EveryMarkShowsItsPercentageWholeLegibleAndApart)
 {
-    const std::int32_t confidences[] = {100, 3, 50, 100, 63, 3, 100, 10, 96, 100,
-                                        6,   100, 30, 100, 3, 100, 43, 100, 100, 100};
+    const std::int32_t confidences[] = {100, 3,   50, 100, 63, 3,   100, 10,  96,  100,
+                                        6,   100, 30, 100, 3,  100, 43,  100, 100, 100};
     C_SampleImage image;
     for (int j = 0; j < C_DataRendererFilteredChart::kWindows; ++j) {
         // n values of 10 among zeros give a confidence of n x 100 / 30.
@@ -188,15 +189,16 @@ TEST_F(FilteredChartTest, EveryMarkShowsItsPercentageWholeLegibleAndApart)
     store.assign(image);
     settings->samplesPersistence = 0;
     const int labelPixels = QFontInfo(ns_Charts::labelFont()).pixelSize();
-    for (const QSize size : {QSize(258, 171), QSize(252, 215), QSize(322, 171), QSize(262, 300), QSize(300, 230),
-                             QSize(338, 320), QSize(411, 250), QSize(472, 400), QSize(600, 330), QSize(1000, 600),
-                             QSize(1920, 600)}) {
+    for (const QSize size :
+         {QSize(258, 171), QSize(252, 215), QSize(322, 171), QSize(262, 300), QSize(300, 230), QSize(338, 320),
+          QSize(411, 250), QSize(472, 400), QSize(600, 330), QSize(1000, 600), QSize(1920, 600)}) {
         const int w = size.width();
         const int h = size.height();
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const int barW = w / C_DataRendererFilteredChart::kWindows;
         const int r = w / 45;
-        const C_DataRendererFilteredChart::ConfidenceLayout layout = C_DataRendererFilteredChart::confidenceLayout(w, h);
+        const C_DataRendererFilteredChart::ConfidenceLayout layout =
+            C_DataRendererFilteredChart::confidenceLayout(w, h);
         EXPECT_GE(QFontInfo(layout.font).pixelSize(), 9);
         EXPECT_EQ(layout.marks() * layout.group, C_DataRendererFilteredChart::kWindows);
         if (w >= 600) {
@@ -240,14 +242,14 @@ TEST_F(FilteredChartTest, EveryMarkShowsItsPercentageWholeLegibleAndApart)
                 for (int x = inside.left(); x <= inside.right() && matches; ++x) {
                     if (layout.across && QPoint(x - inside.center().x(), y - inside.center().y()).manhattanLength() >
                                              inside.width() / 2) {
-                        continue;  // the circle's corners
+                        continue; // the circle's corners
                     }
-                    if (!layout.across && (x < inside.left() + inside.height() / 2 ||
-                                           x > inside.right() - inside.height() / 2)) {
-                        continue;  // the rounded ends
+                    if (!layout.across &&
+                        (x < inside.left() + inside.height() / 2 || x > inside.right() - inside.height() / 2)) {
+                        continue; // the rounded ends
                     }
                     if (x % (w / 5) <= 1 || x % (w / 5) >= w / 5 - 1) {
-                        continue;  // the dotted grid of the time axis, drawn over the chart
+                        continue; // the dotted grid of the time axis, drawn over the chart
                     }
                     matches = colourNear(painted, x, y, reference.pixelColor(x, y), 3);
                 }
@@ -331,7 +333,7 @@ TEST_F(FilteredChartTest, ThresholdAndPersistenceShadeOverTheBars)
 {
     fillWindows();
     settings->rcsThreshold = 20;
-    settings->samplesPersistence = 60;  // the first 100 pixels
+    settings->samplesPersistence = 60; // the first 100 pixels
     Host<C_DataRendererFilteredChart> host(QSize(kSize, kSize));
     const QImage painted = host.render();
     EXPECT_TRUE(colourNear(painted, 75, 850, blend(kBar, QColor(0xB22222), 0.2)));

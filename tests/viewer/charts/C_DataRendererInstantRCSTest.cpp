@@ -49,8 +49,8 @@ TEST_F(InstantRCSTest, BarsStandAtTheirRingPositionUpToTheirValue)
 {
     C_SampleImage image;
     image.writeIndex = 200;
-    image.records[0][(200 + 150) % 600] = C_SampleRecord{100, 0, 30, 1, 1};  // ring position 150
-    image.records[0][(200 + 451) % 600] = C_SampleRecord{100, 0, 12, 1, 1};  // ring position 451
+    image.records[0][(200 + 150) % 600] = C_SampleRecord{100, 0, 30, 1, 1}; // ring position 150
+    image.records[0][(200 + 451) % 600] = C_SampleRecord{100, 0, 12, 1, 1}; // ring position 451
     store.assign(image);
     Host<C_DataRendererInstantRCS> host(QSize(600, 400), QStringLiteral("RCS chart"));
     const QImage painted = host.render();
@@ -83,9 +83,9 @@ TEST_F(InstantRCSTest, TitleStaysWholeInsideTheChartAtEveryWidth)
         const int w = size.width();
         const int h = size.height();
         const C_DataRendererInstantRCS::TitlePlace place = C_DataRendererInstantRCS::titlePlace(w, h, title);
-        EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(place.letters)) << place.letters.x() << "," << place.letters.y()
-                                                                        << " " << place.letters.width() << "x"
-                                                                        << place.letters.height();
+        EXPECT_TRUE(QRect(1, 1, w - 2, h - 2).contains(place.letters))
+            << place.letters.x() << "," << place.letters.y() << " " << place.letters.width() << "x"
+            << place.letters.height();
         EXPECT_GE(QFontInfo(place.font).pixelSize(), C_DataRendererInstantRCS::kSmallestTitlePixels);
         EXPECT_GE(C_DataRendererInstantRCS::kSmallestTitlePixels, 9);
         QFont smallest = ns_Charts::labelFont();
@@ -94,14 +94,14 @@ TEST_F(InstantRCSTest, TitleStaysWholeInsideTheChartAtEveryWidth)
             EXPECT_EQ(place.text, title);
             EXPECT_EQ(place.font, ns_Charts::labelFont());
         } else if (QFontMetrics(smallest).horizontalAdvance(title) <= h - 14) {
-            EXPECT_EQ(place.text, title);  // whole, smaller
+            EXPECT_EQ(place.text, title); // whole, smaller
             EXPECT_LT(QFontInfo(place.font).pixelSize(), QFontInfo(ns_Charts::labelFont()).pixelSize());
             EXPECT_LE(place.letters.bottom(), h - 2);
         } else {
             EXPECT_TRUE(place.text.endsWith(QChar(0x2026))) << place.text.toStdString();
         }
         if (w >= 1000) {
-            EXPECT_EQ(place.baseline, QPoint((98 * w) / 100, 12));  // its place, where it fits
+            EXPECT_EQ(place.baseline, QPoint((98 * w) / 100, 12)); // its place, where it fits
         }
         // Painted where the place says, and nothing of it right of its letters.
         Host<C_DataRendererInstantRCS> host(size, title);
@@ -163,7 +163,7 @@ TEST_F(InstantRCSTest, AxesFollowTheTimeSpanAndTheMode)
     EXPECT_TRUE(columnHasGridLine(painted, 60, 20, 80));
     EXPECT_FALSE(columnHasGridLine(painted, 30, 20, 80));
 
-    C_SampleImage image;  // 20 s across the ring: one line every 30 pixels
+    C_SampleImage image; // 20 s across the ring: one line every 30 pixels
     image.records[0][0].timestamp = 1000;
     image.records[0][599].timestamp = 21000;
     store.assign(image);
@@ -171,7 +171,7 @@ TEST_F(InstantRCSTest, AxesFollowTheTimeSpanAndTheMode)
     EXPECT_TRUE(columnHasGridLine(painted, 30, 20, 80));
     EXPECT_TRUE(columnHasGridLine(painted, 90, 20, 80));
 
-    C_RangesStatistics::instance().xAxisBySample = true;  // one line every 120 pixels
+    C_RangesStatistics::instance().xAxisBySample = true; // one line every 120 pixels
     painted = host.render();
     EXPECT_FALSE(columnHasGridLine(painted, 90, 20, 80));
     EXPECT_TRUE(columnHasGridLine(painted, 120, 20, 80));
@@ -183,7 +183,7 @@ TEST_F(InstantRCSTest, TimeAxisSpansLongerThan25Minutes)
     C_RangesStatistics::instance().xAxisBySample = false;
     C_SampleImage image;
     image.writeIndex = 0;
-    const std::uint64_t start = 4294000000ull;  // the low 32 bits wrap during the ring
+    const std::uint64_t start = 4294000000ull; // the low 32 bits wrap during the ring
     for (int i = 0; i < 600; ++i) {
         image.records[0][static_cast<std::size_t>(i)] = C_SampleRecord{100, 0, 0, start + 3000ull * i, 1};
     }
@@ -191,7 +191,7 @@ TEST_F(InstantRCSTest, TimeAxisSpansLongerThan25Minutes)
     store.assign(image);
     Host<C_DataRendererInstantRCS> host(QSize(1416, 1025), QStringLiteral("RCS chart"));
     const QImage painted = host.render();
-    const int x = static_cast<int>(550ll * 3000 * 1416 / (599ll * 3000));  // 1300
+    const int x = static_cast<int>(550ll * 3000 * 1416 / (599ll * 3000)); // 1300
     EXPECT_TRUE(colourNear(painted, x - 1, 500, blend(kBackground, kBar, 0.5), 4));
     EXPECT_TRUE(colourNear(painted, x, 500, blend(kBackground, kBar, 0.5), 4));
     EXPECT_TRUE(colourNear(painted, x, 200, kBackground));
@@ -221,7 +221,7 @@ class ComparisonChartTest : public ChartFixture {};
 
 TEST_F(ComparisonChartTest, DrawsFromTheFirstPositiveSampleOneStepLeftOfTheEdge)
 {
-    settings->samplesPersistence = 300;  // no shading on this chart
+    settings->samplesPersistence = 300; // no shading on this chart
     settings->rcsThreshold = 30;
     C_SampleImage image;
     for (int s = 100; s < 600; ++s) {

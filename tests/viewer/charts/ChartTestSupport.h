@@ -48,17 +48,17 @@ inline std::string describe(QColor colour)
 inline ::testing::AssertionResult colourNear(const QImage &image, int x, int y, QColor expected, int tolerance = 3)
 {
     const QColor actual = image.pixelColor(x, y);
-    const int difference = std::max({std::abs(actual.red() - expected.red()),
-                                     std::abs(actual.green() - expected.green()),
-                                     std::abs(actual.blue() - expected.blue())});
+    const int difference =
+        std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
+                  std::abs(actual.blue() - expected.blue())});
     if (difference <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(actual)
-                                         << ", expected " << describe(expected);
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(actual) << ", expected "
+                                         << describe(expected);
 }
 
-constexpr QRgb kUnder = 0xFFFFFF;  // what the test image holds before a chart paints
+constexpr QRgb kUnder = 0xFFFFFF; // what the test image holds before a chart paints
 
 // A chart filling a parent of a fixed size, painted into an image that starts white.
 template <typename Chart>

@@ -85,8 +85,8 @@ Expected expectedFor(const char *name)
     }
     const int average = static_cast<int>(sum / static_cast<float>(count));
     return Expected{QStringLiteral("Min RCS: %1dB").arg(minDb), QStringLiteral("Max RCS: %1dB").arg(maxDb),
-                    QStringLiteral("Average highest %1 db").arg(average), QStringLiteral("Min distance: %1cm").arg(minCm),
-                    QStringLiteral("Max distance: %1cm").arg(maxCm)};
+                    QStringLiteral("Average highest %1 db").arg(average),
+                    QStringLiteral("Min distance: %1cm").arg(minCm), QStringLiteral("Max distance: %1cm").arg(maxCm)};
 }
 
 TEST_F(FileComparisonTest, EachRowShowsTheRangesOfItsFile)
@@ -95,7 +95,8 @@ TEST_F(FileComparisonTest, EachRowShowsTheRangesOfItsFile)
     C_SampleImage live;
     live.writeIndex = 250;
     for (int s = 0; s < 600; ++s) {
-        live.records[0][static_cast<std::size_t>(s)] = C_SampleRecord{120 + s % 300, s % 41 - 20, s % 37 - 3, 1000ull + s, 5000 + s};
+        live.records[0][static_cast<std::size_t>(s)] =
+            C_SampleRecord{120 + s % 300, s % 41 - 20, s % 37 - 3, 1000ull + s, 5000 + s};
     }
     write("live.rcs", live);
     // Few distinct values: 30, 30, 29 and 28 among empty records.
@@ -167,7 +168,8 @@ TEST_F(FileComparisonTest, AFolderWithoutFilesGivesEmptyListsAndLabels)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 0);
         EXPECT_EQ(label(window, QStringLiteral("labelMinRcs%1").arg(k)), QStringLiteral("Min RCS [dB]"));
-        EXPECT_EQ(label(window, QStringLiteral("labelAverageHighest%1").arg(k)), QStringLiteral("Average highest RCS [dB]"));
+        EXPECT_EQ(label(window, QStringLiteral("labelAverageHighest%1").arg(k)),
+                  QStringLiteral("Average highest RCS [dB]"));
         EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("labelAverageHighest%1").arg(k))->toolTip(),
                   QStringLiteral("Average of the 10 highest samples"));
     }
