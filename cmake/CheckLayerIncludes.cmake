@@ -1,10 +1,13 @@
-# Fails when a file includes a header of a higher layer, or a folder of sources belongs to no layer. Run as
+# Fails when a file includes a header of a higher layer or declares ahead a type that only a higher layer's
+# header defines, when two folders of one layer include each other, or when a folder of sources belongs to no
+# layer. Run as
 #   cmake -DMANIFEST=<build>/layer-manifest.cmake -P cmake/CheckLayerIncludes.cmake
 # The manifest (cmake/ZanLayerCheck.cmake) names each layer's rank, folders and sources, and the trees in which
 # every folder of sources must belong to a layer. A file belongs to the layer whose library lists it; a header
 # to the layer of the source file beside it with the same name; any other file to the lowest layer that claims
-# its folder. Quoted includes are matched by file name, as the flat include paths of the layers resolve them;
-# includes of other libraries are not checked.
+# its folder. Quoted includes are matched by file name, as the flat include paths of the layers resolve them,
+# and a declaration ahead (`class X;`, `struct X;`) by the type's name, as the headers define it (`class X {`,
+# `struct X : Y`); includes and types of other libraries are not checked.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
@@ -55,7 +58,11 @@ foreach(tree IN LISTS ZAN_LAYERED_TREES)
   endforeach()
 endforeach()
 
-# Every file of the claimed folders with its layer, and the layers that hold each header name.
+# Every file of the claimed folders with its layer, the layers and folders that hold each header name, and the
+# layers whose headers define each type. A definition names the type and goes on with a base, a brace or nothing
+# (its brace on the next line); a declaration ahead ends at the name.
+set(definition "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)([ \t]+final)?[ \t]*(:[^;]*)?([{].*)?$")
+set(ahead "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*;")
 set(files "")
 set(names "")
 foreach(folder IN LISTS folders)
@@ -75,45 +82,102 @@ foreach(folder IN LISTS folders)
     endif()
     set(layer_${id} ${layer})
     list(APPEND files "${file}")
+    file(STRINGS "${file}" lines_${id} REGEX "^[ \t]*(#[ \t]*include[ \t]*\"[^\"]+\"|(class|struct)[ \t]+[A-Za-z_])")
     if(file MATCHES "\\.(h|hpp)$")
       cmake_path(GET file FILENAME name)
       key(nameId "${name}")
       list(APPEND holders_${nameId} ${layer})
+      list(APPEND places_${nameId} "${folder}")
+      # The types this header defines, by name, with the layers that define each.
+      foreach(line IN LISTS lines_${id})
+        if(line MATCHES "${definition}")
+          list(APPEND definers_${CMAKE_MATCH_2} ${layer})
+        endif()
+      endforeach()
     endif()
   endforeach()
 endforeach()
 
+# Counts in `counter` and names a reference (`text`) from a file of `layer` to a name that `ARGN` layers hold; one
+# allowed holder is enough: a name found in an own or lower layer is that layer's header or type.
+function(judge counter text layer rank)
+  foreach(holder IN LISTS ARGN)
+    if(holder STREQUAL layer OR ZAN_LAYER_${holder}_RANK LESS rank)
+      return()
+    endif()
+  endforeach()
+  list(JOIN ARGN ", " where)
+  message("${text} (${where})")
+  math(EXPR count "${${counter}} + 1")
+  set(${counter} ${count} PARENT_SCOPE)
+endfunction()
+
 set(violations 0)
+set(aheads 0)
 foreach(file IN LISTS files)
   key(id "${file}")
   set(layer ${layer_${id}})
   set(rank ${ZAN_LAYER_${layer}_RANK})
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
+  cmake_path(GET file PARENT_PATH folder)
+  key(folderId "${folder}")
+  cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${ZAN_SOURCE_ROOT}" OUTPUT_VARIABLE shown)
+  foreach(line IN LISTS lines_${id})
+    if(line MATCHES "${ahead}")
+      set(type ${CMAKE_MATCH_2})
+      if(DEFINED definers_${type})
+        judge(aheads "${shown} (${layer}) declares ${type} ahead" ${layer} ${rank} ${definers_${type}})
+      endif()
+      continue()
+    endif()
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(included "${CMAKE_MATCH_1}")
     cmake_path(GET included FILENAME name)
     key(nameId "${name}")
     if(NOT DEFINED holders_${nameId})
       continue()
     endif()
-    # One allowed holder is enough: a name found in an own or lower layer is that layer's header.
-    set(allowed FALSE)
-    foreach(holder IN LISTS holders_${nameId})
-      if(holder STREQUAL layer OR ZAN_LAYER_${holder}_RANK LESS rank)
-        set(allowed TRUE)
-      endif()
-    endforeach()
-    if(NOT allowed)
-      cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${ZAN_SOURCE_ROOT}" OUTPUT_VARIABLE shown)
-      list(JOIN holders_${nameId} ", " where)
-      message("${shown} (${layer}) includes ${included} (${where})")
-      math(EXPR violations "${violations} + 1")
+    judge(violations "${shown} (${layer}) includes ${included}" ${layer} ${rank} ${holders_${nameId}})
+    # The folders this folder reaches, each with the first include that reaches it; a header beside the file is
+    # its own.
+    if(NOT folder IN_LIST places_${nameId})
+      foreach(place IN LISTS places_${nameId})
+        key(placeId "${place}")
+        if(NOT DEFINED via_${folderId}_${placeId})
+          set(via_${folderId}_${placeId} "${shown} includes ${included}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+
+# Two folders of one layer that include each other are one concern split in two, or a shared service that wants a
+# folder of its own below both. (Between layers, one of the two includes already reaches upwards.)
+set(pairs 0)
+list(LENGTH folders count)
+math(EXPR last "${count} - 1")
+foreach(first RANGE ${last})
+  list(GET folders ${first} a)
+  key(aId "${a}")
+  foreach(second RANGE ${first} ${last})
+    list(GET folders ${second} b)
+    key(bId "${b}")
+    if(second EQUAL first OR NOT folder_${aId} STREQUAL folder_${bId})
+      continue()
+    endif()
+    if(DEFINED via_${aId}_${bId} AND DEFINED via_${bId}_${aId})
+      cmake_path(RELATIVE_PATH a BASE_DIRECTORY "${ZAN_SOURCE_ROOT}" OUTPUT_VARIABLE shownA)
+      cmake_path(RELATIVE_PATH b BASE_DIRECTORY "${ZAN_SOURCE_ROOT}" OUTPUT_VARIABLE shownB)
+      message("${shownA}/ and ${shownB}/ include each other (${via_${aId}_${bId}}; ${via_${bId}_${aId}})")
+      math(EXPR pairs "${pairs} + 1")
     endif()
   endforeach()
 endforeach()
 
 list(LENGTH files checked)
-if(violations GREATER 0 OR strays GREATER 0)
-  message(FATAL_ERROR "${violations} include(s) reach a higher layer, ${strays} folder(s) belong to no layer")
+if(violations GREATER 0 OR aheads GREATER 0 OR pairs GREATER 0 OR strays GREATER 0)
+  message(FATAL_ERROR "${violations} include(s) reach a higher layer, ${aheads} type(s) of a higher layer declared "
+                      "ahead, ${pairs} pair(s) of folders include each other, ${strays} folder(s) belong to no layer")
 endif()
 message("Layers kept: ${checked} files checked")

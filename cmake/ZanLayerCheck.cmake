@@ -63,13 +63,14 @@ function(zan_add_layer_check)
 
   add_test(NAME layer_includes
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
-  # The check itself is held against a small tree with an upward and a sideways include and a folder of no layer
-  # (tests/layers).
+  # The check itself is held against a small tree (tests/layers) with an upward and a sideways include, an upward
+  # declaration ahead, two folders of one layer that include each other and a folder of no layer, beside what it
+  # must let pass.
   set(fixture "${CMAKE_SOURCE_DIR}/tests/layers")
   add_test(NAME layer_includes_finds_an_upward_include
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${fixture}/manifest.cmake -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
   set_tests_properties(layer_includes_finds_an_upward_include PROPERTIES
     PASS_REGULAR_EXPRESSION
-      "stray/ holds sources of no layer[\r\n]+lower/Lower\\.cpp \\(fixture_lower\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+side/Side\\.cpp \\(fixture_side\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+.*2 include\\(s\\) reach a higher layer, 1 folder"
-    FAIL_REGULAR_EXPRESSION "Upper\\.cpp \\(fixture_upper\\) includes|Side\\.cpp \\(fixture_side\\) includes Lower")
+      "stray/ holds sources of no layer[\r\n]+lower/Lower\\.cpp \\(fixture_lower\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+lower/Lower\\.h \\(fixture_lower\\) declares UpperRecord ahead \\(fixture_upper\\)[\r\n]+side/Side\\.cpp \\(fixture_side\\) includes Upper\\.h \\(fixture_upper\\)[\r\n]+upper/ and peer/ include each other \\(upper/Upper\\.cpp includes Peer\\.h. peer/Peer\\.cpp includes Upper\\.h\\)[\r\n]+.*2 include\\(s\\) reach a higher layer, 1 type\\(s\\) of a higher layer declared[ \r\n]+ahead, 1 pair\\(s\\) of folders include each other, 1 folder"
+    FAIL_REGULAR_EXPRESSION "Upper\\.cpp \\(fixture_upper\\) includes|Side\\.cpp \\(fixture_side\\) includes Lower|declares (LowerRecord|Elsewhere)|lower/ and upper/")
 endfunction()

@@ -1,2 +1,7 @@
 #pragma once
+class UpperRecord;
+struct Elsewhere;
+struct LowerRecord {
+    int value = 0;
+};
 int lower();

@@ -1,0 +1,6 @@
+#include "Peer.h"
+#include "Upper.h"
+int peer()
+{
+    return upper();
+}
