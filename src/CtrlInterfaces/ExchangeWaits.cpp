@@ -51,7 +51,10 @@ void ExchangeWaits::followProgress(int fd, TimePoint now, TimePoint waitStart)
         _lastProgress = now;
     }
     _acknowledged = delivery->acknowledged;
-    _resendAnswered = now + delivery->resendAnsweredIn;
+    _resendAnswered.reset();
+    if (delivery->resendAnsweredIn) {
+        _resendAnswered = now + *delivery->resendAnsweredIn;
+    }
 }
 
 ExchangeWaits::TimePoint ExchangeWaits::stallEnd() const

@@ -2,6 +2,7 @@
 
 #include <linux/tcp.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,7 +22,10 @@ std::optional<TcpDelivery> tcpDelivery(int fd)
     using std::chrono::milliseconds;
     TcpDelivery delivery;
     delivery.acknowledged = info.tcpi_bytes_acked;
-    delivery.resendAnsweredIn = microseconds(info.tcpi_rto) + microseconds(info.tcpi_rtt) -
-                                std::chrono::duration_cast<microseconds>(milliseconds(info.tcpi_last_data_sent));
+    if (info.tcpi_unacked > 0) {
+        const milliseconds sinceTimerStart(std::min(info.tcpi_last_data_sent, info.tcpi_last_ack_recv));
+        delivery.resendAnsweredIn = microseconds(info.tcpi_rto) + microseconds(info.tcpi_rtt) -
+                                    std::chrono::duration_cast<microseconds>(sinceTimerStart);
+    }
     return delivery;
 }

@@ -10,10 +10,11 @@
 struct TcpDelivery {
     // The bytes the peer has acknowledged since the connection began.
     std::uint64_t acknowledged = 0;
-    // When the system resends what the peer has not acknowledged, if it has not heard by then: the time since its
-    // last send of data subtracted from its retransmission time-out (backed off after each resend), plus a round
-    // trip for the resent bytes' acknowledgement to come back. Negative once that moment has passed.
-    std::chrono::microseconds resendAnsweredIn{0};
+    // While bytes are in flight: when the acknowledgement of the system's next resend of them is due. The system
+    // resends once its retransmission time-out (backed off after each resend) has passed since it last sent or
+    // heard from the peer; the acknowledgement takes a round trip more. Negative once that moment has passed; none
+    // with nothing in flight (a peer whose window is closed has acknowledged all it was sent).
+    std::optional<std::chrono::microseconds> resendAnsweredIn;
 };
 
 // The delivery state of socket `fd`; none when the system cannot tell (not a TCP socket, or a kernel without the
