@@ -39,6 +39,9 @@ void C_ChartNotice::showNotice(const QString &text, Tone tone)
     if (isVisible() && this->text() == text && _tone == tone) {
         return;
     }
+    // Another notice in place of the one shown appears anew: a screen reader says a notification as it comes into
+    // view, not as its text changes.
+    hide();
     if (tone != _tone) {
         applyTone(tone);
     }

@@ -1,7 +1,8 @@
 // A notice laid over a chart: across the top of the widget it is given as parent, outside every layout, so that it
 // is seen where the user is looking and the window's layout does not move when it comes or goes. Its text breaks
 // between words like a caption's. A notice of a wait (amber) goes when the wait ends; one of a failure (red) stays
-// until the user starts again.
+// until the user starts again. A screen reader says each notice as it appears (a notification), wherever the focus
+// is.
 #pragma once
 
 #include "C_WrappingLabel.h"

@@ -1,7 +1,9 @@
 #include "C_ElidingLabel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -18,6 +20,21 @@ QSize C_ElidingLabel::minimumSizeHint() const
     const int fewCharacters = fontMetrics().horizontalAdvance(QStringLiteral("MMMMM"));
     const QMargins margins = contentsMargins();
     return QSize(std::min(whole.width(), fewCharacters + margins.left() + margins.right()), whole.height());
+}
+
+bool C_ElidingLabel::event(QEvent *event)
+{
+    // The whole text while the label cuts it; a label that shows it whole has nothing to add.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (shownText() != text()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void C_ElidingLabel::paintEvent(QPaintEvent *)

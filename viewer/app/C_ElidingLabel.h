@@ -1,5 +1,6 @@
 // A one-line label that shows as much of its text as fits and ends it with an ellipsis, so that a long text (a
-// file name) never widens the window. The text itself stays whole.
+// file name) never widens the window. The text itself stays whole: a screen reader reads it, and the mouse shows it
+// as a tool tip while it is cut.
 #pragma once
 
 #include <QLabel>
@@ -17,5 +18,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };

@@ -77,9 +77,15 @@ void C_ThreadZANConnection::beginWaitingForAnswer()
     (void)_waitingSince.compare_exchange_strong(none, clockStamp(), std::memory_order_acq_rel);
 }
 
-void C_ThreadZANConnection::answered()
+void C_ThreadZANConnection::answered(std::int64_t askedAt)
 {
     _waitingSince.store(0, std::memory_order_release);
+    // A controller that answers, but later than the report limit, is still one the acquisition waits for: the window
+    // is told it answers again only by a read answered in time, so that the notice of a slow controller stays rather
+    // than come and go with every read.
+    if (Corvane::IClock::Duration(clockStamp() - askedAt) >= kSilenceReport) {
+        return;
+    }
     if (_silenceReported.exchange(false, std::memory_order_acq_rel)) {
         emit controllerAnswering(_starts.load(std::memory_order_acquire));
     }
@@ -331,10 +337,11 @@ bool C_ThreadZANConnection::readRcs()
     Corvane::RcsValueEntry entries[kEntriesPerRead] = {};
     // A failed read leaves the wait running: the reconnection that follows waits for the same controller.
     beginWaitingForAnswer();
+    const std::int64_t askedAt = clockStamp();
     if (!_manager->getTargetRcsValues(static_cast<std::uint8_t>(_parameters.getSensorId()), entries)) {
         return false;
     }
-    answered();
+    answered(askedAt);
     processEntries(entries, kEntriesPerRead, _statistics);
     return true;
 }

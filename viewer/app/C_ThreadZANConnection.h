@@ -86,8 +86,9 @@ public:
 
 signals:
     // The acquisition of Start `start` has waited kSilenceReport for an answer of the controller (to its login, its
-    // start exchange or a read); the thread goes on waiting and trying. Sent once until the controller answers
-    // again (controllerAnswering).
+    // start exchange or a read); the thread goes on waiting and trying. Sent once until the controller answers a
+    // read again within kSilenceReport (controllerAnswering): a controller that answers every read later than that
+    // stays one that does not answer in time.
     void controllerSilent(quint32 start);
     void controllerAnswering(quint32 start);
 
@@ -134,7 +135,8 @@ private:
     // Since when the acquisition waits for the controller without an answer (process clock, 0: it does not),
     // and whether the window has been told.
     void beginWaitingForAnswer();
-    void answered();
+    // A read asked at `askedAt` (a stamp of the process clock) has been answered.
+    void answered(std::int64_t askedAt);
     void stopWaitingForAnswer();
     std::atomic<std::int64_t> _waitingSince{0};
     std::atomic<bool> _silenceReported{false};

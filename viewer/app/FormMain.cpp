@@ -3,6 +3,7 @@
 #include "FormMainInternal.h"
 
 #include "C_ChartNotice.h"
+#include "C_CountdownSlider.h"
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
@@ -481,20 +482,35 @@ void FormMain::onControllerAnswering(quint32)
 
 void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
 {
-    // The one goes before the other comes: for a moment both would widen the tool bar, and a window at its
-    // minimum width would grow by a button for good. A hidden button with the focus hands it to the next one in
-    // the chain, which may be Cancel: its counterpart takes it instead.
+    // The counterpart comes and takes the focus before the pressed button goes: a focused button that is hidden hands
+    // the focus to the next one in the chain (Show advanced charts, Cancel), which a screen reader would name, and a
+    // hidden button takes no focus. While both are shown the window's own layout holds still: the two side by side
+    // would set the window's minimum width, and a window at its minimum width would grow by a button for good. The
+    // layouts between the buttons and the window are settled with the one button before the window's layout
+    // resumes, so that it never sees the size they had with both.
     const bool focused = hidden->hasFocus();
-    hidden->hide();
+    QLayout *windowLayout = layout();
+    windowLayout->setEnabled(false);
     shown->show();
     if (focused) {
         shown->setFocus(Qt::OtherFocusReason);
     }
+    hidden->hide();
+    for (QWidget *widget = hidden->parentWidget(); widget != nullptr && widget != this;
+         widget = widget->parentWidget()) {
+        if (widget->layout() != nullptr) {
+            widget->layout()->activate();
+        }
+    }
+    windowLayout->setEnabled(true);
+    windowLayout->invalidate();
 }
 
 void FormMain::showPersistence(int value)
 {
-    labelPersistenceValue->setText(tr("%1 samples").arg(C_Settings::kMaxPersistence - value));
+    const QString shown = tr("%1 samples").arg(C_Settings::kMaxPersistence - value);
+    labelPersistenceValue->setText(shown);
+    sliderPersistence->setValueText(shown);
 }
 
 void FormMain::keyPressEvent(QKeyEvent *event)
@@ -895,6 +911,7 @@ void FormMain::on_buttonXAxisByTime_clicked()
 void FormMain::on_buttonSamplesAbove_clicked()
 {
     _statistics.showSamplesAbove.store(true);
+    buttonSamplesAbove->setChecked(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
     retranslateAccessibleNames();
     _bubbles->update();
@@ -903,6 +920,7 @@ void FormMain::on_buttonSamplesAbove_clicked()
 void FormMain::on_buttonSamplesBelow_clicked()
 {
     _statistics.showSamplesAbove.store(false);
+    buttonSamplesBelow->setChecked(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/BelowThreshold.png"));
     retranslateAccessibleNames();
     _bubbles->update();

@@ -21,6 +21,7 @@
 #include <optional>
 
 class C_ChartNotice;
+class C_CountdownSlider;
 class C_DataRendererBubbles;
 class C_DataRendererFilteredChart;
 class C_DataRendererInstantRCS;
@@ -247,7 +248,7 @@ private:
     QLabel *labelPersistence = nullptr;
     QLabel *labelPersistenceValue = nullptr;
     QLabel *label_5 = nullptr;
-    QSlider *sliderPersistence = nullptr;
+    C_CountdownSlider *sliderPersistence = nullptr;
     QLabel *label_6 = nullptr;
     QLabel *labelMinRCSNormalized = nullptr;
     QLabel *labelMaxRCSNormalized = nullptr;
@@ -274,4 +275,6 @@ private:
 public:
     QTimer *repaintTimer() const { return _repaintTimer; }
     QTimer *statisticsTimer() const { return _statisticsTimer; }
+    // None unless the wiring starts it.
+    ns_ZANConnection::C_ThreadZANConnection *deviceThread() const { return _deviceThread; }
 };

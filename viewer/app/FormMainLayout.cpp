@@ -4,6 +4,7 @@
 
 #include "C_BrandTheme.h"
 #include "C_ChartNotice.h"
+#include "C_CountdownSlider.h"
 #include "C_ElidingLabel.h"
 #include "C_RangesStatistics.h"
 #include "C_Settings.h"
@@ -12,6 +13,7 @@
 #include "TextBreaks.h"
 #include "C_XUNParameters.h"
 
+#include <QButtonGroup>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -92,9 +94,10 @@ QFrame *makeFrame(QWidget *parent, const char *name)
     return frame;
 }
 
-QSlider *makeSlider(QWidget *parent, const char *name)
+template <typename Slider = QSlider>
+Slider *makeSlider(QWidget *parent, const char *name)
 {
-    auto *slider = new QSlider(Qt::Vertical, parent);
+    auto *slider = new Slider(Qt::Vertical, parent);
     slider->setObjectName(QLatin1String(name));
     slider->setMinimumHeight(ns_FormMain::kSliderMinimumLength);
     return slider;
@@ -242,6 +245,15 @@ QVBoxLayout *FormMain::setupBubbleColumn(QWidget *central)
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
     buttonSamplesBelow = makeButton(central, "buttonSamplesBelow");
     buttonSamplesBelow->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
+    // One of the two is in force, and says so to a screen reader: the picture between them is all a sighted user
+    // needs, so the checked one looks as before.
+    auto *bubbleModes = new QButtonGroup(this);
+    for (QPushButton *button : {buttonSamplesAbove, buttonSamplesBelow}) {
+        button->setCheckable(true);
+        bubbleModes->addButton(button);
+    }
+    buttonSamplesAbove->setChecked(_statistics.showSamplesAbove.load());
+    buttonSamplesBelow->setChecked(!_statistics.showSamplesAbove.load());
     bubbleModeRow->addWidget(buttonSamplesAbove);
     bubbleModeRow->addWidget(labelBubbleShowingMode);
     bubbleModeRow->addWidget(buttonSamplesBelow);
@@ -292,7 +304,8 @@ QVBoxLayout *FormMain::setupPersistenceColumn(QWidget *central)
     labelPersistence = makeWrappingLabel(central, "labelPersistence");
     labelPersistenceValue = makeLabel(central, "labelPersistenceValue");
     label_5 = makeWrappingLabel(central, "label_5");
-    sliderPersistence = makeSlider(central, "sliderPersistence");
+    // At its top it keeps every sample: what a screen reader reads is the number of samples, as the caption says.
+    sliderPersistence = makeSlider<C_CountdownSlider>(central, "sliderPersistence");
     label_6 = makeWrappingLabel(central, "label_6");
     persistenceColumn->addWidget(labelPersistence);
     persistenceColumn->addWidget(labelPersistenceValue);

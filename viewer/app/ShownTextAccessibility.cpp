@@ -1,10 +1,13 @@
 #include "ShownTextAccessibility.h"
 
+#include "C_ChartNotice.h"
+#include "C_CountdownSlider.h"
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
 #include "TextBreaks.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QKeySequence>
 #include <QList>
@@ -64,8 +67,10 @@ public:
         if (action == pressAction()) {
             button()->animateClick();
         } else if (action == toggleAction()) {
+            // A click, not a bare toggle: the window acts on the click, and in a group of which one is checked a
+            // click on the checked one leaves it checked.
             button()->setFocus();
-            button()->toggle();
+            button()->click();
         } else {
             QAccessibleWidget::doAction(action);
         }
@@ -83,10 +88,12 @@ private:
     C_WrappingButton *button() const { return static_cast<C_WrappingButton *>(widget()); }
 };
 
-// A label of text as Qt's own interface presents one: named by its text, and the label of its buddy.
+// A label of text as Qt's own interface presents one: named by its text, and the label of its buddy. A notice over a
+// chart is a notification: a screen reader says it when it appears, wherever the focus is (the focus goes back to
+// START when an acquisition fails, and START alone would not say why).
 class AccessibleLabel : public QAccessibleWidget {
 public:
-    explicit AccessibleLabel(C_WrappingLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    AccessibleLabel(C_WrappingLabel *label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -117,15 +124,54 @@ private:
     C_WrappingLabel *label() const { return static_cast<C_WrappingLabel *>(widget()); }
 };
 
+// A slider as Qt's own interface presents one, with the number its position stands for as its value: the value a
+// screen reader reads and sets is the one the caption beside it shows.
+class AccessibleCountdownSlider : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleCountdownSlider(C_CountdownSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface *>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) {
+            return slider()->valueText();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return slider()->shownValue(); }
+    void setCurrentValue(const QVariant &value) override { slider()->setShownValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    C_CountdownSlider *slider() const { return static_cast<C_CountdownSlider *>(widget()); }
+};
+
 // Qt asks the factories with the object's class name first, then its base classes': these answer at the wrapping
-// classes (and the notice, a wrapping label), before Qt's own factory answers at QPushButton or QLabel.
+// classes, the notice (a wrapping label) and the countdown slider, before Qt's own factory answers at QPushButton,
+// QLabel or QSlider.
 QAccessibleInterface *interfaceFor(const QString &, QObject *object)
 {
     if (auto *button = qobject_cast<C_WrappingButton *>(object)) {
         return new AccessibleButton(button);
     }
+    if (auto *notice = qobject_cast<C_ChartNotice *>(object)) {
+        return new AccessibleLabel(notice, QAccessible::Notification);
+    }
     if (auto *label = qobject_cast<C_WrappingLabel *>(object)) {
-        return new AccessibleLabel(label);
+        return new AccessibleLabel(label, QAccessible::StaticText);
+    }
+    if (auto *slider = qobject_cast<C_CountdownSlider *>(object)) {
+        return new AccessibleCountdownSlider(slider);
     }
     return nullptr;
 }

@@ -1,7 +1,8 @@
 // What a screen reader is told of the widgets that break their text at the translation's marks (C_WrappingButton,
 // C_WrappingLabel and the notice): the text as shown, without the marks and on one line, so that a caption and the
 // slider named after it read alike and a script that looks for "取得開始" finds the button. Qt's own interfaces of a
-// button and a label would hand on the text with its marks; these take their place for those widgets only.
+// button and a label would hand on the text with its marks; these take their place for those widgets only. The
+// notice is a notification, said when it appears, and the countdown slider's value is the number its caption shows.
 #pragma once
 
 #include <QString>

@@ -16,6 +16,7 @@
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "RcsValueEntry.h"
+#include "ScreenReaderRecord.h"
 #include "SimulatedController.h"
 #include "TestCertificates.h"
 #include "TextBreaks.h"
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -540,10 +542,17 @@ TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecond
     auto *chartFrame = window->findChild<QWidget *>(QStringLiteral("framePlaceHolderLeft"));
     ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
 
+    AppTest::ScreenReaderRecord said;
+    said.watch(notice);
     expectNothingSaidUnderTheLimit();
     QTest::qWait(250); // a statistics refresh shows the ranges of the values read so far
     const std::vector<QRect> before = layoutOf(*window);
     ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
+    // A screen reader says it as it comes into view: a notification, whose name is its text on one line.
+    const auto shown = said.of(AppTest::ScreenReaderRecord::Kind::Shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].role, QAccessible::Notification);
+    EXPECT_EQ(shown[0].name, notice->text());
     // Over the bubble chart, inside it, on top of it, in a font larger than the captions'; the window keeps its
     // layout.
     EXPECT_EQ(notice->parentWidget(), chartFrame);
@@ -600,6 +609,97 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, SilentExchangeTest,
                          ::testing::Values(SilentExchange{"Login", ZAN_CMD_VERIFY_SECURE_PASSWORD},
                                            SilentExchange{"StartOfTheReading", ZAN_CMD_RCS_READER_START}),
                          [](const ::testing::TestParamInfo<SilentExchange> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A controller that answers every request of the acquisition (its login, the start of the reading, each read) late,
+// by the same time on the clock. Answered past the report limit, the notice that it does not answer comes once,
+// with one line in the log, and stays while the controller stays slow; answered soon enough that the first values
+// come within the limit of Start, nothing is said. The values come all the while. A minute of the clock from Start.
+struct SlowController {
+    const char *name;
+    std::chrono::milliseconds delay;
+    std::size_t notices;
+};
+
+class SlowControllerTest : public DeviceThreadTest, public ::testing::WithParamInterface<SlowController> {
+protected:
+    void TearDown() override
+    {
+        slow = false;
+        // No answer is left waiting for the window's check.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return answering == 0; }, 10000));
+        window.reset();
+        DeviceThreadTest::TearDown();
+    }
+
+    std::atomic<bool> slow{true};
+    std::atomic<int> answering{0};
+    std::atomic<C_ThreadZANConnection *> device{nullptr};
+    std::unique_ptr<FormMain> window;
+};
+
+TEST_P(SlowControllerTest, TheNoticeComesOnceAndStaysWhileTheControllerStaysSlow)
+{
+    AppTest::ensureApplication();
+    const std::chrono::milliseconds delay = GetParam().delay;
+    // The window checks for silence on a timer of its own, every quarter of a second of real time. Here the check
+    // runs once while each answer is on its way, past the report limit where the delay reaches it, as it would in
+    // a real wait that long; a check that does not come within seconds (the test has ended) is not waited for.
+    const auto answerLate = [this, delay](const ZANPacket &request, ZANPacket &reply) {
+        if (slow) {
+            ++answering;
+            const std::chrono::milliseconds first = std::min(delay, C_ThreadZANConnection::kSilenceReport + 500ms);
+            clock.clock().advance(first);
+            if (C_ThreadZANConnection *thread = device.load()) {
+                auto checked = std::make_shared<std::promise<void>>();
+                std::future<void> done = checked->get_future();
+                QMetaObject::invokeMethod(
+                    thread,
+                    [thread, checked] {
+                        thread->checkSilence();
+                        checked->set_value();
+                    },
+                    Qt::QueuedConnection);
+                (void)done.wait_for(5s);
+            }
+            clock.clock().advance(delay - first);
+            --answering;
+        }
+        controller.answer(request, reply);
+    };
+    for (const u8 command : {ZAN_CMD_VERIFY_SECURE_PASSWORD, ZAN_CMD_RCS_READER_START, ZAN_CMD_RCS_READER_GET}) {
+        https.setHandler(command, answerLate);
+    }
+    receive();
+    window = std::make_unique<FormMain>(nullptr, windowWiring());
+    window->show();
+    device = window->deviceThread();
+    ASSERT_NE(device.load(), nullptr);
+    auto *notice = window->findChild<C_ChartNotice *>(QStringLiteral("labelControllerNotice"));
+    auto *log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"));
+    AppTest::ScreenReaderRecord said;
+    said.watch(notice);
+
+    const auto started = clock.clock().now();
+    window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.clock().now() - started >= 60s; }, 60000));
+
+    const std::string silence = "The controller does not answer: waiting for it (STOP ends the acquisition)";
+    EXPECT_EQ(said.of(AppTest::ScreenReaderRecord::Kind::Shown).size(), GetParam().notices);
+    EXPECT_EQ(countOf(log->toPlainText().toStdString(), silence), GetParam().notices)
+        << log->toPlainText().toStdString();
+    EXPECT_EQ(notice->isVisible(), GetParam().notices > 0);
+    EXPECT_TRUE(statistics.acquiring);
+    // A read every few seconds of the clock, each with its values.
+    EXPECT_GE(count(ZAN_CMD_RCS_READER_GET), 10u);
+    EXPECT_EQ(statistics.ranges().maxDistance, 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, SlowControllerTest,
+                         ::testing::Values(SlowController{"FourSecondsLate", 4s, 1},
+                                           SlowController{"WithinASecond", 900ms, 0}),
+                         [](const ::testing::TestParamInfo<SlowController> &info) {
                              return std::string(info.param.name);
                          });
 
@@ -701,13 +801,31 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     auto *notice = window->findChild<C_ChartNotice *>(QStringLiteral("labelControllerNotice"));
     auto *chartFrame = window->findChild<QWidget *>(QStringLiteral("framePlaceHolderLeft"));
     window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QApplication::processEvents();
     const std::vector<QRect> before = layoutOf(*window);
     const QString message = QString::fromUtf8(GetParam().message);
-    start->click();
+    // Started by the keyboard: STOP takes the focus.
+    start->setFocus(Qt::TabFocusReason);
+    AppTest::ScreenReaderRecord said;
+    said.watch(notice);
+    QTest::keyClick(start, Qt::Key_Space);
     ASSERT_TRUE(stopButton->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
     EXPECT_FALSE(stopButton->isVisible());
+    // A screen reader hears START, which has the focus again, and then why: the notice is a notification, said as
+    // it comes into view, in the window's language.
+    ASSERT_EQ(said.entries.size(), 3u);
+    EXPECT_EQ(said.entries[0].object, stopButton);
+    EXPECT_EQ(said.entries[1].kind, AppTest::ScreenReaderRecord::Kind::Focus);
+    EXPECT_EQ(said.entries[1].object, start);
+    const AppTest::ScreenReaderRecord::Entry &shown = said.entries[2];
+    EXPECT_EQ(shown.kind, AppTest::ScreenReaderRecord::Kind::Shown);
+    EXPECT_EQ(shown.object, notice);
+    EXPECT_EQ(shown.role, QAccessible::Notification);
+    EXPECT_EQ(shown.name, message);
+    EXPECT_FALSE(shown.state.invisible);
     EXPECT_FALSE(statistics.acquiring);
     EXPECT_FALSE(window->repaintTimer()->isActive());
     // Over the bubble chart, as large as the silent controller's notice, until the next Start.
@@ -724,12 +842,13 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     EXPECT_TRUE(log.endsWith(message)) << log.toStdString();
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_START), 0u);
 
-    // A new Start takes the notice away; the same failure is reported again for it.
+    // A new Start takes the notice away; the same failure is reported again for it, and said again.
     start->click();
     EXPECT_FALSE(notice->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(ns_TextBreaks::withoutMarks(notice->text()), message);
+    EXPECT_EQ(said.of(AppTest::ScreenReaderRecord::Kind::Shown).size(), 2u);
     QApplication::processEvents();
     EXPECT_EQ(layoutOf(*window), before);
     window.reset();
@@ -756,7 +875,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "de"},
         WindowFailure{
             "UnreachableControllerInJapanese", "https", kPassword, true,
-            "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください", "ja"}),
+            "コントローラーが応答しません。ケーブルまたはアドレスを確認してから、もう一度開始を押してください", "ja"},
+        WindowFailure{"NoUsableConnectionTypeInFrench", "http", kPassword, false,
+                      "Aucun type de connexion utilisable : le visualiseur lit le contrôleur par USB ou HTTPS", "fr"},
+        WindowFailure{"NoUsableConnectionTypeInSpanish", "http", kPassword, false,
+                      "Ningún tipo de conexión utilizable: el visor lee el controlador por USB o HTTPS", "es"},
+        WindowFailure{"NoUsableConnectionTypeInItalian", "http", kPassword, false,
+                      "Nessun tipo di connessione utilizzabile: il visualizzatore legge il controller via USB o HTTPS",
+                      "it"},
+        WindowFailure{"NoUsableConnectionTypeInChinese", "http", kPassword, false,
+                      "没有可用的连接类型：查看器通过 USB 或 HTTPS 读取控制器", "zh"}),
     [](const ::testing::TestParamInfo<WindowFailure> &info) { return std::string(info.param.name); });
 
 TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)

@@ -49,16 +49,22 @@ TEST(FormMainLayoutTest, SlidersTellAScreenReaderTheirNameAndPersistenceShowsIts
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(slider.name));
         ASSERT_NE(accessible->valueInterface(), nullptr);
-        EXPECT_EQ(accessible->valueInterface()->currentValue().toInt(), h.find<QSlider>(slider.slider)->value());
+        // The persistence slider's value is the number of samples it keeps, which counts down from its top.
+        const int position = h.find<QSlider>(slider.slider)->value();
+        EXPECT_EQ(accessible->valueInterface()->currentValue().toInt(),
+                  std::string(slider.slider) == "sliderPersistence" ? 600 - position : position);
     }
-    // The persistence slider shows how many samples the charts keep.
+    // The persistence slider shows how many samples the charts keep, and says so.
     auto *value = h.find<QLabel>("labelPersistenceValue");
     ASSERT_NE(value, nullptr);
+    QAccessibleInterface *persistence = QAccessible::queryAccessibleInterface(h.find<QSlider>("sliderPersistence"));
     EXPECT_EQ(value->text(), QStringLiteral("600 samples"));
     h.find<QSlider>("sliderPersistence")->setValue(100);
     EXPECT_EQ(value->text(), QStringLiteral("500 samples"));
+    EXPECT_EQ(persistence->text(QAccessible::Value), QStringLiteral("500 samples"));
     h.find<QSlider>("sliderPersistence")->setValue(600);
     EXPECT_EQ(value->text(), QStringLiteral("0 samples"));
+    EXPECT_EQ(persistence->valueInterface()->currentValue().toInt(), 0);
 }
 
 TEST(FormMainLayoutTest, StepButtonsTellAScreenReaderWhatTheyStep)
