@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     case 3: {
         std::uint8_t bytes[kSnnSize] = {};
+        // A whole number is one that parseSnn reads too, to the same bytes.
+        std::uint8_t whole[kSnnSize] = {};
+        if (parseWholeSnn(text, whole) && (!parseSnn(text, bytes) || std::memcmp(whole, bytes, kSnnSize) != 0)) {
+            std::abort();
+        }
         if (parseSnn(text, bytes)) {
             // The order in which the controller holds the bytes that are sent.
             const std::uint8_t controller[kSnnSize] = {bytes[3], bytes[2], bytes[1], bytes[0], bytes[5], bytes[4]};

@@ -299,6 +299,10 @@ int CtrlHttpInterface::sendRequest(const std::string &path, const u8 *data, u32 
             }
         }
         std::ostream &body = _session->sendRequest(request);
+        // Until the reply comes, a close resets the connection: the system would otherwise go on sending what it
+        // holds of the request after the exchange was given up on, the library's own close on a failed reply too,
+        // and the next attempt would share a slow link with it.
+        setAbortiveClose(true);
         body.write(reinterpret_cast<const char *>(data), length);
         body.flush();
         throwIfBroken(body, *_session, "Cannot write request body");
@@ -356,16 +360,21 @@ void CtrlHttpInterface::failExchange(ExchangeHalf half, const Poco::Exception &e
     } else {
         ZAN_LOG_ERROR("HTTP Exception 1: %s", text);
     }
-    // An exchange given up on closes abortively: the system would otherwise go on sending what is left of the
-    // request over a slow link, and the next attempt would share the link with it.
-    if (_session) {
-        try {
-            _session->socket().setLinger(true, 0);
-        } catch (const Poco::Exception &) {
-            // A socket that is already closed has nothing left to send.
-        }
-    }
+    // A reply that failed after its header leaves the connection open with an orderly close: reset it all the same.
+    setAbortiveClose(true);
     dropSession();
+}
+
+void CtrlHttpInterface::setAbortiveClose(bool abortive)
+{
+    if (!_session) {
+        return;
+    }
+    try {
+        _session->socket().setLinger(abortive, 0);
+    } catch (const Poco::Exception &) {
+        // The library closed the socket already; it was abortive then if the exchange had begun.
+    }
 }
 
 int CtrlHttpInterface::read(u8 *buffer, u32 capacity, u32 timeoutMs)
@@ -397,6 +406,9 @@ int CtrlHttpInterface::readResponse(u8 *buffer, u32 capacity, bool acceptJsonErr
         _waits.capEnd(atLeastFromNow(end));
         Poco::Net::HTTPResponse response;
         std::istream &body = _session->receiveResponse(response);
+        // The peer answered: what it left of the request unread it chose to leave, and an unread reply body is
+        // ours to leave.
+        setAbortiveClose(false);
         const int status = static_cast<int>(response.getStatus());
         ZAN_LOG_TRACE("Response received: %?i %s", status, response.getReason());
 

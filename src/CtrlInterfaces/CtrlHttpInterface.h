@@ -146,6 +146,9 @@ private:
     // at its end.
     enum class ExchangeHalf { Request, Response };
     void failExchange(ExchangeHalf half, const Poco::Exception &e);
+    // Whether a close of the session's connection from now on resets it, dropping what the system holds unsent,
+    // or ends it in order after the last byte.
+    void setAbortiveClose(bool abortive);
 
     // The waits of the request: each at most the request's time-out without a byte taken, all within that time-out
     // plus the request's size at the least send rate, never past the caller's deadline.

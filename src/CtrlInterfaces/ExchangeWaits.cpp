@@ -41,15 +41,29 @@ void ExchangeWaits::setReplyEnds(std::chrono::microseconds replyTime, TimePoint 
 
 void ExchangeWaits::followProgress(int fd, TimePoint now, TimePoint waitStart)
 {
-    const std::optional<std::uint64_t> acknowledged = tcpAcknowledgedBytes(fd);
-    if (!acknowledged) {
+    const std::optional<TcpDelivery> delivery = tcpDelivery(fd);
+    if (!delivery) {
         _lastProgress = std::max(_lastProgress, waitStart);
+        _resendAnswered.reset();
         return;
     }
-    if (_acknowledged && *acknowledged > *_acknowledged) {
+    if (_acknowledged && delivery->acknowledged > *_acknowledged) {
         _lastProgress = now;
     }
-    _acknowledged = acknowledged;
+    _acknowledged = delivery->acknowledged;
+    _resendAnswered.reset();
+    if (delivery->resendAnsweredIn) {
+        _resendAnswered = now + *delivery->resendAnsweredIn;
+    }
+}
+
+ExchangeWaits::TimePoint ExchangeWaits::stallEnd() const
+{
+    const TimePoint end = _lastProgress + _stall;
+    if (!_resendAnswered) {
+        return end;
+    }
+    return std::max(end, std::min(*_resendAnswered, _lastProgress + std::chrono::microseconds(kLongestStall)));
 }
 
 void ExchangeWaits::followDelivery(int fd, TimePoint now)
@@ -76,9 +90,10 @@ void ExchangeWaits::wait(int fd, short events)
             followDelivery(fd, now);
         }
         TimePoint end = std::min(_end, _cap);
-        // Bytes acknowledged now and then keep the request going; none for the stall ends it.
+        // Bytes acknowledged now and then keep the request going; none for the stall ends it, once the system has
+        // had its chance to resend what was lost.
         if (_following && _stall != microseconds::max()) {
-            end = std::min(end, _lastProgress + _stall);
+            end = std::min(end, stallEnd());
         }
         if (now >= end) {
             _timedOut = true;

@@ -3,8 +3,10 @@
 // receive that must wait polls for the time that the exchange's current end leaves. From the request's first byte
 // until the peer has acknowledged its last, the exchange ends when the peer acknowledges no byte for a while, but
 // never while its bytes keep moving: the system calls a socket writable only once a good part of its send buffer has
-// drained, which on a slow link takes far longer than the peer's silence may. The reply's time begins once the last
-// byte has crossed.
+// drained, which on a slow link takes far longer than the peer's silence may. Nor while the system still means to
+// resend what a slow link with a deep queue dropped: its retransmission time-out there runs past the peer's silence,
+// and the bytes it has not resent yet are still on their way. The reply's time begins once the last byte has
+// crossed.
 #pragma once
 
 #include <Poco/Net/StreamSocketImpl.h>
@@ -17,6 +19,9 @@
 class ExchangeWaits {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
+
+    // However far the system backs off its resends, a peer that acknowledges nothing for this long ends the exchange.
+    static constexpr std::chrono::seconds kLongestStall{60};
 
     // A new exchange: nothing has timed out yet.
     void begin()
@@ -34,7 +39,9 @@ public:
         _following = false;
         _delivering = false;
     }
-    // Sending: the exchange ends once the peer has acknowledged no byte for `stall`, every wait by `end`.
+    // Sending: the exchange ends once the peer has acknowledged no byte for `stall` and the system has no resend of
+    // the connection's bytes still to try (never later than kLongestStall after the last acknowledged byte), every
+    // wait by `end`.
     void setSendEnds(std::chrono::microseconds stall, TimePoint end)
     {
         _end = end;
@@ -42,6 +49,7 @@ public:
         _following = true;
         _delivering = false;
         _acknowledged.reset();
+        _resendAnswered.reset();
         _lastProgress = std::chrono::steady_clock::now();
     }
     // The request was handed to the socket. Bytes the system holds for the socket have not crossed the link yet:
@@ -61,6 +69,9 @@ private:
     // While the request goes: notes when the peer last acknowledged a byte. Where the system cannot tell, each wait's
     // start counts as progress, so that the stall is that wait's own length.
     void followProgress(int fd, TimePoint now, TimePoint waitStart);
+    // The end that the peer's silence sets: the stall after the last acknowledged byte, or the acknowledgement of
+    // the system's next resend when that comes later, within kLongestStall.
+    TimePoint stallEnd() const;
     // Once the request was handed over: starts the reply's time when the peer has acknowledged every byte.
     void followDelivery(int fd, TimePoint now);
 
@@ -72,6 +83,8 @@ private:
     bool _following = false;
     std::optional<std::uint64_t> _acknowledged;
     TimePoint _lastProgress{};
+    // When the acknowledgement of the system's next resend is due; none while it has no resend to try.
+    std::optional<TimePoint> _resendAnswered;
 
     bool _delivering = false;
     std::chrono::microseconds _replyTime{};

@@ -2,11 +2,12 @@
 
 #include <linux/tcp.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-std::optional<std::uint64_t> tcpAcknowledgedBytes(int fd)
+std::optional<TcpDelivery> tcpDelivery(int fd)
 {
     tcp_info info{};
     socklen_t length = sizeof info;
@@ -17,5 +18,14 @@ std::optional<std::uint64_t> tcpAcknowledgedBytes(int fd)
     if (length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) {
         return std::nullopt;
     }
-    return info.tcpi_bytes_acked;
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    TcpDelivery delivery;
+    delivery.acknowledged = info.tcpi_bytes_acked;
+    if (info.tcpi_unacked > 0) {
+        const milliseconds sinceTimerStart(std::min(info.tcpi_last_data_sent, info.tcpi_last_ack_recv));
+        delivery.resendAnsweredIn = microseconds(info.tcpi_rto) + microseconds(info.tcpi_rtt) -
+                                    std::chrono::duration_cast<microseconds>(sinceTimerStart);
+    }
+    return delivery;
 }

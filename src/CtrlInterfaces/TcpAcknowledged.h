@@ -1,10 +1,22 @@
-// How far the peer has acknowledged what a TCP socket sent. Apart from the socket classes: the kernel's own
-// record of a connection has the counter that the C library's copy lacks, and the two headers cannot meet.
+// How far the peer has acknowledged what a TCP socket sent, and when the system means to resend what it has not.
+// Apart from the socket classes: the kernel's own record of a connection has the fields that the C library's copy
+// lacks, and the two headers cannot meet.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
-// The bytes the peer has acknowledged on socket `fd` since the connection began; none when the system cannot tell
-// (not a TCP socket, or a kernel without the counter).
-std::optional<std::uint64_t> tcpAcknowledgedBytes(int fd);
+struct TcpDelivery {
+    // The bytes the peer has acknowledged since the connection began.
+    std::uint64_t acknowledged = 0;
+    // While bytes are in flight: when the acknowledgement of the system's next resend of them is due. The system
+    // resends once its retransmission time-out (backed off after each resend) has passed since it last sent or
+    // heard from the peer; the acknowledgement takes a round trip more. Negative once that moment has passed; none
+    // with nothing in flight (a peer whose window is closed has acknowledged all it was sent).
+    std::optional<std::chrono::microseconds> resendAnsweredIn;
+};
+
+// The delivery state of socket `fd`; none when the system cannot tell (not a TCP socket, or a kernel without the
+// counter).
+std::optional<TcpDelivery> tcpDelivery(int fd);

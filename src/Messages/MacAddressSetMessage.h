@@ -16,7 +16,8 @@ public:
     bool parseParams(const nlohmann::json &params) override;
 
     std::int32_t getInterfaceId() const { return interfaceId; }
-    const char *getMacAddress() const { return macAddress.c_str(); }
+    // The whole text, a zero character in it too: a tail after one must not pass unseen.
+    const std::string &getMacAddress() const { return macAddress; }
 
 private:
     std::int32_t interfaceId = 0;

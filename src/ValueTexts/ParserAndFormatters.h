@@ -114,6 +114,9 @@ std::string formatScidTime(std::uint32_t milliseconds);
 constexpr std::size_t kSnnSize = 6;
 std::string formatSnn(const std::uint8_t *bytes);
 bool parseSnn(std::string text, std::uint8_t *bytes);
+// As parseSnn, but only white space may follow the third group: for a number that is about to be written, where
+// "1234_5678_9abcd" must not pass as 1234_5678_9abc.
+bool parseWholeSnn(std::string text, std::uint8_t *bytes);
 // The bytes parseSnn wrote, in the order the controller keeps them and formatSnn reads: the 32-bit number and
 // then the 16-bit number, each most significant byte first. `parsed` and `page` may be the same bytes.
 void snnInPageOrder(const std::uint8_t *parsed, std::uint8_t *page);

@@ -52,12 +52,12 @@ std::string formatSnn(const std::uint8_t *bytes)
     return printed("%02x%02x_%02x%02x_%02x%02x", bytes[4], bytes[5], bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-bool parseSnn(std::string text, std::uint8_t *bytes)
+namespace {
+
+// Three groups of up to four hexadecimal digits joined by "_" from where the scanner stands, into the bytes as
+// parseSnn describes; a group that cannot be read counts as 0. The scanner is left after the last group read.
+bool scanSnn(Scanner &scanner, std::uint8_t *bytes)
 {
-    if (bytes == nullptr) {
-        return false;
-    }
-    Scanner scanner(text);
     std::uint32_t g[3] = {};
     int read = 0;
     while (read < 3) {
@@ -77,6 +77,26 @@ bool parseSnn(std::string text, std::uint8_t *bytes)
     bytes[4] = static_cast<std::uint8_t>(g[0]);
     bytes[5] = static_cast<std::uint8_t>(g[0] >> 8);
     return read == 3;
+}
+
+} // namespace
+
+bool parseSnn(std::string text, std::uint8_t *bytes)
+{
+    if (bytes == nullptr) {
+        return false;
+    }
+    Scanner scanner(text);
+    return scanSnn(scanner, bytes);
+}
+
+bool parseWholeSnn(std::string text, std::uint8_t *bytes)
+{
+    if (bytes == nullptr) {
+        return false;
+    }
+    Scanner scanner(text);
+    return scanSnn(scanner, bytes) && scanner.onlySpaceLeft();
 }
 
 void snnInPageOrder(const std::uint8_t *parsed, std::uint8_t *page)

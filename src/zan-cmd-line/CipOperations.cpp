@@ -88,6 +88,12 @@ int fillCipFieldbusParamsSet(SetCipFieldbusParamsMessage &message, CommandLineAr
         ZAN_LOG_ERROR("Error in cip fieldbus parameters");
         return kIntakeMalformed;
     }
+    // The record's reading takes the number as far as it goes; a typing error after the third group must not be
+    // written as the number before it.
+    if (std::uint8_t snn[kSnnSize] = {}; !parseWholeSnn(bag.getString("snn"), snn)) {
+        ZAN_LOG_ERROR("Unrecognized snn value");
+        return kIntakeMalformed;
+    }
     pendingCipFieldbusParams = record;
     ZAN_LOG_INFO("Set cip fieldbus params message");
     return kIntakeReady;

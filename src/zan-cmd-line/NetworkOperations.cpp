@@ -134,14 +134,11 @@ int fillMacAddressSet(MacAddressSetMessage &message, CommandLineArgs &args)
         ZAN_LOG_ERROR("Unrecognized network interface value");
         return kIntakeMalformed;
     }
-    const std::string text = message.getMacAddress();
-    if (!text.empty() && !parseWholeMacAddress(text, &args.number1, &args.number2)) {
+    // An empty text would wipe the interface's address to 00:00:00:00:00:00, as a blank field in a script does: it
+    // is refused as any other text that is not an address.
+    if (!parseWholeMacAddress(message.getMacAddress(), &args.number1, &args.number2)) {
         ZAN_LOG_ERROR("Unrecognized mac address value");
         return kIntakeMalformed;
-    }
-    if (text.empty()) {
-        args.number1 = 0;
-        args.number2 = 0;
     }
     args.operation = id == 1 ? Op::NetworkMacSet : Op::FieldbusMacSet;
     ZAN_LOG_INFO(id == 1 ? "Set network MAC address message" : "Set fieldbus MAC address message");

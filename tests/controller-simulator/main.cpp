@@ -12,6 +12,7 @@
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
 //                        [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...
 //                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]
+//                        [--request-log PATH]
 //
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
@@ -28,6 +29,8 @@
 // to them; the CIP settings are page 9.
 // --update-chunk-kib sets the largest chunk (N KiB, 1-16384) that the firmware-update interface takes of a
 // package's files; 1 KiB otherwise.
+// --request-log writes, when the simulator ends, every request that came whole, one line each: the method, the path
+// and the body's length; a run on a slow link counts its attempts there.
 // --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
 // --corrupt-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD (its name,
 // such as GET_STATUS, or its number); given again, they change the request after it, in order.
@@ -111,6 +114,7 @@ struct Options {
     };
     std::vector<FeeBytes> feeBytes;
     unsigned updateChunkKib = 0;
+    std::string requestLog;
 };
 
 void usage()
@@ -126,7 +130,8 @@ void usage()
            "                            [--input-script M,M,...]\n"
            "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
            "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
-           "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n";
+           "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n"
+           "                            [--request-log PATH]\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)
@@ -382,6 +387,11 @@ const OptionRow kOptionRows[] = {
          o.caFile = v;
          return true;
      }},
+    {"--request-log", nullptr,
+     [](const std::string &v, Options &o) {
+         o.requestLog = v;
+         return true;
+     }},
     {"--admin-password", nullptr,
      [](const std::string &v, Options &o) {
          o.adminPassword = v;
@@ -575,6 +585,15 @@ void configure(SimulatedController &controller, const Options &options)
     });
 }
 
+bool writeRequestLog(const std::string &path, const ControllerSimulator &server)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const Corvane::Testing::ReceivedRequest &request : server.requests()) {
+        out << request.method << ' ' << request.path << ' ' << request.body.size() << '\n';
+    }
+    return out.good();
+}
+
 // Waits until standard input ends or a stop signal arrives.
 void waitForEnd()
 {
@@ -639,5 +658,9 @@ int main(int argc, char **argv)
     Corvane::LineWriter::writeLine(std::to_string(server->port()));
     waitForEnd();
     server->attach(nullptr);
+    if (!options.requestLog.empty() && !writeRequestLog(options.requestLog, *server)) {
+        std::cerr << "controller-simulator: cannot write " << options.requestLog << "\n";
+        return 1;
+    }
     return 0;
 }

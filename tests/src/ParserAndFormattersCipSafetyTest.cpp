@@ -48,6 +48,40 @@ TEST(ParserAndFormattersScid, EdgeCases)
     });
 }
 
+// A number about to be written: blanks may follow the third group, nothing else, where parseSnn takes the groups
+// as far as they go.
+TEST(ParserAndFormattersScid, WholeSnnTakesOnlyBlanksAfterTheThirdGroup)
+{
+    struct Case {
+        std::string text;
+        bool whole;   // parseWholeSnn
+        bool leading; // parseSnn
+    };
+    const Case cases[] = {
+        {"1234_5678_9abc", true, true},
+        {"1234_5678_9ABC \t\r\n", true, true},
+        {"1234_5678_9abcx", false, true},
+        {"1234_5678_9abcd", false, true},
+        {"1234_5678_9abc_def0", false, true},
+        {"1234_5678_9ab c", false, true},
+        {std::string("1234_5678_9abc\0ff", 17), false, true},
+        {"1234_5678", false, false},
+        {"", false, false},
+    };
+    inBothLocales([&] {
+        for (const Case &c : cases) {
+            std::uint8_t whole[kSnnSize] = {};
+            std::uint8_t leading[kSnnSize] = {};
+            EXPECT_EQ(parseWholeSnn(c.text, whole), c.whole) << "'" << c.text << "'";
+            EXPECT_EQ(parseSnn(c.text, leading), c.leading) << "'" << c.text << "'";
+            if (c.whole) {
+                EXPECT_EQ(std::vector<int>(whole, whole + kSnnSize), std::vector<int>(leading, leading + kSnnSize));
+            }
+        }
+        EXPECT_FALSE(parseWholeSnn("1234_5678_9abc", nullptr));
+    });
+}
+
 // The bytes as the device operations send them: the 32-bit number, then the 16-bit number, each most
 // significant byte first.
 std::vector<int> wireOrder(const std::uint8_t *bytes)

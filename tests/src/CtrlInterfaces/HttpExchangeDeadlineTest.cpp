@@ -9,6 +9,8 @@
 #include "HttpJSONSecureUpdateManager.h"
 #include "LogCapture.h"
 #include "SlowReadingHttpPeer.h"
+#include "StallingTcpProxy.h"
+#include "TestCertificates.h"
 #include "TricklingHttpServer.h"
 
 #include <Poco/Message.h>
@@ -218,6 +220,43 @@ TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
         EXPECT_EQ(peer.resetRequests(), 1u) << "what was left of the body is dropped, not sent on";
         EXPECT_EQ(peer.answeredPaths(), std::vector<std::string>{"/loopback"});
     }
+}
+
+// A chunk that the system took whole, whose far end then stops reading: the client gives up in the reply's wait, and
+// what the system still held of the chunk must not go on crossing the link beside the next attempt. The far end,
+// reading again, finds a reset after at most what sat in the buffers between the two, not the rest of the chunk.
+TEST(HttpExchangeEnd, AChunkGivenUpInTheReplysWaitIsDroppedNotSentOn)
+{
+    const PemIdentity authority = makeCertificateAuthority("Test Device CA");
+    const PemIdentity leaf = makeServerCertificate(authority, "device.example");
+    CtrlHttpsInterface::setTestCertificateAuthorities({authority.certificatePem});
+    constexpr std::size_t kChunk = 512 * 1024;
+    constexpr std::size_t kBeforeStall = 100 * 1024;
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+        auto sim = tls ? std::make_unique<ControllerSimulator>(
+                             ControllerSimulator::Tls{leaf.certificatePem, leaf.privateKeyPem})
+                       : std::make_unique<ControllerSimulator>();
+        StallingTcpProxy proxy({.upstreamPort = sim->port(), .stopAfter = kBeforeStall, .stopFor = 3s});
+        std::unique_ptr<CtrlHttpInterface> link =
+            tls ? std::make_unique<CtrlHttpsInterface>() : std::make_unique<CtrlHttpInterface>();
+        link->setRequestTimeoutForTests(kShortLimit);
+        // Room for the whole chunk, as a slow link's send buffer takes most of one at once.
+        link->setSendBufferForTests(2 * kChunk);
+        ASSERT_TRUE(link->connect("127.0.0.1", proxy.port()));
+        LogCapture log(Poco::Message::PRIO_ERROR);
+        const std::vector<u8> body(kChunk, 0x4C);
+        const CtrlHttpInterface::HeaderList headers{{"X-Update-Filename", "controller.bin"}};
+        ASSERT_EQ(link->writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1),
+                  static_cast<int>(body.size()));
+        u8 buffer[256] = {};
+        EXPECT_EQ(link->read(buffer, sizeof buffer, 0), -1);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
+        EXPECT_EQ(proxy.waitForStalledEnd(30s), StallingTcpProxy::End::Reset);
+        // The proxy's receive buffer, not the 400 KB that the client's held.
+        EXPECT_LT(proxy.bytesAfterStall(), 128u * 1024);
+    }
+    CtrlHttpsInterface::setTestCertificateAuthorities({});
 }
 
 // The reply comes 2 s late, within the 10 s of its request: a read with a shorter time-out, or under a caller's

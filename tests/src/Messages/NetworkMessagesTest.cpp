@@ -77,7 +77,7 @@ TEST(NetworkMessages, Readers)
     EXPECT_EQ(dynamic_cast<MacAddressSetMessage &>(*wrapped).getInterfaceId(), 0);
     const auto set = make("mac_address_set", R"({"interface_id":2,"mac_address":"00:1A:2B:3C:4D:5E"})");
     EXPECT_EQ(dynamic_cast<MacAddressSetMessage &>(*set).getInterfaceId(), 2);
-    EXPECT_STREQ(dynamic_cast<MacAddressSetMessage &>(*set).getMacAddress(), "00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(dynamic_cast<MacAddressSetMessage &>(*set).getMacAddress(), "00:1A:2B:3C:4D:5E");
 }
 
 TEST(NetworkMessages, SetMessagesHandTheWholeObjectToTheirBag)
