@@ -16,6 +16,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
+  # The house style of the C++ sources: the test source_format holds them to .clang-format.
+  clang-format
   xvfb fonts-dejavu-core
   # Japanese glyphs: the viewer's Japanese texts (its pictures and the offscreen layout tests) in a real font.
   fonts-ipafont-gothic

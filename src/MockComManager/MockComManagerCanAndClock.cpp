@@ -7,9 +7,8 @@
 
 namespace Corvane {
 
-bool MockComManager::resetNext(u8 value)
+bool MockComManager::resetNext(u8)
 {
-    (void)value;
     return true;
 }
 

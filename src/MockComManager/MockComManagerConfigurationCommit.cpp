@@ -42,10 +42,8 @@ const std::array<MockHistoryEntry, 24> &mockConfigurationHistory()
 
 } // namespace MockDetail
 
-bool MockComManager::commit(const char *pcName, u8 flag, std::string *hash)
+bool MockComManager::commit(const char *, u8, std::string *hash)
 {
-    (void)pcName;
-    (void)flag;
     if (!configuration) {
         return false;
     }
@@ -59,15 +57,13 @@ bool MockComManager::commit(const char *pcName, u8 flag, std::string *hash)
     return saved;
 }
 
-bool MockComManager::setConfigSession(u8 value)
+bool MockComManager::setConfigSession(u8)
 {
-    (void)value;
     return true;
 }
 
-bool MockComManager::setDefaultParams(u8 value)
+bool MockComManager::setDefaultParams(u8)
 {
-    (void)value;
     if (!configuration) {
         return false;
     }
@@ -93,11 +89,8 @@ bool MockComManager::setDefaultParamsDynamic()
     });
 }
 
-bool MockComManager::setDefaultSensor(u8 node, u8 variable, u32 *hardReset)
+bool MockComManager::setDefaultSensor(u8, u8, u32 *)
 {
-    (void)node;
-    (void)variable;
-    (void)hardReset;
     return true;
 }
 

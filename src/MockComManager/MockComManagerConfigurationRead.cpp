@@ -25,10 +25,8 @@ bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
     return true;
 }
 
-bool MockComManager::getSystemConfiguration(RawSystemConfiguration &record, u32 mode)
+bool MockComManager::getSystemConfiguration(RawSystemConfiguration &, u32)
 {
-    (void)record;
-    (void)mode;
     return false;
 }
 
@@ -43,9 +41,8 @@ bool MockComManager::getConfigurationCrc(u8 first, u8 last, u32 *values, u32 *cr
     return true;
 }
 
-bool MockComManager::getConfigurationHash(std::string *hash)
+bool MockComManager::getConfigurationHash(std::string *)
 {
-    (void)hash;
     return true;
 }
 

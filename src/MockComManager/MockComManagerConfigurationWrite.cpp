@@ -137,10 +137,8 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
 }
 
 ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *received, std::string rcsFwUpdatePath,
-                                                           std::string *hash, bool unused, bool skipRcsFix)
+                                                           std::string *hash, bool, bool)
 {
-    (void)unused;
-    (void)skipRcsFix;
     if (received == nullptr || !configuration) {
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
@@ -166,11 +164,8 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     return ErrCodeRetVal_t();
 }
 
-bool MockComManager::setSystemConfiguration(RawSystemConfiguration &record, std::string *hash, std::string pcName)
+bool MockComManager::setSystemConfiguration(RawSystemConfiguration &, std::string *, std::string)
 {
-    (void)record;
-    (void)hash;
-    (void)pcName;
     return false;
 }
 

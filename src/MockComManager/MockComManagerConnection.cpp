@@ -65,9 +65,8 @@ bool MockComManager::disconnect()
     return true;
 }
 
-bool MockComManager::connect(std::string deviceType, std::string address, std::string user, std::string password)
+bool MockComManager::connect(std::string, std::string address, std::string user, std::string password)
 {
-    (void)deviceType;
     if (address.empty()) {
         deviceFilePath = defaultDeviceFilePath();
     } else {
@@ -139,9 +138,8 @@ int MockComManager::holdSession(u8 *lockedSeconds)
     return 0;
 }
 
-int MockComManager::setPassword(const char *user, const char *newPassword)
+int MockComManager::setPassword(const char *user, const char *)
 {
-    (void)newPassword;
     if (!configuration) {
         return 10;
     }
@@ -153,9 +151,9 @@ int MockComManager::setPassword(const char *user, const char *newPassword)
     return saveDeviceFile(*configuration, false, false) ? 4 : 10;
 }
 
-int MockComManager::verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord)
+// The simulated controller accepts any password.
+int MockComManager::verifyPassword(const char *user, const char *, u8 *lockedSeconds, ZANUserRecord *userRecord)
 {
-    (void)password; // the simulated controller accepts any password
     if (lockedSeconds != nullptr) {
         *lockedSeconds = 0;
     }
@@ -189,25 +187,21 @@ int MockComManager::verifyPassword(const char *user, const char *password, u8 *l
     return 0;
 }
 
-bool MockComManager::getSessionState(u8 *state, u32 token)
+bool MockComManager::getSessionState(u8 *state, u32)
 {
-    (void)token;
     if (state != nullptr) {
         *state = 1;
     }
     return true;
 }
 
-bool MockComManager::keepAliveSession(ZANPacket *pending)
+bool MockComManager::keepAliveSession(ZANPacket *)
 {
-    (void)pending;
     return true;
 }
 
-bool MockComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult)
+bool MockComManager::checkReconnection(u32, bool)
 {
-    (void)timeoutSeconds;
-    (void)acceptAnyLoginResult;
     return true;
 }
 

@@ -16,10 +16,9 @@ namespace Corvane {
 
 using namespace MockDetail;
 
-bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool skipHolderReset)
+bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool)
 {
     return guarded([&]() -> bool {
-        (void)skipHolderReset;
         if (!configuration || nodeId < 1 || nodeId > ZAN_PAYLOAD_SENSORS) {
             return false;
         }
@@ -71,9 +70,8 @@ bool MockComManager::resetNodeId()
     });
 }
 
-bool MockComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *highestNodeId)
+bool MockComManager::setNodeIdsAutomatic(u8, u8 *assignedCount, u32 *highestNodeId)
 {
-    (void)maxNodeId;
     std::vector<DiscoveredSensorParam> discovered;
     if (!getSensorsDiscovery(discovered)) {
         return false;
@@ -126,9 +124,8 @@ bool MockComManager::setNodeIdsAutomatic(u8 maxNodeId, u8 *assignedCount, u32 *h
 }
 
 bool MockComManager::getDetectedSensors(ControllerStatus *controller, std::vector<SensorStatus> &sensors,
-                                        u32 sensorCount, u32 sensorsModel)
+                                        u32 sensorCount, u32)
 {
-    (void)sensorsModel;
     return getSystemStatus(controller, sensors, sensorCount);
 }
 

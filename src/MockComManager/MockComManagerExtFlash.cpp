@@ -4,36 +4,18 @@
 
 namespace Corvane {
 
-bool MockComManager::extFlashEncode(u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, const u32 *values)
+bool MockComManager::extFlashEncode(u8 *, u32 *, u8, u8, u8, u8, const u32 *)
 {
-    (void)image;
-    (void)length;
-    (void)recordType;
-    (void)m;
-    (void)n;
-    (void)tag;
-    (void)values;
     return true;
 }
 
-bool MockComManager::extFlashDecode(const u8 *image, u32 *length, u8 recordType, u8 m, u8 n, u8 tag, u32 *values)
+bool MockComManager::extFlashDecode(const u8 *, u32 *, u8, u8, u8, u8, u32 *)
 {
-    (void)image;
-    (void)length;
-    (void)recordType;
-    (void)m;
-    (void)n;
-    (void)tag;
-    (void)values;
     return true;
 }
 
-bool MockComManager::extFlashOpen(u32 sectorA, u32 sectorB, u32 sectorC, bool write)
+bool MockComManager::extFlashOpen(u32, u32, u32, bool)
 {
-    (void)sectorA;
-    (void)sectorB;
-    (void)sectorC;
-    (void)write;
     return true;
 }
 
@@ -42,10 +24,8 @@ bool MockComManager::extFlashClose()
     return true;
 }
 
-int MockComManager::extFlashWrite(u8 *data, u32 length)
+int MockComManager::extFlashWrite(u8 *, u32)
 {
-    (void)data;
-    (void)length;
     return 0;
 }
 
@@ -64,10 +44,8 @@ bool MockComManager::extFlashTest()
     return false;
 }
 
-int MockComManager::extFlashRead(u8 *buffer, u32 *length, u32 bufferSize)
+int MockComManager::extFlashRead(u8 *, u32 *length, u32)
 {
-    (void)buffer;
-    (void)bufferSize;
     if (length != nullptr) {
         *length = 0;
     }

@@ -3,10 +3,8 @@
 
 namespace Corvane {
 
-bool MockComManager::rebootSensor(u8 node, bool bootMode)
+bool MockComManager::rebootSensor(u8, bool)
 {
-    (void)node;
-    (void)bootMode;
     return true;
 }
 

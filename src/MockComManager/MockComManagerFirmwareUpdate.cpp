@@ -8,10 +8,8 @@ bool MockComManager::enterBootMode()
     return true;
 }
 
-bool MockComManager::enterBootModeSelect(u8 selector, bool reboot)
+bool MockComManager::enterBootModeSelect(u8, bool)
 {
-    (void)selector;
-    (void)reboot;
     return true;
 }
 

@@ -6,9 +6,8 @@ namespace Corvane {
 
 using namespace MockDetail;
 
-bool MockComManager::runFwUpdateController(std::string imagePath)
+bool MockComManager::runFwUpdateController(std::string)
 {
-    (void)imagePath;
     reportRestart(updateProgressCallback);
     return true;
 }

@@ -3,9 +3,8 @@
 
 namespace Corvane {
 
-bool MockComManager::runFwUpdateNetx(std::string firmwarePath)
+bool MockComManager::runFwUpdateNetx(std::string)
 {
-    (void)firmwarePath;
     return true;
 }
 

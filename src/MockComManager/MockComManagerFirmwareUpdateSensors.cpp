@@ -6,18 +6,14 @@ namespace Corvane {
 
 using namespace MockDetail;
 
-bool MockComManager::runFwUpdateControllerSlaves(u32 sensorMask, std::string imagePath)
+bool MockComManager::runFwUpdateControllerSlaves(u32, std::string)
 {
-    (void)sensorMask;
-    (void)imagePath;
     reportRestart(updateProgressCallback);
     return true;
 }
 
-bool MockComManager::runFwUpdateSensor(u8 node, std::string imagePath)
+bool MockComManager::runFwUpdateSensor(u8, std::string)
 {
-    (void)node;
-    (void)imagePath;
     reportRestart(updateProgressCallback);
     return true;
 }

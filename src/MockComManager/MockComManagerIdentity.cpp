@@ -14,9 +14,8 @@ namespace Corvane {
 
 using namespace MockDetail;
 
-bool MockComManager::getSensorsList(std::vector<SensorInfo> &result, u32 configuredSensorCount)
+bool MockComManager::getSensorsList(std::vector<SensorInfo> &result, u32)
 {
-    (void)configuredSensorCount;
     std::vector<SensorParam> sensors;
     configuredSensors(sensors);
     for (std::uint32_t node = 1; node <= ZAN_PAYLOAD_SENSORS; ++node) {
@@ -68,11 +67,8 @@ bool MockComManager::getSensorsInfoRev(std::vector<SensorInfo> &result, u8 senso
     return true;
 }
 
-bool MockComManager::getFwHwRevSensor(u8 node, u8 variable, u32 *value, bool retry)
+bool MockComManager::getFwHwRevSensor(u8, u8, u32 *value, bool)
 {
-    (void)node;
-    (void)variable;
-    (void)retry;
     if (value != nullptr) {
         *value = 0;
     }
@@ -98,24 +94,18 @@ void MockComManager::getSensorsInternalFw(u32 count, u32 *values)
     std::fill(values, values + count, value);
 }
 
-bool MockComManager::changeSensorSerialFormat(u8 node, u8 modelType, u8 flags)
+bool MockComManager::changeSensorSerialFormat(u8, u8, u8)
 {
-    (void)node;
-    (void)modelType;
-    (void)flags;
     return true;
 }
 
-bool MockComManager::setSerialNumber(u8 node, const char *serial)
+bool MockComManager::setSerialNumber(u8, const char *)
 {
-    (void)node;
-    (void)serial;
     return true;
 }
 
-bool MockComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bool unused)
+bool MockComManager::getSerialNumber(u8 node, u32 *serial, std::string *text, bool)
 {
-    (void)unused;
     std::string value;
     bool known = false;
     if (configuration && node == 0) {

@@ -78,9 +78,8 @@ constexpr std::size_t kMaxReportChecksums = 32;
 
 } // namespace
 
-int MockComManager::askEventLogRaw(const char *filePath)
+int MockComManager::askEventLogRaw(const char *)
 {
-    (void)filePath;
     return 0;
 }
 
@@ -145,9 +144,8 @@ bool MockComManager::askConfigurationLog(std::list<ConfigurationLogEntry> *entri
     return true;
 }
 
-bool MockComManager::formatLog(u8 log)
+bool MockComManager::formatLog(u8)
 {
-    (void)log;
     return true;
 }
 
@@ -164,18 +162,13 @@ bool MockComManager::programSensorsModel()
     return true;
 }
 
-bool MockComManager::getSensorDebugInfo(u8 firstSensor, u8 lastSensor, const char *zipFilePath)
+bool MockComManager::getSensorDebugInfo(u8, u8, const char *)
 {
-    (void)firstSensor;
-    (void)lastSensor;
-    (void)zipFilePath;
     return true;
 }
 
-bool MockComManager::getSingleSensorDebugInfo(u8 node, Poco::Buffer<char> *buffer)
+bool MockComManager::getSingleSensorDebugInfo(u8, Poco::Buffer<char> *)
 {
-    (void)node;
-    (void)buffer;
     return true;
 }
 

@@ -86,28 +86,21 @@ bool MockComManager::getNonSafeString(u8 id, char *text)
     return true;
 }
 
-bool MockComManager::writeFeePage(u8 page, const u8 *data, u32 address, u32 length)
+bool MockComManager::writeFeePage(u8, const u8 *, u32, u32)
 {
-    (void)page;
-    (void)data;
-    (void)address;
-    (void)length;
     return true;
 }
 
-bool MockComManager::readFeePage(u8 page, u8 *data, u32 address, u32 length)
+bool MockComManager::readFeePage(u8, u8 *data, u32, u32 length)
 {
-    (void)page;
-    (void)address;
     if (data != nullptr) {
         std::fill(data, data + length, u8{0});
     }
     return true;
 }
 
-bool MockComManager::doCipSafetyAction(u8 action)
+bool MockComManager::doCipSafetyAction(u8)
 {
-    (void)action;
     return true;
 }
 

@@ -6,12 +6,8 @@ namespace Corvane {
 
 using namespace MockDetail;
 
-bool MockComManager::runPackagedUpdate(std::string packagePath, bool force, u8 sensorMask, bool *restarted,
-                                       int *errorCode)
+bool MockComManager::runPackagedUpdate(std::string, bool, u8, bool *restarted, int *errorCode)
 {
-    (void)packagePath;
-    (void)force;
-    (void)sensorMask;
     reportRestart(updateProgressCallback);
     if (restarted != nullptr) {
         *restarted = false;

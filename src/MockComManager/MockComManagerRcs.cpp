@@ -3,29 +3,24 @@
 
 namespace Corvane {
 
-bool MockComManager::getTargetRcs(u8 node)
+bool MockComManager::getTargetRcs(u8)
 {
-    (void)node;
     return true;
 }
 
-bool MockComManager::getHeatmap(u8 node)
+bool MockComManager::getHeatmap(u8)
 {
-    (void)node;
     return true;
 }
 
-bool MockComManager::startRcsAcquisition(u8 node)
+bool MockComManager::startRcsAcquisition(u8)
 {
-    (void)node;
     return true;
 }
 
-bool MockComManager::getTargetRcsValues(u8 node, RcsValueEntry *entries)
+bool MockComManager::getTargetRcsValues(u8, RcsValueEntry *)
 {
     // The simulated sensor reports no values: every entry stays as it was.
-    (void)node;
-    (void)entries;
     return true;
 }
 

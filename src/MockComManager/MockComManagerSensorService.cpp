@@ -9,37 +9,26 @@
 
 namespace Corvane {
 
-bool MockComManager::setFieldV0(u8 node, u8 fieldSet, u8 firstField, u8 fieldCount, const ZANFieldV0 *fields)
+bool MockComManager::setFieldV0(u8, u8, u8, u8, const ZANFieldV0 *)
 {
-    (void)node;
-    (void)fieldSet;
-    (void)firstField;
-    (void)fieldCount;
-    (void)fields;
     return true;
 }
 
-bool MockComManager::getFieldV0(u8 node, u8 fieldSet, u8 firstField, ZANFieldV0 *fields)
+bool MockComManager::getFieldV0(u8, u8, u8, ZANFieldV0 *fields)
 {
-    (void)node;
-    (void)fieldSet;
-    (void)firstField;
     if (fields != nullptr) {
         std::fill(fields, fields + 4, ZANFieldV0{});
     }
     return true;
 }
 
-bool MockComManager::setFieldsetId(u8 id)
+bool MockComManager::setFieldsetId(u8)
 {
-    (void)id;
     return true;
 }
 
-bool MockComManager::setOssd(u8 ossdId, u8 value)
+bool MockComManager::setOssd(u8, u8)
 {
-    (void)ossdId;
-    (void)value;
     return true;
 }
 
@@ -48,17 +37,13 @@ bool MockComManager::getMutingTime()
     return true;
 }
 
-bool MockComManager::injectFaultExtended(u8 testId, u32 value)
+bool MockComManager::injectFaultExtended(u8, u32)
 {
-    (void)testId;
-    (void)value;
     return true;
 }
 
-bool MockComManager::injectFault(u8 testId, u32 value)
+bool MockComManager::injectFault(u8, u32)
 {
-    (void)testId;
-    (void)value;
     return true;
 }
 

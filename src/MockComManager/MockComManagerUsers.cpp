@@ -45,30 +45,23 @@ int MockComManager::getUserList(std::vector<UserListEntry> *users)
     return 4;
 }
 
-int MockComManager::makeUser(const char *user, const char *password, u8 accessLevel)
+int MockComManager::makeUser(const char *, const char *, u8)
 {
-    (void)user;
-    (void)password;
-    (void)accessLevel;
     return 4;
 }
 
-int MockComManager::deleteUser(const char *user)
+int MockComManager::deleteUser(const char *)
 {
-    (void)user;
     return 4;
 }
 
-int MockComManager::setUserAccessLevel(const char *user, u8 accessLevel)
+int MockComManager::setUserAccessLevel(const char *, u8)
 {
-    (void)user;
-    (void)accessLevel;
     return 4;
 }
 
-int MockComManager::selectUser(const char *user)
+int MockComManager::selectUser(const char *)
 {
-    (void)user;
     return 4;
 }
 

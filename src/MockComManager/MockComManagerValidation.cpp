@@ -275,9 +275,8 @@ bool MockComManager::startValidation(std::vector<SensorValidation> *validation, 
     });
 }
 
-bool MockComManager::snapshotAlarmInfo(std::vector<SensorValidation> *validation, u8 *dynamicConfigId)
+bool MockComManager::snapshotAlarmInfo(std::vector<SensorValidation> *, u8 *dynamicConfigId)
 {
-    (void)validation;
     if (dynamicConfigId != nullptr) {
         *dynamicConfigId = 0;
     }

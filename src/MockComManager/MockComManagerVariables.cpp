@@ -210,10 +210,8 @@ void growNicknames(ConfigurationParams &working, std::uint32_t count)
 
 } // namespace
 
-bool MockComManager::getVariableLegacy(u8 variable, int attempts, u32 *value)
+bool MockComManager::getVariableLegacy(u8, int, u32 *value)
 {
-    (void)variable;
-    (void)attempts;
     if (value != nullptr) {
         *value = 0;
     }
@@ -322,47 +320,34 @@ bool MockComManager::setVariable(u8 first, u8 last, const u32 *values)
     });
 }
 
-bool MockComManager::getVariableSensor(u8 node, u8 variable, u32 *value)
+bool MockComManager::getVariableSensor(u8, u8, u32 *value)
 {
-    (void)node;
-    (void)variable;
     if (value != nullptr) {
         *value = 0;
     }
     return true;
 }
 
-bool MockComManager::setVariableSensor(u8 node, u8 variable, u32 value)
+bool MockComManager::setVariableSensor(u8, u8, u32)
 {
-    (void)node;
-    (void)variable;
-    (void)value;
     return true;
 }
 
-bool MockComManager::getVariableWithStatus(u8 variable, u32 *value, u32 *status)
+bool MockComManager::getVariableWithStatus(u8, u32 *, u32 *)
 {
-    (void)variable;
-    (void)value;
-    (void)status;
     return false;
 }
 
-bool MockComManager::getBootVariable(u8 variable, u8 value, u8 attempts, u32 *result)
+bool MockComManager::getBootVariable(u8, u8, u8, u32 *result)
 {
-    (void)variable;
-    (void)value;
-    (void)attempts;
     if (result != nullptr) {
         *result = 0;
     }
     return true;
 }
 
-bool MockComManager::setBootVariable(u8 variable, u32 value)
+bool MockComManager::setBootVariable(u8, u32)
 {
-    (void)variable;
-    (void)value;
     return true;
 }
 
@@ -374,18 +359,13 @@ bool MockComManager::getConfigState(u32 *value)
     return true;
 }
 
-bool MockComManager::checkReadyState(u32 count, u32 waitMs)
+bool MockComManager::checkReadyState(u32, u32)
 {
-    (void)count;
-    (void)waitMs;
     return true;
 }
 
-bool MockComManager::checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds)
+bool MockComManager::checkSensorsState(u8, u8, u32)
 {
-    (void)firstNode;
-    (void)lastNode;
-    (void)timeoutSeconds;
     return true;
 }
 

@@ -6,44 +6,20 @@
 
 namespace Corvane {
 
+// clang-format off
 const std::array<const char *, kSensorModelColumns * kSensorModelRows> SensorModelNames{{
     // row 0: the maker's own edition
-    "R510A",
-    "R610A",
-    "R610A-MLR",
-    "R610A-W",
-    "R610A-WL",
-    "R630A-W",
-    "R630A-WL",
-    "R620A",
+    "R510A", "R610A", "R610A-MLR", "R610A-W", "R610A-WL", "R630A-W", "R630A-WL", "R620A",
     // row 1: KF
-    "ombrix",
-    "ombrix3",
-    "ombrix3-MLR",
-    "ombrix3-W",
-    "ombrix3-WL",
-    "ombrix3-W",
-    "ombrix3-WL",
-    "----------",
+    "ombrix", "ombrix3", "ombrix3-MLR", "ombrix3-W", "ombrix3-WL", "ombrix3-W", "ombrix3-WL", "----------",
     // row 2: JX
-    "KWARN kv7.1",
-    "KWARN kv7.2",
-    "KWARN kv7.2-MLR",
-    "KWARN kv7.2-W",
-    "KWARN kv7.2-WL",
-    "KWARN kv7.2-W",
-    "KWARN kv7.2-WL",
-    "----------",
+    "KWARN kv7.1", "KWARN kv7.2", "KWARN kv7.2-MLR", "KWARN kv7.2-W", "KWARN kv7.2-WL", "KWARN kv7.2-W",
+    "KWARN kv7.2-WL", "----------",
     // row 3: YQ
-    "ULVAR R-01",
-    "ULVAR JUP-01",
-    "ULVAR JUP-01",
-    "ULVAR JUP610",
-    "ULVAR JUP650",
-    "ULVAR JUP-01",
-    "ULVAR JUP-01",
+    "ULVAR R-01", "ULVAR JUP-01", "ULVAR JUP-01", "ULVAR JUP610", "ULVAR JUP650", "ULVAR JUP-01", "ULVAR JUP-01",
     "----------",
 }};
+// clang-format on
 
 namespace {
 

@@ -14,40 +14,26 @@ namespace {
 
 bool isR610Line(std::uint32_t model)
 {
+    // clang-format off
     switch (model) {
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-    case 13:
-    case 15:
-    case 16:
-    case 32:
-    case 33:
-    case 36:
-    case 37: return true;
-    default: return false;
+    case 2: case 3: case 4: case 6: case 9: case 11: case 13: case 15: case 16: case 32: case 33: case 36: case 37:
+        return true;
+    default:
+        return false;
     }
+    // clang-format on
 }
 
 bool isR630Line(std::uint32_t model)
 {
+    // clang-format off
     switch (model) {
-    case 5:
-    case 7:
-    case 10:
-    case 12:
-    case 14:
-    case 17:
-    case 18:
-    case 34:
-    case 35:
-    case 38:
-    case 39: return true;
-    default: return false;
+    case 5: case 7: case 10: case 12: case 14: case 17: case 18: case 34: case 35: case 38: case 39:
+        return true;
+    default:
+        return false;
     }
+    // clang-format on
 }
 
 bool isR620Line(std::uint32_t model)

@@ -208,21 +208,11 @@ std::string sensorDetail(SensorFamily family, std::uint32_t statusClass, std::ui
 void appendStatusCode(std::string &text, std::uint16_t detail)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const char code[] = {'(',
-                         'C',
-                         'o',
-                         'd',
-                         'e',
-                         ':',
-                         ' ',
-                         '0',
-                         'x',
-                         kDigits[(detail >> 12) & 0xF],
-                         kDigits[(detail >> 8) & 0xF],
-                         kDigits[(detail >> 4) & 0xF],
-                         kDigits[detail & 0xF],
-                         ')',
-                         '\t'};
+    // clang-format off
+    const char code[] = {'(', 'C', 'o', 'd', 'e', ':', ' ', '0', 'x',
+                         kDigits[(detail >> 12) & 0xF], kDigits[(detail >> 8) & 0xF], kDigits[(detail >> 4) & 0xF],
+                         kDigits[detail & 0xF], ')', '\t'};
+    // clang-format on
     text.append(code, sizeof code);
 }
 

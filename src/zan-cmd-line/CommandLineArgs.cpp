@@ -116,6 +116,16 @@ bool setUpgrade(ParseState &s, const char *file, std::uint32_t version, bool ser
     return true;
 }
 
+// "-json-pipe" and "-cmd-pipe": one pipe mode, with requests read as JSON or as command lines.
+bool setPipe(ParseState &s, const std::string &timeoutMs, bool commandPipe)
+{
+    s.args.settings.commandPipe = commandPipe;
+    s.args.mode = kModePipe;
+    s.args.number1 = readNumber(timeoutMs);
+    s.args.pipeTimeoutMs = s.args.number1;
+    return true;
+}
+
 const std::vector<OptionRow> &modeOptions()
 {
     static const std::vector<OptionRow> rows = {
@@ -135,22 +145,8 @@ const std::vector<OptionRow> &modeOptions()
              s.args.settings.csvMode = true;
              return true;
          }},
-        {"-json-pipe", 1, true,
-         [](ParseState &s, std::size_t v) {
-             s.args.settings.commandPipe = false;
-             s.args.mode = kModePipe;
-             s.args.number1 = readNumber(s.words[v]);
-             s.args.pipeTimeoutMs = s.args.number1;
-             return true;
-         }},
-        {"-cmd-pipe", 1, true,
-         [](ParseState &s, std::size_t v) {
-             s.args.settings.commandPipe = true;
-             s.args.mode = kModePipe;
-             s.args.number1 = readNumber(s.words[v]);
-             s.args.pipeTimeoutMs = s.args.number1;
-             return true;
-         }},
+        {"-json-pipe", 1, true, [](ParseState &s, std::size_t v) { return setPipe(s, s.words[v], false); }},
+        {"-cmd-pipe", 1, true, [](ParseState &s, std::size_t v) { return setPipe(s, s.words[v], true); }},
         {"-device", 1, false,
          [](ParseState &s, std::size_t v) {
              s.deviceString = s.words[v];

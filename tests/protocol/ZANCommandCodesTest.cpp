@@ -9,10 +9,9 @@
 namespace {
 
 // Every code of the enumeration with its own spelling, written out here apart from the name table.
-#define ZAN_CODE(name)                                                                                                 \
-    {                                                                                                                  \
-        ZAN_CMD_##name, #name                                                                                          \
-    }
+// clang-format off
+#define ZAN_CODE(name) {ZAN_CMD_##name, #name}
+// clang-format on
 const std::map<int, std::string> kCodes = {
     ZAN_CODE(ACK),
     ZAN_CODE(GET_PARAMETER),

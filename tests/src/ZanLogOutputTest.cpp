@@ -138,24 +138,18 @@ TEST_P(ZanLogTest, ReportOptionalParts)
         std::vector<const char *> present;
         std::vector<const char *> absent;
     };
+    // clang-format off
     const Case cases[] = {
-        {"WW00",
-         "JUP",
-         "",
-         0,
-         0,
+        {"WW00", "JUP", "", 0, 0,
          {"\n[Section 1 - Events log]\n\nEmpty\n\n[Section 2 - Diagnostic events log]\n\nEmpty\n",
           "Sensor #3:                            R610A; SID S3; FW F; HW ID 0xbeef\n",
           "Fieldbus stack:                       PROFINET@1.0\n", "ETH Version:                          E\n"},
          {"Configuration report hash", "Dynamic Configuration", "[Section 3", "[Section 4", "Model:"}},
-        {"JX01",
-         "ULVAR(V1)",
-         "abc",
-         5,
-         -1,
+        {"JX01", "ULVAR(V1)", "abc", 5, -1,
          {"[Section 3 - analysing unit statistics]", "; HW V9.9\n", "hash:            abc\n\n[Section 1"},
          {"[Section 4", "Dynamic Configuration"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         ZanLog log;
         log.init("N", 0, false, c.customer);

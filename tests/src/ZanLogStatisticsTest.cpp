@@ -107,9 +107,8 @@ TEST_P(ZanLogTest, SensorStatisticsFields)
         const char *expected[3];
     } cases[] = {
         {{14 | (15 << 5) | (31 << 10), 0x1FF | (0x100 << 9) | (0x1FFu << 18), 1023 | (5 << 10), 0},
-         {"L.Fault Register =   0x7dee\nAntitamper:\t\tL.Fault Pitch =      14\nAntitamper:\t\tL.Fault Roll =       "
-          "15\n"
-          "Antitamper:\t\tL.Fault Azimuth =    15\n",
+         {"L.Fault Register =   0x7dee\nAntitamper:\t\tL.Fault Pitch =      14\n"
+          "Antitamper:\t\tL.Fault Roll =       15\nAntitamper:\t\tL.Fault Azimuth =    15\n",
           "Current Register =   0x7fe01ff\nAntitamper:\t\tCurrent Pitch =      -1\n"
           "Antitamper:\t\tCurrent Roll =       -256\nAntitamper:\t\tCurrent Azimuth =    511\n",
           "L.Fault Register =   0x17ff\nAntitamper:\t\tL.Fault ACC-X =      10.23\n"

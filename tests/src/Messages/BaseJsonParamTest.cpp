@@ -208,10 +208,10 @@ TEST(BaseJsonParamTest, SettersStoreTheirJsonTypeOverAnyOldValue)
 
 TEST(BaseJsonParamTest, JsonTextReplacesInvalidUtf8)
 {
-    const json value = {{"name", std::string("a\xff"
-                                             "b")}};
-    EXPECT_EQ(Corvane::toJsonText(value), "{\"name\":\"a\xEF\xBF\xBD"
-                                          "b\"}");
+    // clang-format off
+    const json value = {{"name", std::string("a\xff" "b")}};
+    EXPECT_EQ(Corvane::toJsonText(value), "{\"name\":\"a\xEF\xBF\xBD" "b\"}");
+    // clang-format on
     EXPECT_EQ(Corvane::toJsonText(json{{"n", "\xC3\xA9"}}), "{\"n\":\"\xC3\xA9\"}");
 }
 
@@ -288,16 +288,10 @@ TEST(BaseJsonParamTest, GettersAgreeWithAnIndependentModelOverRandomNumbers)
         case 5: value = (random() & 1) != 0; break;
         case 6: value = static_cast<double>(static_cast<std::int64_t>(random())) * (random() & 1 ? 1.0 : 0.5); break;
         default: {
-            const double specials[] = {std::nan(""),
-                                       1e300,
-                                       -1e300,
-                                       4294967296.5,
-                                       -2147483648.9,
-                                       2147483647.9,
-                                       9223372036854775807.0,
-                                       -9223372036854775808.0,
-                                       65535.99,
-                                       -0.0};
+            // clang-format off
+            const double specials[] = {std::nan(""), 1e300, -1e300, 4294967296.5, -2147483648.9, 2147483647.9,
+                                       9223372036854775807.0, -9223372036854775808.0, 65535.99, -0.0};
+            // clang-format on
             value = specials[random() % std::size(specials)];
             break;
         }

@@ -1,24 +1,9 @@
 // Configuration write: what the device cannot hold is refused, and a write that fails changes nothing.
 #include "MockComManagerFixture.h"
 
-#include "CapabilityFlags.h"
-#include "CipFieldbusRecord.h"
 #include "ComSessionState.h"
-#include "ControllerStatus.h"
-#include "DiscoveredSensorParam.h"
-#include "ParserAndFormatters.h"
 #include "ScopedFileSizeLimit.h"
-#include "SensorInfo.h"
-#include "SensorStatus.h"
-#include "SensorValidation.h"
-#include "ZANPayload.h"
-#include "ZanLog.h"
 
-#include <Poco/Path.h>
-
-#include <algorithm>
-#include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace {

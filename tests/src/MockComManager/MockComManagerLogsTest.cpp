@@ -1,29 +1,15 @@
 // Log verification, the simulated event log and the configuration history.
 #include "MockComManagerFixture.h"
 
-#include "CapabilityFlags.h"
-#include "CipFieldbusRecord.h"
-#include "ComSessionState.h"
-#include "ControllerStatus.h"
-#include "DiscoveredSensorParam.h"
-#include "ParserAndFormatters.h"
-#include "SensorInfo.h"
-#include "SensorStatus.h"
-#include "SensorValidation.h"
-#include "ZANPayload.h"
+#include "ConfigurationLogEntry.h"
 #include "ZanLog.h"
 
-#include "ConfigurationLogEntry.h"
-
 #include <Poco/Base64Encoder.h>
-#include <Poco/Path.h>
 
 #include <algorithm>
-#include <cstring>
 #include <list>
 #include <set>
 #include <sstream>
-#include <vector>
 
 namespace {
 

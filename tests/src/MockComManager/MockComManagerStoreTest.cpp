@@ -1,25 +1,17 @@
 // The device file: creation, location, loading, corrupt files, normalisation, saves and connection.
 #include "MockComManagerFixture.h"
 
-#include "ScopedFileSizeLimit.h"
-
 #include "CapabilityFlags.h"
 #include "CipFieldbusRecord.h"
 #include "ComSessionState.h"
-#include "ControllerStatus.h"
 #include "DiscoveredSensorParam.h"
 #include "ParserAndFormatters.h"
+#include "ScopedFileSizeLimit.h"
 #include "SensorInfo.h"
-#include "SensorStatus.h"
-#include "SensorValidation.h"
-#include "ZANPayload.h"
-#include "ZanLog.h"
 
 #include <Poco/Path.h>
 
 #include <algorithm>
-#include <cstring>
-#include <sstream>
 #include <vector>
 
 #include <sys/stat.h>

@@ -1,23 +1,8 @@
 // User management: the device's list of users.
 #include "MockComManagerFixture.h"
 
-#include "CapabilityFlags.h"
-#include "CipFieldbusRecord.h"
-#include "ComSessionState.h"
-#include "ControllerStatus.h"
-#include "DiscoveredSensorParam.h"
 #include "ParserAndFormatters.h"
-#include "SensorInfo.h"
-#include "SensorStatus.h"
-#include "SensorValidation.h"
-#include "ZANPayload.h"
-#include "ZanLog.h"
 
-#include <Poco/Path.h>
-
-#include <algorithm>
-#include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace {

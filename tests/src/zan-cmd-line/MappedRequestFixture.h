@@ -5,7 +5,6 @@
 
 #include "CommandLineArgs.h"
 #include "RequestIntake.h"
-#include "RequestMapping.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,18 +17,7 @@ class MappedRequestFixture : public SimulatedControllerFixture {
 protected:
     void SetUp() override { ASSERT_TRUE(connect()); }
 
-    // Maps the request as the request loop does and runs its operation; an intake refusal gives its status.
-    Outcome request(const std::string &text)
-    {
-        args.startRequest();
-        const int intake = mapJsonRequest(nlohmann::json::parse(text), args);
-        if (intake != kIntakeReady) {
-            Outcome refused;
-            refused.result = intake;
-            return refused;
-        }
-        return run(args.operation, args);
-    }
+    Outcome request(const std::string &text) { return SimulatedControllerFixture::request(text, args); }
 
     // `set` makes the request that writes `text` as the address `key`: each address with a typing error after
     // its fourth number is refused, in each of `keys`, before anything is sent.

@@ -9,6 +9,8 @@
 #include "ControllerSimulator.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "RequestIntake.h"
+#include "RequestMapping.h"
 #include "RunOperation.h"
 #include "SimulatedController.h"
 
@@ -69,6 +71,28 @@ protected:
         EXPECT_TRUE(reply && reply->toJson(text));
         outcome.reply = nlohmann::json::parse(text);
         return outcome;
+    }
+
+    // Maps the request into `args` as the request loop does and runs its operation; an intake refusal gives its
+    // status.
+    Outcome request(const std::string &text, CommandLineArgs &args)
+    {
+        args.startRequest();
+        const int intake = mapJsonRequest(nlohmann::json::parse(text), args);
+        if (intake != kIntakeReady) {
+            Outcome refused;
+            refused.result = intake;
+            return refused;
+        }
+        return run(args.operation, args);
+    }
+
+    // The device manager repeats a refused request twice: the controller refuses all three.
+    void refuse(u8 msgId)
+    {
+        for (int i = 0; i < 3; ++i) {
+            controller.deviate(msgId, SimDeviation::nack(3));
+        }
     }
 
     // How many requests of a command the last operation sent.

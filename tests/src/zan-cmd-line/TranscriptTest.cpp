@@ -31,6 +31,7 @@ struct ExpectedLine {
     bool subset; // "<~": a JSON object holding at least these members
     bool later;  // "<<~": as "<~", for a later line; the lines before it are passed over
     std::string text;
+    bool shape = false; // "<=": a JSON value of the same shape, whatever its values
 };
 
 struct Transcript {
@@ -106,6 +107,8 @@ Transcript readTranscript(const fs::path &path)
             transcript.output.push_back({number, true, true, *laterPattern});
         } else if (auto pattern = after(line, "<~")) {
             transcript.output.push_back({number, true, false, *pattern});
+        } else if (auto shapePattern = after(line, "<=")) {
+            transcript.output.push_back({number, false, false, *shapePattern, true});
         } else if (auto exact = after(line, "<")) {
             transcript.output.push_back({number, false, false, *exact});
         } else if (line.rfind("exit ", 0) == 0) {
@@ -121,34 +124,52 @@ Transcript readTranscript(const fs::path &path)
     return transcript;
 }
 
-// Objects: every expected member is present and holds at least what is expected; arrays: as many elements,
-// each holding the expected one; anything else: equal.
-bool holds(const json &actual, const json &expected)
+enum class Match {
+    AtLeast, // objects hold at least the expected members, any other value is equal
+    Shape,   // objects have exactly the expected members, any other value is of the same kind
+};
+
+// Objects and other values as `how` says; arrays: as many elements, each matching the expected one.
+bool matches(const json &actual, const json &expected, Match how)
 {
     if (expected.is_array()) {
         if (!actual.is_array() || actual.size() != expected.size()) {
             return false;
         }
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            if (!holds(actual[i], expected[i])) {
+            if (!matches(actual[i], expected[i], how)) {
                 return false;
             }
         }
         return true;
     }
     if (!expected.is_object()) {
-        return actual == expected;
+        if (how == Match::AtLeast) {
+            return actual == expected;
+        }
+        // Every number is of one kind: 0 and 0.5 stand in the same place of a reply.
+        return expected.is_number() ? actual.is_number() : actual.type() == expected.type();
     }
-    if (!actual.is_object()) {
+    if (!actual.is_object() || (how == Match::Shape && actual.size() != expected.size())) {
         return false;
     }
     for (const auto &member : expected.items()) {
         const auto found = actual.find(member.key());
-        if (found == actual.end() || !holds(*found, member.value())) {
+        if (found == actual.end() || !matches(*found, member.value(), how)) {
             return false;
         }
     }
     return true;
+}
+
+bool holds(const json &actual, const json &expected)
+{
+    return matches(actual, expected, Match::AtLeast);
+}
+
+bool sameShape(const json &actual, const json &expected)
+{
+    return matches(actual, expected, Match::Shape);
 }
 
 std::string shortened(const std::string &text)
@@ -309,20 +330,22 @@ TEST_P(TranscriptTest, RunsAsWritten)
         const std::string where = file.filename().string() + ":" + std::to_string(expected.lineNumber);
         std::optional<std::string> line = process.readLine();
         ASSERT_TRUE(line.has_value()) << where << ": no more output, expected " << expected.text;
-        if (!expected.subset) {
+        if (!expected.subset && !expected.shape) {
             EXPECT_EQ(*line, expected.text) << where;
             continue;
         }
         const json pattern = json::parse(expected.text, nullptr, false);
         ASSERT_FALSE(pattern.is_discarded()) << where << ": the pattern is not JSON";
+        const Match how = expected.shape ? Match::Shape : Match::AtLeast;
         json actual = json::parse(*line, nullptr, false);
-        while (expected.later && !(!actual.is_discarded() && holds(actual, pattern))) {
+        while (expected.later && !(!actual.is_discarded() && matches(actual, pattern, how))) {
             line = process.readLine();
             ASSERT_TRUE(line.has_value()) << where << ": no line holds " << expected.text;
             actual = json::parse(*line, nullptr, false);
         }
-        EXPECT_TRUE(!actual.is_discarded() && holds(actual, pattern))
-            << where << ": expected at least " << expected.text << "\n  printed " << shortened(*line);
+        EXPECT_TRUE(!actual.is_discarded() && matches(actual, pattern, how))
+            << where << (expected.shape ? ": expected the shape of " : ": expected at least ")
+            << shortened(expected.text) << "\n  printed " << shortened(*line);
     }
     EXPECT_EQ(process.remainingOutput(), "") << file.filename().string() << ": output after the last expected line";
     EXPECT_EQ(process.waitExit(), *transcript.exitCode) << file.filename().string();
@@ -346,6 +369,30 @@ TEST(TranscriptMatchTest, ObjectsHoldTheExpectedMembers)
     EXPECT_TRUE(holds(list, json::parse(R"([{"id":1},{}])")));
     EXPECT_FALSE(holds(list, json::parse(R"([{"id":1}])")));
     EXPECT_FALSE(holds(list, json::parse(R"([{"id":2},{"id":1}])")));
+}
+
+// The matcher behind "<=" lines: the same members at every depth, arrays as long, values of the same kind.
+TEST(TranscriptMatchTest, ShapesHaveTheSameMembersAndKindsOfValue)
+{
+    const json expected = json::parse(R"({"params":{"a":1,"b":[{"id":1},{"id":2,"s":"x"}],"c":{}},"success":true})");
+    struct Case {
+        const char *actual;
+        bool same;
+    };
+    const Case cases[] = {
+        {R"({"params":{"a":2.5,"b":[{"id":7},{"id":8,"s":""}],"c":{}},"success":false})", true},
+        {R"({"params":{"a":1,"b":[{"id":1},{"id":2,"s":"x"}],"c":{}},"success":true,"extra":0})", false},
+        {R"({"params":{"a":1,"b":[{"id":1},{"id":2,"s":"x"}],"c":{"d":0}},"success":true})", false},
+        {R"({"params":{"b":[{"id":1},{"id":2,"s":"x"}],"c":{}},"success":true})", false},
+        {R"({"params":{"a":1,"b":[{"id":1},{"id":2}],"c":{}},"success":true})", false},
+        {R"({"params":{"a":1,"b":[{"id":1}],"c":{}},"success":true})", false},
+        {R"({"params":{"a":"1","b":[{"id":1},{"id":2,"s":"x"}],"c":{}},"success":true})", false},
+        {R"({"params":{"a":1,"b":[{"id":1},{"id":2,"s":"x"}],"c":{}},"success":null})", false},
+        {R"([1])", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sameShape(json::parse(c.actual), expected), c.same) << c.actual;
+    }
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-// The variable operations (codes 3, 4, 30, 31, 32) and the status, blink and sensor test (codes 37, 40, 44) on
-// a real device manager against the simulated controller, mapped from their JSON requests as the program does.
+// The variable operations (codes 3, 4, 30, 31, 32) on a real device manager against the simulated controller,
+// mapped from their JSON requests as the program does.
 #include "SimulatedControllerFixture.h"
 
 #include "OperationCode.h"
-#include "RequestMapping.h"
 #include "ZANCommandCodes.h"
 
 namespace {
@@ -14,21 +13,7 @@ using nlohmann::json;
 
 class VariableOperationsTest : public SimulatedControllerFixture {
 protected:
-    // Maps the request into a fresh record and runs its operation.
-    Outcome request(const char *text)
-    {
-        args.startRequest();
-        EXPECT_EQ(mapJsonRequest(json::parse(text), args), 0) << text;
-        return run(args.operation, args);
-    }
-
-    // The device manager repeats a refused request twice: the controller refuses all three.
-    void refuse(u8 msgId)
-    {
-        for (int i = 0; i < 3; ++i) {
-            controller.deviate(msgId, SimDeviation::nack(3));
-        }
-    }
+    Outcome request(const char *text) { return SimulatedControllerFixture::request(text, args); }
 
     u32 sensorVariable(int sensor, u8 variable) const
     {
@@ -155,60 +140,6 @@ TEST_F(VariableOperationsTest, SensorCountAndSensorFailures)
     outcome = request(R"({"cmd":"multiple_sensor_var_get","params":{"var_id":55}})");
     EXPECT_EQ(outcome.reply["params"]["values"].size(), 6u);
     EXPECT_EQ(sent(ZAN_CMD_GET_SENSOR_VALUE), 6u);
-}
-
-TEST_F(VariableOperationsTest, StatusBlinkAndSensorTest)
-{
-    ASSERT_TRUE(connect());
-    Outcome outcome = request(R"({"cmd":"status_get"})");
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.reply["params"]["sensors_revision"].size(), 2u);
-    EXPECT_TRUE(outcome.reply["params"].contains("controller"));
-    EXPECT_TRUE(outcome.reply["params"].contains("sensors"));
-    EXPECT_TRUE(log.contains("Preparing status reply msg"));
-
-    refuse(ZAN_CMD_GET_PARAMETER);
-    outcome = request(R"({"cmd":"status_get"})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"success":false})"));
-    EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u) << "nothing else read";
-
-    outcome = request(R"({"cmd":"blink_sensor","params":{"sensor_id":2}})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"success":true})"));
-    EXPECT_EQ(controller.state().ledBlinks, std::vector<u8>{2});
-
-    // Nothing detected: exactly thirty polls, success from the last.
-    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"click":false,"success":true})"));
-    EXPECT_EQ(sent(ZAN_CMD_GET_SENSOR_ALARM_STATUS), 30u);
-
-    // A first poll that fails (the controller refuses its three attempts), then a detection at the second.
-    int requests = 0;
-    http.setHandler(ZAN_CMD_GET_SENSOR_ALARM_STATUS, [this, &requests](const ZANPacket &request, ZANPacket &reply) {
-        ++requests;
-        controller.configure([requests](SimulatedController::State &s) { s.alarmBits = requests >= 4 ? 4 : 0; });
-        if (requests <= 3) {
-            controller.deviate(ZAN_CMD_GET_SENSOR_ALARM_STATUS, SimDeviation::nack(3));
-        }
-        controller.answer(request, reply);
-    });
-    outcome = request(R"({"cmd":"sensor_test","params":{"sensor_id":1,"timeout":5}})");
-    EXPECT_EQ(outcome.reply, json::parse(R"({"click":true,"success":true})"));
-    EXPECT_EQ(requests, 4);
-    EXPECT_TRUE(log.contains("Sensor status is 4"));
-}
-
-// Below revision 26 the identities come from the sensor list, not from the identity records.
-TEST_F(VariableOperationsTest, StatusOfARevision25Controller)
-{
-    controller.configure([](SimulatedController::State &s) { s.revision = 25; });
-    ASSERT_TRUE(connect());
-    const Outcome outcome = request(R"({"cmd":"status_get"})");
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(sent(ZAN_CMD_GET_INFO_REV_S), 0u);
-    // The list has a record for each of the six places; the two present sensors come first.
-    ASSERT_EQ(outcome.reply["params"]["sensors_revision"].size(), 6u);
-    EXPECT_EQ(outcome.reply["params"]["sensors_revision"][1]["serial_number"], "AB123");
-    EXPECT_EQ(outcome.reply["params"]["sensors_revision"][2]["connected"], false);
 }
 
 } // namespace

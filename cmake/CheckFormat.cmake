@@ -1,0 +1,72 @@
+# Holds the C++ sources to the house style of .clang-format. Run with cmake -P:
+#   -DCLANG_FORMAT=<program> -DSOURCE_DIR=<tree>                 checks the tree's C++ sources (*.cpp, *.h)
+#   -DCLANG_FORMAT=<program> -DSOURCE_DIR=<tree> -DWORK=<folder>  holds the check against two files of its own
+# The sources are the files git tracks and the new ones it does not ignore; outside a git checkout, every C++ file
+# of the source folders. The style is clang-format 14's: another version lays some lines out otherwise.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT CLANG_FORMAT)
+  message(FATAL_ERROR "CheckFormat: no clang-format found; scripts/install-deps.sh installs it")
+endif()
+execute_process(COMMAND "${CLANG_FORMAT}" --version OUTPUT_VARIABLE version RESULT_VARIABLE failed)
+if(failed OR NOT version MATCHES "version 14\\.")
+  message(FATAL_ERROR "CheckFormat: ${CLANG_FORMAT} is not clang-format 14 (${version})")
+endif()
+
+# Fails naming each file of `files` (relative to `root`) that clang-format would change. One run of clang-format
+# takes every file; its messages begin with the file's name.
+function(zan_check_format root files)
+  execute_process(COMMAND "${CLANG_FORMAT}" --style=file:${SOURCE_DIR}/.clang-format --dry-run -Werror ${files}
+                  WORKING_DIRECTORY "${root}" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE messages)
+  list(LENGTH files count)
+  if(failed)
+    string(REGEX MATCHALL "[^\r\n]+:[0-9]+:[0-9]+: error:" places "${messages}")
+    set(unformatted "")
+    foreach(place IN LISTS places)
+      string(REGEX REPLACE ":[0-9]+:[0-9]+: error:$" "" file "${place}")
+      list(APPEND unformatted "${file}")
+    endforeach()
+    list(REMOVE_DUPLICATES unformatted)
+    if(NOT unformatted)
+      message(FATAL_ERROR "CheckFormat: clang-format failed:\n${messages}")
+    endif()
+    list(LENGTH unformatted bad)
+    list(JOIN unformatted "\n" lines)
+    message(FATAL_ERROR "${lines}\n${bad} of ${count} file(s) differ from .clang-format: clang-format -i them")
+  endif()
+  message(STATUS "${count} file(s) follow .clang-format")
+endfunction()
+
+if(DEFINED WORK)
+  file(REMOVE_RECURSE "${WORK}")
+  file(WRITE "${WORK}/Formatted.cpp" "int f()\n{\n    return 1;\n}\n")
+  file(WRITE "${WORK}/Unformatted.cpp" "int  f( ){return 1;}\n")
+  zan_check_format("${WORK}" "Formatted.cpp;Unformatted.cpp")
+  return()
+endif()
+
+find_program(GIT git)
+set(files "")
+if(GIT AND EXISTS "${SOURCE_DIR}/.git")
+  execute_process(COMMAND "${GIT}" ls-files --cached --others --exclude-standard -- "*.cpp" "*.h"
+                  WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE listed RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "CheckFormat: git ls-files failed in ${SOURCE_DIR}")
+  endif()
+  string(REPLACE "\n" ";" listed "${listed}")
+  foreach(file IN LISTS listed)
+    # A tracked file deleted in the working tree is no source any more.
+    if(file AND EXISTS "${SOURCE_DIR}/${file}")
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+else()
+  foreach(folder protocol platform src tests fuzz bench viewer)
+    file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+    list(APPEND files ${found})
+  endforeach()
+endif()
+if(NOT files)
+  message(FATAL_ERROR "CheckFormat: no C++ sources found under ${SOURCE_DIR}")
+endif()
+zan_check_format("${SOURCE_DIR}" "${files}")
