@@ -1,6 +1,6 @@
 #include "ExchangeWaits.h"
 
-#include "TcpAcknowledged.h"
+#include "TcpDelivery.h"
 
 #include <Poco/Exception.h>
 

@@ -1,4 +1,4 @@
-#include "TcpAcknowledged.h"
+#include "TcpDelivery.h"
 
 #include <linux/tcp.h>
 
