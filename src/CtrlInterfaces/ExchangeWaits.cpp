@@ -57,13 +57,14 @@ void ExchangeWaits::followProgress(int fd, TimePoint now, TimePoint waitStart)
     }
 }
 
-ExchangeWaits::TimePoint ExchangeWaits::stallEnd() const
+ExchangeWaits::TimePoint ExchangeWaits::stallEnd(TimePoint lastProgress, std::chrono::microseconds stall,
+                                                 std::optional<TimePoint> resendAnswered)
 {
-    const TimePoint end = _lastProgress + _stall;
-    if (!_resendAnswered) {
+    const TimePoint end = lastProgress + stall;
+    if (!resendAnswered) {
         return end;
     }
-    return std::max(end, std::min(*_resendAnswered, _lastProgress + std::chrono::microseconds(kLongestStall)));
+    return std::max(end, std::min(*resendAnswered, lastProgress + std::chrono::microseconds(kLongestStall)));
 }
 
 void ExchangeWaits::followDelivery(int fd, TimePoint now)
@@ -93,7 +94,7 @@ void ExchangeWaits::wait(int fd, short events)
         // Bytes acknowledged now and then keep the request going; none for the stall ends it, once the system has
         // had its chance to resend what was lost.
         if (_following && _stall != microseconds::max()) {
-            end = std::min(end, stallEnd());
+            end = std::min(end, stallEnd(_lastProgress, _stall, _resendAnswered));
         }
         if (now >= end) {
             _timedOut = true;

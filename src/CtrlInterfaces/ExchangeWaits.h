@@ -65,13 +65,15 @@ public:
     // True once a wait of the exchange ended by its end.
     bool timedOut() const { return _timedOut; }
 
+    // The end that the peer's silence sets: `stall` after the last acknowledged byte (`lastProgress`), or the
+    // acknowledgement of the system's next resend (`resendAnswered`) when that comes later, within kLongestStall.
+    static TimePoint stallEnd(TimePoint lastProgress, std::chrono::microseconds stall,
+                              std::optional<TimePoint> resendAnswered);
+
 private:
     // While the request goes: notes when the peer last acknowledged a byte. Where the system cannot tell, each wait's
     // start counts as progress, so that the stall is that wait's own length.
     void followProgress(int fd, TimePoint now, TimePoint waitStart);
-    // The end that the peer's silence sets: the stall after the last acknowledged byte, or the acknowledgement of
-    // the system's next resend when that comes later, within kLongestStall.
-    TimePoint stallEnd() const;
     // Once the request was handed over: starts the reply's time when the peer has acknowledged every byte.
     void followDelivery(int fd, TimePoint now);
 

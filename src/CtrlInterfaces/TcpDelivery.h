@@ -17,6 +17,10 @@ struct TcpDelivery {
     std::optional<std::chrono::microseconds> resendAnsweredIn;
 };
 
+struct tcp_info;
+
 // The delivery state of socket `fd`; none when the system cannot tell (not a TCP socket, or a kernel without the
 // counter).
 std::optional<TcpDelivery> tcpDelivery(int fd);
+// The delivery state that the kernel's record `info` of a connection tells.
+TcpDelivery tcpDeliveryOf(const tcp_info &info);
