@@ -215,7 +215,7 @@ void FormMain::setControlsFromSettings()
     sliderPersistence->setValue(_settings->samplesPersistence);
     sliderMaxDistanceVisualized->setValue(_settings->maxDistanceDisplayed);
     sliderMaxDistanceAccepted->setValue(_settings->maxDistanceAccepted);
-    showPersistence(sliderPersistence->value());
+    showPersistence();
 
     labelPersistence->setToolTip(tr("Select number of samples, starting from latest, shown on the bubble chart"));
     _rcsChart->setToolTip(tr("Raw RCS converted in dBs, then compensated on azimuth and range"));
@@ -506,9 +506,9 @@ void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
     windowLayout->invalidate();
 }
 
-void FormMain::showPersistence(int value)
+void FormMain::showPersistence()
 {
-    const QString shown = tr("%1 samples").arg(C_Settings::kMaxPersistence - value);
+    const QString shown = tr("%1 samples").arg(sliderPersistence->shownValue());
     labelPersistenceValue->setText(shown);
     sliderPersistence->setValueText(shown);
 }
@@ -870,8 +870,8 @@ void FormMain::on_sliderThresholdLow_valueChanged(int value)
 void FormMain::on_sliderPersistence_valueChanged(int value)
 {
     _settings->samplesPersistence = value;
-    showPersistence(value);
-    appendLog(tr("Number of samples displayed set to: ") + QString::number(C_Settings::kMaxPersistence - value));
+    showPersistence();
+    appendLog(tr("Number of samples displayed set to: ") + QString::number(sliderPersistence->shownValue()));
     repaintCharts();
 }
 

@@ -184,7 +184,8 @@ private:
     QRect screenArea(const QRect &wanted) const;
     // Shows one of a pair of buttons in place of the other, passing the focus on.
     void swapButtons(QPushButton *shown, QPushButton *hidden);
-    void showPersistence(int value);
+    // The number of samples the persistence slider stands for, in its caption and as its spoken value.
+    void showPersistence();
     // Ends the acquisition flag, closes the serial port if open, and closes the window.
     void closeWindow();
 

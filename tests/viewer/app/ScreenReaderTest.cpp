@@ -66,6 +66,28 @@ FormMain &showActive(WindowHarness &h)
     return w;
 }
 
+// The window at its smallest size: the narrower, the higher its minimum, so a second try settles it.
+void shrinkToMinimum(FormMain &w)
+{
+    for (int tries = 0; tries < 2; ++tries) {
+        w.resize(w.minimumSize());
+        QApplication::processEvents();
+    }
+}
+
+// `check` on a window of its own, shown and active, in each language.
+template <typename Check>
+void inEachLanguage(Check check)
+{
+    for (const char *code : kLanguages) {
+        SCOPED_TRACE(code);
+        Language language(code);
+        ASSERT_TRUE(language.loaded);
+        WindowHarness h;
+        check(h, showActive(h));
+    }
+}
+
 QString namesOf(const std::vector<ScreenReaderRecord::Entry> &entries)
 {
     QStringList names;
@@ -90,16 +112,8 @@ TEST(ScreenReaderTest, ASwappedButtonHandsTheFocusStraightToItsCounterpart)
         {"buttonShowLog", "buttonHideLog", "Hide Log"},
         {"buttonHideLog", "buttonShowLog", "Show Log"},
     };
-    for (const char *code : kLanguages) {
-        SCOPED_TRACE(code);
-        Language language(code);
-        ASSERT_TRUE(language.loaded);
-        WindowHarness h;
-        FormMain &w = showActive(h);
-        for (int tries = 0; tries < 2; ++tries) { // the narrower, the higher its minimum: a second try settles it
-            w.resize(w.minimumSize());
-            QApplication::processEvents();
-        }
+    inEachLanguage([&](WindowHarness &h, FormMain &w) {
+        shrinkToMinimum(w);
         const int width = w.width();
         ScreenReaderRecord said;
         for (const auto &swap : swaps) {
@@ -125,19 +139,14 @@ TEST(ScreenReaderTest, ASwappedButtonHandsTheFocusStraightToItsCounterpart)
         }
         EXPECT_EQ(h.closeAndResult(),
                   (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:12", "sensorId:5"}));
-    }
+    });
 }
 
 // The persistence slider says the number of samples its caption shows ("597 samples"), not its position, as it
 // moves by keys and when a screen reader sets it; the setting keeps the position, as before.
 TEST(ScreenReaderTest, ThePersistenceSliderSaysTheNumberItsCaptionShows)
 {
-    for (const char *code : kLanguages) {
-        SCOPED_TRACE(code);
-        Language language(code);
-        ASSERT_TRUE(language.loaded);
-        WindowHarness h;
-        showActive(h);
+    inEachLanguage([](WindowHarness &h, FormMain &) {
         auto *slider = h.find<QSlider>("sliderPersistence");
         auto *caption = h.find<QLabel>("labelPersistenceValue");
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(slider);
@@ -173,19 +182,14 @@ TEST(ScreenReaderTest, ThePersistenceSliderSaysTheNumberItsCaptionShows)
                   (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:12", "sensorId:5"}));
         C_Settings stored(h.dir.filePath(QStringLiteral("Corvane Vistrel")));
         EXPECT_EQ(stored.samplesPersistence.load(), 150);
-    }
+    });
 }
 
 // The two threshold views: the one in force is checked, by a key, a click or a screen reader's action alike, and
 // acting on it again leaves it so.
 TEST(ScreenReaderTest, TheThresholdViewInForceIsChecked)
 {
-    for (const char *code : kLanguages) {
-        SCOPED_TRACE(code);
-        Language language(code);
-        ASSERT_TRUE(language.loaded);
-        WindowHarness h;
-        showActive(h);
+    inEachLanguage([](WindowHarness &h, FormMain &) {
         auto *above = h.find<QPushButton>("buttonSamplesAbove");
         auto *below = h.find<QPushButton>("buttonSamplesBelow");
         QAccessibleInterface *aboveSaid = QAccessible::queryAccessibleInterface(above);
@@ -218,7 +222,7 @@ TEST(ScreenReaderTest, TheThresholdViewInForceIsChecked)
         expectInForce(true);
         below->click();
         expectInForce(false);
-    }
+    });
 }
 
 // A loaded file's name that the tool bar cuts (the smallest German window) shows whole as a tool tip, and a screen
@@ -228,11 +232,7 @@ TEST(ScreenReaderTest, ACutFileNameShowsWholeAsAToolTip)
     Language language("de");
     ASSERT_TRUE(language.loaded);
     WindowHarness h;
-    FormMain &w = showActive(h);
-    for (int tries = 0; tries < 2; ++tries) {
-        w.resize(w.minimumSize());
-        QApplication::processEvents();
-    }
+    shrinkToMinimum(showActive(h));
     auto *name = h.find<C_ElidingLabel>("labelFileName");
     ASSERT_NE(name, nullptr);
     // What the mouse resting on the name shows: nothing when the window lets the request pass on unanswered.
