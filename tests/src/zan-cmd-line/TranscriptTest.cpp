@@ -26,12 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// How a printed line is held to its expected one.
+enum class Match {
+    Exact,   // "<": the same text
+    AtLeast, // "<~": objects hold at least the expected members, any other value is equal
+    Shape,   // "<=": objects have exactly the expected members, any other value is of the same kind
+};
+
 struct ExpectedLine {
     int lineNumber;
-    bool subset; // "<~": a JSON object holding at least these members
-    bool later;  // "<<~": as "<~", for a later line; the lines before it are passed over
+    Match how;
+    bool later; // "<<~": as "<~", for a later line; the lines before it are passed over
     std::string text;
-    bool shape = false; // "<=": a JSON value of the same shape, whatever its values
 };
 
 struct Transcript {
@@ -104,13 +110,13 @@ Transcript readTranscript(const fs::path &path)
         } else if (auto request = after(line, ">")) {
             transcript.input.push_back(*request);
         } else if (auto laterPattern = after(line, "<<~")) {
-            transcript.output.push_back({number, true, true, *laterPattern});
+            transcript.output.push_back({number, Match::AtLeast, true, *laterPattern});
         } else if (auto pattern = after(line, "<~")) {
-            transcript.output.push_back({number, true, false, *pattern});
+            transcript.output.push_back({number, Match::AtLeast, false, *pattern});
         } else if (auto shapePattern = after(line, "<=")) {
-            transcript.output.push_back({number, false, false, *shapePattern, true});
+            transcript.output.push_back({number, Match::Shape, false, *shapePattern});
         } else if (auto exact = after(line, "<")) {
-            transcript.output.push_back({number, false, false, *exact});
+            transcript.output.push_back({number, Match::Exact, false, *exact});
         } else if (line.rfind("exit ", 0) == 0) {
             transcript.exitCode = std::stoi(line.substr(5));
         } else {
@@ -124,12 +130,8 @@ Transcript readTranscript(const fs::path &path)
     return transcript;
 }
 
-enum class Match {
-    AtLeast, // objects hold at least the expected members, any other value is equal
-    Shape,   // objects have exactly the expected members, any other value is of the same kind
-};
-
-// Objects and other values as `how` says; arrays: as many elements, each matching the expected one.
+// JSON values, AtLeast or Shape: objects and other values as `how` says; arrays: as many elements, each matching
+// the expected one.
 bool matches(const json &actual, const json &expected, Match how)
 {
     if (expected.is_array()) {
@@ -330,21 +332,20 @@ TEST_P(TranscriptTest, RunsAsWritten)
         const std::string where = file.filename().string() + ":" + std::to_string(expected.lineNumber);
         std::optional<std::string> line = process.readLine();
         ASSERT_TRUE(line.has_value()) << where << ": no more output, expected " << expected.text;
-        if (!expected.subset && !expected.shape) {
+        if (expected.how == Match::Exact) {
             EXPECT_EQ(*line, expected.text) << where;
             continue;
         }
         const json pattern = json::parse(expected.text, nullptr, false);
         ASSERT_FALSE(pattern.is_discarded()) << where << ": the pattern is not JSON";
-        const Match how = expected.shape ? Match::Shape : Match::AtLeast;
         json actual = json::parse(*line, nullptr, false);
-        while (expected.later && !(!actual.is_discarded() && matches(actual, pattern, how))) {
+        while (expected.later && !(!actual.is_discarded() && matches(actual, pattern, expected.how))) {
             line = process.readLine();
             ASSERT_TRUE(line.has_value()) << where << ": no line holds " << expected.text;
             actual = json::parse(*line, nullptr, false);
         }
-        EXPECT_TRUE(!actual.is_discarded() && matches(actual, pattern, how))
-            << where << (expected.shape ? ": expected the shape of " : ": expected at least ")
+        EXPECT_TRUE(!actual.is_discarded() && matches(actual, pattern, expected.how))
+            << where << (expected.how == Match::Shape ? ": expected the shape of " : ": expected at least ")
             << shortened(expected.text) << "\n  printed " << shortened(*line);
     }
     EXPECT_EQ(process.remainingOutput(), "") << file.filename().string() << ": output after the last expected line";
