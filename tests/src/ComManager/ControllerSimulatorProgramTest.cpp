@@ -57,9 +57,13 @@ protected:
     ComManager manager;
 };
 
+// Also lists, as it ends, each request that came whole: the attempts of a run are counted there.
 TEST_F(ControllerSimulatorProgramTest, ServesTheControllerOverHttpUntilItsInputCloses)
 {
-    const std::string address = start({"--revision", "30", "--user", "otto:Otto-1234:1", "--sensors", "4"});
+    TestFolder folder("simulator-log");
+    const std::filesystem::path requestLog = folder.path() / "requests.txt";
+    const std::string address = start(
+        {"--revision", "30", "--user", "otto:Otto-1234:1", "--sensors", "4", "--request-log", requestLog.string()});
     ASSERT_FALSE(address.empty());
     ASSERT_TRUE(manager.connect("http", address, "otto", "Otto-1234"));
     EXPECT_EQ(comSessionState.paramVers, 30u);
@@ -76,6 +80,25 @@ TEST_F(ControllerSimulatorProgramTest, ServesTheControllerOverHttpUntilItsInputC
 
     program->closeStdin();
     EXPECT_EQ(program->waitExit(10s), 0);
+    std::ifstream log(requestLog);
+    ASSERT_TRUE(log.is_open());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(line);
+    }
+    // One line a request: its method, its path and its body's length. The connection's check comes first, then
+    // the safety packets, each a body of its own.
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream words(lines[i]);
+        std::string method;
+        std::string path;
+        std::size_t length = 0;
+        std::string rest;
+        EXPECT_TRUE(words >> method >> path >> length && !(words >> rest)) << lines[i];
+        EXPECT_EQ(method + " " + path, i == 0 ? "PUT /loopback" : "PUT /singleRawCommand") << lines[i];
+        EXPECT_GT(length, 0u) << lines[i];
+    }
 }
 
 TEST_F(ControllerSimulatorProgramTest, ServesHttpsWithTheCertificateAuthorityItWrote)
