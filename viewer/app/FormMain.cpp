@@ -11,11 +11,13 @@
 #include "C_RcsFile.h"
 #include "C_SampleStore.h"
 #include "C_Settings.h"
+#include "C_SpokenNotice.h"
 #include "C_ThreadXUNConnection.h"
 #include "C_ThreadZANConnection.h"
 #include "C_XUNParameters.h"
 #include "Clock.h"
 #include "FormFileComparison.h"
+#include "ShownTextAccessibility.h"
 #include "TextBreaks.h"
 
 #include <QAbstractButton>
@@ -715,7 +717,7 @@ void FormMain::on_buttonOpenFile_clicked()
         return;
     }
     _statistics.reset();
-    labelFileName->setText(fileNameOnly(path));
+    showFileName(path);
     _store->assign(file.image());
     resetSuggestedRange();
     repaintCharts();
@@ -744,7 +746,13 @@ void FormMain::on_buttonSaveToFile_clicked()
         return;
     }
     appendLog(tr("Data saved to file: ") + QFileInfo(path).absoluteFilePath());
+    showFileName(path);
+}
+
+void FormMain::showFileName(const QString &path)
+{
     labelFileName->setText(fileNameOnly(path));
+    noticeSpoken->say(ns_TextBreaks::asOneLine(tr("File name:")) + QLatin1Char(' ') + labelFileName->text());
 }
 
 void FormMain::on_buttonFilesCompare_clicked()
@@ -912,6 +920,7 @@ void FormMain::on_buttonSamplesAbove_clicked()
 {
     _statistics.showSamplesAbove.store(true);
     buttonSamplesAbove->setChecked(true);
+    buttonSamplesBelow->setChecked(false);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
     retranslateAccessibleNames();
     _bubbles->update();
@@ -921,6 +930,7 @@ void FormMain::on_buttonSamplesBelow_clicked()
 {
     _statistics.showSamplesAbove.store(false);
     buttonSamplesBelow->setChecked(true);
+    buttonSamplesAbove->setChecked(false);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/BelowThreshold.png"));
     retranslateAccessibleNames();
     _bubbles->update();
@@ -941,6 +951,8 @@ void FormMain::on_buttonShowAdvancedInfo_clicked()
         framePlaceHolderRightTop->setMinimumWidth(kChartMinimumWidth);
         buttonShowAdvancedInfo->setText(tr("Show advanced charts"));
     }
+    // The button's new text is said: a screen reader says nothing of a name changed in place.
+    noticeSpoken->say(ns_ShownTextAccessibility::readableText(buttonShowAdvancedInfo->text()));
 }
 
 void FormMain::on_buttonShowLog_clicked()

@@ -28,6 +28,7 @@ class C_DataRendererInstantRCS;
 class C_RangesStatistics;
 class C_SampleStore;
 class C_Settings;
+class C_SpokenNotice;
 class FormFileComparison;
 class QFrame;
 class QLabel;
@@ -176,6 +177,8 @@ private:
     void resetSuggestedRange();
     void message(QMessageBox::Icon icon, const QString &title, const QString &text);
     QString fileNameOnly(const QString &path) const;
+    // Shows the name of the file saved or opened, and says it to a screen reader, whose focus is elsewhere.
+    void showFileName(const QString &path);
     QString askSaveFile(const QString &title, const QString &filter);
     // "Reading error" or "Writing error", the file and the reason, one a line.
     static QString fileErrorText(const QString &what, const C_RcsFile &file);
@@ -216,6 +219,7 @@ private:
     QPushButton *buttonOpenFile = nullptr;
     QLabel *labelFileNameCaption = nullptr;
     QLabel *labelFileName = nullptr;
+    C_SpokenNotice *noticeSpoken = nullptr; // in the file name's label, outside the layout: heard, never seen
     QPushButton *buttonFilesCompare = nullptr;
     QPushButton *buttonStartAcquiring = nullptr;
     QPushButton *buttonStopAcquiring = nullptr;

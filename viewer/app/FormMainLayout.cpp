@@ -8,12 +8,12 @@
 #include "C_ElidingLabel.h"
 #include "C_RangesStatistics.h"
 #include "C_Settings.h"
+#include "C_SpokenNotice.h"
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
 #include "TextBreaks.h"
 #include "C_XUNParameters.h"
 
-#include <QButtonGroup>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -103,6 +103,25 @@ Slider *makeSlider(QWidget *parent, const char *name)
     return slider;
 }
 
+// One of a set of views of which one is always in force: pressing it puts it in force, pressing it again leaves it so.
+// The window takes the others out of force. Not in a button group: an exclusive group keeps only the checked button
+// in the Tab cycle and moves between them by arrow keys, which nothing tells a keyboard user.
+class ViewButton : public C_WrappingButton {
+public:
+    using C_WrappingButton::C_WrappingButton;
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+QPushButton *makeViewButton(QWidget *parent, const char *name)
+{
+    auto *button = new ViewButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setCheckable(true);
+    return button;
+}
+
 // The plus and minus buttons hold one character: the brand style's button width would widen their column.
 QPushButton *makeStepButton(QWidget *parent, const char *name)
 {
@@ -153,6 +172,10 @@ void FormMain::setupToolbar(QWidget *central, QVBoxLayout *rows)
     labelFileName->setObjectName(QStringLiteral("labelFileName"));
     fileColumn->addWidget(labelFileNameCaption);
     fileColumn->addWidget(labelFileName);
+    // In a widget that holds no layout: a notice that comes into view below a layout would have every layout up to
+    // the window's done again, which may settle the wrapping captions at another height.
+    noticeSpoken = new C_SpokenNotice(labelFileName);
+    noticeSpoken->setObjectName(QStringLiteral("noticeSpoken"));
     buttonFilesCompare = makeButton(frameToolbar, "buttonFilesCompare");
     buttonStartAcquiring = makeButton(frameToolbar, "buttonStartAcquiring");
     buttonStopAcquiring = makeButton(frameToolbar, "buttonStopAcquiring");
@@ -237,21 +260,16 @@ QVBoxLayout *FormMain::setupBubbleColumn(QWidget *central)
     labelControllerNotice = new C_ChartNotice(framePlaceHolderLeft);
     auto *bubbleModeRow = new QHBoxLayout;
     // The two mode buttons share the chart's width: narrower than the brand's buttons, their texts on two lines.
-    buttonSamplesAbove = makeButton(central, "buttonSamplesAbove");
+    buttonSamplesAbove = makeViewButton(central, "buttonSamplesAbove");
     buttonSamplesAbove->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
     labelBubbleShowingMode = makeLabel(central, "labelBubbleShowingMode");
     labelBubbleShowingMode->setMaximumSize(40, 40);
     labelBubbleShowingMode->setScaledContents(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
-    buttonSamplesBelow = makeButton(central, "buttonSamplesBelow");
+    buttonSamplesBelow = makeViewButton(central, "buttonSamplesBelow");
     buttonSamplesBelow->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
     // One of the two is in force, and says so to a screen reader: the picture between them is all a sighted user
     // needs, so the checked one looks as before.
-    auto *bubbleModes = new QButtonGroup(this);
-    for (QPushButton *button : {buttonSamplesAbove, buttonSamplesBelow}) {
-        button->setCheckable(true);
-        bubbleModes->addButton(button);
-    }
     buttonSamplesAbove->setChecked(_statistics.showSamplesAbove.load());
     buttonSamplesBelow->setChecked(!_statistics.showSamplesAbove.load());
     bubbleModeRow->addWidget(buttonSamplesAbove);
@@ -353,6 +371,8 @@ void FormMain::setupLogPane(QWidget *central, QVBoxLayout *rows)
     plainTextEditRawData = new LogPane(frameLogArea);
     plainTextEditRawData->setObjectName(QStringLiteral("plainTextEditRawData"));
     plainTextEditRawData->setReadOnly(true);
+    // A caret that the arrow keys move, line by line, and a screen reader follows: read-only, the pane has none.
+    plainTextEditRawData->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The caption and the buttons share one row above the pane: the lines below them are what the pane is for.
     auto *logHeader = new QHBoxLayout;
     pushButtonClearLog = makeButton(frameLogArea, "pushButtonClearLog");

@@ -2,6 +2,7 @@
 
 #include "C_ChartNotice.h"
 #include "C_CountdownSlider.h"
+#include "C_SpokenNotice.h"
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
 #include "TextBreaks.h"
@@ -9,6 +10,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QFrame>
 #include <QKeySequence>
 #include <QList>
 #include <QPair>
@@ -18,12 +20,19 @@ namespace ns_ShownTextAccessibility {
 namespace {
 
 // A push button as Qt's own interface presents one without a menu (the window's buttons have none): pressed by its
-// action, named by its text.
+// action, named by its text. A checkable one is one of a set of views of which one is in force (Qt presents such a
+// set as radio buttons): a screen reader says "selected" or "not selected" for a radio button, and nothing of a push
+// button's checked state.
 class AccessibleButton : public QAccessibleWidget {
 public:
     explicit AccessibleButton(C_WrappingButton *button) : QAccessibleWidget(button, QAccessible::Button)
     {
         addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::Role role() const override
+    {
+        return button()->isCheckable() ? QAccessible::RadioButton : QAccessible::Button;
     }
 
     QString text(QAccessible::Text kind) const override
@@ -156,11 +165,33 @@ private:
     C_CountdownSlider *slider() const { return static_cast<C_CountdownSlider *>(widget()); }
 };
 
+// A notice that only a screen reader meets: named by its text, said when it appears.
+class AccessibleSpokenNotice : public QAccessibleWidget {
+public:
+    explicit AccessibleSpokenNotice(C_SpokenNotice *notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            return static_cast<C_SpokenNotice *>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 // Qt asks the factories with the object's class name first, then its base classes': these answer at the wrapping
 // classes, the notice (a wrapping label) and the countdown slider, before Qt's own factory answers at QPushButton,
-// QLabel or QSlider.
+// QLabel or QSlider. A plain frame, which holds a row or a column of the window, is a panel: Qt's own role for it is
+// the one of a window ("frame"), and a screen reader takes each such frame for the whole window, its review reading
+// no further than the frame around the focus. Frames of a kind of their own (a label) keep Qt's interfaces.
 QAccessibleInterface *interfaceFor(const QString &, QObject *object)
 {
+    if (object != nullptr && object->metaObject() == &QFrame::staticMetaObject) {
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    }
+    if (auto *notice = qobject_cast<C_SpokenNotice *>(object)) {
+        return new AccessibleSpokenNotice(notice);
+    }
     if (auto *button = qobject_cast<C_WrappingButton *>(object)) {
         return new AccessibleButton(button);
     }

@@ -3,6 +3,8 @@
 // slider named after it read alike and a script that looks for "取得開始" finds the button. Qt's own interfaces of a
 // button and a label would hand on the text with its marks; these take their place for those widgets only. The
 // notice is a notification, said when it appears, and the countdown slider's value is the number its caption shows.
+// Beyond the shown text: the two threshold views are radio buttons, the spoken notice is a notification, and the
+// window's plain frames are panels, not windows.
 #pragma once
 
 #include <QString>

@@ -1,19 +1,25 @@
 // The main window as a screen reader presents it, in each of the seven languages: where the focus goes when a button
 // trades places with its counterpart, the number the persistence slider says, which threshold view is in force, and
-// the whole name of a loaded file that the tool bar cuts.
+// the whole name of a loaded file that the tool bar cuts; the threshold views as radio buttons that Tab reaches, the
+// advanced charts button's state, the log pane's caret, the containers as panels, and the file name said after a
+// save or an open.
 #include "AppTestSupport.h"
 #include "ScreenReaderRecord.h"
 
 #include "C_ElidingLabel.h"
+#include "C_RcsFile.h"
 #include "C_Settings.h"
 #include "TextBreaks.h"
 #include "ViewerStartup.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QHelpEvent>
+#include <QFrame>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStringList>
@@ -23,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -255,6 +263,242 @@ TEST(ScreenReaderTest, ACutFileNameShowsWholeAsAToolTip)
         EXPECT_EQ(toolTip(), cut ? fileName : QString());
         QToolTip::hideText();
     }
+}
+
+// The widgets that Tab reaches from `start`, in order, until it comes back to `start` (at most 60 stops).
+std::vector<QWidget *> tabCycle(QWidget *start)
+{
+    std::vector<QWidget *> stops;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (now == start || now == nullptr) {
+            break;
+        }
+        stops.push_back(now);
+    }
+    stops.insert(stops.begin(), start);
+    return stops;
+}
+
+// The two threshold views are stops of the Tab cycle, the one in force as the other, and Tab lands on each as on a
+// radio button, whose state a screen reader says ("selected", "not selected"). Space on the other view puts it in
+// force, and both stay in the cycle. The window's other buttons stay push buttons.
+TEST(ScreenReaderTest, TheThresholdViewsAreRadioButtonsThatTabReaches)
+{
+    inEachLanguage([](WindowHarness &h, FormMain &) {
+        auto *above = h.find<QPushButton>("buttonSamplesAbove");
+        auto *below = h.find<QPushButton>("buttonSamplesBelow");
+        auto *start = h.find<QPushButton>("buttonStartAcquiring");
+        const auto expectTabbedTo = [&](bool showAbove) {
+            ScreenReaderRecord said;
+            const std::vector<QWidget *> stops = tabCycle(start);
+            int seen = 0;
+            for (const auto &entry : said.of(ScreenReaderRecord::Kind::Focus)) {
+                const bool isAbove = entry.object == above;
+                if (!isAbove && entry.object != below) {
+                    continue;
+                }
+                ++seen;
+                SCOPED_TRACE(isAbove ? "above" : "below");
+                EXPECT_EQ(entry.role, QAccessible::RadioButton);
+                EXPECT_EQ(entry.name, tr(isAbove ? "Show samples above threshold" : "Show samples below threshold"));
+                EXPECT_TRUE(entry.state.checkable);
+                EXPECT_EQ(entry.state.checked, isAbove == showAbove);
+                EXPECT_TRUE(entry.state.focused);
+            }
+            EXPECT_EQ(seen, 2) << stops.size() << " stops";
+            EXPECT_EQ(std::count(stops.begin(), stops.end(), above), 1);
+            EXPECT_EQ(std::count(stops.begin(), stops.end(), below), 1);
+        };
+        expectTabbedTo(true);
+        below->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(below, Qt::Key_Space);
+        EXPECT_TRUE(below->isChecked());
+        EXPECT_FALSE(above->isChecked());
+        EXPECT_FALSE(h.statistics.showSamplesAbove.load());
+        expectTabbedTo(false);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->role(), QAccessible::Button);
+    });
+}
+
+// "Show advanced charts" changes its text in place, which a screen reader does not say: pressed, by Return or by a
+// screen reader's action, the button's new text is said as a notice, both ways, while the focus stays on the button.
+TEST(ScreenReaderTest, PressingShowAdvancedChartsIsSaidBothWays)
+{
+    inEachLanguage([](WindowHarness &h, FormMain &) {
+        auto *advanced = h.find<QPushButton>("buttonShowAdvancedInfo");
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(advanced);
+        ASSERT_NE(accessible, nullptr);
+        ScreenReaderRecord said;
+        said.watch(notice);
+        advanced->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(accessible->text(QAccessible::Name), tr("Show advanced charts"));
+        for (const bool shown : {true, false, true}) {
+            SCOPED_TRACE(shown ? "shown" : "hidden");
+            said.clear();
+            if (shown) {
+                QTest::keyClick(advanced, Qt::Key_Return);
+            } else {
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                // The action presses the button as a click does, a moment later.
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return !h.find<QLabel>("labelMinRCSNormalized")->isVisible(); }, 2000));
+            }
+            const QString text = tr(shown ? "Hide advanced charts" : "Show advanced charts");
+            EXPECT_EQ(h.find<QLabel>("labelMinRCSNormalized")->isVisible(), shown);
+            EXPECT_EQ(accessible->text(QAccessible::Name), text);
+            const auto notices = said.of(ScreenReaderRecord::Kind::Shown);
+            ASSERT_EQ(notices.size(), 1u) << namesOf(notices).toStdString();
+            EXPECT_EQ(notices[0].role, QAccessible::Notification);
+            EXPECT_EQ(notices[0].name, text);
+            EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Focus).empty());
+            EXPECT_TRUE(advanced->hasFocus());
+        }
+    });
+}
+
+// The read-only log pane has a caret: Ctrl+End and the arrow keys move it line by line, and a screen reader reads
+// the line it stands on. Typing still changes nothing.
+TEST(ScreenReaderTest, TheLogPaneHasACaretTheArrowKeysMove)
+{
+    Language language("en");
+    ASSERT_TRUE(language.loaded);
+    WindowHarness h;
+    FormMain &w = showActive(h);
+    auto *pane = h.find<QPlainTextEdit>("plainTextEditRawData");
+    for (const char *line : {"first line", "second line", "third line"}) {
+        w.appendLog(QLatin1String(line));
+    }
+    const QString before = pane->toPlainText();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), tr("Actions log"));
+    const auto lineAtCaret = [&] {
+        int start = 0;
+        int end = 0;
+        return text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed();
+    };
+    pane->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(text->cursorPosition(), text->characterCount());
+    EXPECT_TRUE(lineAtCaret().endsWith(QStringLiteral("third line"))) << lineAtCaret().toStdString();
+    QTest::keyClick(pane, Qt::Key_Up);
+    EXPECT_TRUE(lineAtCaret().endsWith(QStringLiteral("second line"))) << lineAtCaret().toStdString();
+    QTest::keyClick(pane, Qt::Key_Up);
+    EXPECT_TRUE(lineAtCaret().endsWith(QStringLiteral("first line"))) << lineAtCaret().toStdString();
+    QTest::keyClick(pane, Qt::Key_Down);
+    EXPECT_TRUE(lineAtCaret().endsWith(QStringLiteral("second line"))) << lineAtCaret().toStdString();
+    QTest::keyClicks(pane, QStringLiteral("x"));
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    EXPECT_EQ(pane->toPlainText(), before);
+    EXPECT_TRUE(accessible->state().readOnly);
+}
+
+// Only the window has a window's role: the frames that hold its rows and columns are panels, so that a screen reader
+// reviews the whole window from wherever the focus is, the ranges and the suggested range among the rest.
+TEST(ScreenReaderTest, NoContainerHasAWindowsRole)
+{
+    Language language("en");
+    ASSERT_TRUE(language.loaded);
+    WindowHarness h;
+    FormMain &w = showActive(h);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    QStringList windowRoles;
+    QStringList labels;
+    int panels = 0;
+    // Depth first over every descendant, shown or not; the window's tree is a few levels deep.
+    std::vector<QAccessibleInterface *> open{window};
+    for (int visited = 0; !open.empty() && visited < 2000; ++visited) {
+        QAccessibleInterface *node = open.back();
+        open.pop_back();
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (child == nullptr) {
+                continue;
+            }
+            open.push_back(child);
+            const QString name = child->object() != nullptr ? child->object()->objectName() : QString();
+            if (child->role() == QAccessible::Window || child->role() == QAccessible::Border) {
+                windowRoles.append(name);
+            }
+            if (qobject_cast<QFrame *>(child->object()) != nullptr &&
+                child->object()->metaObject() == &QFrame::staticMetaObject) {
+                EXPECT_EQ(child->role(), QAccessible::Grouping) << name.toStdString();
+                ++panels;
+            }
+            if (child->role() == QAccessible::StaticText) {
+                labels.append(child->text(QAccessible::Name));
+            }
+        }
+    }
+    EXPECT_TRUE(windowRoles.isEmpty()) << windowRoles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(panels, 8);
+    for (const char *range : {"Min distance", "Max angle", "RCS Suggested range", "Min", "Max"}) {
+        EXPECT_TRUE(labels.contains(tr(range))) << range;
+    }
+}
+
+// A save or an open that succeeds says the file name the tool bar shows to a screen reader, wherever its focus is,
+// each time; a save that is refused (a message box says why) or given up says nothing. The notice shows nothing and
+// takes no place in the layout.
+TEST(ScreenReaderTest, SaveAndOpenSayTheFileName)
+{
+    inEachLanguage([](WindowHarness &h, FormMain &) {
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->size().isEmpty());
+        EXPECT_EQ(notice->focusPolicy(), Qt::NoFocus);
+        ScreenReaderRecord said;
+        said.watch(notice);
+        const auto expectSaid = [&](const QString &file) {
+            const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+            ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+            EXPECT_EQ(shown[0].role, QAccessible::Notification);
+            EXPECT_EQ(shown[0].name, tr("File name:") + QLatin1Char(' ') + file);
+            EXPECT_EQ(h.find<QLabel>("labelFileName")->text(), file);
+            said.clear();
+        };
+        auto *save = h.find<QPushButton>("buttonSaveToFile");
+        save->setFocus(Qt::TabFocusReason);
+        h.saveNames.push_back(h.dir.filePath(QStringLiteral("first")));
+        QTest::keyClick(save, Qt::Key_Return);
+        expectSaid(QStringLiteral("first.rcs"));
+        h.saveNames.push_back(h.dir.filePath(QStringLiteral("first.rcs")));
+        save->click();
+        expectSaid(QStringLiteral("first.rcs"));
+        h.openNames.push_back(h.dir.filePath(QStringLiteral("first.rcs")));
+        h.find<QPushButton>("buttonOpenFile")->click();
+        expectSaid(QStringLiteral("first.rcs"));
+        save->click(); // given up: no name chosen
+        h.openNames.push_back(h.dir.filePath(QStringLiteral("missing.rcs")));
+        h.find<QPushButton>("buttonOpenFile")->click();
+        EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
+        EXPECT_EQ(h.boxes.size(), 1u);
+        EXPECT_TRUE(save->hasFocus());
+    });
+    // Refused by the file system.
+    Language language("de");
+    ASSERT_TRUE(language.loaded);
+    WindowHarness h;
+    h.writeFile = [](const QString &, QByteArrayView) { return EACCES; };
+    showActive(h);
+    auto *notice = h.find<QWidget>("noticeSpoken");
+    ASSERT_NE(notice, nullptr);
+    ScreenReaderRecord said;
+    said.watch(notice);
+    h.saveNames.push_back(h.dir.filePath(QStringLiteral("refused.rcs")));
+    h.find<QPushButton>("buttonSaveToFile")->click();
+    EXPECT_EQ(h.boxes.size(), 1u);
+    EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
+    EXPECT_TRUE(h.find<QLabel>("labelFileName")->text().isEmpty());
 }
 
 } // namespace
