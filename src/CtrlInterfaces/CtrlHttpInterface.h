@@ -154,10 +154,11 @@ private:
     // plus the request's size at the least send rate, never past the caller's deadline.
     void startSending();
 
-    // Each exchange: its connection (TCP and TLS) within the session time-out, the request as long as its bytes keep
-    // moving (startSending) and until the peer has acknowledged its last byte, then the reply, header and body,
-    // within the request's time-out of that moment, however slowly the peer trickles it; never past the caller's
-    // deadline.
+    // Each exchange: its TCP connection within the session time-out; over HTTPS then the TLS handshake within the
+    // session time-out again, counted from the moment the TCP connection was made (connectionMade); the request from
+    // the moment the connection is ready, as long as its bytes keep moving (startSending) and until the peer has
+    // acknowledged its last byte; then the reply, header and body, within the request's time-out of that moment,
+    // however slowly the peer trickles it. None of them past the caller's deadline.
     SteadyTime _limit{};
     Poco::Timespan _exchangeTimeout;
     // The bytes of the request under way, body and a header's worth.
