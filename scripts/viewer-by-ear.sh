@@ -103,7 +103,9 @@ wait_for 50 test -S "$XDG_RUNTIME_DIR/speechd.sock" || { echo "speech-dispatcher
 debug="$work/orca.debug"
 : >"$debug"
 spawn python3 -c '
-import os, pty, sys, tty
+import os, pty, signal, sys, tty
+# Ends by itself should the script be killed before its clean-up.
+signal.alarm(1800)
 master, slave = pty.openpty()
 tty.setraw(slave)
 print(os.ttyname(slave), flush=True)
@@ -210,7 +212,6 @@ tab_to() {
 
 echo "== Orca $(orca --version 2>/dev/null | head -n 1), viewer in '$language'"
 echo "== 1. The Tab cycle from START acquiring, one stop a line"
-from="$(lines)"
 for stop in $(seq 19); do
   before="$(lines)"
   xdotool key Tab
@@ -241,7 +242,6 @@ step "Down" Down
 
 echo "== 5. Flat review from the threshold slider"
 tab_to "RCS Value for Xun App" || true
-from="$(lines)"
 settle=1 step "current line (KP 8)" KP_Up
 for _ in $(seq 12); do settle=1 step "next line (KP 9)" KP_Prior; done
 for _ in $(seq 24); do settle=1 step "previous line (KP 7)" KP_Home; done

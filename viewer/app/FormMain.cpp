@@ -752,7 +752,8 @@ void FormMain::on_buttonSaveToFile_clicked()
 void FormMain::showFileName(const QString &path)
 {
     labelFileName->setText(fileNameOnly(path));
-    noticeSpoken->say(ns_TextBreaks::asOneLine(tr("File name:")) + QLatin1Char(' ') + labelFileName->text());
+    noticeSpoken->say(ns_TextBreaks::asOneLine(labelFileNameCaption->text()) + QLatin1Char(' ') +
+                      labelFileName->text());
 }
 
 void FormMain::on_buttonFilesCompare_clicked()

@@ -313,6 +313,15 @@ TEST(ScreenReaderTest, TheThresholdViewsAreRadioButtonsThatTabReaches)
             EXPECT_EQ(std::count(stops.begin(), stops.end(), below), 1);
         };
         expectTabbedTo(true);
+        // Pressing the view in force leaves it in force, without a moment out of force that a screen reader would say.
+        int toggles = 0;
+        const auto counting = QObject::connect(above, &QAbstractButton::toggled, [&toggles] { ++toggles; });
+        above->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(above, Qt::Key_Space);
+        QObject::disconnect(counting);
+        EXPECT_TRUE(above->isChecked());
+        EXPECT_FALSE(below->isChecked());
+        EXPECT_EQ(toggles, 0);
         below->setFocus(Qt::TabFocusReason);
         QTest::keyClick(below, Qt::Key_Space);
         EXPECT_TRUE(below->isChecked());
