@@ -177,6 +177,30 @@ TEST_F(CommandReferenceTest, NamesEveryCommandWithItsDeviceNeed)
     }
 }
 
+// The command rows keep the order of the operation table, so each stands in the table of its family.
+TEST_F(CommandReferenceTest, ListsTheCommandsInTheOrderOfTheOperationTable)
+{
+    std::map<std::string, std::size_t> position; // of a command's first row
+    for (const OperationRow &row : Corvane::operationTable()) {
+        if (row.command != nullptr) {
+            position.emplace(row.command, position.size());
+        }
+    }
+    const ReferenceRow *previous = nullptr;
+    for (const ReferenceRow &row : reference.commands) {
+        const auto found = position.find(row.words[0]);
+        if (found == position.end()) {
+            continue; // named by the test above
+        }
+        if (previous != nullptr) {
+            EXPECT_LT(position.at(previous->words[0]), found->second)
+                << kReference << ":" << row.line << ": \"" << row.words[0] << "\" comes after \"" << previous->words[0]
+                << "\", which the operation table has after it; keep the rows in the table's order";
+        }
+        previous = &row;
+    }
+}
+
 // Each option that the parser takes, and each option of the operation table, has one row, its first cell the
 // option and a word for each argument it takes; each option row names an option the parser takes.
 TEST_F(CommandReferenceTest, NamesEveryOptionWithItsArguments)
