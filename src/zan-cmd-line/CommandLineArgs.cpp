@@ -356,6 +356,17 @@ bool parseCommandLine(const std::vector<std::string> &words, CommandLineArgs &ar
     }
 }
 
+std::vector<CommandLineOption> commandLineOptions()
+{
+    std::vector<CommandLineOption> options;
+    for (const std::vector<OptionRow> *group : {&modeOptions(), &operationOptions()}) {
+        for (const OptionRow &row : *group) {
+            options.push_back({row.name, row.values});
+        }
+    }
+    return options;
+}
+
 void printCliDisabledBanner()
 {
     LineWriter::writeLine(std::string("ZAN COMMAND LINE INTERFACE - VERSION ") + kCliVersion + " built at " +

@@ -83,6 +83,16 @@ bool copyArgText(char (&dest)[N], std::string_view text)
 // refuses the request.
 bool parseCommandLine(const std::vector<std::string> &words, CommandLineArgs &args);
 
+// An option that parseCommandLine takes: its word and the number of value words that follow it.
+struct CommandLineOption {
+    std::string_view name;
+    int values;
+};
+
+// Every option that parseCommandLine takes, the mode options first, each group in the order it is tried; the
+// command reference is held to this list.
+std::vector<CommandLineOption> commandLineOptions();
+
 // The two lines printed when the start-up options are refused.
 void printCliDisabledBanner();
 
