@@ -530,7 +530,14 @@ void FormMain::keyPressEvent(QKeyEvent *event)
     // once.
     if (auto *button = qobject_cast<QAbstractButton *>(focusWidget()); enter && button != nullptr) {
         if (!event->isAutoRepeat() && button->isVisible() && button->isEnabled()) {
+            const bool putsViewInForce =
+                (button == buttonSamplesAbove || button == buttonSamplesBelow) && !button->isChecked();
             button->click();
+            // A screen reader says a radio button's new state when Space changes it, never when Return does: the
+            // view put in force is said as the picture between the views names it.
+            if (putsViewInForce) {
+                noticeSpoken->say(labelBubbleShowingMode->accessibleName());
+            }
         }
         return;
     }

@@ -2,7 +2,7 @@
 // trades places with its counterpart, the number the persistence slider says, which threshold view is in force, and
 // the whole name of a loaded file that the tool bar cuts; the threshold views as radio buttons that Tab reaches, the
 // advanced charts button's state, the log pane's caret, the containers as panels, the file name said after a save or
-// an open, and the value a plus or minus button sets.
+// an open, the value a plus or minus button sets, and the threshold view that Return puts in force.
 #include "AppTestSupport.h"
 #include "ScreenReaderRecord.h"
 
@@ -434,6 +434,44 @@ TEST(ScreenReaderTest, AStepButtonSaysTheValueItSets)
         QTest::keyClick(button, Qt::Key_Space);
         expectSaid(end);
     }
+}
+
+// A screen reader says a radio button's new state when Space changes it, not when Return does: Return that puts a
+// threshold view in force says, as a notice, the name the picture between the views then has, while the focus stays
+// on the view. Return (or Enter) on the view in force changes nothing and says nothing, as Space there; Space is left
+// to the screen reader, which says "selected" itself.
+TEST(ScreenReaderTest, ReturnOnAThresholdViewSaysTheViewInForce)
+{
+    inEachLanguage([](WindowHarness &h, FormMain &) {
+        auto *above = h.find<QPushButton>("buttonSamplesAbove");
+        auto *below = h.find<QPushButton>("buttonSamplesBelow");
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        ScreenReaderRecord said;
+        said.watch(notice);
+        // What `key` on `view` says as notices; the view is in force after it.
+        const auto press = [&](QPushButton *view, Qt::Key key) {
+            view->setFocus(Qt::TabFocusReason);
+            said.clear();
+            QTest::keyClick(view, key);
+            EXPECT_TRUE(view->isChecked());
+            EXPECT_TRUE(view->hasFocus());
+            EXPECT_EQ(h.statistics.showSamplesAbove.load(), view == above);
+            const auto notices = said.of(ScreenReaderRecord::Kind::Shown);
+            for (const auto &notice : notices) {
+                EXPECT_EQ(notice.role, QAccessible::Notification);
+            }
+            return namesOf(notices).toStdString();
+        };
+        const std::string aboveShown = tr("Samples above the threshold shown").toStdString();
+        const std::string belowShown = tr("Samples below the threshold shown").toStdString();
+        EXPECT_EQ(press(below, Qt::Key_Return), belowShown);
+        EXPECT_EQ(press(below, Qt::Key_Return), "");
+        EXPECT_EQ(press(above, Qt::Key_Enter), aboveShown);
+        EXPECT_EQ(press(above, Qt::Key_Enter), "");
+        EXPECT_EQ(press(below, Qt::Key_Space), "");
+        EXPECT_EQ(press(above, Qt::Key_Return), aboveShown);
+    });
 }
 
 // The read-only log pane has a caret: Ctrl+End and the arrow keys move it line by line, and a screen reader reads
