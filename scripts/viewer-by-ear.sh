@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Hears the viewer through a real screen reader: Orca speaking to the dummy output of speech-dispatcher, on a
 # virtual display with its own D-Bus session and accessibility bus, the viewer against the controller simulator over
-# HTTPS, driven by keyboard alone. Prints, step by step, what Orca said (the "SPEECH OUTPUT" lines of its debug
-# file): the Tab cycle, the two threshold views and their state, "Show advanced charts" pressed both ways, the log
-# pane read line by line, a flat review of the window from the threshold slider, and a save and an open.
+# HTTPS, driven by keyboard alone. Prints, step by step, the words Orca said (the "SPEECH OUTPUT" lines of its debug
+# file, without their debug tail): the Tab cycle from where the window puts the focus, the two threshold views and
+# their state by Space and by Return, the plus and minus buttons by Return and Space, "Show advanced charts" pressed
+# both ways, the log pane read line by line, a flat review of the window from the threshold slider, and a save and an
+# open.
 #   scripts/viewer-by-ear.sh [language]      (default: en; fr es de it zh ja en)
 # Run it as root on Debian 12: it installs what it lacks (orca, speech-dispatcher, xvfb, at-spi2-core, dbus,
 # xdotool). Needs the debug build (its test hooks answer the file dialogs and trust the simulator's certificate
@@ -139,14 +141,12 @@ wait_for 100 test -s "$work/simulator.out" || { echo "the simulator did not star
 port="$(head -n 1 "$work/simulator.out")"
 
 # The viewer, in parameter mode (its dialog bar shown); its test script answers the file dialogs with these names
-# (two saves, then an open of the first) and puts the focus on START.
+# (two saves, then an open of the first). The focus stays where the window puts it when it opens.
 mkdir -p "$work/viewer"
 cat >"$work/viewer/script.txt" <<STEPS
 save $work/viewer/saved-by-ear.rcs
 save $work/viewer/second.rcs
 open $work/viewer/saved-by-ear.rcs
-wait 1500
-focus buttonStartAcquiring
 STEPS
 printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password:Admin-1234 sensorId:1 rcs:12 \
   sensorModel:R610A-WL powerMode:1 field1_Distance:1800 field1_FOVLeft:40 field1_FOVRight:40 |
@@ -157,12 +157,17 @@ printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password
 pids+=($!)
 wait_for 200 xdotool search --name '^Vistrel' || { echo "the viewer's window did not appear" >&2; exit 1; }
 window="$(xdotool search --name '^Vistrel' | head -n 1)"
+opened="$(wc -l <"$debug")"
 xdotool windowfocus "$window" 2>/dev/null || true
 sleep 4
 
-# What Orca said since line $1 of its debug file, one line a phrase.
+# What Orca said since line $1 of its debug file, one line a phrase: the words alone, without the time, the quotes,
+# the voice and the voice's settings that its debug file adds ("SPEECH OUTPUT: 'return '{'established': False}"
+# and "SPEECH OUTPUT: 'Min'[{'established': False}]" print "return" and "Min").
 said_since() {
-  tail -n +"$(($1 + 1))" "$debug" | grep -a "SPEECH OUTPUT: '" | sed -e "s/^.*SPEECH OUTPUT: /    /" || true
+  tail -n +"$(($1 + 1))" "$debug" | grep -a "SPEECH OUTPUT: '" |
+    sed -E -e "s/^.*SPEECH OUTPUT: '(.*)'( voice=[^ {[]*)? ?(\{.*\}|\[.*\]|None)?[[:space:]]*\$/\1/" \
+      -e 's/[[:space:]]+$//' -e 's/^/    /' || true
 }
 lines() { wc -l <"$debug"; }
 # One step: a title, the keys (xdotool key arguments), then what Orca said within the settling time.
@@ -210,28 +215,51 @@ tab_to() {
   return 1
 }
 
+# What Orca said since line $1, on one line.
+said_on_one_line() { said_since "$1" | sed -e 's/^ *//' | paste -s -d ' ' -; }
+
 echo "== Orca $(orca --version 2>/dev/null | head -n 1), viewer in '$language'"
-echo "== 1. The Tab cycle from START acquiring, one stop a line"
-for stop in $(seq 19); do
+echo "== 1. The Tab cycle from where the window puts the focus, one stop a line, until it comes back there"
+echo "   the window opened: $(said_on_one_line "$opened")"
+first="$(translated "RCS Value for Xun App")"
+for stop in $(seq 30); do
   before="$(lines)"
   xdotool key Tab
   sleep 0.8
-  echo "   stop $stop: $(said_since "$before" | tr -d '\n' | sed -e 's/^ *//')"
+  now="$(said_on_one_line "$before")"
+  echo "   stop $stop: $now"
+  if printf '%s\n' "$now" | grep -q -F "$first"; then break; fi
 done
 
-echo "== 2. The threshold views and their state"
+echo "== 2. The threshold views and their state, by Space and by Return"
 tab_to "Show samples above threshold" || true
 step "where am I" KP_Enter
 tab_to "Show samples below threshold" || true
-step "Space on the view not in force" space
+step "Return on the view not in force" Return
 step "Shift+Tab back to the other view" shift+Tab
+step "Space on the view not in force" space
+step "Return on the view in force" Return
+step "Tab to the other view" Tab
+step "Space on the view not in force" space
 
-echo "== 3. Show advanced charts pressed, both ways"
+echo "== 3. The plus and minus buttons"
+tab_to "Raise the RCS threshold" || true
+step "Return" Return
+step "Space" space
+tab_to "Lower the RCS threshold" || true
+step "Return" Return
+tab_to "Increase the distance shown" || true
+step "Return" Return
+step "Space" space
+tab_to "Decrease the distance shown" || true
+step "Return" Return
+
+echo "== 4. Show advanced charts pressed, both ways"
 tab_to "Show advanced charts" || true
 step "Return" Return
 step "Return again" Return
 
-echo "== 4. The log pane, line by line"
+echo "== 5. The log pane, line by line"
 tab_to "Show Log" || true
 step "Return" Return
 tab_to "Actions log" || true
@@ -240,7 +268,7 @@ step "Up" Up
 step "Up" Up
 step "Down" Down
 
-echo "== 5. Flat review from the threshold slider"
+echo "== 6. Flat review from the threshold slider"
 tab_to "RCS Value for Xun App" || true
 settle=1 step "current line (KP 8)" KP_Up
 for _ in $(seq 12); do settle=1 step "next line (KP 9)" KP_Prior; done
@@ -248,7 +276,7 @@ for _ in $(seq 24); do settle=1 step "previous line (KP 7)" KP_Home; done
 grep -a -o "FLAT REVIEW: [0-9]* on-screen objects found for.*" "$debug" | tail -n 1 | sed -e 's/^/    /'
 step "leave flat review (KP -)" KP_Subtract
 
-echo "== 6. Save and Open"
+echo "== 7. Save and Open"
 tab_to "Save to file" || true
 settle=3 step "Return on Save to file" Return
 settle=3 step "Return on Save to file again" Return

@@ -530,7 +530,14 @@ void FormMain::keyPressEvent(QKeyEvent *event)
     // once.
     if (auto *button = qobject_cast<QAbstractButton *>(focusWidget()); enter && button != nullptr) {
         if (!event->isAutoRepeat() && button->isVisible() && button->isEnabled()) {
+            const bool putsViewInForce =
+                (button == buttonSamplesAbove || button == buttonSamplesBelow) && !button->isChecked();
             button->click();
+            // A screen reader says a radio button's new state when Space changes it, never when Return does: the
+            // view put in force is said as the picture between the views names it.
+            if (putsViewInForce) {
+                noticeSpoken->say(labelBubbleShowingMode->accessibleName());
+            }
         }
         return;
     }
@@ -851,21 +858,32 @@ void FormMain::on_buttonCancel_clicked()
 void FormMain::on_buttonIncrementThreshold_clicked()
 {
     sliderThresholdLow->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    sayStepped(labelRCSThreshold);
 }
 
 void FormMain::on_buttonDecrementThreshold_clicked()
 {
     sliderThresholdLow->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    sayStepped(labelRCSThreshold);
 }
 
 void FormMain::on_buttonIncrementDistanceVisualized_clicked()
 {
     sliderMaxDistanceVisualized->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    sayStepped(labelMaxDistanceVisualized);
 }
 
 void FormMain::on_buttonDecrementDistanceVisualized_clicked()
 {
     sliderMaxDistanceVisualized->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    sayStepped(labelMaxDistanceVisualized);
+}
+
+void FormMain::sayStepped(const QLabel *caption)
+{
+    // A screen reader says a slider's new value only while the slider has the focus, and the focus stays on the
+    // button: the caption's text is said at each press, at the end of the range too, where it stays as it was.
+    noticeSpoken->say(caption->text());
 }
 
 void FormMain::on_sliderThresholdLow_valueChanged(int value)

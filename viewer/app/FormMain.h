@@ -179,6 +179,8 @@ private:
     QString fileNameOnly(const QString &path) const;
     // Shows the name of the file saved or opened, and says it to a screen reader, whose focus is elsewhere.
     void showFileName(const QString &path);
+    // Says the caption of the slider that a plus or minus button has just stepped.
+    void sayStepped(const QLabel *caption);
     QString askSaveFile(const QString &title, const QString &filter);
     // "Reading error" or "Writing error", the file and the reason, one a line.
     static QString fileErrorText(const QString &what, const C_RcsFile &file);

@@ -1,8 +1,8 @@
 // The main window as a screen reader presents it, in each of the seven languages: where the focus goes when a button
 // trades places with its counterpart, the number the persistence slider says, which threshold view is in force, and
 // the whole name of a loaded file that the tool bar cuts; the threshold views as radio buttons that Tab reaches, the
-// advanced charts button's state, the log pane's caret, the containers as panels, and the file name said after a
-// save or an open.
+// advanced charts button's state, the log pane's caret, the containers as panels, the file name said after a save or
+// an open, the value a plus or minus button sets, and the threshold view that Return puts in force.
 #include "AppTestSupport.h"
 #include "ScreenReaderRecord.h"
 
@@ -367,6 +367,110 @@ TEST(ScreenReaderTest, PressingShowAdvancedChartsIsSaidBothWays)
             EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Focus).empty());
             EXPECT_TRUE(advanced->hasFocus());
         }
+    });
+}
+
+// The plus and minus buttons move a slider, whose value a screen reader says only while the slider has the focus:
+// pressed, by Space, Return or a screen reader's action, each says the caption's new text as a notice, while the
+// focus stays on the button. At the end of the slider's range a press changes nothing and says the caption all the
+// same.
+TEST(ScreenReaderTest, AStepButtonSaysTheValueItSets)
+{
+    const struct {
+        const char *button;
+        const char *slider;
+        const char *caption;
+        int step;
+        const char *unit; // after the number in the caption
+    } steppers[] = {
+        {"buttonIncrementThreshold", "sliderThresholdLow", "labelRCSThreshold", 1, ""},
+        {"buttonDecrementThreshold", "sliderThresholdLow", "labelRCSThreshold", -1, ""},
+        {"buttonIncrementDistanceVisualized", "sliderMaxDistanceVisualized", "labelMaxDistanceVisualized", 1, "cm"},
+        {"buttonDecrementDistanceVisualized", "sliderMaxDistanceVisualized", "labelMaxDistanceVisualized", -1, "cm"},
+    };
+    enum class Way { Space, Return, Action };
+    Language language("de");
+    ASSERT_TRUE(language.loaded);
+    WindowHarness h;
+    showActive(h);
+    auto *notice = h.find<QWidget>("noticeSpoken");
+    ASSERT_NE(notice, nullptr);
+    ScreenReaderRecord said;
+    said.watch(notice);
+    for (const auto &stepper : steppers) {
+        SCOPED_TRACE(stepper.button);
+        auto *button = h.find<QPushButton>(stepper.button);
+        auto *slider = h.find<QSlider>(stepper.slider);
+        auto *caption = h.find<QLabel>(stepper.caption);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        const auto expectSaid = [&](int value) {
+            EXPECT_EQ(slider->value(), value);
+            EXPECT_EQ(caption->text(), QString::number(value) + QLatin1String(stepper.unit));
+            const auto notices = said.of(ScreenReaderRecord::Kind::Shown);
+            ASSERT_EQ(notices.size(), 1u) << namesOf(notices).toStdString();
+            EXPECT_EQ(notices[0].role, QAccessible::Notification);
+            EXPECT_EQ(notices[0].name, caption->text());
+            EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Focus).empty());
+            EXPECT_TRUE(button->hasFocus());
+        };
+        button->setFocus(Qt::TabFocusReason);
+        for (const Way way : {Way::Space, Way::Return, Way::Action}) {
+            SCOPED_TRACE(static_cast<int>(way));
+            const int before = slider->value();
+            said.clear();
+            if (way == Way::Action) {
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                // The action presses the button as a click does, a moment later.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return slider->value() != before; }, 2000));
+            } else {
+                QTest::keyClick(button, way == Way::Space ? Qt::Key_Space : Qt::Key_Return);
+            }
+            expectSaid(before + stepper.step);
+        }
+        const int end = stepper.step > 0 ? slider->maximum() : slider->minimum();
+        slider->setValue(end);
+        said.clear();
+        QTest::keyClick(button, Qt::Key_Space);
+        expectSaid(end);
+    }
+}
+
+// A screen reader says a radio button's new state when Space changes it, not when Return does: Return that puts a
+// threshold view in force says, as a notice, the name the picture between the views then has, while the focus stays
+// on the view. Return (or Enter) on the view in force changes nothing and says nothing, as Space there; Space is left
+// to the screen reader, which says "selected" itself.
+TEST(ScreenReaderTest, ReturnOnAThresholdViewSaysTheViewInForce)
+{
+    inEachLanguage([](WindowHarness &h, FormMain &) {
+        auto *above = h.find<QPushButton>("buttonSamplesAbove");
+        auto *below = h.find<QPushButton>("buttonSamplesBelow");
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        ScreenReaderRecord said;
+        said.watch(notice);
+        // What `key` on `view` says as notices; the view is in force after it.
+        const auto press = [&](QPushButton *view, Qt::Key key) {
+            view->setFocus(Qt::TabFocusReason);
+            said.clear();
+            QTest::keyClick(view, key);
+            EXPECT_TRUE(view->isChecked());
+            EXPECT_TRUE(view->hasFocus());
+            EXPECT_EQ(h.statistics.showSamplesAbove.load(), view == above);
+            const auto notices = said.of(ScreenReaderRecord::Kind::Shown);
+            for (const auto &notice : notices) {
+                EXPECT_EQ(notice.role, QAccessible::Notification);
+            }
+            return namesOf(notices).toStdString();
+        };
+        const std::string aboveShown = tr("Samples above the threshold shown").toStdString();
+        const std::string belowShown = tr("Samples below the threshold shown").toStdString();
+        EXPECT_EQ(press(below, Qt::Key_Return), belowShown);
+        EXPECT_EQ(press(below, Qt::Key_Return), "");
+        EXPECT_EQ(press(above, Qt::Key_Enter), aboveShown);
+        EXPECT_EQ(press(above, Qt::Key_Enter), "");
+        EXPECT_EQ(press(below, Qt::Key_Space), "");
+        EXPECT_EQ(press(above, Qt::Key_Return), aboveShown);
     });
 }
 
