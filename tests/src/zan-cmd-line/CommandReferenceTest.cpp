@@ -3,6 +3,7 @@
 // the device need of its row. A command or option added without its row fails here, naming it.
 #include "CommandLineArgs.h"
 #include "OperationTable.h"
+#include "SplitWords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using Corvane::OperationRow;
+using Corvane::Testing::splitWords;
 
 constexpr const char *kReference = "docs/commands.md";
 
@@ -57,16 +59,6 @@ std::vector<std::string> cellsOf(const std::string &line)
     return cells;
 }
 
-std::vector<std::string> wordsOf(const std::string &text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
-
 Reference readReference(std::istream &in)
 {
     Reference reference;
@@ -103,7 +95,7 @@ Reference readReference(std::istream &in)
         }
         ReferenceRow row;
         row.line = number;
-        row.words = wordsOf(first.substr(1, first.size() - 2));
+        row.words = splitWords(first.substr(1, first.size() - 2));
         if (row.words.empty()) {
             reference.faults.push_back(std::string(kReference) + ":" + std::to_string(number) +
                                        ": the first cell names nothing");
@@ -211,7 +203,7 @@ TEST_F(CommandReferenceTest, NamesEveryOptionWithItsArguments)
     }
     ASSERT_FALSE(options.empty());
     for (const OperationRow &row : Corvane::operationTable()) {
-        for (const std::string &option : wordsOf(row.options != nullptr ? row.options : "")) {
+        for (const std::string &option : splitWords(row.options != nullptr ? row.options : "")) {
             options.emplace(option, -1);
         }
     }

@@ -3,6 +3,7 @@
 // must print and its exit code. The format is described in tests/transcripts/README.md.
 #include "ChildProcess.h"
 #include "LegacyImages.h"
+#include "SplitWords.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -51,15 +52,7 @@ struct Transcript {
     std::string fault; // what is wrong with the file itself
 };
 
-std::vector<std::string> splitWords(const std::string &text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
+using Corvane::Testing::splitWords;
 
 // The text after a marker: "<" alone is an empty line, "< text" is text.
 std::optional<std::string> after(const std::string &line, const std::string &marker)
