@@ -167,7 +167,7 @@ TEST_P(CmdLinePipeLoginTest, UntilALoginSucceedsEachRequestLogsInAsItselfThenThe
          {"Admin-1234", "Admin-1234"},
          "admin",
          [](SimulatedController &controller) {
-             controller.deviate(ZAN_CMD_GET_SESSION_STATE, SimDeviation::ack({})); // no session
+             controller.deviate(ZAN_CMD_GET_SESSION_STATE, SimDeviation::ack({})); // a state without a value: none
          }},
     };
     for (const Case &c : cases) {
