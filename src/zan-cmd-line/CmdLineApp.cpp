@@ -93,6 +93,19 @@ bool holdPasswordSession(IComManager &manager, std::string &word)
     return held;
 }
 
+// The request's own user (none: the admin, as a connection takes it) and password become the ones the session
+// logs in with, as the connection of the pipe's first request made them.
+void takeRequestCredentials(const std::string &user, const std::string &password)
+{
+    ComSessionState &session = comSessionState;
+    session.sessionPassword = password;
+    const std::string name = user.empty() ? std::string("admin") : user;
+    if (name != session.sessionUser) {
+        session.sessionUser = name;
+        session.sessionToken = 0; // a token belongs to the user it was given to
+    }
+}
+
 } // namespace
 
 CmdLineApp::CmdLineApp(IByteSource &input, DeviceManagerMaker makeManager)
@@ -278,11 +291,23 @@ void CmdLineApp::runDevicePath()
     _deviceOk = true;
 
     if (!_args.password.empty()) {
+        // Until a login has succeeded, each request logs in as itself: a right password after a missing or
+        // refused one must not be met by a retry of the first request's. Once it has, the session is held with
+        // the credentials that opened it, whatever a later request carries.
+        if (!_loggedIn) {
+            takeRequestCredentials(_args.user, _args.password);
+        }
         std::string word;
         if (!holdPasswordSession(*_manager, word)) {
+            if (!_loggedIn) {
+                // Nothing logs in again with a refused password by itself: every try counts toward the
+                // controller's lock.
+                comSessionState.sessionPassword.clear();
+            }
             _errorWord = word;
             return;
         }
+        _loggedIn = true;
     }
     ZAN_LOG_TRACE("ComManager initSession done");
 
@@ -295,6 +320,10 @@ void CmdLineApp::runDevicePath()
     _result = runOperation(_args.operation, *_manager, _args, _jsonReplies, _reply);
     _operationRan = true;
     ZAN_LOG_TRACE("runOperation: %?i", _result);
+    if (_args.operation == Op::PasswordCheck && _result == 0) {
+        // The check logged the session's user in with the password it accepted: that session is held too.
+        _loggedIn = true;
+    }
 }
 
 // Served without a device: an existing manager and connection stay as they are, and a pipe that has not
