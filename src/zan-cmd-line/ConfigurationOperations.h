@@ -1,4 +1,5 @@
-// Configuration operations: read, write and commit the configuration, and the factory resets.
+// Configuration operations: read, write and commit the configuration, the factory resets (the controller's and
+// one sensor's) and the dynamic default parameters.
 #pragma once
 
 #include "CommandLineArgs.h"

@@ -1,4 +1,5 @@
-// Firmware updates and the sensor upgrade procedure.
+// Firmware updates from image files (the controller, the sensors, the fieldbus module, a sensor on the sensor
+// bus) and the sensor upgrade procedure; the packaged ("secure") update is PackagedUpdateOperations.h's.
 #pragma once
 
 #include "CommandLineArgs.h"

@@ -72,9 +72,11 @@ constexpr OperationRow holdingSignals(OperationRow row)
     return row;
 }
 
-// One row per code, grouped by the family file that holds the handlers.
+// One row per code, in groups: the comment above a group names the headers of its handlers, whose head comment
+// says what the family holds. The command reference (docs/commands.md) has a table for each group that holds a
+// "cmd", in this order.
 constexpr OperationRow kOperations[] = {
-    // Configuration (ConfigurationOperations).
+    // ConfigurationOperations.h
     commandRow<GetConfigurationMessage>(Op::ConfigurationGet, kDevice, kSupportedOnly, "Configuration been asked",
                                         &readConfiguration),
     holdingSignals(messageRow<SetConfigurationMessage>(Op::ConfigurationSet, kDevice, kSupportedOnly,
@@ -86,7 +88,7 @@ constexpr OperationRow kOperations[] = {
     optionRow(Op::SetDefaultsDynamic, "-sdc", &resetDynamicDefaults),
     commandRow<SensorFactoryResetMessage, fillSensorFactoryReset>(Op::SensorFactoryReset, kDevice, kSupportedOnly,
                                                                   &sensorFactoryReset),
-    // Variables (VariableOperations).
+    // VariableOperations.h
     commandRow<SetVariableMessage, fillVarSet>(Op::VarSet, kDevice, kSupportedOnly, &writeVariable),
     commandRow<GetVariableMessage, fillVarGet>(Op::VarGet, kDevice, kSupportedOnly, &readVariable),
     commandRow<GetSensorVariableMessage, fillSensorVarGet>(Op::SensorVarGet, kDevice, kSupportedOnly,
@@ -95,7 +97,7 @@ constexpr OperationRow kOperations[] = {
                                                                            kSupportedOnly, &writeVariableOfEverySensor),
     commandRow<GetMultipleSensorVariableMessage, fillMultipleSensorVarGet>(Op::MultipleSensorVarGet, kDevice,
                                                                            kSupportedOnly, &readVariableOfEverySensor),
-    // Sensor node ids, discovery, model, R620A field sets and the automatic addition (SensorBusOperations).
+    // SensorBusOperations.h
     commandRow<SetSensorIdMessage, fillSensorIdAssign>(Op::SensorIdAssign, kDevice, kSupportedOnly, &assignSensorId),
     commandRow<ResetSensorsIdMessage, fillSensorsIdReset>(Op::SensorsIdReset, kDevice, kSupportedOnly, &resetSensorIds),
     commandRow<SetSensorsModelMessage, fillSensorsModelSet>(Op::SensorsModelSet, kDevice, kSupportedOnly,
@@ -108,11 +110,11 @@ constexpr OperationRow kOperations[] = {
                                                                               kSupportedOnly, &setR620AFieldSet),
     commandRow<AddSensorsAutomaticMessage>(Op::SensorsAddAutomatic, kDevice, kSupportedOnly, "Adding sensors automatic",
                                            &addSensorsAutomatic),
-    // The sensors' revisions and serial numbers (SensorOperations).
+    // SensorOperations.h
     commandRow<GetSensorRevMessage>(Op::SensorRevGet, kDevice, kSupportedOnly, "Sensor revision been asked",
                                     &readSensorRevisions),
     optionRow(Op::ConvertSensorSerials, "-convert-sens-sn", &convertSensorSerials),
-    // Status, sensor test, alarms, validation, controller revisions and statistics (StatusOperations).
+    // StatusOperations.h
     commandRow<GetStatusMessage>(Op::StatusGet, kDevice, kSupportedOnly, "Get status message", &readStatus),
     commandRow<BlinkSensorMessage, fillBlinkSensor>(Op::BlinkSensor, kDevice, kSupportedOnly, &blinkSensor),
     commandRow<SensorTestMessage, fillSensorTest>(Op::SensorTest, kDevice, kSupportedOnly, &sensorTest),
@@ -122,7 +124,7 @@ constexpr OperationRow kOperations[] = {
     commandRow<GetRevMessage>(Op::ControllerRevGet, kDevice, kSupportedOnly, "Revision been asked",
                               &readControllerRevisions),
     commandRow<GetStatisticsMessage>(Op::StatisticsGet, kDevice, kSupportedOnly, "Statistics been asked", &statistics),
-    // Logs (LogOperations).
+    // LogOperations.h
     commandRow<DownloadLogMessage, fillLogDownload>(Op::LogDownload, kDevice, kSupportedOnly, &downloadLog),
     commandRow<VerifyLogMessage, fillLogVerify>(Op::LogVerify, kNoDevice, kSupportedOnly, &verifyLog),
     commandRow<GetConfigurationsLogMessage>(Op::ConfigurationsLogGet, kDevice, kSupportedOnly,
@@ -130,7 +132,7 @@ constexpr OperationRow kOperations[] = {
     commandRow<FormatLogMessage>(Op::LogFormat, kDevice, kSupportedOnly, "Format log in progress", &formatLog),
     commandRow<DownloadSensorsDebugInfoMessage, fillSensorsDebugInfoDownload>(
         Op::SensorsDebugInfoDownload, kDevice, kSupportedOnly, &downloadSensorsDebugInfo),
-    // Passwords, customer code and users (UserOperations).
+    // UserOperations.h
     commandRow<SetCustomerCodeMessage, fillCustomerCodeSet>(Op::CustomerCodeSet, kDevice, kSupportedOnly,
                                                             &setCustomerCode),
     commandRow<GetCustomerCodeMessage, fillCustomerCodeGet>(Op::CustomerCodeGet, kDevice, kSupportedOnly,
@@ -143,7 +145,7 @@ constexpr OperationRow kOperations[] = {
     commandRow<ResetUserMessage, fillUserReset>(Op::UserReset, kDevice, kSupportedOnly, &resetUserPassword, "-ureset"),
     optionRow(Op::ServiceUserCreate, "-umake-service", &createServiceUser),
     commandRow<DeleteUserMessage, fillUserDelete>(Op::UserDelete, kDevice, kSupportedOnly, &deleteUser, "-udel"),
-    // Network, Modbus, fieldbus, MAC, CIP and nicknames (NetworkOperations, FieldbusOperations, CipOperations).
+    // NetworkOperations.h, FieldbusOperations.h, CipOperations.h
     commandRow<SetNetworkParamsMessage, fillNetworkParamsSet>(Op::NetworkParamsSet, kDevice, kSupportedOnly,
                                                               &setNetworkParams),
     commandRow<GetNetworkParamsMessage>(Op::NetworkParamsGet, kDevice, kSupportedOnly, "Get network params message",
@@ -172,8 +174,7 @@ constexpr OperationRow kOperations[] = {
     commandRow<MacAddressGetMessage, fillMacAddressGet>(Op::NetworkMacGet, kDevice, kSupportedOnly, &getMacAddress),
     commandRow<MacAddressSetMessage, fillMacAddressSet>(Op::FieldbusMacSet, kDevice, kSupportedOnly, &setMacAddress),
     commandRow<MacAddressGetMessage, fillMacAddressGet>(Op::FieldbusMacGet, kDevice, kSupportedOnly, &getMacAddress),
-    // Firmware updates from image files and the sensor upgrade procedure (FirmwareOperations), and the packaged
-    // ("secure") update (PackagedUpdateOperations).
+    // FirmwareOperations.h, PackagedUpdateOperations.h
     holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdate, kDevice, kUnsupportedToo,
                                                                          &updateFirmware)),
     holdingSignals(commandRow<FirmwareUpdateMessage, fillFirmwareUpdate>(Op::FirmwareUpdateJup, kDevice, kSupportedOnly,
@@ -183,8 +184,7 @@ constexpr OperationRow kOperations[] = {
     holdingSignals(optionRow(Op::UpgradeSensors,
                              "-upgradeSensorV50 -upgradeSensorV32MLR -upgradeSensorV32 -upgradeSensorV32bin",
                              &upgradeSensors)),
-    // Service procedures: model and parameter conversion (PackagedUpdateOperations), box test, gain
-    // compensation and fieldbus identity (MaintenanceOperations).
+    // PackagedUpdateOperations.h, MaintenanceOperations.h
     optionRow(Op::ConvertSensorModel, "-toWL -toW", &convertSensorModel),
     optionRow(Op::ConvertToFieldbus, "-convertToF", &convertToFieldbus),
     optionRow(Op::UpdateRcsParameters, "-updateRCSWL", &updateRcsParameters),
@@ -192,7 +192,7 @@ constexpr OperationRow kOperations[] = {
     optionRow(Op::SaveGainBaseline, "-save-gain-compensation-baseline", &saveGainBaseline),
     optionRow(Op::AdjustGainCompensation, "-adjust-gain-compensation", &adjustGainCompensation),
     optionRow(Op::FixFieldbusIdentity, "-fixbl", &fixFieldbusIdentity),
-    // Session, output, close, check and client initialisation (SessionOperations).
+    // SessionOperations.h
     optionRow(Op::SetSafeAdd, "-set-safe-add", &noOperation),
     commandRow<SetConfigSessionMessage, fillConfigSession>(Op::ConfigSessionSet, kDevice, kSupportedOnly,
                                                            &setConfigSession),
@@ -200,7 +200,7 @@ constexpr OperationRow kOperations[] = {
     commandRow<CloseMessage>(Op::Close, kNoDevice, kSupportedOnly, "Close cmd line been asked", &closeSession),
     optionRow(Op::JsonCheck, "-json-check", &checkConfiguration),
     commandRow<InitCliMessage, fillInitCli>(Op::InitCli, kNoDevice, kSupportedOnly, &initCli),
-    // Device discovery (DiscoveryOperations).
+    // DiscoveryOperations.h
     commandRow<DeviceDiscoveryMessage, fillDeviceDiscovery>(Op::DeviceDiscovery, kNoDevice, kSupportedOnly,
                                                             &discoverDevices),
 };

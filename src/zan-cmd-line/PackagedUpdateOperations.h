@@ -1,5 +1,5 @@
-// Operations that install firmware packages: the secure firmware update and the sensor model and
-// parameter conversion procedures.
+// Operations that install firmware packages: the secure firmware update and the service procedures that
+// convert the sensors' model, the controller's fieldbus stack and the sensors' RCS parameters.
 #pragma once
 
 #include "OperationContext.h"

@@ -1,5 +1,5 @@
-// Session operations: the configuration session, the end of a pipe session, the configuration check and the
-// client initialisation.
+// Session operations: the configuration session, a safety output, the end of a pipe session, the configuration
+// check and the client initialisation ("-set-safe-add", which does nothing, is OperationTable.cpp's own).
 #pragma once
 
 #include "CloseMessage.h"

@@ -1,4 +1,5 @@
-// User, password and customer-code operations.
+// User, password and customer-code operations: the customer code, the password change and check, the user list,
+// a user's access level, creation, password and deletion, and the service user.
 #pragma once
 
 #include "CommandLineArgs.h"

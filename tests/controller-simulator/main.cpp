@@ -14,6 +14,7 @@
 //                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]
 //                        [--request-log PATH]
 //
+// --user adds a user in the active state; ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
 // report, one mask per read; the last one stays.
@@ -131,7 +132,8 @@ void usage()
            "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
            "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
            "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n"
-           "                            [--request-log PATH]\n";
+           "                            [--request-log PATH]\n"
+           "--user's ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)

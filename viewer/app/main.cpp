@@ -43,6 +43,30 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAN_VIEWER_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAN_VIEWER_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef ZAN_VIEWER_LEAK_CHECKED
+// The system's D-Bus library, which Qt's desktop integration loads, leaves an allocation at exit that the leak
+// checker of a sanitizer build reports, ending the process with the checker's exit code instead of the viewer's.
+// Leaks whose stack lies in that library are passed over; a leak of this code is still reported.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+// Without the list of suppressions used, which would follow every run.
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     // The parameter object exists before anything touches the standard streams; it writes the result lines.
