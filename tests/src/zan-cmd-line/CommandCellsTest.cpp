@@ -419,8 +419,8 @@ std::vector<Probe> probesOf(CellRow &row)
 }
 
 // The words that transcripts show each command answered with (kBare for a failure without one). A request's
-// reply is the reply line of its rank, so only transcripts of a JSON pipe (or of one JSON request) in which every
-// request line has one reply line are read.
+// reply is the reply line of its rank, so only transcripts of a JSON pipe (or of one JSON request) are read in
+// which every request line has one reply line, or a stream's one request has all but a closing one.
 const std::map<std::string, std::set<std::string>> &wordsShown()
 {
     static const std::map<std::string, std::set<std::string>> shown = [] {
@@ -441,11 +441,23 @@ const std::map<std::string, std::set<std::string>> &wordsShown()
                     replies.push_back(value);
                 }
             }
-            if (replies.size() != transcript.input.size()) {
+            // Each request line has its reply line, or a stream (a validation, a discovery) prints several lines for
+            // its one request, followed by no more than a "close".
+            std::vector<std::size_t> owner; // the request of each reply line
+            const std::vector<std::string> &input = transcript.input;
+            if (replies.size() == input.size()) {
+                for (std::size_t i = 0; i < replies.size(); ++i) {
+                    owner.push_back(i);
+                }
+            } else if (replies.size() > input.size() &&
+                       (input.size() == 1 || (input.size() == 2 && input[1] == R"({"cmd":"close"})"))) {
+                owner.assign(replies.size(), 0);
+                owner.back() = input.size() - 1;
+            } else {
                 continue;
             }
             for (std::size_t i = 0; i < replies.size(); ++i) {
-                const json request = json::parse(transcript.input[i], nullptr, false);
+                const json request = json::parse(input[owner[i]], nullptr, false);
                 if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string() ||
                     replies[i].value("success", true)) {
                     continue;
@@ -472,6 +484,8 @@ const RowSetting *settingOf(const std::string &command)
 {
     static const RowSetting settings[] = {
         {"controller_cfg_set", {"--parameter", "17=1"}},
+        // A controller back from its restart at once.
+        {"sensors_model_set", {"--boot-hold-ms", "0"}},
         // A controller that takes R620A field sets, with one field set.
         {"r620a_cfg_set", {"--revision", "34", "--sensors", "1", "--parameter", "17=1"}},
     };
@@ -486,11 +500,8 @@ const RowSetting *settingOf(const std::string &command)
 // Rows whose cells are being rewritten to what runs give; each is run once its row is. Their names, device
 // columns and order are still held by CommandReferenceTest.
 const std::set<std::string> kRowsBeingRewritten = {
-    // Configuration, variables, the sensor bus, revisions, status and logs.
-    "controller_cfg_get", "controller_cfg_set", "commit", "factory_reset", "sensor_factory_reset", "var_set", "var_get",
-    "sensor_var_get", "multiple_sensor_var_set", "multiple_sensor_var_get", "sensor_id_assign", "sensors_id_reset",
-    "sensors_model_set", "sensors_discovery", "sensors_id_assign_automatic", "r620a_cfg_set", "sensors_add_automatic",
-    "sensor_rev_get", "blink_sensor", "sensor_test", "system_validation", "log_download", "sensors_debug_info_download",
+    // Configuration and the sensor bus.
+    "controller_cfg_get", "controller_cfg_set", "commit", "factory_reset", "sensors_discovery", "r620a_cfg_set",
     // Passwords and users, network and fieldbus, firmware, session and outputs.
     "customer_code_set", "customer_code_get", "password_change", "user_set", "user_create", "user_reset", "user_delete",
     "network_params_set", "network_params_get", "modbus_params_set", "modbus_params_get", "fieldbus_params_set",
