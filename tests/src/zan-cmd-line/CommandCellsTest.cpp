@@ -500,8 +500,8 @@ const RowSetting *settingOf(const std::string &command)
 // Rows whose cells are being rewritten to what runs give; each is run once its row is. Their names, device
 // columns and order are still held by CommandReferenceTest.
 const std::set<std::string> kRowsBeingRewritten = {
-    // Configuration and the sensor bus.
-    "controller_cfg_get", "controller_cfg_set", "commit", "factory_reset", "sensors_discovery", "r620a_cfg_set",
+    // Configuration: its hidden steps' words are shown by no transcript yet.
+    "controller_cfg_set",
     // Passwords and users, network and fieldbus, firmware, session and outputs.
     "customer_code_set", "customer_code_get", "password_change", "user_set", "user_create", "user_reset", "user_delete",
     "network_params_set", "network_params_get", "modbus_params_set", "modbus_params_get", "fieldbus_params_set",
