@@ -302,8 +302,15 @@ std::optional<json> exampleOf(const CellRow &row, const Member &member)
         }
     }
     static const std::vector<std::pair<std::string, json>> byKind = {
-        {"bool", false}, {"text", "cells"}, {"path", "{folder}/cells-file"},
-        {"32 bits", 0},  {"number", 0},     {"dotted text", "10.0.0.1"},
+        {"bool", false},
+        {"text", "cells"},
+        {"path", "{folder}/cells-file"},
+        {"32 bits", 0},
+        {"number", 0},
+        {"dotted text", "10.0.0.1"},
+        {"role", "observer"},
+        {"`XX:XX:XX:XX:XX:XX`", "02:00:00:00:00:01"},
+        {"`XXXX_XXXX_XXXX`", "0001_0203_0405"},
     };
     for (const auto &[name, value] : byKind) {
         if (kind.rfind(name, 0) == 0) {
