@@ -501,13 +501,7 @@ const RowSetting *settingOf(const std::string &command)
 // columns and order are still held by CommandReferenceTest.
 const std::set<std::string> kRowsBeingRewritten = {
     // Configuration and the sensor bus.
-    "controller_cfg_get", "controller_cfg_set", "commit", "factory_reset", "sensors_discovery", "r620a_cfg_set",
-    // Passwords and users, network and fieldbus, firmware, session and outputs.
-    "customer_code_set", "customer_code_get", "password_change", "user_set", "user_create", "user_reset", "user_delete",
-    "network_params_set", "network_params_get", "modbus_params_set", "modbus_params_get", "fieldbus_params_set",
-    "fieldbus_params_get", "cip_fieldbus_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_reset",
-    "cip_fieldbus_reset_ownership", "nicknames_params_set", "nicknames_params_get", "mac_address_set",
-    "mac_address_get", "firmware_update", "output_control"};
+    "controller_cfg_get", "controller_cfg_set", "commit", "factory_reset", "sensors_discovery", "r620a_cfg_set"};
 
 class CommandCellsTest : public testing::TestWithParam<Corvane::Testing::ReferenceRow> {
 protected:
