@@ -508,13 +508,7 @@ const RowSetting *settingOf(const std::string &command)
 // columns and order are still held by CommandReferenceTest.
 const std::set<std::string> kRowsBeingRewritten = {
     // Configuration: its hidden steps' words are shown by no transcript yet.
-    "controller_cfg_set",
-    // Passwords and users, network and fieldbus, firmware, session and outputs.
-    "customer_code_set", "customer_code_get", "password_change", "user_set", "user_create", "user_reset", "user_delete",
-    "network_params_set", "network_params_get", "modbus_params_set", "modbus_params_get", "fieldbus_params_set",
-    "fieldbus_params_get", "cip_fieldbus_params_get", "cip_fieldbus_params_set", "cip_fieldbus_params_reset",
-    "cip_fieldbus_reset_ownership", "nicknames_params_set", "nicknames_params_get", "mac_address_set",
-    "mac_address_get", "firmware_update", "output_control"};
+    "controller_cfg_set"};
 
 class CommandCellsTest : public testing::TestWithParam<Corvane::Testing::ReferenceRow> {
 protected:
