@@ -361,8 +361,8 @@ void FormMain::appendLog(const QString &text)
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(":   ") +
                          ns_TextBreaks::withoutMarks(text);
     plainTextEditRawData->appendPlainText(line);
-    // A screen reader whose focus is in the log hears each new line, as a sighted user sees it come: of the insert
-    // it hears only the caret carried past the new text. The lines of one moment are said together, as one notice.
+    // A screen reader does not read out text that comes into the pane by itself: while its focus is in the log, each
+    // new line is said as a notice, as a sighted user sees it come. The lines of one moment are said together.
     if (plainTextEditRawData->hasFocus()) {
         _unsaidLogLines.append(line);
         if (_unsaidLogLines.size() == 1) {
