@@ -632,6 +632,7 @@ TEST(ScreenReaderTest, AControllerThatAnswersAgainIsSaidOnce)
                                                                   {"zh", "控制器已恢复响应"},
                                                                   {"ja", "コントローラーが再び応答しています"},
                                                                   {"en", "The controller answers again"}};
+    AppTest::ensureApplication(); // a translation is installed into the application
     for (const auto &[code, text] : answersAgain) {
         SCOPED_TRACE(code);
         Language language(code);
