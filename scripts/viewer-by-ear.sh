@@ -67,9 +67,15 @@ if [ -z "${BY_EAR_SESSION_WORK:-}" ]; then
   fi
   for program in Vistrel controller-simulator; do
     [ -x "$build/bin/$program" ] || { echo "no $build/bin/$program: build the debug preset first" >&2; exit 1; }
-    setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$build/bin/$program" ||
-      { echo "the user nobody cannot run $build/bin/$program" >&2; exit 1; }
   done
+  script="$root/scripts/$(basename "$0")"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  if ! setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c \
+    'test -r "$1" && test -r "$2" && test -x "$3/bin/Vistrel" && test -x "$3/bin/controller-simulator"' \
+    sh "$script" "$root/viewer/Languages/Vistrel_en.ts" "$build"; then
+    echo "the user nobody cannot read $root or run the programs of $build" >&2
+    exit 1
+  fi
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
   work="$(mktemp -d)"
   chown nobody:nogroup "$work"
@@ -77,7 +83,7 @@ if [ -z "${BY_EAR_SESSION_WORK:-}" ]; then
   trap finish_session EXIT
   trap 'exit 130' INT TERM HUP
   BY_EAR_SESSION_WORK="$work" ZAN_BUILD_DIR="$build" \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$0" "$@" &
+    setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$script" "$@" &
   session=$!
   status=0
   wait "$session" || status=$?
