@@ -473,5 +473,13 @@ Werte</translation>
         <source>Samples below the threshold shown</source>
         <translation>Werte unter der Schwelle werden angezeigt</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>Die Steuerung antwortet wieder</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>Protokoll geleert</translation>
+    </message>
 </context>
 </TS>

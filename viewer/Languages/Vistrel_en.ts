@@ -473,5 +473,13 @@ oldest samples</translation>
         <source>Samples below the threshold shown</source>
         <translation>Samples below the threshold shown</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>The controller answers again</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>Log cleared</translation>
+    </message>
 </context>
 </TS>

@@ -473,5 +473,13 @@ antiguas</translation>
         <source>Samples below the threshold shown</source>
         <translation>Se muestran las muestras bajo el umbral</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>El controlador responde de nuevo</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>Registro borrado</translation>
+    </message>
 </context>
 </TS>

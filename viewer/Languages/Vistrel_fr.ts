@@ -473,5 +473,13 @@ anciens</translation>
         <source>Samples below the threshold shown</source>
         <translation>Échantillons sous le seuil affichés</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>Le contrôleur répond de nouveau</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>Journal effacé</translation>
+    </message>
 </context>
 </TS>

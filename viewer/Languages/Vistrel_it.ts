@@ -473,5 +473,13 @@ più vecchi</translation>
         <source>Samples below the threshold shown</source>
         <translation>Campioni sotto la soglia mostrati</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>Il controller risponde di nuovo</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>Registro cancellato</translation>
+    </message>
 </context>
 </TS>

@@ -475,5 +475,13 @@ oldest samples</source>
         <source>Samples below the threshold shown</source>
         <translation>しきい値未満のサンプルを表示中</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>コントローラーが再び応答しています</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>ログを消去しました</translation>
+    </message>
 </context>
 </TS>

@@ -475,5 +475,13 @@ oldest samples</source>
         <source>Samples below the threshold shown</source>
         <translation>正在显示低于阈值的样本</translation>
     </message>
+    <message>
+        <source>The controller answers again</source>
+        <translation>控制器已恢复响应</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>日志已清除</translation>
+    </message>
 </context>
 </TS>

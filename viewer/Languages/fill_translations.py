@@ -67,6 +67,8 @@ T = {
     "%1 logo": ("Logo %1", "Logotipo de %1", "%1-Logo", "Logo %1", "%1 标志", "%1 ロゴ"),
     "Samples above the threshold shown": ("Échantillons au-dessus du seuil affichés", "Se muestran las muestras sobre el umbral", "Werte über der Schwelle werden angezeigt", "Campioni sopra la soglia mostrati", "正在显示高于阈值的样本", "しきい値以上のサンプルを表示中"),
     "Samples below the threshold shown": ("Échantillons sous le seuil affichés", "Se muestran las muestras bajo el umbral", "Werte unter der Schwelle werden angezeigt", "Campioni sotto la soglia mostrati", "正在显示低于阈值的样本", "しきい値未満のサンプルを表示中"),
+    "The controller answers again": ("Le contrôleur répond de nouveau", "El controlador responde de nuevo", "Die Steuerung antwortet wieder", "Il controller risponde di nuovo", "控制器已恢复响应", "コントローラーが再び応答しています"),
+    "Log cleared": ("Journal effacé", "Registro borrado", "Protokoll geleert", "Registro cancellato", "日志已清除", "ログを消去しました"),
     "Bubble chart": ("Graphique à bulles", "Gráfico de burbujas", "Blasendiagramm", "Grafico a bolle", "气泡图", "バブルチャート"),
     "Samples by distance and angle, over the detection fields": ("Échantillons selon la distance et l'angle, sur les champs de détection", "Muestras por distancia y ángulo, sobre los campos de detección", "Werte nach Entfernung und Winkel über den Erfassungsfeldern", "Campioni per distanza e angolo, sui campi di rilevamento", "按距离和角度显示在检测区域上的样本", "検出フィールド上の距離と角度ごとのサンプル"),
     "RCS chart": ("Graphique RCS", "Gráfico RCS", "RCS-Diagramm", "Grafico RCS", "RCS 图表", "RCS グラフ"),

@@ -21,6 +21,7 @@
 #include "TextBreaks.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -34,9 +35,11 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTextCursor>
 #include <QTime>
 #include <QTimer>
 
@@ -63,21 +66,38 @@ ns_XUNConnection::C_ThreadXUNConnection *g_parameterThread = nullptr;
 
 std::atomic<bool> g_deviceThreadLeftRunning{false};
 
-// The save dialog gives the chosen name its ".rcs" before it accepts it, so that it asks before replacing the
-// file that gets written, not the one typed.
-class RcsSaveDialog : public QFileDialog {
+// A list open over a modal dialog is one of the dialog's own (its name completer's). Return on a typed name reaches
+// the name field (a screen reader hands keys on later, past the list) and accepts the dialog while the list stays
+// open: Qt then takes no notice of the window manager giving the keyboard back to the main window, which is left
+// without a focused control. The list is closed first, as Escape closes it.
+void closeOpenList()
+{
+    if (QWidget *list = QApplication::activePopupWidget(); list != nullptr) {
+        list->hide();
+    }
+}
+
+// The window's file dialog, to open or to save. Saving, it gives the chosen name its ".rcs" before it accepts it,
+// so that it asks before replacing the file that gets written, not the one typed.
+class RcsFileDialog : public QFileDialog {
 public:
-    RcsSaveDialog(QWidget *parent, const QString &title, const QString &filter)
+    RcsFileDialog(QWidget *parent, const QString &title, const QString &filter, QFileDialog::AcceptMode mode)
         : QFileDialog(parent, title, QStringLiteral("."), filter)
     {
-        setAcceptMode(QFileDialog::AcceptSave);
-        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(mode);
+        if (mode == QFileDialog::AcceptSave) {
+            setOption(QFileDialog::DontUseNativeDialog);
+        } else {
+            setFileMode(QFileDialog::ExistingFile);
+        }
     }
 
     void accept() override
     {
+        // Before the replace prompt too, which would open under the list.
+        closeOpenList();
         const QStringList chosen = selectedFiles();
-        if (!chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
+        if (acceptMode() == QFileDialog::AcceptSave && !chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
             const QString named = FormMain::withRcsExtension(chosen.constFirst());
             if (named != chosen.constFirst()) {
                 selectFile(named);
@@ -339,8 +359,26 @@ void FormMain::applyParameters()
 void FormMain::appendLog(const QString &text)
 {
     // A notice's text comes with the marks of its line breaks, which the log does not break at.
-    plainTextEditRawData->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                                          QStringLiteral(":   ") + ns_TextBreaks::withoutMarks(text));
+    const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(":   ") +
+                         ns_TextBreaks::withoutMarks(text);
+    // The caret stays on the line the user reads: a caret carried past each new line would have a screen reader
+    // say the nothing after it ("blank"). Emptied, the pane has a caret of its own again.
+    if (QTextCursor caret = plainTextEditRawData->textCursor(); !caret.keepPositionOnInsert()) {
+        caret.setKeepPositionOnInsert(true);
+        plainTextEditRawData->setTextCursor(caret);
+    }
+    plainTextEditRawData->appendPlainText(line);
+    // A screen reader whose focus is in the log hears each new line, as a sighted user sees it come; the lines of
+    // one moment are said together, as one notice.
+    if (plainTextEditRawData->hasFocus()) {
+        _unsaidLogLines.append(line);
+        if (_unsaidLogLines.size() == 1) {
+            QTimer::singleShot(0, this, [this] {
+                noticeSpoken->say(_unsaidLogLines.join(QLatin1Char('\n')));
+                _unsaidLogLines.clear();
+            });
+        }
+    }
 }
 
 void FormMain::appendLogValue(const QString &label, std::int32_t value)
@@ -477,9 +515,21 @@ void FormMain::onControllerSilent(quint32 start)
 void FormMain::onControllerAnswering(quint32)
 {
     // A failure's notice stays: only the wait has ended.
-    if (labelControllerNotice->tone() == C_ChartNotice::Tone::Waiting) {
-        labelControllerNotice->hideNotice();
+    if (labelControllerNotice->tone() != C_ChartNotice::Tone::Waiting) {
+        return;
     }
+    const bool waited = !labelControllerNotice->isHidden();
+    labelControllerNotice->hideNotice();
+    // A sighted user sees the notice go; a screen reader, whose last word was that the controller does not answer,
+    // is told that it answers again.
+    if (waited) {
+        noticeSpoken->say(answeringAgainText());
+    }
+}
+
+QString FormMain::answeringAgainText()
+{
+    return tr("The controller answers again");
 }
 
 void FormMain::swapButtons(QPushButton *shown, QPushButton *hidden)
@@ -658,7 +708,28 @@ void FormMain::message(QMessageBox::Icon icon, const QString &title, const QStri
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-    box.exec();
+    runDialog(box);
+}
+
+int FormMain::runDialog(QDialog &dialog)
+{
+    const QPointer<QWidget> opener = focusWidget();
+    const int result = dialog.exec();
+    closeOpenList();
+    // The control that opened the dialog takes the keyboard again, whatever closed the dialog: given while the
+    // window is not yet active, it is the control that the window's activation focuses, and a screen reader names
+    // it. Without a focused control a stray Return would confirm the whole window.
+    if (opener != nullptr && opener->isVisible() && opener->isEnabled()) {
+        opener->setFocus(Qt::OtherFocusReason);
+    }
+    activateWindow();
+    // The window manager may have given the window the keyboard back while a list of the dialog was still open, and
+    // Qt took no notice of it then: Qt is told so now, or no control of the window would get the focus.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this &&
+        QApplication::activePopupWidget() == nullptr && QApplication::activeModalWidget() == nullptr) {
+        QApplication::setActiveWindow(this);
+    }
+    return result;
 }
 
 QString FormMain::fileNameOnly(const QString &path) const
@@ -675,10 +746,10 @@ QString FormMain::withRcsExtension(const QString &path)
     return path + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("rcs") : QStringLiteral(".rcs"));
 }
 
-QString FormMain::askSaveFile(const QString &title, const QString &filter)
+QString FormMain::askFile(const QString &title, const QString &filter, QFileDialog::AcceptMode mode)
 {
-    RcsSaveDialog dialog(this, title, filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    RcsFileDialog dialog(this, title, filter, mode);
+    if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     return dialog.selectedFiles().constFirst();
@@ -713,7 +784,7 @@ void FormMain::on_buttonOpenFile_clicked()
     const QString title = tr("Open logged data file");
     const QString filter = QStringLiteral("RCS data (*.rcs)");
     const QString path = _wiring.askOpenFile ? _wiring.askOpenFile(this, title, filter)
-                                             : QFileDialog::getOpenFileName(this, title, QStringLiteral("."), filter);
+                                             : askFile(title, filter, QFileDialog::AcceptOpen);
     if (path.isEmpty()) {
         return;
     }
@@ -741,7 +812,8 @@ void FormMain::on_buttonSaveToFile_clicked()
     }
     const QString filter = QStringLiteral("RCS data (*.rcs)");
     const QString title = tr("Save logged data as file");
-    const QString chosen = _wiring.askSaveFile ? _wiring.askSaveFile(this, title, filter) : askSaveFile(title, filter);
+    const QString chosen = _wiring.askSaveFile ? _wiring.askSaveFile(this, title, filter)
+                                               : askFile(title, filter, QFileDialog::AcceptSave);
     if (chosen.isEmpty()) {
         return;
     }
@@ -774,6 +846,8 @@ void FormMain::on_buttonFilesCompare_clicked()
 void FormMain::on_pushButtonClearLog_clicked()
 {
     plainTextEditRawData->clear();
+    // Nothing in view changes where the focus is: a screen reader is told what the press did.
+    noticeSpoken->say(tr("Log cleared"));
 }
 
 void FormMain::on_buttonResetRanges_clicked()

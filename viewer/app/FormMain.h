@@ -7,12 +7,14 @@
 #include "C_RcsFile.h"
 #include "C_ThreadZANConnection.h"
 
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMargins>
 #include <QMessageBox>
 #include <QRect>
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -181,11 +183,16 @@ private:
     void showFileName(const QString &path);
     // Says the caption of the slider that a plus or minus button has just stepped.
     void sayStepped(const QLabel *caption);
-    QString askSaveFile(const QString &title, const QString &filter);
+    // The file dialog's chosen file, or empty.
+    QString askFile(const QString &title, const QString &filter, QFileDialog::AcceptMode mode);
+    // Runs one of the window's dialogs (a file dialog, a message box) and gives the keyboard back to the control
+    // that opened it, in the window made active again, however the dialog was closed.
+    int runDialog(QDialog &dialog);
     // "Reading error" or "Writing error", the file and the reason, one a line.
     static QString fileErrorText(const QString &what, const C_RcsFile &file);
     static QString failureText(ns_ZANConnection::C_ThreadZANConnection::Failure failure);
     static QString silenceText();
+    static QString answeringAgainText();
     QRect screenArea(const QRect &wanted) const;
     // Shows one of a pair of buttons in place of the other, passing the focus on.
     void swapButtons(QPushButton *shown, QPushButton *hidden);
@@ -202,6 +209,7 @@ private:
     bool _fitted = false; // the first show has fitted the window into its screen
     int _repaintCounter = 0;
     QSerialPort _serialPort;
+    QStringList _unsaidLogLines; // new lines of the log, said at the next turn of the event loop
 
     ns_ZANConnection::C_ThreadZANConnection *_deviceThread = nullptr;
     C_Settings *_settings = nullptr;

@@ -66,10 +66,14 @@ public:
             wiring.askSaveFile = [this](QWidget *, const QString &, const QString &) { return take(saveNames); };
         }
         wiring.writeFile = writeFile;
-        wiring.askOpenFile = [this](QWidget *, const QString &, const QString &) { return take(openNames); };
-        wiring.showMessage = [this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
-            boxes.push_back({icon, title, text});
-        };
+        if (!realOpenDialog) {
+            wiring.askOpenFile = [this](QWidget *, const QString &, const QString &) { return take(openNames); };
+        }
+        if (!realMessageBoxes) {
+            wiring.showMessage = [this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
+                boxes.push_back({icon, title, text});
+            };
+        }
         window = std::make_unique<FormMain>(nullptr, std::move(wiring));
         return *window;
     }
@@ -96,8 +100,10 @@ public:
     C_RangesStatistics statistics;
     // The screen the window opens on: large enough for every place the tests give, unless a test says otherwise.
     QRect screenArea{0, 0, 2540, 1400};
-    bool realSaveDialog = false; // the window's own save dialog instead of the queue of names
-    C_RcsFile::Writer writeFile; // the file system's writer when empty
+    bool realSaveDialog = false;   // the window's own save dialog instead of the queue of names
+    bool realOpenDialog = false;   // the window's own open dialog instead of the queue of names
+    bool realMessageBoxes = false; // the window's own message boxes instead of the record of boxes
+    C_RcsFile::Writer writeFile;   // the file system's writer when empty
     std::deque<QString> saveNames;
     std::deque<QString> openNames;
     std::vector<Box> boxes;

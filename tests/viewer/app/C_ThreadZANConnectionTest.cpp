@@ -565,9 +565,24 @@ TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecond
     const QString log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))->toPlainText();
     EXPECT_EQ(countOf(log.toStdString(), notice->text().toStdString()), 1u) << log.toStdString();
 
+    // The notice going is said too, once: a screen reader's last word was that the controller does not answer.
+    auto *spoken = window->findChild<QWidget *>(QStringLiteral("noticeSpoken"));
+    ASSERT_NE(spoken, nullptr);
+    said.watch(spoken);
+    said.clear();
     ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
+    QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
+    const auto answering = said.of(AppTest::ScreenReaderRecord::Kind::Shown);
+    ASSERT_EQ(answering.size(), 1u);
+    EXPECT_EQ(answering[0].object, spoken);
+    EXPECT_EQ(answering[0].role, QAccessible::Notification);
+    EXPECT_EQ(answering[0].name, QStringLiteral("The controller answers again"));
     QApplication::processEvents();
     EXPECT_EQ(layoutOf(*window), before);
+    // Nothing of it in the log, which shows what it showed.
+    EXPECT_FALSE(window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))
+                     ->toPlainText()
+                     .contains(QStringLiteral("answers again")));
 }
 
 // STOP ends the waiting, and with it the notice.

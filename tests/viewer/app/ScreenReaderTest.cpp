@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "ScreenReaderRecord.h"
 
+#include "C_ChartNotice.h"
 #include "C_ElidingLabel.h"
 #include "C_RcsFile.h"
 #include "C_Settings.h"
@@ -62,6 +63,11 @@ private:
 QString tr(const char *source)
 {
     return ns_TextBreaks::asOneLine(QCoreApplication::translate("FormMain", source));
+}
+
+QString lastLinesOf(const QPlainTextEdit *pane, int count)
+{
+    return pane->toPlainText().split(QLatin1Char('\n')).mid(pane->blockCount() - count).join(QLatin1Char('\n'));
 }
 
 // The window shown and active, so that keys and focus behave as on a desktop.
@@ -612,6 +618,135 @@ TEST(ScreenReaderTest, SaveAndOpenSayTheFileName)
     EXPECT_EQ(h.boxes.size(), 1u);
     EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
     EXPECT_TRUE(h.find<QLabel>("labelFileName")->text().isEmpty());
+}
+
+// A controller that answers again after the notice that it does not answer: the notice goes, which a sighted user
+// sees, and a screen reader is told so, once, in the window's language. Nothing is said when no wait was shown, and
+// a failure's notice stays without a word.
+TEST(ScreenReaderTest, AControllerThatAnswersAgainIsSaidOnce)
+{
+    const std::pair<const char *, const char *> answersAgain[] = {{"fr", "Le contrôleur répond de nouveau"},
+                                                                  {"es", "El controlador responde de nuevo"},
+                                                                  {"de", "Die Steuerung antwortet wieder"},
+                                                                  {"it", "Il controller risponde di nuovo"},
+                                                                  {"zh", "控制器已恢复响应"},
+                                                                  {"ja", "コントローラーが再び応答しています"},
+                                                                  {"en", "The controller answers again"}};
+    for (const auto &[code, text] : answersAgain) {
+        SCOPED_TRACE(code);
+        Language language(code);
+        ASSERT_TRUE(language.loaded);
+        WindowHarness h;
+        FormMain &w = showActive(h);
+        auto *chartNotice = h.find<C_ChartNotice>("labelControllerNotice");
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(chartNotice, nullptr);
+        ASSERT_NE(notice, nullptr);
+        ScreenReaderRecord said;
+        said.watch(notice);
+        w.onControllerAnswering(1);
+        EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
+
+        chartNotice->showNotice(QCoreApplication::translate(
+            "FormMain", "The controller does not answer: waiting for it (STOP ends the acquisition)"));
+        w.onControllerAnswering(1);
+        w.onControllerAnswering(1);
+        EXPECT_FALSE(chartNotice->isVisible());
+        const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+        ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+        EXPECT_EQ(shown[0].role, QAccessible::Notification);
+        EXPECT_EQ(shown[0].name, QString::fromUtf8(text));
+
+        said.clear();
+        chartNotice->showNotice(tr("The controller does not answer: check the cable or the address, then press START "
+                                   "again"),
+                                C_ChartNotice::Tone::Failure);
+        w.onControllerAnswering(1);
+        EXPECT_TRUE(chartNotice->isVisible());
+        EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
+        EXPECT_TRUE(notice->size().isEmpty());
+    }
+}
+
+// With the focus in the log pane each new line is said as its text, the lines of one moment together and once, by a
+// notice: the caret stays on the line the user reads (a caret carried past a new line would be said as "blank"), and
+// the arrow keys reach the new lines. Away from the log its lines are not said.
+TEST(ScreenReaderTest, ANewLogLineIsSaidWhileTheFocusIsInTheLog)
+{
+    Language language("en");
+    ASSERT_TRUE(language.loaded);
+    WindowHarness h;
+    FormMain &w = showActive(h);
+    h.find<QPushButton>("buttonShowLog")->click();
+    auto *pane = h.find<QPlainTextEdit>("plainTextEditRawData");
+    auto *notice = h.find<QWidget>("noticeSpoken");
+    ASSERT_NE(notice, nullptr);
+    ScreenReaderRecord said;
+    said.watch(notice);
+    pane->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    const int caret = pane->textCursor().position();
+    int caretMoves = 0;
+    QObject::connect(pane, &QPlainTextEdit::cursorPositionChanged, [&caretMoves] { ++caretMoves; });
+
+    QTest::keyClick(pane, Qt::Key_1); // a key the window logs
+    QApplication::processEvents();
+    auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+    ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+    EXPECT_EQ(shown[0].role, QAccessible::Notification);
+    EXPECT_EQ(shown[0].name, lastLinesOf(pane, 1));
+    EXPECT_TRUE(shown[0].name.endsWith(QStringLiteral(":   Key 1 pressed"))) << shown[0].name.toStdString();
+
+    said.clear();
+    w.appendLog(QStringLiteral("second line"));
+    w.appendLog(QStringLiteral("third line"));
+    QApplication::processEvents();
+    shown = said.of(ScreenReaderRecord::Kind::Shown);
+    ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+    EXPECT_EQ(shown[0].name, lastLinesOf(pane, 3).section(QLatin1Char('\n'), 1));
+    EXPECT_EQ(pane->textCursor().position(), caret);
+    EXPECT_EQ(caretMoves, 0);
+    EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Focus).empty());
+    QTest::keyClick(pane, Qt::Key_Down);
+    int start = 0;
+    int end = 0;
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(pane)->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+                    .trimmed()
+                    .endsWith(QStringLiteral("Key 1 pressed")));
+
+    said.clear();
+    h.find<QPushButton>("pushButtonClearLog")->setFocus(Qt::TabFocusReason);
+    w.appendLog(QStringLiteral("not in the log's focus"));
+    QApplication::processEvents();
+    EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
+}
+
+// "Clear log" empties the pane, which changes nothing where the focus is: pressed, it is answered in the window's
+// language, while the focus stays on the button; the log then starts again from its first line.
+TEST(ScreenReaderTest, ClearLogIsAnswered)
+{
+    inEachLanguage([](WindowHarness &h, FormMain &w) {
+        h.find<QPushButton>("buttonShowLog")->click();
+        auto *clear = h.find<QPushButton>("pushButtonClearLog");
+        auto *pane = h.find<QPlainTextEdit>("plainTextEditRawData");
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        ScreenReaderRecord said;
+        said.watch(notice);
+        clear->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clear, Qt::Key_Return);
+        EXPECT_TRUE(pane->toPlainText().isEmpty());
+        const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+        ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+        EXPECT_EQ(shown[0].role, QAccessible::Notification);
+        EXPECT_EQ(shown[0].name, tr("Log cleared"));
+        EXPECT_TRUE(clear->hasFocus());
+        w.appendLog(QStringLiteral("after clearing"));
+        EXPECT_EQ(pane->blockCount(), 1);
+        EXPECT_EQ(pane->textCursor().position(), 0);
+    });
 }
 
 } // namespace
