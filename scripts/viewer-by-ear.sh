@@ -56,13 +56,14 @@ if [ -z "${BY_EAR_SESSION_WORK:-}" ]; then
   packages=(orca speech-dispatcher xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool python3 procps locales)
   missing=()
   for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || missing+=("$p")
   done
   if [ "${#missing[@]}" -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive timeout 900 apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
   fi
   # Orca speaks its own words ("push button", "selected") in its locale's language, and only if that locale exists.
-  if ! locale -a 2>/dev/null | grep -qix "${locale%.UTF-8}.utf-\?8"; then
+  # grep reads all of the list: one that stopped at the first match would fail the pipe under pipefail.
+  if ! locale -a 2>/dev/null | grep -ix "${locale%.UTF-8}.utf-\?8" >/dev/null; then
     localedef -i "${locale%.UTF-8}" -f UTF-8 "$locale"
   fi
   for program in Vistrel controller-simulator; do
@@ -233,6 +234,13 @@ for entry in entries:
 '
 }
 lines() { wc -l <"$debug"; }
+# Whether Orca said the text $2 since line $1. What it said is read whole first: a grep that stopped at the first
+# match would break the parser's pipe and, under pipefail, answer no.
+said_has() {
+  local said
+  said="$(said_since "$1")"
+  [[ "$said" == *"$2"* ]]
+}
 # How many utterances Orca gave its speech server since line $1.
 utterances_since() { tail -n +"$(($1 + 1))" "$debug" | grep -a -c "SPEECH DISPATCHER: Speaking '" || true; }
 # Lets Orca finish: at least $2 seconds after line $1 of its debug file; with `expect` set, until it has said that
@@ -244,7 +252,7 @@ settle_since() {
   sleep "$2"
   if [ -n "${expect:-}" ]; then
     for _ in $(seq 40); do
-      said_since "$from" | grep -q -F "$expect" && break
+      said_has "$from" "$expect" && break
       sleep 0.5
     done
   fi
@@ -311,7 +319,7 @@ tab_to() {
     xdotool key "$key"
     # The key's echo and the stop's name.
     want=2 quiet=0.5 settle_since "$from" 0
-    if said_since "$from" | grep -q -F "$name"; then
+    if said_has "$from" "$name"; then
       echo "-- $key to $name"
       said_since "$from"
       stops="$stop"
@@ -325,7 +333,7 @@ tab_to() {
 # Whether Orca named `$2` since line $1 of its debug file: after a dialog, whether the focus came back to the button
 # that opened it. Prints the answer.
 came_back() {
-  if said_since "$1" | grep -q -F "$2"; then
+  if said_has "$1" "$2"; then
     echo "   the focus came back to $2"
   else
     echo "   the focus did not come back to $2"
@@ -434,7 +442,7 @@ for stop in $(seq 30); do
   want=2 quiet=0.5 settle_since "$before" 0
   now="$(said_on_one_line "$before")"
   echo "   stop $stop: $now"
-  if printf '%s\n' "$now" | grep -q -F "$first"; then break; fi
+  if [[ "$now" == *"$first"* ]]; then break; fi
 done
 
 echo "== 2. The threshold views and their state, by Space and by Return"
