@@ -39,7 +39,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QTextCursor>
 #include <QTime>
 #include <QTimer>
 
@@ -361,15 +360,9 @@ void FormMain::appendLog(const QString &text)
     // A notice's text comes with the marks of its line breaks, which the log does not break at.
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(":   ") +
                          ns_TextBreaks::withoutMarks(text);
-    // The caret stays on the line the user reads: a caret carried past each new line would have a screen reader
-    // say the nothing after it ("blank"). Emptied, the pane has a caret of its own again.
-    if (QTextCursor caret = plainTextEditRawData->textCursor(); !caret.keepPositionOnInsert()) {
-        caret.setKeepPositionOnInsert(true);
-        plainTextEditRawData->setTextCursor(caret);
-    }
     plainTextEditRawData->appendPlainText(line);
-    // A screen reader whose focus is in the log hears each new line, as a sighted user sees it come; the lines of
-    // one moment are said together, as one notice.
+    // A screen reader does not read out text that comes into the pane by itself: while its focus is in the log, each
+    // new line is said as a notice, as a sighted user sees it come. The lines of one moment are said together.
     if (plainTextEditRawData->hasFocus()) {
         _unsaidLogLines.append(line);
         if (_unsaidLogLines.size() == 1) {
