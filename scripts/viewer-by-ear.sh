@@ -1,43 +1,103 @@
 #!/usr/bin/env bash
-# Hears the viewer through a real screen reader: Orca speaking to the dummy output of speech-dispatcher, on a
-# virtual display with its own D-Bus session and accessibility bus, the viewer against the controller simulator over
-# HTTPS, driven by keyboard alone. Prints, step by step, the words Orca said (the "SPEECH OUTPUT" lines of its debug
-# file, without their debug tail): the Tab cycle from where the window puts the focus, the two threshold views and
-# their state by Space and by Return, the plus and minus buttons by Return and Space, "Show advanced charts" pressed
-# both ways, the log pane read line by line, a flat review of the window from the threshold slider, and a save and an
-# open.
-#   scripts/viewer-by-ear.sh [language]      (default: en; fr es de it zh ja en)
-# Run it as root on Debian 12: it installs what it lacks (orca, speech-dispatcher, xvfb, at-spi2-core, dbus,
-# xdotool). Needs the debug build (its test hooks answer the file dialogs and trust the simulator's certificate
-# authority). Every wait is bounded; it stops by itself and ends every process it started. It refuses to run while
-# another Orca runs as the same user (Orca would not start), and never replaces one. BY_EAR_DEBUG_FILE=path keeps
-# Orca's whole debug file.
+# Hears the viewer through a real screen reader: Orca, in the language the viewer is given, speaking to the dummy
+# output of speech-dispatcher, on a virtual display with a window manager, its own D-Bus session and accessibility
+# bus, the viewer against the controller simulator over HTTPS, driven by keyboard alone. Prints, step by step, the
+# words Orca gave its speech server, every line of each: the Tab cycle from where the window puts the focus, the two
+# threshold views and their state by Space and by Return, the plus and minus buttons by Return and Space, "Show
+# advanced charts" pressed both ways, the log pane read line by line, a flat review of the window from the threshold
+# slider, then a save under a new name, a save over that file answered Yes and an open of it, each through the real
+# file dialog with the name typed.
+#   scripts/viewer-by-ear.sh [language [trials]]      (language: fr es de it zh ja en, default en)
+# With a number of trials it runs instead, that many times each in a viewer of its own, an open of a file and a save
+# over it answered Yes, each with the name typed, and counts the times Orca named the button that opened the dialog
+# once the dialog had closed.
+# Run it as root on Debian 12: it installs what it lacks and makes the language's locale; the session itself runs as
+# the user nobody, so that it neither meets nor ends an Orca of the caller (Orca refuses to start beside another of
+# the same user, and "orca --replace" ends every one). Needs the debug build (it trusts the simulator's certificate
+# authority). Every wait is bounded; it stops by itself and ends every process it started. BY_EAR_DEBUG_FILE=path
+# keeps Orca's whole debug file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAN_BUILD_DIR:-$root/build/debug}"
 language="${1:-en}"
+trials="${2:-}"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "run as root: the script installs the packages it lacks" >&2
-  exit 1
+case "$language" in
+  en) locale=en_US.UTF-8 ;;
+  fr) locale=fr_FR.UTF-8 ;;
+  es) locale=es_ES.UTF-8 ;;
+  de) locale=de_DE.UTF-8 ;;
+  it) locale=it_IT.UTF-8 ;;
+  zh) locale=zh_CN.UTF-8 ;;
+  ja) locale=ja_JP.UTF-8 ;;
+  *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]]" >&2; exit 2 ;;
+esac
+if [ -n "$trials" ] && ! [[ "$trials" =~ ^[1-9][0-9]?$ ]]; then
+  echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]] (trials: 1 to 99)" >&2
+  exit 2
 fi
-packages=(orca speech-dispatcher xvfb at-spi2-core dbus dbus-x11 xdotool)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive timeout 900 apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+
+# Ends the session (as root): its process, then its folder; BY_EAR_DEBUG_FILE gets Orca's debug file first.
+finish_session() {
+  if [ -n "$session" ]; then
+    kill -TERM "$session" 2>/dev/null || true
+    wait "$session" 2>/dev/null || true
+  fi
+  if [ -n "${BY_EAR_DEBUG_FILE:-}" ] && [ -f "$work/orca.debug" ]; then cp "$work/orca.debug" "$BY_EAR_DEBUG_FILE"; fi
+  rm -rf "$work"
+}
+
+# As root: what the session needs, then the session as nobody in a folder of its own.
+if [ -z "${BY_EAR_SESSION_WORK:-}" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "run as root: the script installs the packages it lacks" >&2
+    exit 1
+  fi
+  packages=(orca speech-dispatcher xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool python3 procps locales)
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive timeout 900 apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  fi
+  # Orca speaks its own words ("push button", "selected") in its locale's language, and only if that locale exists.
+  # grep reads all of the list: one that stopped at the first match would fail the pipe under pipefail.
+  if ! locale -a 2>/dev/null | grep -ix "${locale%.UTF-8}.utf-\?8" >/dev/null; then
+    localedef -i "${locale%.UTF-8}" -f UTF-8 "$locale"
+  fi
+  for program in Vistrel controller-simulator; do
+    [ -x "$build/bin/$program" ] || { echo "no $build/bin/$program: build the debug preset first" >&2; exit 1; }
+  done
+  script="$root/scripts/$(basename "$0")"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  if ! setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c \
+    'test -r "$1" && test -r "$2" && test -x "$3/bin/Vistrel" && test -x "$3/bin/controller-simulator"' \
+    sh "$script" "$root/viewer/Languages/Vistrel_en.ts" "$build"; then
+    echo "the user nobody cannot read $root or run the programs of $build" >&2
+    exit 1
+  fi
+  [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+  work="$(mktemp -d)"
+  chown nobody:nogroup "$work"
+  session=""
+  trap finish_session EXIT
+  trap 'exit 130' INT TERM HUP
+  BY_EAR_SESSION_WORK="$work" ZAN_BUILD_DIR="$build" \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$script" "$@" &
+  session=$!
+  status=0
+  wait "$session" || status=$?
+  session=""
+  exit "$status"
 fi
-for program in Vistrel controller-simulator; do
-  [ -x "$build/bin/$program" ] || { echo "no $build/bin/$program: build the debug preset first" >&2; exit 1; }
-done
+
+# As nobody, from here on.
+work="$BY_EAR_SESSION_WORK"
 if pgrep -u "$(id -u)" -x orca >/dev/null; then
-  echo "another Orca runs as this user; it is left alone and this script stops (Orca would not start)" >&2
+  echo "another Orca runs as $(id -un); it is left alone and this script stops (Orca would not start)" >&2
   exit 1
 fi
-
-work="$(mktemp -d)"
 pids=()
 cleanup() {
   local pid
@@ -47,9 +107,6 @@ cleanup() {
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  # BY_EAR_DEBUG_FILE keeps Orca's whole debug file there.
-  if [ -n "${BY_EAR_DEBUG_FILE:-}" ] && [ -f "$work/orca.debug" ]; then cp "$work/orca.debug" "$BY_EAR_DEBUG_FILE"; fi
-  rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
@@ -73,11 +130,15 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS || true
 
-number=90
+number=92
 while [ -e "/tmp/.X${number}-lock" ] && [ "$number" -lt 190 ]; do number=$((number + 1)); done
 spawn Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1
 export DISPLAY=":$number"
 wait_for 100 test -e "/tmp/.X11-unix/X$number" || { echo "Xvfb did not start" >&2; exit 1; }
+# A window manager, as on a desktop: which window is active after a dialog, and so where the focus goes, is its
+# answer.
+spawn openbox --sm-disable >"$work/openbox.log" 2>&1
+wait_for 100 xdotool get_num_desktops || { echo "the window manager did not start" >&2; exit 1; }
 
 spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >"$work/dbus.log" 2>&1
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
@@ -87,7 +148,7 @@ wait_for 50 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus 
   { echo "the accessibility bus did not start" >&2; exit 1; }
 
 # Speech goes to the dummy output module, its sound to ALSA's null device: nothing is heard, Orca's debug file says
-# what it spoke.
+# what it gave the speech server.
 mkdir -p "$work/speechd"
 cat >"$work/speechd/speechd.conf" <<'CONF'
 AddModule "dummy" "sd_dummy" ""
@@ -107,7 +168,7 @@ debug="$work/orca.debug"
 spawn python3 -c '
 import os, pty, signal, sys, tty
 # Ends by itself should the script be killed before its clean-up.
-signal.alarm(1800)
+signal.alarm(3600)
 master, slave = pty.openpty()
 tty.setraw(slave)
 print(os.ttyname(slave), flush=True)
@@ -123,9 +184,11 @@ with open(sys.argv[1], "ab", buffering=0) as out:
 ' "$debug" >"$work/debug-tty"
 wait_for 50 test -s "$work/debug-tty" || { echo "no pseudo-terminal for Orca's debug output" >&2; exit 1; }
 mkdir -p "$work/orca-prefs"
-spawn orca --user-prefs "$work/orca-prefs" --disable braille --disable braille-monitor \
+# Orca in the viewer's language, whatever the caller's: its own words too.
+spawn env -u LC_ALL LANG="$locale" LC_MESSAGES="$locale" LANGUAGE="$language" \
+  orca --user-prefs "$work/orca-prefs" --disable braille --disable braille-monitor \
   --debug-file "$(head -n 1 "$work/debug-tty")" >"$work/orca.log" 2>&1
-if ! wait_for 300 grep -q "SPEECH OUTPUT" "$debug"; then
+if ! wait_for 300 grep -q "SPEECH DISPATCHER: Speaking" "$debug"; then
   echo "Orca did not start speaking" >&2
   tail -n 20 "$work/orca.log" "$debug" >&2 || true
   exit 1
@@ -139,47 +202,94 @@ pids+=($!)
 exec 3>"$work/simulator.in"
 wait_for 100 test -s "$work/simulator.out" || { echo "the simulator did not start" >&2; exit 1; }
 port="$(head -n 1 "$work/simulator.out")"
-
-# The viewer, in parameter mode (its dialog bar shown); its test script answers the file dialogs with these names
-# (two saves, then an open of the first). The focus stays where the window puts it when it opens.
 mkdir -p "$work/viewer"
-cat >"$work/viewer/script.txt" <<STEPS
-save $work/viewer/saved-by-ear.rcs
-save $work/viewer/second.rcs
-open $work/viewer/saved-by-ear.rcs
-STEPS
-printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password:Admin-1234 sensorId:1 rcs:12 \
-  sensorModel:R610A-WL powerMode:1 field1_Distance:1800 field1_FOVLeft:40 field1_FOVRight:40 |
-  env -C "$work/viewer" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
-    ZAN_TEST_CA_FILE="$work/ca.pem" ZAN_TEST_VIEWER_SCRIPT="$work/viewer/script.txt" \
-    ZAN_TEST_VIEWER_REPORT="$work/viewer/report.txt" ASAN_OPTIONS=detect_leaks=0 \
-    timeout 600 "$build/bin/Vistrel" "$language" >"$work/viewer/result.txt" 2>"$work/viewer/viewer.log" &
-pids+=($!)
-wait_for 200 xdotool search --name '^Vistrel' || { echo "the viewer's window did not appear" >&2; exit 1; }
-window="$(xdotool search --name '^Vistrel' | head -n 1)"
-opened="$(wc -l <"$debug")"
-xdotool windowfocus "$window" 2>/dev/null || true
-sleep 4
 
-# What Orca said since line $1 of its debug file, one line a phrase: the words alone, without the time, the quotes,
-# the voice and the voice's settings that its debug file adds ("SPEECH OUTPUT: 'return '{'established': False}"
-# and "SPEECH OUTPUT: 'Min'[{'established': False}]" print "return" and "Min").
+# What Orca gave its speech server since line $1 of its debug file, one line a line of speech. Each utterance is a
+# "SPEECH DISPATCHER: Speaking '<speak>...</speak>'" entry: its text in SSML with a mark before each word, its lines
+# (an utterance may have several) continued on debug lines indented by 18 spaces, and the voice's settings after it.
+# The "SPEECH OUTPUT" lines before it are what Orca meant to say, before its pronunciation rules, and the rest of the
+# file (events, "FLAT REVIEW: ..." and so on) is not speech.
 said_since() {
-  tail -n +"$(($1 + 1))" "$debug" | grep -a "SPEECH OUTPUT: '" |
-    sed -E -e "s/^.*SPEECH OUTPUT: '(.*)'( voice=[^ {[]*)? ?(\{.*\}|\[.*\]|None)?[[:space:]]*\$/\1/" \
-      -e 's/[[:space:]]+$//' -e 's/^/    /' || true
+  tail -n +"$(($1 + 1))" "$debug" | python3 -c '
+import re, sys
+stamp = re.compile(r"^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6} - ")
+entries = []
+for line in sys.stdin.buffer.read().decode("utf-8", "replace").split("\n"):
+    if stamp.match(line):
+        entries.append(line[stamp.match(line).end():])
+    elif line.startswith(" " * 18) and entries:
+        entries[-1] += "\n" + line[18:]
+    else:
+        entries.append(line)
+head = "SPEECH DISPATCHER: Speaking '"'"'<speak>"
+for entry in entries:
+    end = entry.find("</speak>")
+    if not entry.startswith(head) or end < 0:
+        continue
+    text = re.sub(r"<mark name=\"[0-9]+:[0-9]+\"/>", "", entry[len(head):end])
+    text = text.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&")
+    for line in text.split("\n"):
+        if line.strip():
+            print("    " + line.strip())
+'
 }
 lines() { wc -l <"$debug"; }
-# One step: a title, the keys (xdotool key arguments), then what Orca said within the settling time.
+# Whether Orca said the text $2 since line $1. What it said is read whole first: a grep that stopped at the first
+# match would break the parser's pipe and, under pipefail, answer no.
+said_has() {
+  local said
+  said="$(said_since "$1")"
+  [[ "$said" == *"$2"* ]]
+}
+# How many utterances Orca gave its speech server since line $1.
+utterances_since() { tail -n +"$(($1 + 1))" "$debug" | grep -a -c "SPEECH DISPATCHER: Speaking '" || true; }
+# Lets Orca finish: at least $2 seconds after line $1 of its debug file; with `expect` set, until it has said that
+# text (at most 20 seconds: a dialog may take long to show on a loaded machine); with `want` set, until it has
+# given that many utterances (at most 5 seconds); then until it has said nothing new for `quiet` seconds (1 unless
+# set; at most 5 times).
+settle_since() {
+  local from="$1" count last
+  sleep "$2"
+  if [ -n "${expect:-}" ]; then
+    for _ in $(seq 40); do
+      said_has "$from" "$expect" && break
+      sleep 0.5
+    done
+  fi
+  if [ -n "${want:-}" ]; then
+    for _ in $(seq 25); do
+      [ "$(utterances_since "$from")" -ge "$want" ] && break
+      sleep 0.2
+    done
+  fi
+  last="$(utterances_since "$from")"
+  for _ in $(seq 5); do
+    sleep "${quiet:-1}"
+    count="$(utterances_since "$from")"
+    [ "$count" = "$last" ] && return 0
+    last="$count"
+  done
+}
+# One step: a title, the keys (xdotool key arguments), then what Orca said.
 step() {
   local title="$1"
   shift
   local from
   from="$(lines)"
   xdotool key --delay 150 "$@"
-  sleep "${settle:-1.5}"
+  settle_since "$from" "${settle:-1}"
   echo "-- $title [keys: $*]"
   said_since "$from"
+}
+# What Orca said since line $1, on one line.
+said_on_one_line() { said_since "$1" | sed -e 's/^ *//' | paste -s -d ' ' -; }
+# Types $1 into the focused control, as a user would, and prints what Orca said on one line.
+type_text() {
+  local from
+  from="$(lines)"
+  xdotool type --delay 120 "$1"
+  settle_since "$from" 0
+  echo "-- typed $1: $(said_on_one_line "$from")"
 }
 # The window's text in the viewer's language as a screen reader gets it (the first line of the translation, without
 # break marks and mnemonics), for matching what Orca says; the English text when there is none.
@@ -197,38 +307,142 @@ else:
     print(source)
 PY
 }
-# Tab until Orca names the window's text `$1` (at most 25 stops); prints what each stop said.
+# Tab (or the key $2) until Orca names the window's text `$1` (at most 20 stops, the cycle has 17); prints what the
+# last stop said and keeps the number of stops in `stops`. With `skip` set, that many stops are passed first without
+# listening (the trials know the way).
 tab_to() {
-  local name from
+  local name from key="${2:-Tab}" stop
   name="$(translated "$1")"
-  for _ in $(seq 25); do
+  for ((stop = 1; stop <= ${skip:-0}; stop++)); do xdotool key --delay 200 "$key"; done
+  for ((stop = ${skip:-0} + 1; stop <= 20; stop++)); do
     from="$(lines)"
-    xdotool key Tab
-    sleep 0.8
-    if said_since "$from" | grep -q -F "$name"; then
-      echo "-- Tab to $name"
+    xdotool key "$key"
+    # The key's echo and the stop's name.
+    want=2 quiet=0.5 settle_since "$from" 0
+    if said_has "$from" "$name"; then
+      echo "-- $key to $name"
       said_since "$from"
+      stops="$stop"
       return 0
     fi
   done
-  echo "-- $name not reached by Tab"
+  echo "-- $name not reached by $key"
   return 1
 }
 
-# What Orca said since line $1, on one line.
-said_on_one_line() { said_since "$1" | sed -e 's/^ *//' | paste -s -d ' ' -; }
+# Whether Orca named `$2` since line $1 of its debug file: after a dialog, whether the focus came back to the button
+# that opened it. Prints the answer.
+came_back() {
+  if said_has "$1" "$2"; then
+    echo "   the focus came back to $2"
+  else
+    echo "   the focus did not come back to $2"
+    return 1
+  fi
+}
 
-echo "== Orca $(orca --version 2>/dev/null | head -n 1), viewer in '$language'"
+# The viewer, in parameter mode (its dialog bar shown), in $work/viewer, its result lines in $work/viewer/result.txt.
+viewer=""
+stops=0
+start_viewer() {
+  printf '%s\n' protocol:https "ipAddress:127.0.0.1:$port" username:admin password:Admin-1234 sensorId:1 rcs:12 \
+    sensorModel:R610A-WL powerMode:1 field1_Distance:1800 field1_FOVLeft:40 field1_FOVRight:40 |
+    env -C "$work/viewer" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+      ZAN_TEST_CA_FILE="$work/ca.pem" ASAN_OPTIONS=detect_leaks=0 \
+      timeout 600 "$build/bin/Vistrel" "$language" >"$work/viewer/result.txt" 2>>"$work/viewer/viewer.log" &
+  viewer=$!
+  pids+=("$viewer")
+  wait_for 200 xdotool search --name '^Vistrel' || { echo "the viewer's window did not appear" >&2; exit 1; }
+  opened="$(lines)"
+  # The window manager activates the new window, and Orca names the control that has the focus.
+  expect="$first" settle_since "$opened" 1
+}
+# Ends the viewer of a trial, wherever the focus is.
+end_viewer() {
+  kill "$viewer" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$viewer" 2>/dev/null || true
+  wait "$viewer" 2>/dev/null || true
+}
+# The save dialog from the focused "Save to file", the name typed, Return; for a file that exists, Shift+Tab to Yes
+# and Return. Whether the focus came back to "Save to file".
+save_as() {
+  local from
+  expect="$save_title" step "Return on Save to file" Return
+  type_text "$1"
+  from="$(lines)"
+  expect="$1.rcs" step "Return" Return
+  if [ "$2" = over ]; then
+    step "Shift+Tab to Yes" shift+Tab
+    from="$(lines)"
+    expect="$1.rcs" step "Return on Yes" Return
+  fi
+  came_back "$from" "$save_name"
+}
+# The open dialog from the focused "Open file", the name typed, Return. Whether the focus came back to "Open file".
+open_file() {
+  local from
+  expect="$open_title" step "Return on Open file" Return
+  type_text "$1"
+  from="$(lines)"
+  expect="$1" step "Return" Return
+  came_back "$from" "$open_name"
+}
+
+echo "== Orca $(orca --version 2>/dev/null | head -n 1) and the viewer in '$language'"
+first="$(translated "RCS Value for Xun App")"
+save_name="$(translated "Save to file")"
+open_name="$(translated "Open file")"
+save_title="$(translated "Save logged data as file")"
+open_title="$(translated "Open logged data file")"
+
+if [ -n "$trials" ]; then
+  # Each trial in a viewer of its own, so that one whose focus was lost leaves nothing to the next. The file of the
+  # trials is saved once first, under a new name.
+  name="trial-$language"
+  file="$work/viewer/$name.rcs"
+  start_viewer
+  echo "== The file of the trials, saved under a new name"
+  tab_to "Save to file" >/dev/null || true
+  to_save="$stops"
+  save_as "$name" new || true
+  end_viewer
+  [ -f "$file" ] || { echo "the file of the trials was not saved" >&2; exit 1; }
+  opens_back=0
+  saves_back=0
+  for trial in $(seq "$trials"); do
+    start_viewer
+    echo "== Open, trial $trial"
+    # "Open file" follows "Save to file".
+    skip="$to_save" tab_to "Open file" >/dev/null || true
+    if open_file "$name.rcs"; then opens_back=$((opens_back + 1)); fi
+    step "Tab" Tab
+    end_viewer
+
+    start_viewer
+    echo "== Save over the file, answered Yes, trial $trial"
+    skip=$((to_save - 1)) tab_to "Save to file" >/dev/null || true
+    before="$(stat -c %y "$file")"
+    if save_as "$name" over; then saves_back=$((saves_back + 1)); fi
+    [ "$(stat -c %y "$file")" != "$before" ] || echo "   the file was not replaced"
+    step "Tab" Tab
+    end_viewer
+  done
+  echo "== The focus came back after Open in $opens_back of $trials trials, after a save over the file in" \
+    "$saves_back of $trials"
+  exit 0
+fi
+
+start_viewer
 echo "== 1. The Tab cycle from where the window puts the focus, one stop a line, until it comes back there"
 echo "   the window opened: $(said_on_one_line "$opened")"
-first="$(translated "RCS Value for Xun App")"
 for stop in $(seq 30); do
   before="$(lines)"
   xdotool key Tab
-  sleep 0.8
+  want=2 quiet=0.5 settle_since "$before" 0
   now="$(said_on_one_line "$before")"
   echo "   stop $stop: $now"
-  if printf '%s\n' "$now" | grep -q -F "$first"; then break; fi
+  if [[ "$now" == *"$first"* ]]; then break; fi
 done
 
 echo "== 2. The threshold views and their state, by Space and by Return"
@@ -270,18 +484,20 @@ step "Down" Down
 
 echo "== 6. Flat review from the threshold slider"
 tab_to "RCS Value for Xun App" || true
-settle=1 step "current line (KP 8)" KP_Up
-for _ in $(seq 12); do settle=1 step "next line (KP 9)" KP_Prior; done
-for _ in $(seq 24); do settle=1 step "previous line (KP 7)" KP_Home; done
-grep -a -o "FLAT REVIEW: [0-9]* on-screen objects found for.*" "$debug" | tail -n 1 | sed -e 's/^/    /'
+step "current line (KP 8)" KP_Up
+for _ in $(seq 12); do step "next line (KP 9)" KP_Prior; done
+for _ in $(seq 24); do step "previous line (KP 7)" KP_Home; done
 step "leave flat review (KP -)" KP_Subtract
 
-echo "== 7. Save and Open"
-tab_to "Save to file" || true
-settle=3 step "Return on Save to file" Return
-settle=3 step "Return on Save to file again" Return
-tab_to "Open file" || true
-settle=3 step "Return on Open file" Return
+# A dialog after which the focus did not come back ends the section: Return would then confirm the whole window.
+echo "== 7. A save under a new name, a save over that file answered Yes and an open of it, the names typed"
+name="by-ear-$language"
+if tab_to "Save to file" && save_as "$name" new && save_as "$name" over && tab_to "Open file" &&
+  open_file "$name.rcs"; then
+  step "Shift+Tab" shift+Tab
+else
+  step "Tab" Tab
+fi
 
 step "Escape (cancel)" Escape
 echo "== The viewer's result lines"
