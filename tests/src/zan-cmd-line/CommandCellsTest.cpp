@@ -479,12 +479,10 @@ const std::map<std::string, std::set<std::string>> &wordsShown()
     return shown;
 }
 
-// Rows that are not run on a device, or that need the simulator started otherwise, and why.
+// Rows that need the simulator started otherwise.
 struct RowSetting {
     const char *command;
     std::vector<std::string> simulator; // the simulator's arguments beside its defaults
-    const char *skipMock = nullptr;     // why the row is not run on the mock device
-    const char *skipSimulator = nullptr;
 };
 
 const RowSetting *settingOf(const std::string &command)
@@ -504,11 +502,16 @@ const RowSetting *settingOf(const std::string &command)
     return nullptr;
 }
 
-// Rows whose cells are being rewritten to what runs give; each is run once its row is. Their names, device
-// columns and order are still held by CommandReferenceTest.
-const std::set<std::string> kRowsBeingRewritten = {
-    // Configuration: its hidden steps' words are shown by no transcript yet.
-    "controller_cfg_set"};
+// Words a controller can give that no transcript shows yet: the environmental-robustness step of a configuration
+// write needs a controller of revision 32 with JUP sensors that ask for it and a customer code that enables it,
+// which the simulator program is not yet set up for. Every other word of their rows is held as the others are.
+const std::set<std::pair<std::string, std::string>> kWordsAwaitingATranscript = {
+    {"controller_cfg_set", "sensors-disconnected-error"},
+    {"controller_cfg_set", "rcsfix-fw-open-error"},
+    {"controller_cfg_set", "rcsfix-fw-ga-internal-mismatch"},
+    {"controller_cfg_set", "rcsfix-error"},
+    {"controller_cfg_set", "reboot-error"},
+};
 
 class CommandCellsTest : public testing::TestWithParam<Corvane::Testing::ReferenceRow> {
 protected:
@@ -565,9 +568,6 @@ protected:
 
 TEST_P(CommandCellsTest, HoldsAsRun)
 {
-    if (kRowsBeingRewritten.count(GetParam().words.at(0)) == 1) {
-        GTEST_SKIP() << "the cells of this row are being rewritten";
-    }
     CellRow row = readCells(GetParam());
     std::vector<Probe> probes = probesOf(row);
     for (const std::string &fault : row.faults) {
@@ -580,7 +580,7 @@ TEST_P(CommandCellsTest, HoldsAsRun)
         return found != wordsShown().end() ? found->second : none;
     }();
     for (const ErrorWord &word : row.words) {
-        if (!word.noRun) {
+        if (!word.noRun && kWordsAwaitingATranscript.count({row.command, word.word}) == 0) {
             EXPECT_EQ(shown.count(word.word), 1u)
                 << where(row) << ": no transcript shows a request of this command answered with " << word.word
                 << "; write one in tests/transcripts, or mark the word (no run: why)";
@@ -591,12 +591,10 @@ TEST_P(CommandCellsTest, HoldsAsRun)
         return;
     }
     const RowSetting *setting = settingOf(row.command);
-    if (setting == nullptr || setting->skipMock == nullptr) {
-        for (const std::string &failure : run(row, probes, {"-json-pipe", "0", "-device", "mock"}, "the mock device")) {
-            ADD_FAILURE() << failure;
-        }
+    for (const std::string &failure : run(row, probes, {"-json-pipe", "0", "-device", "mock"}, "the mock device")) {
+        ADD_FAILURE() << failure;
     }
-    if (row.device && (setting == nullptr || setting->skipSimulator == nullptr)) {
+    if (row.device) {
         SimulatorProgram simulator(setting != nullptr ? setting->simulator : std::vector<std::string>{}, folder);
         ASSERT_FALSE(simulator.port.empty()) << where(row) << ": the controller simulator did not start";
         for (const std::string &failure :
