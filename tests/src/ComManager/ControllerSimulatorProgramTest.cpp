@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +177,76 @@ TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACo
                                                       {"--no-answer", "256"}}) {
         ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
         EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front() << " " << arguments.back();
+    }
+}
+
+// The options that the program takes (its table in main.cpp), its usage text, the head of its source and what the
+// README and the developer's guide give it name the same options, so a user who reads any of them can start it.
+TEST_F(ControllerSimulatorProgramTest, UsageHeadAndDocsNameTheOptionsItTakes)
+{
+    const std::filesystem::path root = ZAN_SOURCE_ROOT;
+    const auto read = [](const std::filesystem::path &path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(text.str().empty()) << path;
+        return text.str();
+    };
+    const auto optionsIn = [](const std::string &text) {
+        std::set<std::string> names;
+        const std::regex option("--[a-z][a-z0-9-]*");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+            names.insert(it->str());
+        }
+        return names;
+    };
+
+    TestFolder folder("simulator-usage");
+    ChildSetup setup;
+    setup.stderrPath = (folder.path() / "usage.txt").string();
+    {
+        ChildProcess help(ZAN_CONTROLLER_SIMULATOR_BINARY, {"--help"}, setup);
+        EXPECT_EQ(help.waitExit(10s), 2);
+    }
+    const std::set<std::string> usage = optionsIn(read(setup.stderrPath));
+
+    const std::string source = read(root / "tests" / "controller-simulator" / "main.cpp");
+    std::set<std::string> taken;
+    const std::regex row("\\{\"(--[a-z0-9-]+)\",");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), row); it != std::sregex_iterator(); ++it) {
+        taken.insert((*it)[1].str());
+    }
+    ASSERT_GT(taken.size(), 20u);
+    EXPECT_EQ(usage, taken);
+    std::set<std::string> head = optionsIn(source.substr(0, source.find("#include")));
+    head.erase("--help"); // named there as an option it refuses
+    EXPECT_EQ(head, taken);
+
+    // In the docs, an option of a paragraph that speaks of the simulator is the simulator's unless the code span
+    // or quote it stands in starts with another program (`cmake --build`).
+    for (const char *doc : {"README.md", "docs/developer-guide.md"}) {
+        const std::string text = read(root / doc);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find("\n\n", start), text.size());
+            const std::string paragraph = text.substr(start, end - start);
+            start = end + 2;
+            if (paragraph.find("simulator") == std::string::npos) {
+                continue;
+            }
+            const std::regex option("--[a-z][a-z0-9-]*");
+            for (auto it = std::sregex_iterator(paragraph.begin(), paragraph.end(), option);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string before = paragraph.substr(0, static_cast<std::size_t>(it->position()));
+                const std::size_t opening = before.find_last_of("`\"\n");
+                const std::string context = opening == std::string::npos ? before : before.substr(opening + 1);
+                const std::size_t first = context.find_first_not_of(' ');
+                const bool simulators = first == std::string::npos || context.compare(first, 2, "--") == 0 ||
+                                        context.find("controller-simulator") != std::string::npos;
+                EXPECT_TRUE(!simulators || taken.count(it->str()))
+                    << doc << " gives the simulator " << it->str() << ":\n"
+                    << paragraph;
+            }
+        }
     }
 }
 
