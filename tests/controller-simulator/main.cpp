@@ -3,8 +3,8 @@
 // to stop (SIGINT, SIGTERM), so that a test or script that started it with a pipe on its input stops it by
 // closing the pipe, and a simulator whose starter died does not linger. Started from a terminal it serves until
 // Ctrl+C or Ctrl+D; in the background of a script (whose input is /dev/null) it ends at once, so keep its input
-// open there: `sleep infinity | controller-simulator ... &`, a coproc or a FIFO held open. An option it does not
-// take (--help too) prints the usage and ends with exit code 2.
+// open there with a coproc or a FIFO held open. An option it does not take (--help too) prints the usage and ends
+// with exit code 2.
 //
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--boot-hold-ms N]
 //                        [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login]

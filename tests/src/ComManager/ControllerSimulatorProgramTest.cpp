@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -180,6 +184,54 @@ TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACo
     }
 }
 
+// It serves while its input stays open; the end of its input, SIGINT (Ctrl+C) and SIGTERM each end it with exit code
+// 0, and its port serves no more. Input that is already at its end (a background job of a script) ends it at once.
+TEST_F(ControllerSimulatorProgramTest, EndsWithItsInputOrAStopSignal)
+{
+    for (const int stop : {0, SIGINT, SIGTERM}) {
+        const std::string address = start({});
+        ASSERT_FALSE(address.empty());
+        ASSERT_TRUE(manager.connect("http", address, "admin", "Admin-1234")) << stop;
+        manager.disconnect();
+        if (stop == 0) {
+            program->closeStdin();
+        } else {
+            ::kill(program->pid(), stop);
+        }
+        EXPECT_EQ(program->waitExit(10s), 0) << stop;
+        EXPECT_FALSE(manager.connect("http", address, "admin", "Admin-1234")) << stop;
+        manager.disconnect();
+        program.reset();
+    }
+
+    program = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, std::vector<std::string>{});
+    program->closeStdin();
+    const std::optional<std::string> port = program->readLine(10s);
+    ASSERT_TRUE(port.has_value() && !port->empty());
+    EXPECT_EQ(port->find_first_not_of("0123456789"), std::string::npos) << *port;
+    EXPECT_EQ(program->waitExit(10s), 0);
+}
+
+// --port serves on the port given.
+TEST_F(ControllerSimulatorProgramTest, ServesOnThePortGiven)
+{
+    // A port that was free a moment ago.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&where), sizeof where), 0);
+    socklen_t length = sizeof where;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&where), &length), 0);
+    const std::string free = std::to_string(ntohs(where.sin_port));
+    ::close(probe);
+
+    EXPECT_EQ(start({"--port", free}), "127.0.0.1:" + free);
+    ASSERT_TRUE(manager.connect("http", "127.0.0.1:" + free, "admin", "Admin-1234"));
+    manager.disconnect();
+}
+
 // The options that the program takes (its table in main.cpp), its usage text, the head of its source and what the
 // README and the developer's guide give it name the same options, so a user who reads any of them can start it.
 TEST_F(ControllerSimulatorProgramTest, UsageHeadAndDocsNameTheOptionsItTakes)
@@ -242,7 +294,8 @@ TEST_F(ControllerSimulatorProgramTest, UsageHeadAndDocsNameTheOptionsItTakes)
                 const std::size_t first = context.find_first_not_of(' ');
                 const bool simulators = first == std::string::npos || context.compare(first, 2, "--") == 0 ||
                                         context.find("controller-simulator") != std::string::npos;
-                EXPECT_TRUE(!simulators || taken.count(it->str()))
+                // --help is named as the way to print the usage, which any option it does not take prints.
+                EXPECT_TRUE(!simulators || taken.count(it->str()) || it->str() == "--help")
                     << doc << " gives the simulator " << it->str() << ":\n"
                     << paragraph;
             }
