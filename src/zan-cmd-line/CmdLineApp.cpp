@@ -290,24 +290,20 @@ void CmdLineApp::runDevicePath()
     }
     _deviceOk = true;
 
+    ComSessionState &session = comSessionState;
+    if (!session.passwordAccepted) {
+        // Until a login has succeeded, each request is its own user, with its own password or none: a right
+        // password after a missing or refused one must not be met by a retry of an earlier request's, and an
+        // operation that checks the session's user checks the request's. Once one has, the session is held with
+        // the credentials that opened it, whatever a later request carries, until the controller refuses them.
+        takeRequestCredentials(_args.user, _args.password);
+    }
     if (!_args.password.empty()) {
-        // Until a login has succeeded, each request logs in as itself: a right password after a missing or
-        // refused one must not be met by a retry of the first request's. Once it has, the session is held with
-        // the credentials that opened it, whatever a later request carries.
-        if (!_loggedIn) {
-            takeRequestCredentials(_args.user, _args.password);
-        }
         std::string word;
         if (!holdPasswordSession(*_manager, word)) {
-            if (!_loggedIn) {
-                // Nothing logs in again with a refused password by itself: every try counts toward the
-                // controller's lock.
-                comSessionState.sessionPassword.clear();
-            }
             _errorWord = word;
             return;
         }
-        _loggedIn = true;
     }
     ZAN_LOG_TRACE("ComManager initSession done");
 
@@ -322,7 +318,7 @@ void CmdLineApp::runDevicePath()
     ZAN_LOG_TRACE("runOperation: %?i", _result);
     if (_args.operation == Op::PasswordCheck && _result == 0) {
         // The check logged the session's user in with the password it accepted: that session is held too.
-        _loggedIn = true;
+        session.passwordAccepted = true;
     }
 }
 
