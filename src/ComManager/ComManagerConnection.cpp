@@ -485,6 +485,7 @@ int ComManager::setPassword(const char *user, const char *newPassword)
         session.sessionPassword = secret;
     } else {
         session.sessionPassword.clear();
+        session.passwordAccepted = false; // nothing is held to log in with
     }
     return result;
 }

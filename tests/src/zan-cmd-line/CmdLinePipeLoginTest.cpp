@@ -350,13 +350,24 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
           {R"({"cmd":"password_check","password":"Admin-1234"})"}},
          {refused, checkedAdmin},
          {{"Wrong-9"}, {"Admin-1234"}}},
-        // A session that simply ended is opened again with the password that opened it.
+        // A session that simply ended is opened again with the password that opened it, also after a check
+        // of a wrong one.
         {"the held session expired",
          33,
          {{R"({"cmd":"users_get","password":"Admin-1234"})"},
           {R"({"cmd":"users_get"})", [this] { controller->expireSession(); }}},
          {kUsers, kUsers},
          {{"Admin-1234"}, {"Admin-1234"}}},
+        {"a refused check, then the held session expired",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"password_check","password":"Wrong-1"})"},
+          {R"({"cmd":"users_get"})", [this] { controller->expireSession(); }}},
+         {kUsers,
+          R"({"error_code":"invalid-password","params":{"user_access_level":"observer","user_status":"inactive"},)"
+          R"("success":false})",
+          kUsers},
+         {{"Admin-1234"}, {"Wrong-1"}, {"Admin-1234"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
