@@ -299,8 +299,20 @@ void CmdLineApp::runDevicePath()
         takeRequestCredentials(_args.user, _args.password);
     }
     if (!_args.password.empty()) {
+        const bool held = session.passwordAccepted;
+        const std::string heldUser = session.sessionUser;
+        const std::string heldPassword = session.sessionPassword;
         std::string word;
-        if (!holdPasswordSession(*_manager, word)) {
+        bool loggedIn = holdPasswordSession(*_manager, word);
+        const std::string requestUser = _args.user.empty() ? std::string("admin") : _args.user;
+        if (!loggedIn && held && session.sessionPassword.empty() &&
+            (requestUser != heldUser || _args.password != heldPassword)) {
+            // The controller refused the held session's password (another client changed it): the session is
+            // held no more, and the request's own credentials log in as they would have before any login.
+            takeRequestCredentials(_args.user, _args.password);
+            loggedIn = holdPasswordSession(*_manager, word);
+        }
+        if (!loggedIn) {
             _errorWord = word;
             return;
         }

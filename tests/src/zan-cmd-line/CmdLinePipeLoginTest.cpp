@@ -311,14 +311,22 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
           {R"({"cmd":"users_get"})"}},
          {kUsers, refused, failed, kUsers, kUsers},
          {{"Admin-1234"}, {"Admin-1234"}, {}, {"Admin-5678"}, {}}},
-        // The held session's login is refused before the list: the request's own password waits for the next.
+        // The held session's login is refused before the list: the request's own password logs in instead,
+        // unless it is the refused one.
         {"the held password changed by another client, then the new one",
          33,
          {{R"({"cmd":"users_get","password":"Admin-1234"})"},
           {R"({"cmd":"users_get","password":"Admin-5678"})", otherClientChangesThePassword},
           {R"({"cmd":"users_get","password":"Admin-5678"})"}},
-         {kUsers, refused, kUsers},
-         {{"Admin-1234"}, {"Admin-1234"}, {"Admin-5678"}}},
+         {kUsers, kUsers, kUsers},
+         {{"Admin-1234"}, {"Admin-1234", "Admin-5678"}, {}}},
+        {"the held password changed by another client, then the old one",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get","password":"Admin-1234"})", otherClientChangesThePassword},
+          {R"({"cmd":"users_get","user":"otto","password":"Otto-1234"})"}},
+         {kUsers, refused, R"({"success":false})"},
+         {{"Admin-1234"}, {"Admin-1234"}, {"Otto-1234"}}},
         // Revision 30 tells no session from another client's: the pipe finds one open and does not log in, so
         // its password is the request's only, sent once when the list is refused for its token.
         {"another client's session open at revision 30",
