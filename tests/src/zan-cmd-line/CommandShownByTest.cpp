@@ -37,11 +37,11 @@ const std::string kSentence = "Shown by: ";
 // What one row or note names, and where.
 struct Claim {
     int line = 0;
-    std::string what;         // "\"var_get\"", "\"-sdc\"", "note 3"
-    std::string command;      // a command row's "cmd"
-    std::string option;       // an option row's option
+    std::string what;    // "\"var_get\"", "\"-sdc\"", "note 3"
+    std::string command; // a command row's "cmd"
+    std::string option;  // an option row's option
     std::vector<std::string> names;
-    std::string fault;        // why no names could be read
+    std::string fault; // why no names could be read
 };
 
 std::string where(const Claim &claim)
@@ -143,8 +143,8 @@ std::vector<Claim> noteClaims(std::istream &in)
         const std::string list = text.substr(at + kSentence.size(), text.size() - at - kSentence.size() - 1);
         const std::optional<std::vector<std::string>> names = spansOf(list);
         if (!names) {
-            claims[i].fault = "its \"" + kSentence + "\" sentence is not a list of code spans separated by \", \": " +
-                              list;
+            claims[i].fault =
+                "its \"" + kSentence + "\" sentence is not a list of code spans separated by \", \": " + list;
             continue;
         }
         claims[i].names = *names;
