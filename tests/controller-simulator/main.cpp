@@ -7,8 +7,8 @@
 // with exit code 2.
 //
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--boot-hold-ms N]
-//                        [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login]
-//                        [--silent] [--parameter N=VALUE]... [--revision-word N=VALUE]...
+//                        [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--session USER]
+//                        [--no-login] [--silent] [--parameter N=VALUE]... [--revision-word N=VALUE]...
 //                        [--sensor-variable S:N=VALUE]...
 //                        [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]
 //                        [--history-records N] [--sensor-debug-info S=BYTES]...
@@ -27,6 +27,8 @@
 // --admin-password replaces the password "Admin-1234" of the user "admin"; --no-login serves requests without a
 // login.
 // --user adds a user in the active state; ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.
+// --session starts with a session of USER open, as another client's login leaves it: its token is none a client
+// of this simulator was given.
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
 // report, one mask per read; the last one stays.
@@ -100,6 +102,7 @@ struct Options {
     std::optional<unsigned> sensors;
     std::optional<std::string> adminPassword;
     std::vector<SimUser> users;
+    std::optional<std::string> sessionUser;
     bool requireLogin = true;
     bool silent = false;
     std::optional<unsigned> bootHoldMs;
@@ -135,7 +138,7 @@ void usage()
     std::cerr
         << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
            "                            [--boot-hold-ms N] [--sensors N] [--admin-password TEXT]\n"
-           "                            [--user NAME:PASSWORD:ROLE]...\n"
+           "                            [--user NAME:PASSWORD:ROLE]... [--session USER]\n"
            "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
            "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
            "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
@@ -413,6 +416,11 @@ const OptionRow kOptionRows[] = {
          o.adminPassword = v;
          return true;
      }},
+    {"--session", nullptr,
+     [](const std::string &v, Options &o) {
+         o.sessionUser = v;
+         return !v.empty();
+     }},
     {"--parameter", nullptr,
      [](const std::string &v, Options &o) { return appendAssignment(v, CORVANE_IDX_PARAM_HIGHEST, o.parameters); }},
     {"--revision-word", nullptr,
@@ -545,6 +553,13 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const SimUser &user : options.users) {
             s.users.push_back(user);
+        }
+        if (options.sessionUser) {
+            s.sessionActive = true;
+            s.sessionUser = *options.sessionUser;
+            if (s.revision >= 30) {
+                s.sessionToken = s.nextToken++;
+            }
         }
         if (options.sensors) {
             for (unsigned i = 0; i < s.sensors.size(); ++i) {
