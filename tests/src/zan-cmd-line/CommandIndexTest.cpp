@@ -1,8 +1,10 @@
 // The index of the command reference (docs/commands.md, "Index by task") leads a reader to the row of each command
 // and option: every link goes to a section of the file, each command or option it names has its row in the
-// section it links to, and every command and option that has a row stands in the index.
+// section it links to, and every command and option that has a row stands in the index. Beside it, every transcript
+// that the reference or the README names, in its rows, notes, terms or prose, exists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -152,6 +154,32 @@ TEST_F(CommandIndexTest, EveryLinkLeadsToTheSectionOfTheRowsItNames)
     for (const auto &[name, section] : rowSection) {
         EXPECT_TRUE(indexed.count(name)) << name << " (#" << section << ") stands in no line of the index";
     }
+}
+
+TEST(CommandReferenceTranscripts, EveryTranscriptNamedExists)
+{
+    const std::filesystem::path reference = ZAN_COMMAND_REFERENCE;
+    const std::regex named("`([A-Za-z0-9_./-]+\\.txt)`");
+    int count = 0;
+    for (const std::filesystem::path &doc : {reference, reference.parent_path().parent_path() / "README.md"}) {
+        std::ifstream in(doc);
+        ASSERT_TRUE(in.is_open()) << doc;
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        for (auto it = std::sregex_iterator(all.begin(), all.end(), named); it != std::sregex_iterator(); ++it) {
+            std::string name = (*it)[1].str();
+            if (name.rfind("tests/transcripts/", 0) == 0) {
+                name = name.substr(std::string("tests/transcripts/").size());
+            } else if (name.find('/') != std::string::npos || name == "name.txt") {
+                continue; // a file of another folder, or the form of a name
+            }
+            ++count;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZAN_TRANSCRIPT_DIR) / name))
+                << doc.filename() << " names " << name << ", which is no transcript of tests/transcripts";
+        }
+    }
+    EXPECT_GT(count, 100);
 }
 
 } // namespace
