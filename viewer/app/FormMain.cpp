@@ -140,20 +140,38 @@ private:
     }
 };
 
-// Whether the log's caret stays where it is when a line comes in at it, the view left where it is.
-void keepCaretOnInsert(QPlainTextEdit *pane, bool keep)
+// Gives the log its caret, the view left where it is: handing a caret over scrolls to it, and the user may have
+// scrolled elsewhere.
+void setCaretInPlace(QPlainTextEdit *pane, const QTextCursor &caret)
 {
-    QTextCursor caret = pane->textCursor();
-    if (caret.keepPositionOnInsert() == keep) {
-        return;
-    }
-    caret.setKeepPositionOnInsert(keep);
-    // Handing the caret back scrolls to it; the user may have scrolled elsewhere.
     const int top = pane->verticalScrollBar()->value();
     const int left = pane->horizontalScrollBar()->value();
     pane->setTextCursor(caret);
     pane->verticalScrollBar()->setValue(top);
     pane->horizontalScrollBar()->setValue(left);
+}
+
+// Appends a line to the log. With the focus in the log the caret and what it selects stay where the keys put them:
+// a caret moved to the new end would be read out at once, the empty end of the text ("blank") or the new line a
+// second time. Elsewhere the caret follows the end, where the focus finds it.
+void appendKeepingCaret(QPlainTextEdit *pane, const QString &line)
+{
+    const bool keep = pane->hasFocus();
+    QTextCursor caret = pane->textCursor();
+    if (caret.keepPositionOnInsert() != keep) {
+        caret.setKeepPositionOnInsert(keep);
+        setCaretInPlace(pane, caret);
+    }
+    const int anchor = caret.anchor();
+    pane->appendPlainText(line);
+    // The caret's anchor moves with text put in at it whatever the caret does, which would select the new line.
+    caret = pane->textCursor();
+    if (keep && caret.anchor() != anchor) {
+        const int position = caret.position();
+        caret.setPosition(anchor);
+        caret.setPosition(position, QTextCursor::KeepAnchor);
+        setCaretInPlace(pane, caret);
+    }
 }
 
 QList<QRect> screenGeometries()
@@ -411,11 +429,7 @@ void FormMain::addLogLine(const QString &text, LogLine voice)
     // A notice's text comes with the marks of its line breaks, which the log does not break at.
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(":   ") +
                          ns_TextBreaks::withoutMarks(text);
-    // With the focus in the log the caret stays where the keys put it: a caret moved to the new end would be read
-    // out at once, the empty end of the text ("blank") or the new line a second time. Elsewhere it follows the end,
-    // where the focus finds it.
-    keepCaretOnInsert(plainTextEditRawData, plainTextEditRawData->hasFocus());
-    plainTextEditRawData->appendPlainText(line);
+    appendKeepingCaret(plainTextEditRawData, line);
     // A screen reader does not read out text that comes into the pane by itself: while its focus is in the log, each
     // new line is said as a notice, as a sighted user sees it come. The lines of one moment are said together. A
     // warning's own notice says its line.

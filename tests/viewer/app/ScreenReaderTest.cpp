@@ -712,9 +712,9 @@ TEST(ScreenReaderTest, ANewLogLineIsSaidWhileTheFocusIsInTheLog)
     EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
 }
 
-// A line that comes into the log while the focus is in it leaves the caret where the keys put it: a screen reader
-// reads the line at a caret that moves, an empty one after End ("blank"), the new line a second time after Down. The
-// line is said once, by the notice; away from the log the caret follows the end of the log as it grows.
+// A line that comes into the log while the focus is in it leaves the caret, and what it selects, where the keys put
+// it: a screen reader reads the line at a caret that moves, an empty one after End ("blank"), the new line a second
+// time after Down. The line is said once, by the notice; away from the log the caret follows the end of the log.
 TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
 {
     struct Keys {
@@ -729,6 +729,8 @@ TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
         {"Ctrl+End Up Down",
          {QKeyCombination(Qt::ControlModifier, Qt::Key_End), QKeyCombination(Qt::Key_Up),
           QKeyCombination(Qt::Key_Down)}},
+        {"Ctrl+End Shift+Up",
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_End), QKeyCombination(Qt::ShiftModifier, Qt::Key_Up)}},
         {"Home", {QKeyCombination(Qt::Key_Home)}},
         {"Ctrl+Home", {QKeyCombination(Qt::ControlModifier, Qt::Key_Home)}},
     };
@@ -750,6 +752,7 @@ TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
                 QTest::keyClick(pane, key.key(), key.keyboardModifiers());
             }
             const int caret = pane->textCursor().position();
+            const int anchor = pane->textCursor().anchor();
             const QString before = pane->toPlainText();
             ScreenReaderRecord said;
             said.watch(notice);
@@ -760,6 +763,8 @@ TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
             QApplication::processEvents();
             EXPECT_EQ(caretMoves, 0);
             EXPECT_EQ(pane->textCursor().position(), caret);
+            // Nothing more selected, which a screen reader would say and a sighted user see.
+            EXPECT_EQ(pane->textCursor().anchor(), anchor);
             EXPECT_EQ(pane->toPlainText(), before + QLatin1Char('\n') + lastLinesOf(pane, 1));
             EXPECT_TRUE(lastLinesOf(pane, 1).endsWith(QStringLiteral(":   second line")));
             const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
