@@ -80,8 +80,8 @@ void closeOpenList()
 
 // The window's file dialog, to open or to save. Saving, it gives the chosen name its ".rcs" before it accepts it,
 // so that it asks before replacing the file that gets written, not the one typed. Opening, a name that names no file
-// is the name Save gave ".rcs" when that file exists. The name field holds what the user typed again when the dialog
-// stays open (the replace prompt answered No).
+// stands for the file that Save gave that name, with ".rcs", when there is one. When the dialog stays open (the
+// replace prompt answered No) the name field holds again what the user typed.
 class RcsFileDialog : public QFileDialog {
 public:
     RcsFileDialog(QWidget *parent, const QString &title, const QString &filter, QFileDialog::AcceptMode mode)
