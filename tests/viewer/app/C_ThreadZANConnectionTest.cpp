@@ -624,7 +624,8 @@ TEST_F(SilentControllerTest, WithTheFocusInTheLogTheWarningIsSaidOnce)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].object, notice);
     EXPECT_EQ(shown[0].name, notice->text());
-    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + notice->text())) << log->toPlainText().toStdString();
+    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + notice->text()))
+        << log->toPlainText().toStdString();
     EXPECT_EQ(log->textCursor().position(), caret);
     EXPECT_TRUE(log->hasFocus());
     ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
@@ -979,7 +980,8 @@ TEST_F(WindowFailureTest, WithTheFocusInTheLogWhyIsSaidOnce)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].object, notice);
     EXPECT_EQ(shown[0].name, why);
-    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + shown[0].name)) << log->toPlainText().toStdString();
+    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + shown[0].name))
+        << log->toPlainText().toStdString();
     EXPECT_EQ(log->textCursor().position(), caret);
     EXPECT_TRUE(log->hasFocus());
 }

@@ -192,9 +192,9 @@ struct DialogCase {
     const char *opener;
     bool acquiring; // Save refuses with a message box
     std::vector<Act> acts;
-    const char *shownFile; // the tool bar's file name afterwards
-    bool replaced;         // kept.rcs written over
-    bool savedNew;         // new.rcs written
+    const char *shownFile;      // the tool bar's file name afterwards
+    bool replaced;              // kept.rcs written over
+    bool savedNew;              // new.rcs written
     std::string namesHeld = {}; // the name field's text at each look
 };
 
