@@ -33,6 +33,13 @@ u8 nackDetail(const ZANPacket &nack)
     return nack.length >= 5 && nack.length <= ZAN_PACKET_MAX_PAYLOAD ? nack.payload[4] : kUnknownNackDetail;
 }
 
+// A NACK that puts the answer off: the device has not answered yet.
+bool asksToWait(const ZANPacket &nack)
+{
+    const u8 detail = nackDetail(nack);
+    return detail == ZAN_NACK_DELAYED_RESPONSE || detail == ZAN_NACK_IN_PROGRESS;
+}
+
 const char *nackText(u8 detail)
 {
     switch (detail) {
@@ -516,11 +523,16 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
     const TimePoint *deadline = _deadline ? &*_deadline : nullptr;
     u32 attempts = 0;
     int reauthentications = 0;
+    _answered = false;
     while (attempts < maxAttempts && !deadlinePassed()) {
         if (!sendAndReceive(request, response, attempts, maxAttempts, preSendDelayMs, preReadDelayMs, readTimeoutMs,
                             channel, deadline) ||
             !answersRequest(*request, *response)) {
             continue;
+        }
+        if (response->msgId == ZAN_CMD_ACK || (response->msgId == ZAN_CMD_NACK && !asksToWait(*response) &&
+                                               nackDetail(*response) != ZAN_NACK_SESSION_EXPIRED)) {
+            _answered = true;
         }
         switch (response->msgId) {
         case ZAN_CMD_ACK:
@@ -589,13 +601,14 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
                                              timing.preSendMs, timing.preReadMs, 500, channel, &deadline);
         if (received && response->seq == poll.seq) {
             switch (response->msgId) {
-            case ZAN_CMD_ACK: ZAN_LOG_DEBUG("Delayed Command OK!"); return true;
+            case ZAN_CMD_ACK: ZAN_LOG_DEBUG("Delayed Command OK!"); _answered = true; return true;
             case ZAN_CMD_NACK: {
                 const u8 detail = nackDetail(*response);
                 if (detail == ZAN_NACK_IN_PROGRESS) {
                     ZAN_LOG_TRACE("Delayed response in progress");
                     break;
                 }
+                _answered = true;
                 ZAN_LOG_WARNING("Command delayed response failed with detail %?i: %s!", static_cast<int>(detail),
                                 std::string(delayedNackText(detail)));
                 return false;
