@@ -601,7 +601,10 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
                                              timing.preSendMs, timing.preReadMs, 500, channel, &deadline);
         if (received && response->seq == poll.seq) {
             switch (response->msgId) {
-            case ZAN_CMD_ACK: ZAN_LOG_DEBUG("Delayed Command OK!"); _answered = true; return true;
+            case ZAN_CMD_ACK:
+                ZAN_LOG_DEBUG("Delayed Command OK!");
+                _answered = true;
+                return true;
             case ZAN_CMD_NACK: {
                 const u8 detail = nackDetail(*response);
                 if (detail == ZAN_NACK_IN_PROGRESS) {

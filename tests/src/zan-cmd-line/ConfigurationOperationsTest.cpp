@@ -101,3 +101,54 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
 }
 
 } // namespace
+
+namespace {
+
+// A factory reset by revision, form and what the controller does with it. A refusal fails in every form; a
+// reset left unanswered (a controller may restart before it answers) counts as made wherever the configuration
+// is not read back, and the form without the check fails bare as any unanswered request.
+class FactoryResetTest : public SimulatedControllerFixture {};
+
+TEST_F(FactoryResetTest, ARefusalFailsInEveryFormAndALostAnswerWhereNothingIsReadBack)
+{
+    enum class Answer { Refused, EmptyAcknowledgement, None };
+    struct Case {
+        u32 revision;
+        const char *params;
+        Answer answer;
+        const char *reply;
+    };
+    const char *const kFailed = R"({"error_code":"factory-reset-error","success":false})";
+    const char *const kDone = R"({"success":true})";
+    const Case cases[] = {
+        {33, R"({"full":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true,"skip_return_cfg":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true,"no_check":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true})", Answer::EmptyAcknowledgement, kFailed},
+        {30, R"({"full":true})", Answer::Refused, kFailed},
+        {30, R"({"full":true,"skip_return_cfg":true})", Answer::Refused, kFailed},
+        {30, R"({"full":true,"no_check":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true})", Answer::None, kDone},
+        {33, R"({"full":true,"skip_return_cfg":true})", Answer::None, kDone},
+        {33, R"({"full":true,"no_check":true})", Answer::None, R"({"success":false})"},
+        {30, R"({"full":true})", Answer::None, kFailed},
+        {30, R"({"full":true,"skip_return_cfg":true})", Answer::None, kDone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.revision) + " " + c.params);
+        controller.configure([&c](SimulatedController::State &s) { s.revision = c.revision; });
+        ASSERT_TRUE(connect());
+        for (int i = 0; i < 3; ++i) {
+            controller.deviate(ZAN_CMD_SET_DEFAULT_PARAM, c.answer == Answer::Refused ? SimDeviation::nack(4)
+                                                          : c.answer == Answer::None  ? SimDeviation::silence()
+                                                                                      : SimDeviation::ack({}));
+        }
+        CommandLineArgs args;
+        const Outcome out = request(std::string(R"({"cmd":"factory_reset","params":)") + c.params + "}", args);
+        EXPECT_EQ(out.reply, json::parse(c.reply));
+        EXPECT_EQ(sent(ZAN_CMD_SET_DEFAULT_PARAM), 3u);
+        manager.disconnect();
+    }
+}
+
+} // namespace
