@@ -6,6 +6,7 @@
 #include "ZANCommandCodes.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,8 +82,16 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         {"/dynamic_configs/0/sensor_configs/0/fields/0/rcs_gain", 1e9},
         {"/area_size_x", -5},
         {"/area_size_x", 4294967296.0},
+        {"/area_size_x", 65536},
         {"/num_sensors", 7},
+        {"/num_sensors", 0},
+        {"/num_dynamic_configs", 33},
+        {"/num_dynamic_configs", 0},
         {"/num_dynamic_configs", 100},
+        {"/sensors/0/id", 7},
+        {"/sensors", json::array({base["sensors"][0], base["sensors"][0], base["sensors"][0], base["sensors"][0],
+                                  base["sensors"][0], base["sensors"][0], base["sensors"][0]})},
+        {"/dynamic_configs", json(std::vector<json>(33, base["dynamic_configs"][0]))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
