@@ -64,7 +64,7 @@ public:
     int sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttempts, u32 preSendDelayMs, u32 preReadDelayMs,
                     u32 readTimeoutMs, IComHelperResponseCallback *callback, u8 channel = kDefaultChannel);
     // Whether the last sendCommand got an answer of its own from the device: an acknowledgement (even one that
-    // failed its check) or a refusal. A NACK that only asks for a new login or for patience is no answer.
+    // failed its check) or a refusal, one that asks for a new login too. A NACK that asks for patience is none.
     bool lastCommandAnswered() const { return _answered; }
     // One exchange: 0 ACK, 1 NACK that asks for a new login, -2 other NACK, -3 other sequence, -1 otherwise.
     int sendCommandOnce(ZANPacket *request, ZANPacket *response);

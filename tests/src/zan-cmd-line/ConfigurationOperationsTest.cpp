@@ -160,4 +160,24 @@ TEST_F(FactoryResetTest, ARefusalFailsInEveryFormAndALostAnswerWhereNothingIsRea
     }
 }
 
+// A reset whose session has ended and whose new login the controller refuses was not made: it fails with the
+// login's word, never as a reset left unanswered.
+TEST_F(FactoryResetTest, AResetWhoseNewLoginIsRefusedFails)
+{
+    ASSERT_TRUE(connect());
+    controller.configure([](SimulatedController::State &s) {
+        for (SimUser &user : s.users) {
+            if (user.name == "admin") {
+                user.password = "Admin-5678";
+            }
+        }
+    });
+    controller.expireSession();
+    controller.deviate(ZAN_CMD_SET_DEFAULT_PARAM, SimDeviation::nack(ZAN_NACK_SESSION_EXPIRED));
+    CommandLineArgs args;
+    const Outcome out = request(R"({"cmd":"factory_reset","params":{"full":true,"skip_return_cfg":true}})", args);
+    EXPECT_EQ(out.reply["success"], false) << out.reply.dump();
+    EXPECT_EQ(out.reply, json::parse(R"({"error_code":"invalid-password","success":false})"));
+}
+
 } // namespace
