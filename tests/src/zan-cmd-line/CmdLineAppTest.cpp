@@ -232,6 +232,28 @@ TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndWaitsOutSilenceUnderMinusOne)
     }
 }
 
+// The command pipe's number bounds the wait for its first line only (1 s at least): once a line came, a later
+// silence longer than that does not end the session.
+TEST_F(CmdLineAppTest, CommandPipeBoundsOnlyTheWaitForItsFirstLine)
+{
+    {
+        auto run = start({"-cmd-pipe", "0", "-device", device});
+        ASSERT_TRUE(run->waitUntilReading());
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-cmd-pipe", "0", "-device", device});
+        run->write("-sdc\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        std::this_thread::sleep_for(1500ms);
+        run->write("-sdc\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        run->closeStdin();
+        EXPECT_EQ(run->waitExit(), 0);
+    }
+}
+
 TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
 {
     auto run = start({"-json-pipe", "0", "-device", device});
