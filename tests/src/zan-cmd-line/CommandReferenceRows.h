@@ -1,5 +1,5 @@
 // The rows of the command reference (docs/commands.md), read from its tables: CommandReferenceTest holds their
-// names to the program, CommandCellsTest runs their cells.
+// names to the program, CommandCellsTest runs their cells, CommandShownByTest holds the runs each names.
 #pragma once
 
 #include "SplitWords.h"
