@@ -38,12 +38,28 @@ constexpr int kResultLoginOk = 0;
 constexpr int kResultWrongPassword = 1;
 constexpr int kResultOperationOk = 4;
 constexpr int kResultReadingError = 5;
+constexpr int kResultTimeout = 8;
 // The step and result bytes of a secure-password answer; the locked seconds follow only a lock-out.
 constexpr u32 kSecureStepAnswerRead = 2;
 constexpr int kResultLocked = 6;
 constexpr int kResultWritingError = 10;
 constexpr int kResultNotActive = 12;
 constexpr u8 kAdminAccessLevel = 3;
+
+// What a login's result makes of the credentials it was given, which the session now holds: accepted, they are
+// the ones to log in with again; refused, they are forgotten, so that nothing sends them again by itself (each
+// refused login counts toward the account's lock). A login that got no answer leaves them as they were.
+void noteLoginResult(int result)
+{
+    ComSessionState &session = comSessionState;
+    if (result == kResultLoginOk) {
+        session.passwordAccepted = true;
+        session.reloginRefusal = 0;
+    } else if (result != kResultReadingError && result != kResultTimeout) {
+        session.sessionPassword.clear();
+        session.passwordAccepted = false;
+    }
+}
 
 // A secure password goes out as [length][bytes]; it must fit the payload with its length byte.
 bool securePasswordFits(std::size_t length)
@@ -77,6 +93,7 @@ bool ComManager::connect(std::string deviceType, std::string address, std::strin
 {
     ComSessionState &session = comSessionState;
     session.sessionPassword = password;
+    session.passwordAccepted = false;
     if (user.empty()) {
         ZAN_LOG_WARNING("USERNAME NOT INSERTED, admin IS USED AS DEFAULT");
         session.sessionUser = "admin";
@@ -299,6 +316,9 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     const std::string name = userName(user);
     const std::string secret = password != nullptr ? std::string(password) : std::string();
     ComSessionState &session = comSessionState;
+    // The credentials the controller accepted stay accepted when they are given again.
+    session.passwordAccepted =
+        session.passwordAccepted && session.sessionUser == name && session.sessionPassword == secret;
     session.sessionUser = name;
     session.sessionPassword = secret;
 
@@ -312,6 +332,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
         const int result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
         session.sessionToken = token;
         ZAN_LOG_INFO("New session token: %s", Log::maskedToken(token));
+        noteLoginResult(result);
         return result;
     }
     // The challenge scheme tells nothing of a lock-out time.
@@ -319,6 +340,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     const int result = controllerHas(kChallengePasswordRevision) ? verifyPasswordSecure(secret.c_str(), seconds)
                                                                  : verifySimplePassword(secret.c_str());
     out->accessLevel = kAdminAccessLevel;
+    noteLoginResult(result);
     return result;
 }
 
@@ -463,6 +485,7 @@ int ComManager::setPassword(const char *user, const char *newPassword)
         session.sessionPassword = secret;
     } else {
         session.sessionPassword.clear();
+        session.passwordAccepted = false; // nothing is held to log in with
     }
     return result;
 }
@@ -586,6 +609,11 @@ int ComManager::holdSession(u8 *lockedSeconds)
     }
     const std::string user = comSessionState.sessionUser;
     const std::string password = comSessionState.sessionPassword;
+    if (password.empty()) {
+        // Nothing to log in with: a password the controller refused has been forgotten.
+        ZAN_LOG_WARNING("WARNING: no authentication data stored");
+        return kResultReadingError;
+    }
     ZANUserRecord scratch{};
     return verifyPassword(user.c_str(), password.c_str(), lockedSeconds, &scratch);
 }
@@ -612,6 +640,9 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
         u8 seconds = 0;
         ZANUserRecord scratch{};
         const int login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
+        if (login != kResultLoginOk && comSessionState.sessionPassword.empty()) {
+            comSessionState.reloginRefusal = login; // refused: the engine ends the command with it
+        }
         const bool done =
             login == kResultLoginOk && !password.empty() && (!controllerHas(kSessionTokenRevision) || !user.empty());
         if (done) {
@@ -665,6 +696,12 @@ bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult
         if (answered) {
             const std::string user = comSessionState.sessionUser;
             const std::string password = comSessionState.sessionPassword;
+            if (password.empty()) {
+                // No password to log in with (none was given, or the controller refused it): no later round
+                // could log in either.
+                ZAN_LOG_WARNING("WARNING: no authentication data stored");
+                return acceptAnyLoginResult;
+            }
             u8 seconds = 0;
             ZANUserRecord scratch{};
             if (verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch) == kResultLoginOk ||

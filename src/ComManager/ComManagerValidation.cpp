@@ -278,8 +278,11 @@ bool ComManager::startValidation(std::vector<SensorValidation> *validations, std
         const int result = connection->sendCommandOnce(&request, &reply);
         if (result == 1) {
             u8 lockedSeconds = 0;
-            verifyPassword(comSessionState.sessionUser.c_str(), comSessionState.sessionPassword.c_str(), &lockedSeconds,
-                           nullptr);
+            // A password the controller refused has been forgotten: no login without one.
+            if (!comSessionState.sessionPassword.empty()) {
+                verifyPassword(comSessionState.sessionUser.c_str(), comSessionState.sessionPassword.c_str(),
+                               &lockedSeconds, nullptr);
+            }
             ZAN_LOG_INFO("Reauthentication required");
             return false;
         }

@@ -93,6 +93,15 @@ NackRemedy nackRemedy(u8 detail, u8 msgId)
     return sessionEnded ? NackRemedy::Login : NackRemedy::Retry;
 }
 
+// A try after a re-authentication whose login the controller refused could only log in with the same password
+// again, and every refused login counts toward the account's lock: the command ends here.
+void endIfLoginRefused(u32 &attempts, u32 maxAttempts)
+{
+    if (comSessionState.reloginRefusal != 0) {
+        attempts = maxAttempts;
+    }
+}
+
 bool verified(IComHelperResponseCallback &callback, const ZANPacket *request, const ZANPacket *response)
 {
     if (callback.verify(callback.getContext(), response, request)) {
@@ -537,6 +546,8 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
             ZAN_LOG_WARNING("Command response unauthorized!");
             if (reauthenticate(request, reauthentications)) {
                 refundAttempt(attempts);
+            } else {
+                endIfLoginRefused(attempts, maxAttempts);
             }
             break;
         default: ZAN_LOG_WARNING("Command response something else!"); break;
@@ -565,6 +576,7 @@ bool ComHelper::answerNack(ZANPacket *request, ZANPacket *response, u8 channel, 
             ZAN_LOG_DEBUG("\r\n\n\n keepAliveSession %?i \n\n\n", attempts);
         } else {
             ZAN_LOG_ERROR("keepAliveSession failed");
+            endIfLoginRefused(attempts, maxAttempts);
         }
         break;
     case NackRemedy::Retry: break;

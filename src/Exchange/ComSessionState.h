@@ -8,7 +8,12 @@ namespace Corvane {
 
 struct ComSessionState {
     std::string sessionUser;     // "admin" when none is given
-    std::string sessionPassword; // empty after a failed password change
+    std::string sessionPassword; // empty after a failed password change and after a refused login
+    // The controller accepted sessionPassword for sessionUser in a login; until then they were only given.
+    bool passwordAccepted = false;
+    // The controller's result code of a re-authentication's login that it refused, until a login succeeds; 0
+    // when none. The command that asked for it ended at once; its caller may answer with the login's word.
+    int reloginRefusal = 0;
     std::uint32_t sessionToken = 0;
     std::uint32_t paramVers = 0; // 0 while the controller runs its boot loader
     bool httpOrBulkUsb = false;  // false for the CP2130 bridge

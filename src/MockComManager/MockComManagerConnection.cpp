@@ -80,6 +80,7 @@ bool MockComManager::connect(std::string, std::string address, std::string user,
     ComSessionState &session = comSessionState;
     session.sessionUser = user.empty() ? std::string("admin") : user; // as the real device takes it
     session.sessionPassword = password;
+    session.passwordAccepted = false;
     session.httpOrBulkUsb = false;
     session.bootMode = false;
     session.protocolSupported = true;
@@ -130,10 +131,14 @@ bool MockComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersio
     return true;
 }
 
+// The mock device takes any password: a session held with one is logged in.
 int MockComManager::holdSession(u8 *lockedSeconds)
 {
     if (lockedSeconds != nullptr) {
         *lockedSeconds = 0;
+    }
+    if (!comSessionState.sessionPassword.empty()) {
+        comSessionState.passwordAccepted = true;
     }
     return 0;
 }

@@ -290,24 +290,32 @@ void CmdLineApp::runDevicePath()
     }
     _deviceOk = true;
 
+    ComSessionState &session = comSessionState;
+    if (!session.passwordAccepted) {
+        // Until a login has succeeded, each request is its own user, with its own password or none: a right
+        // password after a missing or refused one must not be met by a retry of an earlier request's, and an
+        // operation that checks the session's user checks the request's. Once one has, the session is held with
+        // the credentials that opened it, whatever a later request carries, until the controller refuses them.
+        takeRequestCredentials(_args.user, _args.password);
+    }
     if (!_args.password.empty()) {
-        // Until a login has succeeded, each request logs in as itself: a right password after a missing or
-        // refused one must not be met by a retry of the first request's. Once it has, the session is held with
-        // the credentials that opened it, whatever a later request carries.
-        if (!_loggedIn) {
-            takeRequestCredentials(_args.user, _args.password);
-        }
+        const bool held = session.passwordAccepted;
+        const std::string heldUser = session.sessionUser;
+        const std::string heldPassword = session.sessionPassword;
         std::string word;
-        if (!holdPasswordSession(*_manager, word)) {
-            if (!_loggedIn) {
-                // Nothing logs in again with a refused password by itself: every try counts toward the
-                // controller's lock.
-                comSessionState.sessionPassword.clear();
-            }
+        bool loggedIn = holdPasswordSession(*_manager, word);
+        const std::string requestUser = _args.user.empty() ? std::string("admin") : _args.user;
+        if (!loggedIn && held && session.sessionPassword.empty() &&
+            (requestUser != heldUser || _args.password != heldPassword)) {
+            // The controller refused the held session's password (another client changed it): the session is
+            // held no more, and the request's own credentials log in as they would have before any login.
+            takeRequestCredentials(_args.user, _args.password);
+            loggedIn = holdPasswordSession(*_manager, word);
+        }
+        if (!loggedIn) {
             _errorWord = word;
             return;
         }
-        _loggedIn = true;
     }
     ZAN_LOG_TRACE("ComManager initSession done");
 
@@ -322,7 +330,7 @@ void CmdLineApp::runDevicePath()
     ZAN_LOG_TRACE("runOperation: %?i", _result);
     if (_args.operation == Op::PasswordCheck && _result == 0) {
         // The check logged the session's user in with the password it accepted: that session is held too.
-        _loggedIn = true;
+        session.passwordAccepted = true;
     }
 }
 

@@ -54,7 +54,6 @@ private:
     int _connectAttempts = 0;
     bool _connected = false;
     bool _deviceOk = false;
-    bool _loggedIn = false; // a request's login has succeeded: the session is held from then on
     // A pass was served without a device and no connection has failed since: the pipe goes on although
     // nothing is connected, as it does once a connection exists.
     bool _openWithoutDevice = false;

@@ -7,6 +7,7 @@
 #include "InterruptRequest.h"
 #include "Log.h"
 #include "OperationTable.h"
+#include "PasswordResults.h"
 #include "StopSignal.h"
 
 #include <exception>
@@ -31,6 +32,7 @@ void leaveSession(OperationContext &context)
 int runRow(OperationCode operation, OperationContext &context)
 {
     context.skipConfigReply = context.args.smallNumber == 1;
+    comSessionState.reloginRefusal = 0;
     const OperationRow *row = findOperation(operation);
     std::optional<ScopedHeldSignals> held;
     if (row != nullptr && row->holdsSignals) {
@@ -57,6 +59,11 @@ int runRow(OperationCode operation, OperationContext &context)
         leaveSession(context);
     }
 
+    if (comSessionState.reloginRefusal != 0 && !(context.ok && context.errorWord.empty())) {
+        // The operation failed because the controller refused the session's password when it was sent to log in
+        // again: the reply says so, as it does for a refused login before the operation.
+        mapPasswordResult(comSessionState.reloginRefusal, 0, context.errorWord, ErrorWord::AuthenticationError);
+    }
     return settleReply(context.reply, context.ok, context.errorWord);
 }
 

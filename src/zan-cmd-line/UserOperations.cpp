@@ -46,17 +46,23 @@ bool fillRole(const UserParam &user, CommandLineArgs &args)
 // password puts them back, so a later re-login still uses the session's own.
 class SessionCredentials {
 public:
-    SessionCredentials() : _user(comSessionState.sessionUser), _password(comSessionState.sessionPassword) {}
+    SessionCredentials()
+        : _user(comSessionState.sessionUser), _password(comSessionState.sessionPassword),
+          _accepted(comSessionState.passwordAccepted)
+    {
+    }
     void restore() const
     {
         comSessionState.sessionUser = _user;
         comSessionState.sessionPassword = _password;
+        comSessionState.passwordAccepted = _accepted;
     }
     const std::string &user() const { return _user; }
 
 private:
     std::string _user;
     std::string _password;
+    bool _accepted;
 };
 
 void userResult(OperationContext &c, int code, const char *fallback)

@@ -3,7 +3,8 @@
 // to stop (SIGINT, SIGTERM).
 //
 //   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
-//                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--no-login] [--silent]
+//                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--session USER] [--no-login]
+//                        [--silent]
 //                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
 //                        [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]
 //                        [--history-records N] [--sensor-debug-info S=BYTES]...
@@ -15,6 +16,8 @@
 //                        [--request-log PATH]
 //
 // --user adds a user in the active state; ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.
+// --session starts with a session of USER open, as another client's login leaves it: its token is none a client
+// of this simulator was given.
 // --silent answers every safety packet with an empty body: a controller that never answers.
 // --input-script M,M,... gives the input channels 1 to 4 (bits 0 to 3 of M, 0-15) that successive status reads
 // report, one mask per read; the last one stays.
@@ -88,6 +91,7 @@ struct Options {
     std::optional<unsigned> sensors;
     std::optional<std::string> adminPassword;
     std::vector<SimUser> users;
+    std::optional<std::string> sessionUser;
     bool requireLogin = true;
     bool silent = false;
     std::optional<unsigned> bootHoldMs;
@@ -123,7 +127,7 @@ void usage()
     std::cerr
         << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
            "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
-           "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
+           "                            [--session USER] [--no-login] [--silent] [--parameter N=VALUE]...\n"
            "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
            "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
            "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
@@ -399,6 +403,11 @@ const OptionRow kOptionRows[] = {
          o.adminPassword = v;
          return true;
      }},
+    {"--session", nullptr,
+     [](const std::string &v, Options &o) {
+         o.sessionUser = v;
+         return !v.empty();
+     }},
     {"--parameter", nullptr,
      [](const std::string &v, Options &o) { return appendAssignment(v, CORVANE_IDX_PARAM_HIGHEST, o.parameters); }},
     {"--revision-word", nullptr,
@@ -531,6 +540,13 @@ void configure(SimulatedController &controller, const Options &options)
         }
         for (const SimUser &user : options.users) {
             s.users.push_back(user);
+        }
+        if (options.sessionUser) {
+            s.sessionActive = true;
+            s.sessionUser = *options.sessionUser;
+            if (s.revision >= 30) {
+                s.sessionToken = s.nextToken++;
+            }
         }
         if (options.sensors) {
             for (unsigned i = 0; i < s.sensors.size(); ++i) {

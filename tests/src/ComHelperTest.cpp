@@ -401,6 +401,33 @@ TEST_F(EngineTest, FailedReauthenticationUsesTheAttempt)
     EXPECT_TRUE(log.contains("keepAliveSession failed"));
 }
 
+// A new try could only log in with the password the controller just refused, and each refusal counts toward the
+// account's lock.
+TEST_F(EngineTest, ReauthenticationWhoseLoginIsRefusedEndsTheCommandAtOnce)
+{
+    for (const bool unauthorizedReply : {false, true}) {
+        SCOPED_TRACE(unauthorizedReply ? "UNAUTHORIZED" : "session expired");
+        ControllerSimulator device;
+        Owner refusing;
+        refusing.action = [](ZANPacket *) {
+            Corvane::comSessionState.reloginRefusal = 1;
+            return false;
+        };
+        ComHelper engine(keepAliveSession, &refusing);
+        ASSERT_TRUE(engine.open("http", device.address()));
+        const SimStep refusal = unauthorizedReply ? SimStep::unauthorized() : SimStep::nack(8);
+        device.script({refusal, refusal, refusal});
+        ZANPacket packet;
+        std::memset(&packet, 0, sizeof packet);
+        ZANPacket_initHeader(&packet, ZAN_CMD_GET_STATUS, 0x02, engine.nextSequence(), 0);
+        packet.length = 0;
+        EXPECT_EQ(engine.sendCommand(&packet, &response, 3, 0, 0, 500, &check), -1);
+        EXPECT_EQ(device.packets().size(), 1u);
+        EXPECT_EQ(refusing.calls, 1);
+        Corvane::comSessionState.reloginRefusal = 0;
+    }
+}
+
 TEST_F(EngineTest, ReauthenticationsPerCommandAreCapped)
 {
     sim.setHandler(ZAN_CMD_GET_STATUS, [](const ZANPacket &request, ZANPacket &reply) {

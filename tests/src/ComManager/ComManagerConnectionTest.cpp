@@ -345,6 +345,42 @@ TEST_P(LoginSchemeTest, RightAndWrongPasswordsAndLockOut)
     EXPECT_EQ(seconds, 0);
 }
 
+// Every refused login counts toward the account's lock: a password the controller refused when the session
+// logged in again is forgotten, and the command that asked for the login ends there.
+TEST_P(LoginSchemeTest, APasswordRefusedWhenLoggingInAgainIsNotSentAgain)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    ASSERT_TRUE(connectAndLogin(row.link));
+    // Another client changes the admin's password, and the session ends.
+    controller.configure([](SimulatedController::State &s) { s.users[0].password = "Admin-5678"; });
+    controller.expireSession();
+    forget();
+    const u32 value = 42;
+    EXPECT_FALSE(manager.setVariable(100, 100, &value));
+    std::vector<u8> once{ZAN_CMD_SET_PARAMETER};
+    once.insert(once.end(), row.loginCommands.begin(), row.loginCommands.end());
+    EXPECT_EQ(controller.requestIds(), once);
+    EXPECT_EQ(comSessionState.reloginRefusal, 1);
+    EXPECT_TRUE(comSessionState.sessionPassword.empty());
+    EXPECT_FALSE(comSessionState.passwordAccepted);
+
+    // Nothing logs in by itself any more: not a command, nor the session hold, nor the wait after a restart.
+    forget();
+    EXPECT_FALSE(manager.setVariable(100, 100, &value));
+    EXPECT_EQ(controller.requestIds(), std::vector<u8>{ZAN_CMD_SET_PARAMETER});
+    u8 seconds = 0;
+    EXPECT_NE(manager.holdSession(&seconds), 0);
+    EXPECT_FALSE(manager.checkReconnection(0, false));
+    EXPECT_EQ(count(controller.requestIds(), row.loginCommands.back()), 0);
+
+    // The new password logs in and is held.
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 0);
+    EXPECT_TRUE(comSessionState.passwordAccepted);
+    EXPECT_EQ(comSessionState.reloginRefusal, 0);
+    EXPECT_TRUE(manager.setVariable(100, 100, &value));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Schemes, LoginSchemeTest,
     ::testing::Values(SchemeRow{27, Link::Http, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -34,6 +36,41 @@ using namespace Corvane::Testing;
 using nlohmann::json;
 
 enum class Link { Http, Cp2130 };
+
+// Standard input of a pipe whose requests come one at a time: before the intake waits for a request's first
+// byte, the step's action runs (what another client does to the controller meanwhile).
+class StepInput final : public IByteSource {
+public:
+    struct Step {
+        std::string line;
+        std::function<void()> before = nullptr;
+    };
+    std::deque<Step> steps;
+
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        if (timeout.count() > 0 && _queued.empty() && !steps.empty()) {
+            if (steps.front().before) {
+                steps.front().before();
+            }
+            _queued = steps.front().line + "\n";
+            steps.pop_front();
+        }
+        return _queued.empty() ? NoData : DataReady;
+    }
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _queued.size());
+        _queued.copy(dest, count);
+        _queued.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _queued.insert(0, bytes); }
+    bool atEnd() override { return _queued.empty() && steps.empty(); }
+
+private:
+    std::string _queued;
+};
 
 class CmdLinePipeLoginTest : public ::testing::TestWithParam<Link> {
 protected:
@@ -59,14 +96,14 @@ protected:
         return GetParam() == Link::Http ? "http://" + http.address() : std::string("usb://CP-0001");
     }
 
-    // A controller of revision 33 with the users "admin" (password "Admin-1234") and "otto" (an expert), no
-    // session and no wrong password counted yet, on both links.
-    void startController()
+    // A controller of `revision` (33: the default) with the users "admin" (password "Admin-1234") and "otto" (an
+    // expert), no session and no wrong password counted yet, on both links.
+    void startController(u32 revision = 33)
     {
         http.attach(nullptr);
         comSessionState = {}; // as a new process starts
         capabilityFlags = {};
-        controller = std::make_unique<SimulatedController>(33);
+        controller = std::make_unique<SimulatedController>(revision);
         controller->configure([](SimulatedController::State &s) { s.users.push_back({"otto", "Otto-1234", 1}); });
         http.attach(controller.get());
         bridge->setResponder(controller->encodedResponder());
@@ -95,6 +132,38 @@ protected:
         return replies;
     }
 
+    // The replies to a session of `steps` in the mode `words` (a JSON pipe unless told), less the reply to the
+    // "close" that ends it, and the passwords of the logins that each step's request made.
+    std::vector<json> runSteps(std::vector<StepInput::Step> steps, std::vector<std::vector<std::string>> &perRequest,
+                               const std::vector<std::string> &words = {"-json-pipe", "0"})
+    {
+        output.str("");
+        perRequest.clear();
+        StepInput input;
+        for (StepInput::Step &step : steps) {
+            input.steps.push_back({step.line, [this, &perRequest, before = step.before] {
+                                       closeRequest(perRequest);
+                                       if (before) {
+                                           before();
+                                       }
+                                       perRequest.emplace_back();
+                                       _loginsBefore = passwordsSent().size();
+                                   }});
+        }
+        input.steps.push_back({R"({"cmd":"close"})", [this, &perRequest] { closeRequest(perRequest); }});
+        CmdLineApp app(input);
+        std::vector<std::string> all = words;
+        all.insert(all.end(), {"-device", device()});
+        runInProcess(app, all);
+        std::vector<json> replies = repliesIn(output.str());
+        EXPECT_FALSE(replies.empty() || replies.back() != json::parse(R"({"success":true})"))
+            << "the session went on to its close";
+        if (!replies.empty()) {
+            replies.pop_back();
+        }
+        return replies;
+    }
+
     // The passwords of the login requests the controller received, in order.
     std::vector<std::string> passwordsSent() const
     {
@@ -106,6 +175,17 @@ protected:
         return passwords;
     }
 
+    // The logins of the request that just ended go to its list.
+    void closeRequest(std::vector<std::vector<std::string>> &perRequest) const
+    {
+        if (!perRequest.empty()) {
+            const std::vector<std::string> all = passwordsSent();
+            perRequest.back().assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(_loginsBefore, all.size())),
+                                     all.end());
+        }
+    }
+
+    std::size_t _loginsBefore = 0;
     ScopedSessionRecord session{ScopedSessionRecord::Start::Clear};
     ScopedFakeClock clock;
     std::ostringstream output;
@@ -183,6 +263,130 @@ TEST_P(CmdLinePipeLoginTest, UntilALoginSucceedsEachRequestLogsInAsItselfThenThe
         EXPECT_EQ(runPipe(c.requests), expected);
         EXPECT_EQ(passwordsSent(), c.passwordsSent);
         EXPECT_EQ(controller->state().sessionUser, c.sessionUser);
+    }
+}
+
+// Every refused login counts toward the account's lock (the third wrong password in a row locks it): the program
+// sends a password at most once a request, and never one the controller refused, unless a request brings it.
+TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByTheProgram)
+{
+    // Another client logs in and changes the admin's password: the pipe's token is no longer the session's.
+    const auto otherClientChangesThePassword = [this] {
+        controller->configure([](SimulatedController::State &s) {
+            s.users[0].password = "Admin-5678";
+            s.sessionActive = true;
+            s.sessionToken = s.nextToken++;
+        });
+    };
+    // Another client's session is open when the pipe starts.
+    const auto otherClientsSession = [this] {
+        controller->configure([](SimulatedController::State &s) {
+            s.sessionActive = true;
+            s.sessionUser = "admin";
+            s.sessionToken = s.nextToken++;
+        });
+    };
+    const char *const failed = R"({"success":false})";
+    const char *const refused = R"({"error_code":"invalid-password","success":false})";
+    const char *const checkedAdmin =
+        R"({"params":{"user_access_level":"admin","user_status":"operative"},"success":true})";
+    struct Case {
+        const char *name;
+        u32 revision;
+        std::vector<StepInput::Step> steps;
+        std::vector<std::string> replies;
+        std::vector<std::vector<std::string>> passwordsSent; // by request, in order
+        std::vector<std::string> words = {"-json-pipe", "0"};
+    };
+    const std::vector<Case> cases = {
+        // The re-authentication of the held session is refused: it ends the list with the login's word, and
+        // the session's password is forgotten, so a request without one makes no login and the next one's own
+        // password logs in.
+        {"the held password changed by another client, then none and the new one",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get"})", otherClientChangesThePassword},
+          {R"({"cmd":"users_get"})"},
+          {R"({"cmd":"users_get","password":"Admin-5678"})"},
+          {R"({"cmd":"users_get"})"}},
+         {kUsers, refused, failed, kUsers, kUsers},
+         {{"Admin-1234"}, {"Admin-1234"}, {}, {"Admin-5678"}, {}}},
+        // The held session's login is refused before the list: the request's own password logs in instead,
+        // unless it is the refused one.
+        {"the held password changed by another client, then the new one",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get","password":"Admin-5678"})", otherClientChangesThePassword},
+          {R"({"cmd":"users_get","password":"Admin-5678"})"}},
+         {kUsers, kUsers, kUsers},
+         {{"Admin-1234"}, {"Admin-1234", "Admin-5678"}, {}}},
+        {"the held password changed by another client, then the old one",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get","password":"Admin-1234"})", otherClientChangesThePassword},
+          {R"({"cmd":"users_get","user":"otto","password":"Otto-1234"})"}},
+         {kUsers, refused, R"({"success":false})"},
+         {{"Admin-1234"}, {"Admin-1234"}, {"Otto-1234"}}},
+        // Revision 30 tells no session from another client's: the pipe finds one open and does not log in, so
+        // its password is the request's only, sent once when the list is refused for its token.
+        {"another client's session open at revision 30",
+         30,
+         {{R"({"cmd":"users_get","password":"Wrong-1"})", otherClientsSession},
+          {R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get","password":"Admin-1234"})"}},
+         {refused, kUsers, kUsers},
+         {{"Wrong-1"}, {"Admin-1234"}, {}}},
+        // The service password is not the admin's: one login as the admin with it, then the steps that need a
+        // session find no password to open one with.
+        {"the service user made where the admin's password is another",
+         33,
+         {{"-umake-service"}, {"-json-pipe 0"}, {R"({"cmd":"users_get","password":"Admin-1234"})"}},
+         {R"({"error_code":"user-create-error","success":false})",
+          R"({"error_code":"unknown-command","success":false})", kUsers},
+         {{"Wolk471!"}, {}, {"Admin-1234"}},
+         {"-cmd-pipe", "0"}},
+        // Before a login has succeeded the check is of the request's own user, not of an earlier refused one's.
+        {"a check as the admin after another user's refused login",
+         33,
+         {{R"({"cmd":"users_get","user":"otto","password":"Wrong-9"})"},
+          {R"({"cmd":"password_check","user":"admin","password":"Admin-1234"})"}},
+         {refused, checkedAdmin},
+         {{"Wrong-9"}, {"Admin-1234"}}},
+        {"a check without a user after another user's refused login",
+         33,
+         {{R"({"cmd":"users_get","user":"otto","password":"Wrong-9"})"},
+          {R"({"cmd":"password_check","password":"Admin-1234"})"}},
+         {refused, checkedAdmin},
+         {{"Wrong-9"}, {"Admin-1234"}}},
+        // A session that simply ended is opened again with the password that opened it, also after a check
+        // of a wrong one.
+        {"the held session expired",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get"})", [this] { controller->expireSession(); }}},
+         {kUsers, kUsers},
+         {{"Admin-1234"}, {"Admin-1234"}}},
+        {"a refused check, then the held session expired",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"password_check","password":"Wrong-1"})"},
+          {R"({"cmd":"users_get"})", [this] { controller->expireSession(); }}},
+         {kUsers,
+          R"({"error_code":"invalid-password","params":{"user_access_level":"observer","user_status":"inactive"},)"
+          R"("success":false})",
+          kUsers},
+         {{"Admin-1234"}, {"Wrong-1"}, {"Admin-1234"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startController(c.revision);
+        std::vector<std::vector<std::string>> perRequest;
+        std::vector<json> expected;
+        for (const std::string &reply : c.replies) {
+            expected.push_back(json::parse(reply));
+        }
+        EXPECT_EQ(runSteps(c.steps, perRequest, c.words), expected);
+        EXPECT_EQ(perRequest, c.passwordsSent);
     }
 }
 
