@@ -4,9 +4,10 @@
 # bus, the viewer against the controller simulator over HTTPS, driven by keyboard alone. Prints, step by step, the
 # words Orca gave its speech server, every line of each: the Tab cycle from where the window puts the focus, the two
 # threshold views and their state by Space and by Return, the plus and minus buttons by Return and Space, "Show
-# advanced charts" pressed both ways, the log pane read line by line, a flat review of the window from the threshold
-# slider, then a save under a new name, a save over that file answered Yes and an open of it, each through the real
-# file dialog with the name typed.
+# advanced charts" pressed both ways, the log pane read line by line, a line arriving in the log (the controller silent
+# for a while during an acquisition) after each key that moves the log's caret, a flat review of the window from the
+# threshold slider, then a save under a new name, a save over that file answered Yes, an open of it, an open by its
+# name without ".rcs" and a save over it answered No, each through the real file dialog with the name typed.
 #   scripts/viewer-by-ear.sh [language [trials]]      (language: fr es de it zh ja en, default en)
 # With a number of trials it runs instead, that many times each in a viewer of its own, an open of a file and a save
 # over it answered Yes, each with the name typed, and counts the times Orca named the button that opened the dialog
@@ -198,7 +199,8 @@ fi
 mkfifo "$work/simulator.in"
 "$build/bin/controller-simulator" --https --ca-file "$work/ca.pem" --rcs-detection 1:150:0xF6:60000 \
   <"$work/simulator.in" >"$work/simulator.out" 2>&1 &
-pids+=($!)
+simulator=$!
+pids+=("$simulator")
 exec 3>"$work/simulator.in"
 wait_for 100 test -s "$work/simulator.out" || { echo "the simulator did not start" >&2; exit 1; }
 port="$(head -n 1 "$work/simulator.out")"
@@ -364,8 +366,9 @@ end_viewer() {
   kill -9 "$viewer" 2>/dev/null || true
   wait "$viewer" 2>/dev/null || true
 }
-# The save dialog from the focused "Save to file", the name typed, Return; for a file that exists, Shift+Tab to Yes
-# and Return. Whether the focus came back to "Save to file".
+# The save dialog from the focused "Save to file", the name typed, Return; for a file that exists ($2 "over"),
+# Shift+Tab to Yes and Return, or ($2 "kept") Return on No, the prompt's default, which leaves the dialog open with
+# the name field, then Escape. Whether the focus came back to "Save to file".
 save_as() {
   local from
   expect="$save_title" step "Return on Save to file" Return
@@ -376,6 +379,10 @@ save_as() {
     step "Shift+Tab to Yes" shift+Tab
     from="$(lines)"
     expect="$1.rcs" step "Return on Yes" Return
+  elif [ "$2" = kept ]; then
+    expect="$1" step "Return on No" Return
+    from="$(lines)"
+    step "Escape" Escape
   fi
   came_back "$from" "$save_name"
 }
@@ -395,6 +402,8 @@ save_name="$(translated "Save to file")"
 open_name="$(translated "Open file")"
 save_title="$(translated "Save logged data as file")"
 open_title="$(translated "Open logged data file")"
+silent="$(translated "The controller does not answer: waiting for it (STOP ends the acquisition)")"
+answering="$(translated "The controller answers again")"
 
 if [ -n "$trials" ]; then
   # Each trial in a viewer of its own, so that one whose focus was lost leaves nothing to the next. The file of the
@@ -482,7 +491,38 @@ step "Up" Up
 step "Up" Up
 step "Down" Down
 
-echo "== 6. Flat review from the threshold slider"
+# The controller silent (the simulator stopped) until the viewer says that it does not answer, then answering again
+# until the viewer says so; prints what Orca said meanwhile.
+silent_for_a_while() {
+  local from
+  from="$(lines)"
+  kill -STOP "$simulator"
+  expect="$silent" settle_since "$from" 3 || true
+  kill -CONT "$simulator"
+  expect="$answering" settle_since "$from" 0 || true
+  echo "-- the controller silent for a while, then answering again"
+  said_since "$from"
+}
+
+echo "== 6. A line arriving in the log with the focus there, after each key that moves the caret, and after none"
+if tab_to "START acquiring"; then
+  step "Return" Return
+  tab_to "Actions log" || true
+  # Each last key with the caret at the end of the text, where a line comes in, but Home and Ctrl+Home; then no key.
+  for keys in ctrl+End "ctrl+End End" "ctrl+End Up" "ctrl+End Up Down" "ctrl+End Home" ctrl+Home ""; do
+    if [ -n "$keys" ]; then
+      # shellcheck disable=SC2086 # one key a word
+      step "$keys" $keys
+    else
+      echo "-- no key"
+    fi
+    silent_for_a_while
+  done
+  step "ctrl+End, then 1 (a key the window logs)" ctrl+End 1
+  tab_to "STOP acquiring" && step "Return" Return
+fi
+
+echo "== 7. Flat review from the threshold slider"
 tab_to "RCS Value for Xun App" || true
 step "current line (KP 8)" KP_Up
 for _ in $(seq 12); do step "next line (KP 9)" KP_Prior; done
@@ -490,11 +530,12 @@ for _ in $(seq 24); do step "previous line (KP 7)" KP_Home; done
 step "leave flat review (KP -)" KP_Subtract
 
 # A dialog after which the focus did not come back ends the section: Return would then confirm the whole window.
-echo "== 7. A save under a new name, a save over that file answered Yes and an open of it, the names typed"
+echo "== 8. A save under a new name, a save over that file answered Yes, an open of it, an open by its name" \
+  "without .rcs and a save over it answered No, the names typed"
 name="by-ear-$language"
 if tab_to "Save to file" && save_as "$name" new && save_as "$name" over && tab_to "Open file" &&
-  open_file "$name.rcs"; then
-  step "Shift+Tab" shift+Tab
+  open_file "$name.rcs" && open_file "$name" && tab_to "Save to file" shift+Tab && save_as "$name" kept; then
+  step "Tab" Tab
 else
   step "Tab" Tab
 fi

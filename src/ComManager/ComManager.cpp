@@ -97,6 +97,7 @@ bool ComManager::beginRequest(ZANPacket &request, u8 command, HeaderClass header
 
 bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck check, const ExchangeArgs &args)
 {
+    unansweredExchange = false; // nothing sent is no lost answer
     if (!connection) {
         return false;
     }
@@ -125,6 +126,7 @@ bool ComManager::exchange(ZANPacket &request, ZANPacket &reply, ResponseCheck ch
     if (!ok && (attempts < args.attempts || connection->deadlinePassed())) {
         ++cutExchanges;
     }
+    unansweredExchange = !ok && !connection->lastCommandAnswered();
     return ok;
 }
 

@@ -100,6 +100,7 @@ public:
     bool checkReadyState(u32 count, u32 waitMs) override;
     bool checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult) override;
     bool checkSensorsState(u8 firstNode, u8 lastNode, u32 timeoutSeconds) override;
+    bool lastRequestUnanswered() const override { return unansweredExchange; }
     bool getBootVariable(u8 variable, u8 value, u8 attempts, u32 *result) override;
     bool setBootVariable(u8 variable, u32 value) override;
     bool formatLog(u8 log) override;
@@ -359,6 +360,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> exchangeDeadline;
     // Failed exchanges that a wait's bound cut short (fewer tries than their own, or a passed time limit).
     u32 cutExchanges = 0;
+    // The last exchange failed without any answer of the device's own (set by exchange()).
+    bool unansweredExchange = false;
     // The open EarnedDeadline's.
     std::optional<Earned> earned;
     // Time a series earns for a pause of its own between exchanges.

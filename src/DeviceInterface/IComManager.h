@@ -174,6 +174,9 @@ public:
         (void)configuration;
         return {};
     }
+    // Whether the last request that failed got no answer at all from the device, as against one it refused. A
+    // device that answers every request (the mock device) never leaves one unanswered.
+    virtual bool lastRequestUnanswered() const { return false; }
 
 protected:
     UpdateProgressCallback updateProgressCallback = nullptr; // fired by the firmware updates

@@ -33,6 +33,13 @@ u8 nackDetail(const ZANPacket &nack)
     return nack.length >= 5 && nack.length <= ZAN_PACKET_MAX_PAYLOAD ? nack.payload[4] : kUnknownNackDetail;
 }
 
+// A NACK that puts the answer off: the device has not answered yet.
+bool asksToWait(const ZANPacket &nack)
+{
+    const u8 detail = nackDetail(nack);
+    return detail == ZAN_NACK_DELAYED_RESPONSE || detail == ZAN_NACK_IN_PROGRESS;
+}
+
 const char *nackText(u8 detail)
 {
     switch (detail) {
@@ -518,6 +525,7 @@ bool ComHelper::reauthenticate(ZANPacket *request, int &reauthentications)
 int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttempts, u32 preSendDelayMs,
                            u32 preReadDelayMs, u32 readTimeoutMs, IComHelperResponseCallback *callback, u8 channel)
 {
+    _answered = false;
     if (request == nullptr || response == nullptr || callback == nullptr || callback->verify == nullptr ||
         !_transport) {
         return -1;
@@ -525,23 +533,36 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
     const TimePoint *deadline = _deadline ? &*_deadline : nullptr;
     u32 attempts = 0;
     int reauthentications = 0;
+    // A login made on the way runs through this engine too: the command's own answers are counted here.
+    bool answered = false;
+    const auto finish = [this, &answered](int result) {
+        _answered = answered;
+        return result;
+    };
     while (attempts < maxAttempts && !deadlinePassed()) {
         if (!sendAndReceive(request, response, attempts, maxAttempts, preSendDelayMs, preReadDelayMs, readTimeoutMs,
                             channel, deadline) ||
             !answersRequest(*request, *response)) {
             continue;
         }
+        const bool waiting = response->msgId == ZAN_CMD_NACK && asksToWait(*response);
+        answered = answered || !waiting;
         switch (response->msgId) {
         case ZAN_CMD_ACK:
             if (verified(*callback, request, response)) {
-                return 0;
+                return finish(0);
             }
             break;
-        case ZAN_CMD_NACK:
-            if (answerNack(request, response, channel, *callback, attempts, maxAttempts, reauthentications)) {
-                return 0;
+        case ZAN_CMD_NACK: {
+            _answered = false;
+            const bool done =
+                answerNack(request, response, channel, *callback, attempts, maxAttempts, reauthentications);
+            answered = answered || (waiting && _answered); // the delayed answer, when one came
+            if (done) {
+                return finish(0);
             }
             break;
+        }
         case ZAN_CMD_UNAUTHORIZED:
             ZAN_LOG_WARNING("Command response unauthorized!");
             if (reauthenticate(request, reauthentications)) {
@@ -553,7 +574,7 @@ int ComHelper::sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttem
         default: ZAN_LOG_WARNING("Command response something else!"); break;
         }
     }
-    return -1;
+    return finish(-1);
 }
 
 bool ComHelper::answerNack(ZANPacket *request, ZANPacket *response, u8 channel, IComHelperResponseCallback &callback,
@@ -601,13 +622,17 @@ bool ComHelper::pollDelayedResponse(ZANPacket *request, ZANPacket *response, u8 
                                              timing.preSendMs, timing.preReadMs, 500, channel, &deadline);
         if (received && response->seq == poll.seq) {
             switch (response->msgId) {
-            case ZAN_CMD_ACK: ZAN_LOG_DEBUG("Delayed Command OK!"); return true;
+            case ZAN_CMD_ACK:
+                ZAN_LOG_DEBUG("Delayed Command OK!");
+                _answered = true;
+                return true;
             case ZAN_CMD_NACK: {
                 const u8 detail = nackDetail(*response);
                 if (detail == ZAN_NACK_IN_PROGRESS) {
                     ZAN_LOG_TRACE("Delayed response in progress");
                     break;
                 }
+                _answered = true;
                 ZAN_LOG_WARNING("Command delayed response failed with detail %?i: %s!", static_cast<int>(detail),
                                 std::string(delayedNackText(detail)));
                 return false;

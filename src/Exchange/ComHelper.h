@@ -63,6 +63,9 @@ public:
     // 0 when a verified reply is in `response`, -1 otherwise.
     int sendCommand(ZANPacket *request, ZANPacket *response, u32 maxAttempts, u32 preSendDelayMs, u32 preReadDelayMs,
                     u32 readTimeoutMs, IComHelperResponseCallback *callback, u8 channel = kDefaultChannel);
+    // Whether the last sendCommand got an answer of its own from the device: an acknowledgement (even one that
+    // failed its check) or a refusal, one that asks for a new login too. A NACK that asks for patience is none.
+    bool lastCommandAnswered() const { return _answered; }
     // One exchange: 0 ACK, 1 NACK that asks for a new login, -2 other NACK, -3 other sequence, -1 otherwise.
     int sendCommandOnce(ZANPacket *request, ZANPacket *response);
 
@@ -106,6 +109,7 @@ private:
     bool _reauthenticating = false;
     // Set while a DeadlineScope lives.
     std::optional<TimePoint> _deadline;
+    bool _answered = false;
 };
 
 } // namespace Corvane

@@ -14,6 +14,8 @@ public:
     bool parseParams(const nlohmann::json &params) override;
 
     const char *getCustomerCode() const { return customerCode.c_str(); }
+    // The code as given, zero characters included.
+    const std::string &getCustomerCodeText() const { return customerCode; }
 
 private:
     std::string customerCode;

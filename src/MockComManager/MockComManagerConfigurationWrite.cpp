@@ -54,11 +54,11 @@ bool longerThan(const nlohmann::json *array, std::size_t limit)
     return array != nullptr && array->is_array() && array->size() > limit;
 }
 
-// Why a received configuration cannot be taken, or the empty text. The device record holds 6 sensors with ids
-// 1 to 6 and 32 dynamic configurations of 6 sensor parts with 4 fields each; the mock connects only to a known
-// model of a supported revision. A configuration beyond that would be saved but never read back, or would lock
-// the device out. Members of the wrong type are left to the merge, which refuses them.
-std::string refusalOf(const ConfigurationParams &received)
+// Why a received configuration does not fit the device record, or the empty text. The record holds 6 sensors
+// with ids 1 to 6 and 32 dynamic configurations of 6 sensor parts with 4 fields each; a configuration beyond that
+// would be saved but never read back. A controller's conversion refuses the same with its own word. Members of
+// the wrong type are left to the merge, which refuses them.
+std::string beyondTheRecord(const ConfigurationParams &received)
 {
     const BaseJsonParam::Map &map = received.getMap();
     const auto outside = [](const nlohmann::json *value, double low, double high) {
@@ -101,7 +101,14 @@ std::string refusalOf(const ConfigurationParams &received)
             }
         }
     }
+    return {};
+}
 
+// Why the mock could not connect to the device again with a received configuration (an unknown model, a revision
+// it does not support), or the empty text. A controller does not take these members from a write at all.
+std::string lockingOut(const ConfigurationParams &received)
+{
+    const BaseJsonParam::Map &map = received.getMap();
     const nlohmann::json *model = memberOf(map, "model");
     std::int32_t modelType = 0;
     if (model != nullptr && model->is_string() && !model->get_ref<const std::string &>().empty() &&
@@ -121,8 +128,11 @@ std::string refusalOf(const ConfigurationParams &received)
 
 ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
 {
-    const std::string refusal = refusalOf(received);
-    if (!refusal.empty()) {
+    if (const std::string beyond = beyondTheRecord(received); !beyond.empty()) {
+        ZAN_LOG_ERROR("The configuration is refused: %s", beyond);
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
+    if (const std::string refusal = lockingOut(received); !refusal.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s", refusal);
         return ErrCodeRetVal_t(ErrorWord::InputError);
     }

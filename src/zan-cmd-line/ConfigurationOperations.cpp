@@ -295,8 +295,13 @@ void commitConfiguration(OperationContext &c)
 void factoryReset(OperationContext &c)
 {
     c.ok = c.manager().setDefaultParams(0);
+    if (!c.ok && !c.manager().lastRequestUnanswered()) {
+        c.errorWord = ErrorWord::FactoryResetError; // the controller said no: nothing was reset
+        return;
+    }
     if (c.skipConfigReply || comSessionState.paramVers >= kResetRestartsRevision) {
-        c.ok = true; // such controllers restart on reset and do not answer reliably
+        // Such a controller may restart before its answer goes out: a reset left unanswered counts as made.
+        c.ok = true;
         return;
     }
     if (!c.ok) {
@@ -309,6 +314,9 @@ void factoryReset(OperationContext &c)
 void factoryResetWithoutCheck(OperationContext &c)
 {
     c.ok = c.manager().setDefaultParams(0);
+    if (!c.ok && !c.manager().lastRequestUnanswered()) {
+        c.errorWord = ErrorWord::FactoryResetError;
+    }
 }
 
 void resetDynamicDefaults(OperationContext &c)

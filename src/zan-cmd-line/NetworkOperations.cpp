@@ -45,11 +45,11 @@ bool readPort(const BaseJsonParam &bag, std::uint32_t &port, const char *unrecog
 }
 
 // The controller gives a nickname back up to its first byte beyond ASCII (or its first zero byte): a name
-// with such a byte among those written would read back as another name.
+// with such a byte would read back as another name. The whole name is looked at, not only the characters that
+// are written, since a cut made at a byte count could otherwise drop such a character without a word.
 bool readableNickname(const std::string &name, const char *whose)
 {
-    const std::size_t written = utf8PrefixLength(name, kNicknameLength);
-    for (std::size_t i = 0; i < written; ++i) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
         if (byte == 0 || byte > 0x7F) {
             ZAN_LOG_ERROR("Unrecognized %s nickname value", std::string(whose));

@@ -4,6 +4,7 @@
 #include "CommandFactory.h"
 #include "Log.h"
 #include "OperationTable.h"
+#include "WriteMemberKinds.h"
 
 #include <memory>
 #include <utility>
@@ -12,6 +13,10 @@ namespace Corvane {
 
 int mapJsonRequest(nlohmann::json request, CommandLineArgs &args, const SettingsApplier &applySettings)
 {
+    if (const std::string wrong = writeMemberOfWrongKind(request); !wrong.empty()) {
+        ZAN_LOG_ERROR("Request refused: %s has the wrong type", wrong);
+        return kIntakeMalformed;
+    }
     std::unique_ptr<InputMessage> message = createMessage(std::move(request));
     if (!message) {
         return kIntakeUnknownCommand;

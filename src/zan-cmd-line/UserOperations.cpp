@@ -82,6 +82,14 @@ int fillCustomerCodeGet(GetCustomerCodeMessage &, CommandLineArgs &args)
 int fillCustomerCodeSet(SetCustomerCodeMessage &setCode, CommandLineArgs &args)
 {
     args.number1 = kCustomerCodeNode;
+    // The controller keeps two 7-bit characters and a number of three digits; a code that would come back as
+    // another one (its edition chosen by the first two characters) is refused, not written.
+    const std::string &code = setCode.getCustomerCodeText();
+    const std::uint32_t word = parseShortSerialNumber(code);
+    if (word == 0 || formatSerialNumber(word) != code) {
+        ZAN_LOG_ERROR("Unrecognized customer_code value");
+        return kIntakeMalformed;
+    }
     if (!copyRequestText(args.text1, setCode.getCustomerCode(), "customer_code")) {
         return kIntakeMalformed;
     }

@@ -38,7 +38,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTextCursor>
 #include <QTime>
 #include <QTimer>
 
@@ -77,7 +79,9 @@ void closeOpenList()
 }
 
 // The window's file dialog, to open or to save. Saving, it gives the chosen name its ".rcs" before it accepts it,
-// so that it asks before replacing the file that gets written, not the one typed.
+// so that it asks before replacing the file that gets written, not the one typed. Opening, a name that names no file
+// stands for the file that Save gave that name, with ".rcs", when there is one. When the dialog stays open (the
+// replace prompt answered No) the name field holds again what the user typed.
 class RcsFileDialog : public QFileDialog {
 public:
     RcsFileDialog(QWidget *parent, const QString &title, const QString &filter, QFileDialog::AcceptMode mode)
@@ -95,20 +99,80 @@ public:
     {
         // Before the replace prompt too, which would open under the list.
         closeOpenList();
-        const QStringList chosen = selectedFiles();
-        if (acceptMode() == QFileDialog::AcceptSave && !chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
-            const QString named = FormMain::withRcsExtension(chosen.constFirst());
-            if (named != chosen.constFirst()) {
-                selectFile(named);
-                // selectFile leaves alone a name field that has the focus, as it has while the user types.
-                if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); name != nullptr) {
-                    name->setText(named);
-                }
-            }
+        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString named = nameMeant();
+        if (name == nullptr || named.isEmpty()) {
+            QFileDialog::accept();
+            return;
         }
+        const QString typed = name->text();
+        const QString folder = directory().absolutePath();
+        selectFile(named);
+        // selectFile leaves alone a name field that has the focus, as it has while the user types.
+        name->setText(named);
         QFileDialog::accept();
+        if (isVisible()) {
+            // The typed name may hold a folder, from which selectFile went into it.
+            if (directory().absolutePath() != folder) {
+                setDirectory(folder);
+            }
+            name->setText(typed);
+        }
+    }
+
+private:
+    // The file the chosen name stands for when it is not the name itself, or empty.
+    QString nameMeant() const
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.isEmpty()) {
+            return {};
+        }
+        const QFileInfo info(chosen.constFirst());
+        const QString named = FormMain::withRcsExtension(chosen.constFirst());
+        if (named == chosen.constFirst() || info.isDir()) {
+            return {};
+        }
+        if (acceptMode() == QFileDialog::AcceptSave) {
+            return named;
+        }
+        return !info.exists() && QFileInfo(named).isFile() ? named : QString();
     }
 };
+
+// Gives the log its caret, the view left where it is: handing a caret over scrolls to it, and the user may have
+// scrolled elsewhere.
+void setCaretInPlace(QPlainTextEdit *pane, const QTextCursor &caret)
+{
+    const int top = pane->verticalScrollBar()->value();
+    const int left = pane->horizontalScrollBar()->value();
+    pane->setTextCursor(caret);
+    pane->verticalScrollBar()->setValue(top);
+    pane->horizontalScrollBar()->setValue(left);
+}
+
+// Appends a line to the log. With the focus in the log the caret and what it selects stay where the keys put them:
+// a caret moved to the new end would be read out at once, the empty end of the text ("blank") or the new line a
+// second time. Elsewhere the caret follows the end, where the focus finds it.
+void appendKeepingCaret(QPlainTextEdit *pane, const QString &line)
+{
+    const bool keep = pane->hasFocus();
+    QTextCursor caret = pane->textCursor();
+    if (caret.keepPositionOnInsert() != keep) {
+        caret.setKeepPositionOnInsert(keep);
+        setCaretInPlace(pane, caret);
+    }
+    const int anchor = caret.anchor();
+    pane->appendPlainText(line);
+    // The caret's anchor moves with text put in at it whatever the caret does, which would select the new line.
+    caret = pane->textCursor();
+    if (keep && caret.anchor() != anchor) {
+        const int position = caret.position();
+        caret.setPosition(anchor);
+        caret.setPosition(position, QTextCursor::KeepAnchor);
+        setCaretInPlace(pane, caret);
+    }
+}
 
 QList<QRect> screenGeometries()
 {
@@ -357,13 +421,19 @@ void FormMain::applyParameters()
 
 void FormMain::appendLog(const QString &text)
 {
+    addLogLine(text, LogLine::Said);
+}
+
+void FormMain::addLogLine(const QString &text, LogLine voice)
+{
     // A notice's text comes with the marks of its line breaks, which the log does not break at.
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(":   ") +
                          ns_TextBreaks::withoutMarks(text);
-    plainTextEditRawData->appendPlainText(line);
+    appendKeepingCaret(plainTextEditRawData, line);
     // A screen reader does not read out text that comes into the pane by itself: while its focus is in the log, each
-    // new line is said as a notice, as a sighted user sees it come. The lines of one moment are said together.
-    if (plainTextEditRawData->hasFocus()) {
+    // new line is said as a notice, as a sighted user sees it come. The lines of one moment are said together. A
+    // warning's own notice says its line.
+    if (voice == LogLine::Said && plainTextEditRawData->hasFocus()) {
         _unsaidLogLines.append(line);
         if (_unsaidLogLines.size() == 1) {
             QTimer::singleShot(0, this, [this] {
@@ -483,7 +553,7 @@ void FormMain::onDeviceFailed(ns_ZANConnection::C_ThreadZANConnection::Failure f
     _repaintTimer->stop();
     swapButtons(buttonStartAcquiring, buttonStopAcquiring);
     const QString text = failureText(failure);
-    appendLog(text);
+    addLogLine(text, LogLine::SaidByItsNotice);
     // Where the notice of a silent controller stands, in its place, until the next Start: seen at a glance, and
     // the window's layout stays as it is.
     labelControllerNotice->showNotice(text, C_ChartNotice::Tone::Failure);
@@ -501,7 +571,7 @@ void FormMain::onControllerSilent(quint32 start)
         start != _deviceThread->startCount()) {
         return;
     }
-    appendLog(silenceText());
+    addLogLine(silenceText(), LogLine::SaidByItsNotice);
     labelControllerNotice->showNotice(silenceText());
 }
 

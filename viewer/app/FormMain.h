@@ -178,6 +178,10 @@ private:
     void resetRanges();
     void resetSuggestedRange();
     void message(QMessageBox::Icon icon, const QString &title, const QString &text);
+    // A log line and how a screen reader hears it: said while the focus is in the log, or said by a notice that
+    // shows the same words wherever the focus is.
+    enum class LogLine { Said, SaidByItsNotice };
+    void addLogLine(const QString &text, LogLine voice);
     QString fileNameOnly(const QString &path) const;
     // Shows the name of the file saved or opened, and says it to a screen reader, whose focus is elsewhere.
     void showFileName(const QString &path);

@@ -73,26 +73,35 @@ TEST_F(MockComManagerTest, ConfigurationTheDeviceCannotHoldIsRefused)
     const std::string fileBefore = readFile(devicePath);
     const json field = {{"id", 1}, {"distance", 1000}};
     const json part = {{"sensor_id", 1}, {"fields", repeated(field, 4)}};
-    const std::vector<json> requests = {
-        {{"sensors", repeated(json::object(), 7)}},
-        {{"sensors", repeated(json::object(), 80000)}},
-        {{"sensors", {{{"id", 1}}, {{"id", 7}}}}},
-        {{"sensors", {{{"id", 0}}}}},
-        {{"sensors", {{{"id", 80}}}}},
-        {{"sensors", {{{"id", 262}}}}}, // 6 once cut to eight bits
-        {{"sensors", {{{"id", -1}}}}},
-        {{"num_sensors", 7}},
-        {{"dynamic_configs", repeated({{"id", 1}}, 33)}},
-        {{"num_dynamic_configs", 33}},
-        {{"dynamic_configs", {{{"id", 1}, {"sensor_configs", repeated(part, 7)}}}}},
-        {{"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", repeated(field, 5)}}}}}}}},
-        {{"model", "bogus"}},
-        {{"model", "K410B-C "}},
-        {{"param_vers", 36}},
-        {{"param_vers", 19}},
-        {{"param_vers", -1}},
+    // What the record cannot hold is refused with the word a controller's conversion gives; what would keep the
+    // mock from connecting again (its model, its revision), which a controller does not take at all, as bad input.
+    struct Refused {
+        json request;
+        const char *word;
     };
-    for (const json &request : requests) {
+    const char *const kBeyond = "parse-params-error";
+    const char *const kLockingOut = "input-error";
+    const std::vector<Refused> requests = {
+        {{{"sensors", repeated(json::object(), 7)}}, kBeyond},
+        {{{"sensors", repeated(json::object(), 80000)}}, kBeyond},
+        {{{"sensors", {{{"id", 1}}, {{"id", 7}}}}}, kBeyond},
+        {{{"sensors", {{{"id", 0}}}}}, kBeyond},
+        {{{"sensors", {{{"id", 80}}}}}, kBeyond},
+        {{{"sensors", {{{"id", 262}}}}}, kBeyond}, // 6 once cut to eight bits
+        {{{"sensors", {{{"id", -1}}}}}, kBeyond},
+        {{{"num_sensors", 7}}, kBeyond},
+        {{{"dynamic_configs", repeated({{"id", 1}}, 33)}}, kBeyond},
+        {{{"num_dynamic_configs", 33}}, kBeyond},
+        {{{"dynamic_configs", {{{"id", 1}, {"sensor_configs", repeated(part, 7)}}}}}, kBeyond},
+        {{{"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", repeated(field, 5)}}}}}}}},
+         kBeyond},
+        {{{"model", "bogus"}}, kLockingOut},
+        {{{"model", "K410B-C "}}, kLockingOut},
+        {{{"param_vers", 36}}, kLockingOut},
+        {{{"param_vers", 19}}, kLockingOut},
+        {{{"param_vers", -1}}, kLockingOut},
+    };
+    for (const auto &[request, word] : requests) {
         const std::string text = request.dump();
         SCOPED_TRACE(text.substr(0, 120));
         Corvane::ConfigurationParams received;
@@ -101,7 +110,7 @@ TEST_F(MockComManagerTest, ConfigurationTheDeviceCannotHoldIsRefused)
         Corvane::Testing::LogCapture log;
         const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.errorCode, "input-error");
+        EXPECT_EQ(result.errorCode, word);
         EXPECT_TRUE(logged(log, "The configuration is refused: "));
         EXPECT_TRUE(current(*mock) == memoryBefore);
         EXPECT_EQ(readFile(devicePath), fileBefore);

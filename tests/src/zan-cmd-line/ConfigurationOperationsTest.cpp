@@ -6,6 +6,7 @@
 #include "ZANCommandCodes.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,8 +82,16 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         {"/dynamic_configs/0/sensor_configs/0/fields/0/rcs_gain", 1e9},
         {"/area_size_x", -5},
         {"/area_size_x", 4294967296.0},
+        {"/area_size_x", 65536},
         {"/num_sensors", 7},
+        {"/num_sensors", 0},
+        {"/num_dynamic_configs", 33},
+        {"/num_dynamic_configs", 0},
         {"/num_dynamic_configs", 100},
+        {"/sensors/0/id", 7},
+        {"/sensors", json::array({base["sensors"][0], base["sensors"][0], base["sensors"][0], base["sensors"][0],
+                                  base["sensors"][0], base["sensors"][0], base["sensors"][0]})},
+        {"/dynamic_configs", json(std::vector<json>(33, base["dynamic_configs"][0]))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
@@ -98,6 +107,77 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
     // The same configuration within the ranges is written.
     Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", base}}.dump());
     EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
+}
+
+} // namespace
+
+namespace {
+
+// A factory reset by revision, form and what the controller does with it. A refusal fails in every form; a
+// reset left unanswered (a controller may restart before it answers) counts as made wherever the configuration
+// is not read back, and the form without the check fails bare as any unanswered request.
+class FactoryResetTest : public SimulatedControllerFixture {};
+
+TEST_F(FactoryResetTest, ARefusalFailsInEveryFormAndALostAnswerWhereNothingIsReadBack)
+{
+    enum class Answer { Refused, EmptyAcknowledgement, None };
+    struct Case {
+        u32 revision;
+        const char *params;
+        Answer answer;
+        const char *reply;
+    };
+    const char *const kFailed = R"({"error_code":"factory-reset-error","success":false})";
+    const char *const kDone = R"({"success":true})";
+    const Case cases[] = {
+        {33, R"({"full":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true,"skip_return_cfg":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true,"no_check":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true})", Answer::EmptyAcknowledgement, kFailed},
+        {30, R"({"full":true})", Answer::Refused, kFailed},
+        {30, R"({"full":true,"skip_return_cfg":true})", Answer::Refused, kFailed},
+        {30, R"({"full":true,"no_check":true})", Answer::Refused, kFailed},
+        {33, R"({"full":true})", Answer::None, kDone},
+        {33, R"({"full":true,"skip_return_cfg":true})", Answer::None, kDone},
+        {33, R"({"full":true,"no_check":true})", Answer::None, R"({"success":false})"},
+        {30, R"({"full":true})", Answer::None, kFailed},
+        {30, R"({"full":true,"skip_return_cfg":true})", Answer::None, kDone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.revision) + " " + c.params);
+        controller.configure([&c](SimulatedController::State &s) { s.revision = c.revision; });
+        ASSERT_TRUE(connect());
+        for (int i = 0; i < 3; ++i) {
+            controller.deviate(ZAN_CMD_SET_DEFAULT_PARAM, c.answer == Answer::Refused ? SimDeviation::nack(4)
+                                                          : c.answer == Answer::None  ? SimDeviation::silence()
+                                                                                      : SimDeviation::ack({}));
+        }
+        CommandLineArgs args;
+        const Outcome out = request(std::string(R"({"cmd":"factory_reset","params":)") + c.params + "}", args);
+        EXPECT_EQ(out.reply, json::parse(c.reply));
+        EXPECT_EQ(sent(ZAN_CMD_SET_DEFAULT_PARAM), 3u);
+        manager.disconnect();
+    }
+}
+
+// A reset whose session has ended and whose new login the controller refuses was not made: it fails with the
+// login's word, never as a reset left unanswered.
+TEST_F(FactoryResetTest, AResetWhoseNewLoginIsRefusedFails)
+{
+    ASSERT_TRUE(connect());
+    controller.configure([](SimulatedController::State &s) {
+        for (SimUser &user : s.users) {
+            if (user.name == "admin") {
+                user.password = "Admin-5678";
+            }
+        }
+    });
+    controller.expireSession();
+    controller.deviate(ZAN_CMD_SET_DEFAULT_PARAM, SimDeviation::nack(ZAN_NACK_SESSION_EXPIRED));
+    CommandLineArgs args;
+    const Outcome out = request(R"({"cmd":"factory_reset","params":{"full":true,"skip_return_cfg":true}})", args);
+    EXPECT_EQ(out.reply["success"], false) << out.reply.dump();
+    EXPECT_EQ(out.reply, json::parse(R"({"error_code":"invalid-password","success":false})"));
 }
 
 } // namespace

@@ -135,16 +135,16 @@ TEST_F(NetworkOperationsTest, NicknamesAreCutToTheirSlotsAndReadBack)
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"controller":"Press line 4 entr","sensors":["left","right",)"
                                      R"("0123456789abcdefg","","",""]},"success":true})"));
 
-    // A character beyond ASCII is refused only among the bytes written: one cut off whole is no hindrance, and a
-    // slot never takes half of it.
-    controller.clearRequests();
-    EXPECT_EQ(request(R"({"cmd":"nicknames_params_set","params":{"controller":"Gate","sensors":["aé"]}})").result,
-              kIntakeMalformed);
-    EXPECT_TRUE(controller.requests().empty());
-    out = request(R"({"cmd":"nicknames_params_set","params":{"controller":"Gate","sensors":["0123456789abcdefé"]}})");
-    EXPECT_EQ(out.reply["success"], true);
+    // A character beyond ASCII is refused wherever it stands, among the characters written or beyond them: the
+    // controller would give the name back cut, or the cut would drop it without a word.
+    for (const char *name : {"aé", "0123456789abcdefé", "0123456789abcdefgé", "é0123456789abcdefghij"}) {
+        controller.clearRequests();
+        const json set = {{"cmd", "nicknames_params_set"}, {"params", {{"controller", "Gate"}, {"sensors", {name}}}}};
+        EXPECT_EQ(request(set.dump()).result, kIntakeMalformed) << name;
+        EXPECT_TRUE(controller.requests().empty()) << name;
+    }
     out = request(R"({"cmd":"nicknames_params_get"})");
-    EXPECT_EQ(out.reply["params"]["sensors"][0], "0123456789abcdef");
+    EXPECT_EQ(out.reply["params"]["controller"], "Press line 4 entr");
 }
 
 // Records the nickname calls and fails the one it is told to.

@@ -259,9 +259,9 @@ TEST(RequestMappingTest, PasswordCheckMakesNoLogin)
     EXPECT_STREQ(args.text1, "Otto-1");
     EXPECT_TRUE(args.password.empty());
     EXPECT_EQ(args.user, "otto");
-    // A user member of the wrong type is raised to the intake, which answers "input-error".
-    EXPECT_THROW(map(json::parse(R"({"cmd":"user_set","params":{"username":7,"user_access_level":"admin"}})"), args),
-                 json::type_error);
+    // A user member of the wrong type is refused at the intake, which answers "input-error".
+    EXPECT_EQ(map(json::parse(R"({"cmd":"user_set","params":{"username":7,"user_access_level":"admin"}})"), args),
+              kIntakeMalformed);
 }
 
 } // namespace

@@ -30,6 +30,7 @@ public:
     bool keepAliveOk = true;
     bool variableOk = true;
     bool defaultsOk = true;
+    bool defaultsUnanswered = false;
     bool commitOk = true;
     bool throwOnWrite = false;
 
@@ -94,6 +95,7 @@ public:
         calls.push_back("defaults " + std::to_string(value));
         return defaultsOk;
     }
+    bool lastRequestUnanswered() const override { return !defaultsOk && defaultsUnanswered; }
     bool setDefaultSensor(u8 node, u8 variable, u32 *hardReset) override
     {
         calls.push_back("sensor " + std::to_string(node) + " " + std::to_string(variable) + " " +
@@ -290,12 +292,19 @@ TEST_F(RunOperationTest, CommitFactoryResetAndSensorReset)
     std::tie(result, reply) = run(Corvane::Op::Commit);
     EXPECT_EQ(reply["error_code"], "set-configuration-error");
 
-    // Revision 31 and later: the reset is answered as done whatever the controller said.
+    // Revision 31 and later, or without the configuration: a reset the controller refused fails, one it left
+    // unanswered (it may have restarted) is answered as done. Below 31 the configuration read back decides.
     manager.defaultsOk = false;
     args.smallNumber = 0;
     std::tie(result, reply) = run(Corvane::Op::FactoryReset);
+    EXPECT_EQ(reply, json::parse(R"({"error_code":"factory-reset-error","success":false})"));
+    manager.defaultsUnanswered = true;
+    std::tie(result, reply) = run(Corvane::Op::FactoryReset);
     EXPECT_EQ(reply, json::parse(R"({"success":true})"));
     Corvane::comSessionState.paramVers = 30;
+    std::tie(result, reply) = run(Corvane::Op::FactoryReset);
+    EXPECT_EQ(reply["error_code"], "factory-reset-error");
+    manager.defaultsUnanswered = false;
     std::tie(result, reply) = run(Corvane::Op::FactoryReset);
     EXPECT_EQ(reply["error_code"], "factory-reset-error");
     manager.defaultsOk = true;

@@ -326,4 +326,33 @@ TEST_F(UserOperationsTest, TheCustomerCodeIsWrittenAndRead)
     EXPECT_EQ(run(Op::CustomerCodeGet, args).reply, json::parse(R"({"success":false})"));
 }
 
+// The controller keeps a customer code as two 7-bit characters and a number of three digits, and its first two
+// characters choose the edition: a code that would read back as another is refused before anything is sent.
+TEST_F(UserOperationsTest, ACustomerCodeIsWrittenOnlyWhenItReadsBackAsGiven)
+{
+    ASSERT_TRUE(connect());
+    const std::string refused[] = {"xyabc",
+                                   "AB1234",
+                                   "AB12",
+                                   "",
+                                   "AB12x",
+                                   "\xC3\xA9"
+                                   "B123",
+                                   std::string("AB\0"
+                                               "23",
+                                               5),
+                                   "AB123 "};
+    for (const std::string &code : refused) {
+        const json request = {{"cmd", "customer_code_set"}, {"params", {{"customer_code", code}}}};
+        EXPECT_EQ(SimulatedControllerFixture::request(request.dump(), args).result, kIntakeMalformed) << code;
+        EXPECT_EQ(sent(ZAN_CMD_SET_SERIAL_NUMBER_C), 0u) << code;
+    }
+    for (const std::string code : {"KF042", "jx999", "a-000"}) {
+        const json request = {{"cmd", "customer_code_set"}, {"params", {{"customer_code", code}}}};
+        EXPECT_EQ(SimulatedControllerFixture::request(request.dump(), args).reply, json::parse(R"({"success":true})"));
+        const Outcome read = SimulatedControllerFixture::request(R"({"cmd":"customer_code_get"})", args);
+        EXPECT_EQ(read.reply["params"]["customer_code"], code);
+    }
+}
+
 } // namespace

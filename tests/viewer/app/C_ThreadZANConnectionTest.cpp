@@ -438,6 +438,20 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
     parameters.setLineSink({});
 }
 
+// What a screen reader was told that holds `warning`: the notice, and any log line said with those words. The other
+// lines that come into the log meanwhile ("Started acquiring") are said as usual.
+std::vector<AppTest::ScreenReaderRecord::Entry> warningsSaid(const AppTest::ScreenReaderRecord &said,
+                                                             const QString &warning)
+{
+    std::vector<AppTest::ScreenReaderRecord::Entry> chosen;
+    for (const auto &entry : said.of(AppTest::ScreenReaderRecord::Kind::Shown)) {
+        if (entry.name.contains(warning)) {
+            chosen.push_back(entry);
+        }
+    }
+    return chosen;
+}
+
 // The places of the window's rows and of the charts beside the bubble chart (whose column changes with the ranges
 // its labels show), to see that nothing moves.
 std::vector<QRect> layoutOf(const QWidget &window)
@@ -583,6 +597,38 @@ TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecond
     EXPECT_FALSE(window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"))
                      ->toPlainText()
                      .contains(QStringLiteral("answers again")));
+}
+
+// With the focus in the log pane, where each new line is said, the warning is said once, by its notice: its line in
+// the log, the same words, is not said again, and the caret stays where the keys put it.
+TEST_F(SilentControllerTest, WithTheFocusInTheLogTheWarningIsSaidOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindowWithGatedAnswer(ZAN_CMD_RCS_READER_GET, 3));
+    window->findChild<QPushButton *>(QStringLiteral("buttonShowLog"))->click();
+    auto *log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"));
+    auto *spoken = window->findChild<QWidget *>(QStringLiteral("noticeSpoken"));
+    ASSERT_NE(spoken, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    log->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+    const int caret = log->textCursor().position();
+    AppTest::ScreenReaderRecord said;
+    said.watch(notice);
+    said.watch(spoken);
+    expectNothingSaidUnderTheLimit();
+    ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
+    QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
+    const auto shown = warningsSaid(said, notice->text());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].object, notice);
+    EXPECT_EQ(shown[0].name, notice->text());
+    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + notice->text()))
+        << log->toPlainText().toStdString();
+    EXPECT_EQ(log->textCursor().position(), caret);
+    EXPECT_TRUE(log->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
 }
 
 // STOP ends the waiting, and with it the notice.
@@ -901,6 +947,44 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFailure{"NoUsableConnectionTypeInChinese", "http", kPassword, false,
                       "没有可用的连接类型：查看器通过 USB 或 HTTPS 读取控制器", "zh"}),
     [](const ::testing::TestParamInfo<WindowFailure> &info) { return std::string(info.param.name); });
+
+// A Start that fails with the focus in the log pane: why is said once, by the notice; its line in the log, the same
+// words, is not said again.
+TEST_F(WindowFailureTest, WithTheFocusInTheLogWhyIsSaidOnce)
+{
+    AppTest::ensureApplication();
+    std::istringstream in("protocol:http\nipAddress:" + https.address() + "\nusername:admin\npassword:" + kPassword +
+                          "\nsensorId:1\n");
+    parameters.readIncomingData(in);
+    window = std::make_unique<FormMain>(nullptr, windowWiring());
+    auto *start = window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"));
+    auto *notice = window->findChild<C_ChartNotice *>(QStringLiteral("labelControllerNotice"));
+    auto *log = window->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditRawData"));
+    auto *spoken = window->findChild<QWidget *>(QStringLiteral("noticeSpoken"));
+    ASSERT_NE(spoken, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QPushButton *>(QStringLiteral("buttonShowLog"))->click();
+    log->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+    const int caret = log->textCursor().position();
+    AppTest::ScreenReaderRecord said;
+    said.watch(notice);
+    said.watch(spoken);
+    start->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && notice->isVisible(); }, 20000));
+    QTest::qWait(50);
+    const QString why = QStringLiteral("No usable connection type: the viewer reads the controller over USB or HTTPS");
+    const auto shown = warningsSaid(said, why);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].object, notice);
+    EXPECT_EQ(shown[0].name, why);
+    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + shown[0].name))
+        << log->toPlainText().toStdString();
+    EXPECT_EQ(log->textCursor().position(), caret);
+    EXPECT_TRUE(log->hasFocus());
+}
 
 TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)
 {

@@ -38,10 +38,10 @@ const std::string kParameters = "protocol:usb\nsensorId:5\nrcs:12\n";
 
 // What the user does to the dialog in front: a file dialog or a message box (the replace prompt is one).
 struct Act {
-    enum Kind { Type, ListShown, Key };
+    enum Kind { Type, ListShown, Key, NameHeld };
     bool onFileDialog;
     Kind kind;
-    const char *text = ""; // typed
+    const char *text = ""; // typed, or the name field's text looked at
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
@@ -54,6 +54,11 @@ Act typeName(const char *name)
 Act listShown()
 {
     return {true, Act::ListShown};
+}
+// Looks at the name field's text when the file dialog is in front again.
+Act nameHeld(const char *name)
+{
+    return {true, Act::NameHeld, name};
 }
 Act onDialog(Qt::Key key)
 {
@@ -79,6 +84,7 @@ public:
     std::string stuckAt; // the act still waited for when the driver gave up and closed the dialogs
     int dialogsClosed = 0;
     int closedUnderAList = 0; // dialogs hidden while a list was still open over them
+    std::string namesHeld;    // the name field's text at each look, one a line
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -121,6 +127,13 @@ private:
             if (name != nullptr && name->completer() != nullptr && name->completer()->popup()->isVisible()) {
                 _acts.pop_front();
             }
+            return;
+        }
+        if (act.kind == Act::NameHeld) {
+            if (const auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); name != nullptr) {
+                namesHeld += name->text().toStdString() + "\n";
+            }
+            _acts.pop_front();
             return;
         }
         _acts.pop_front();
@@ -179,9 +192,10 @@ struct DialogCase {
     const char *opener;
     bool acquiring; // Save refuses with a message box
     std::vector<Act> acts;
-    const char *shownFile; // the tool bar's file name afterwards
-    bool replaced;         // kept.rcs written over
-    bool savedNew;         // new.rcs written
+    const char *shownFile;      // the tool bar's file name afterwards
+    bool replaced;              // kept.rcs written over
+    bool savedNew;              // new.rcs written
+    std::string namesHeld = {}; // the name field's text at each look
 };
 
 void PrintTo(const DialogCase &c, std::ostream *os)
@@ -209,6 +223,11 @@ TEST_P(DialogFocusTest, TheControlThatOpenedTheDialogHasTheKeyboardAgain)
         QFile junk(h.dir.filePath(QStringLiteral("junk.rcs")));
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write("no RCS data");
+        // A file named without ".rcs" beside one named with it.
+        ASSERT_TRUE(C_RcsFile(h.dir.filePath(QStringLiteral("twin"))).write(store));
+        QFile twin(h.dir.filePath(QStringLiteral("twin.rcs")));
+        ASSERT_TRUE(twin.open(QIODevice::WriteOnly));
+        twin.write("no RCS data");
     }
     FormMain &w = h.open(kParameters);
     w.show();
@@ -229,6 +248,7 @@ TEST_P(DialogFocusTest, TheControlThatOpenedTheDialogHasTheKeyboardAgain)
     EXPECT_EQ(driver.stuckAt, "");
     EXPECT_GE(driver.dialogsClosed, 1);
     EXPECT_EQ(driver.closedUnderAList, 0);
+    EXPECT_EQ(driver.namesHeld, c.namesHeld);
 
     // The window is active again, with the opener focused, and a screen reader is told so; keys go to the opener.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w && opener->hasFocus(); }, 2000))
@@ -271,6 +291,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "probe.rcs",
                    false,
                    false},
+        // The name that Save gave a file, typed as the user gave it to Save; a name that exists opens as typed.
+        DialogCase{"OpenByTheNameWithoutRcs",
+                   "buttonOpenFile",
+                   false,
+                   {typeName("probe"), onDialog(Qt::Key_Return)},
+                   "probe.rcs",
+                   false,
+                   false},
+        DialogCase{"OpenOfANameThatExistsAsTyped",
+                   "buttonOpenFile",
+                   false,
+                   {typeName("twin"), onDialog(Qt::Key_Return)},
+                   "twin",
+                   false,
+                   false},
         DialogCase{"OpenCancelled", "buttonOpenFile", false, {onDialog(Qt::Key_Escape)}, "", false, false},
         DialogCase{"OpenOfAFileWithoutRcsDataThenItsMessageBox",
                    "buttonOpenFile",
@@ -301,6 +336,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    false,
                    false},
+        // The replace prompt names the file that gets written; after No the name field holds what was typed.
+        DialogCase{"SaveOverAnExistingFileByTheNameWithoutRcsNoThenCancelled",
+                   "buttonSaveToFile",
+                   false,
+                   {typeName("kept"), onDialog(Qt::Key_Return), onBox(Qt::Key_N, Qt::AltModifier), nameHeld("kept"),
+                    onDialog(Qt::Key_Escape)},
+                   "",
+                   false,
+                   false,
+                   "kept\n"},
         DialogCase{"SaveRefusedWhileAcquiringItsMessageBoxByEscape",
                    "buttonSaveToFile",
                    true,

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -709,6 +710,69 @@ TEST(ScreenReaderTest, ANewLogLineIsSaidWhileTheFocusIsInTheLog)
     w.appendLog(QStringLiteral("not in the log's focus"));
     QApplication::processEvents();
     EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
+}
+
+// A line that comes into the log while the focus is in it leaves the caret, and what it selects, where the keys put
+// it: a screen reader reads the line at a caret that moves, an empty one after End ("blank"), the new line a second
+// time after Down. The line is said once, by the notice; away from the log the caret follows the end of the log.
+TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
+{
+    struct Keys {
+        const char *name;
+        std::vector<QKeyCombination> keys;
+    };
+    const Keys cases[] = {
+        {"no key", {}},
+        {"End", {QKeyCombination(Qt::Key_End)}},
+        {"Ctrl+End", {QKeyCombination(Qt::ControlModifier, Qt::Key_End)}},
+        {"Ctrl+End Up", {QKeyCombination(Qt::ControlModifier, Qt::Key_End), QKeyCombination(Qt::Key_Up)}},
+        {"Ctrl+End Up Down",
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_End), QKeyCombination(Qt::Key_Up),
+          QKeyCombination(Qt::Key_Down)}},
+        {"Ctrl+End Shift+Up",
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_End), QKeyCombination(Qt::ShiftModifier, Qt::Key_Up)}},
+        {"Home", {QKeyCombination(Qt::Key_Home)}},
+        {"Ctrl+Home", {QKeyCombination(Qt::ControlModifier, Qt::Key_Home)}},
+    };
+    for (const char *code : {"en", "de"}) {
+        Language language(code);
+        ASSERT_TRUE(language.loaded);
+        for (const Keys &c : cases) {
+            SCOPED_TRACE(std::string(code) + ": " + c.name);
+            WindowHarness h;
+            FormMain &w = showActive(h);
+            h.find<QPushButton>("buttonShowLog")->click();
+            auto *pane = h.find<QPlainTextEdit>("plainTextEditRawData");
+            auto *notice = h.find<QWidget>("noticeSpoken");
+            ASSERT_NE(notice, nullptr);
+            w.appendLog(QStringLiteral("first line"));
+            EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
+            pane->setFocus(Qt::TabFocusReason);
+            for (const QKeyCombination key : c.keys) {
+                QTest::keyClick(pane, key.key(), key.keyboardModifiers());
+            }
+            const int caret = pane->textCursor().position();
+            const int anchor = pane->textCursor().anchor();
+            const QString before = pane->toPlainText();
+            ScreenReaderRecord said;
+            said.watch(notice);
+            // Qt tells a screen reader that the caret moved as the pane signals it.
+            int caretMoves = 0;
+            QObject::connect(pane, &QPlainTextEdit::cursorPositionChanged, pane, [&caretMoves] { ++caretMoves; });
+            w.appendLog(QStringLiteral("second line"));
+            QApplication::processEvents();
+            EXPECT_EQ(caretMoves, 0);
+            EXPECT_EQ(pane->textCursor().position(), caret);
+            // Nothing more selected, which a screen reader would say and a sighted user see.
+            EXPECT_EQ(pane->textCursor().anchor(), anchor);
+            EXPECT_EQ(pane->toPlainText(), before + QLatin1Char('\n') + lastLinesOf(pane, 1));
+            EXPECT_TRUE(lastLinesOf(pane, 1).endsWith(QStringLiteral(":   second line")));
+            const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+            ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+            EXPECT_EQ(shown[0].name, lastLinesOf(pane, 1));
+            EXPECT_TRUE(pane->hasFocus());
+        }
+    }
 }
 
 // "Clear log" empties the pane, which changes nothing where the focus is: pressed, it is answered in the window's

@@ -1,0 +1,17 @@
+// The JSON kind of each member of the requests that write to the device. A value of another kind is refused
+// before the request is taken, so that a write never sends what a conversion made of it: true as 1, 1.7 as 1, a
+// text where a list of names belongs as no names. Reads keep converting as their parameter readers do.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace Corvane {
+
+// The first member of a write request's "params" whose value is not of its kind, as "member" or
+// "list[index].member"; empty when every member is of its kind (or the request is no write). A member left out,
+// or null, is its parameter reader's to judge, and so is "params" that is not an object.
+std::string writeMemberOfWrongKind(const nlohmann::json &request);
+
+} // namespace Corvane
