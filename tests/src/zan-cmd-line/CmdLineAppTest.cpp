@@ -233,6 +233,65 @@ TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndWaitsOutSilenceUnderMinusOne)
     }
 }
 
+// The command pipe's number bounds the wait for its first line only (1 s at least): once a line came, a later
+// silence longer than that does not end the session.
+TEST_F(CmdLineAppTest, CommandPipeBoundsOnlyTheWaitForItsFirstLine)
+{
+    {
+        auto run = start({"-cmd-pipe", "0", "-device", device});
+        ASSERT_TRUE(run->waitUntilReading());
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-cmd-pipe", "0", "-device", device});
+        run->write("-sdc\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        std::this_thread::sleep_for(1500ms);
+        run->write("-sdc\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        run->closeStdin();
+        EXPECT_EQ(run->waitExit(), 0);
+    }
+}
+
+// Of the options that say how requests arrive the last sets the mode, but "-cmd-pipe" keeps input as command
+// lines whatever follows it; under "-json-mode" those lines never complete, so none is answered.
+TEST_F(CmdLineAppTest, TheLastModeOptionDecidesAndTheCommandPipeKeepsItsLines)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;
+        std::vector<std::string> replies;
+        int exit;
+    };
+    const std::vector<Case> cases = {
+        {{"-json-mode", "-json-check"}, "", {R"({"success":true})"}, 0},
+        {{"-json-pipe", "0", "-json-check"}, "", {R"({"success":true})"}, 0},
+        {{"-json-check", "-json-mode"},
+         R"({"cmd":"var_get","params":{"id":2}})",
+         {R"({"params":{"id":2,"value":0},"success":true})"},
+         0},
+        {{"-json-mode", "-cmd-pipe", "0"}, "-sdc\n", {R"({"success":true})"}, 0},
+        {{"-cmd-pipe", "0", "-json-check"}, "-set-safe-add 1\n", {R"({"success":false})"}, 255},
+        {{"-cmd-pipe", "0", "-json-mode"}, "-set-safe-add 1\n-sdc\n", {}, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments = {"-device", device};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        auto run = start(arguments);
+        run->write(c.input);
+        // A single JSON request is taken at the first pause; the end of input would otherwise come first.
+        std::this_thread::sleep_for(300ms);
+        run->closeStdin();
+        for (const std::string &reply : c.replies) {
+            EXPECT_EQ(run->readReply(), json::parse(reply)) << testing::PrintToString(c.options);
+        }
+        EXPECT_EQ(run->waitExit(), c.exit) << testing::PrintToString(c.options);
+        EXPECT_EQ(run->remainingOutput(), "") << testing::PrintToString(c.options);
+    }
+}
+
 TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
 {
     auto run = start({"-json-pipe", "0", "-device", device});
