@@ -12,6 +12,7 @@
 #include "ReplyPrinter.h"
 #include "ScriptedInput.h"
 #include "SessionOperations.h"
+#include "TranscriptFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -308,6 +309,63 @@ TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
     EXPECT_EQ(Corvane::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
     EXPECT_EQ(Corvane::otpSecretFor("jx001"), "");
     EXPECT_EQ(Corvane::otpSecretFor("J"), "");
+}
+
+// The events section of a report (section 1), without the header, which carries the time of the download.
+std::string eventRecordsOf(const fs::path &report)
+{
+    std::ifstream in(report);
+    std::string line;
+    std::string records;
+    bool inRecords = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("[Section", 0) == 0) {
+            inRecords = line.rfind("[Section 1", 0) == 0;
+        }
+        if (inRecords) {
+            records += line + "\n";
+        }
+    }
+    return records;
+}
+
+// A log format empties a controller's event log, while the mock device's report keeps its fixed events.
+TEST_F(CmdLineAppTest, LogFormatEmptiesTheControllersEventsNotTheMocks)
+{
+    struct Case {
+        const char *device;
+        bool emptied;
+    };
+    Corvane::Testing::SimulatorProgram simulator({"--event-records", "5"}, folder.path());
+    ASSERT_FALSE(simulator.port.empty());
+    for (const Case &c : {Case{"mock", false}, Case{"http", true}}) {
+        SCOPED_TRACE(c.device);
+        const std::string address = c.emptied ? "http://127.0.0.1:" + simulator.port : device;
+        const std::string password = c.emptied ? "Admin-1234" : "Secret1!";
+        const fs::path before = folder.path() / (std::string(c.device) + "-before.txt");
+        const fs::path after = folder.path() / (std::string(c.device) + "-after.txt");
+        auto run = start({"-json-pipe", "0", "-device", address});
+        const auto download = [&](const fs::path &file) {
+            json request = {{"cmd", "log_download"}, {"password", password}, {"params", {{"file", file.string()}}}};
+            run->write(request.dump() + "\n");
+            return run->readReply();
+        };
+        EXPECT_EQ(download(before)["success"], true);
+        run->write(R"({"cmd":"log_format"})"
+                   "\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        EXPECT_EQ(download(after)["success"], true);
+        run->write(R"({"cmd":"close"})"
+                   "\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        EXPECT_EQ(run->waitExit(), 0);
+
+        const std::string was = eventRecordsOf(before);
+        const std::string is = eventRecordsOf(after);
+        ASSERT_FALSE(was.empty());
+        EXPECT_EQ(is == was, !c.emptied) << is;
+        EXPECT_EQ(is.find("\nEmpty\n") != std::string::npos, c.emptied) << is;
+    }
 }
 
 // ---- The request loop in process, with a scripted device and input ---------------------------------------
