@@ -12,6 +12,7 @@
 #include "ReplyPrinter.h"
 #include "ScriptedInput.h"
 #include "SessionOperations.h"
+#include "TranscriptFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -232,6 +233,65 @@ TEST_F(CmdLineAppTest, PipeEndsWithItsInputAndWaitsOutSilenceUnderMinusOne)
     }
 }
 
+// The command pipe's number bounds the wait for its first line only (1 s at least): once a line came, a later
+// silence longer than that does not end the session.
+TEST_F(CmdLineAppTest, CommandPipeBoundsOnlyTheWaitForItsFirstLine)
+{
+    {
+        auto run = start({"-cmd-pipe", "0", "-device", device});
+        ASSERT_TRUE(run->waitUntilReading());
+        EXPECT_EQ(run->readReply(), json::parse(R"({"error_code":"timeout-pipe","success":false})"));
+        EXPECT_EQ(run->waitExit(), 255);
+    }
+    {
+        auto run = start({"-cmd-pipe", "0", "-device", device});
+        run->write("-sdc\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        std::this_thread::sleep_for(1500ms);
+        run->write("-sdc\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        run->closeStdin();
+        EXPECT_EQ(run->waitExit(), 0);
+    }
+}
+
+// Of the options that say how requests arrive the last sets the mode, but "-cmd-pipe" keeps input as command
+// lines whatever follows it; under "-json-mode" those lines never complete, so none is answered.
+TEST_F(CmdLineAppTest, TheLastModeOptionDecidesAndTheCommandPipeKeepsItsLines)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;
+        std::vector<std::string> replies;
+        int exit;
+    };
+    const std::vector<Case> cases = {
+        {{"-json-mode", "-json-check"}, "", {R"({"success":true})"}, 0},
+        {{"-json-pipe", "0", "-json-check"}, "", {R"({"success":true})"}, 0},
+        {{"-json-check", "-json-mode"},
+         R"({"cmd":"var_get","params":{"id":2}})",
+         {R"({"params":{"id":2,"value":0},"success":true})"},
+         0},
+        {{"-json-mode", "-cmd-pipe", "0"}, "-sdc\n", {R"({"success":true})"}, 0},
+        {{"-cmd-pipe", "0", "-json-check"}, "-set-safe-add 1\n", {R"({"success":false})"}, 255},
+        {{"-cmd-pipe", "0", "-json-mode"}, "-set-safe-add 1\n-sdc\n", {}, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments = {"-device", device};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        auto run = start(arguments);
+        run->write(c.input);
+        // A single JSON request is taken at the first pause; the end of input would otherwise come first.
+        std::this_thread::sleep_for(300ms);
+        run->closeStdin();
+        for (const std::string &reply : c.replies) {
+            EXPECT_EQ(run->readReply(), json::parse(reply)) << testing::PrintToString(c.options);
+        }
+        EXPECT_EQ(run->waitExit(), c.exit) << testing::PrintToString(c.options);
+        EXPECT_EQ(run->remainingOutput(), "") << testing::PrintToString(c.options);
+    }
+}
+
 TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
 {
     auto run = start({"-json-pipe", "0", "-device", device});
@@ -249,6 +309,63 @@ TEST_F(CmdLineAppTest, ClientInitialisationNeedsNoDeviceAndKeepsThePipeOpen)
     EXPECT_EQ(Corvane::otpSecretFor("WW000"), "MZRT4QKX7PLC2VNB6WDYH3JAEG5SIOFUKM7RTXQ2LBNP4CVDWZ6Y");
     EXPECT_EQ(Corvane::otpSecretFor("jx001"), "");
     EXPECT_EQ(Corvane::otpSecretFor("J"), "");
+}
+
+// The events section of a report (section 1), without the header, which carries the time of the download.
+std::string eventRecordsOf(const fs::path &report)
+{
+    std::ifstream in(report);
+    std::string line;
+    std::string records;
+    bool inRecords = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("[Section", 0) == 0) {
+            inRecords = line.rfind("[Section 1", 0) == 0;
+        }
+        if (inRecords) {
+            records += line + "\n";
+        }
+    }
+    return records;
+}
+
+// A log format empties a controller's event log, while the mock device's report keeps its fixed events.
+TEST_F(CmdLineAppTest, LogFormatEmptiesTheControllersEventsNotTheMocks)
+{
+    struct Case {
+        const char *device;
+        bool emptied;
+    };
+    Corvane::Testing::SimulatorProgram simulator({"--event-records", "5"}, folder.path());
+    ASSERT_FALSE(simulator.port.empty());
+    for (const Case &c : {Case{"mock", false}, Case{"http", true}}) {
+        SCOPED_TRACE(c.device);
+        const std::string address = c.emptied ? "http://127.0.0.1:" + simulator.port : device;
+        const std::string password = c.emptied ? "Admin-1234" : "Secret1!";
+        const fs::path before = folder.path() / (std::string(c.device) + "-before.txt");
+        const fs::path after = folder.path() / (std::string(c.device) + "-after.txt");
+        auto run = start({"-json-pipe", "0", "-device", address});
+        const auto download = [&](const fs::path &file) {
+            json request = {{"cmd", "log_download"}, {"password", password}, {"params", {{"file", file.string()}}}};
+            run->write(request.dump() + "\n");
+            return run->readReply();
+        };
+        EXPECT_EQ(download(before)["success"], true);
+        run->write(R"({"cmd":"log_format"})"
+                   "\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        EXPECT_EQ(download(after)["success"], true);
+        run->write(R"({"cmd":"close"})"
+                   "\n");
+        EXPECT_EQ(run->readReply(), json::parse(R"({"success":true})"));
+        EXPECT_EQ(run->waitExit(), 0);
+
+        const std::string was = eventRecordsOf(before);
+        const std::string is = eventRecordsOf(after);
+        ASSERT_FALSE(was.empty());
+        EXPECT_EQ(is == was, !c.emptied) << is;
+        EXPECT_EQ(is.find("\nEmpty\n") != std::string::npos, c.emptied) << is;
+    }
 }
 
 // ---- The request loop in process, with a scripted device and input ---------------------------------------
