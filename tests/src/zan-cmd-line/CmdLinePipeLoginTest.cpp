@@ -442,8 +442,10 @@ TEST_P(CmdLinePipeLoginTest, APasswordChangeSelectsItsUserAgainAfterTheSessionLo
                 continue;
             }
             ++changes;
-            ASSERT_GT(i, 0U);
-            ASSERT_EQ(received[i - 1].msgId, ZAN_CMD_SELECT_USER) << "change " << changes;
+            if (i == 0 || received[i - 1].msgId != ZAN_CMD_SELECT_USER) {
+                ADD_FAILURE() << "change " << changes << " without its user selected right before it";
+                continue;
+            }
             ZANUserRecord selected{};
             ZANPayload_unpackUser(&received[i - 1], &selected);
             const std::size_t length = std::min<std::size_t>(selected.nameLength, sizeof selected.name);
