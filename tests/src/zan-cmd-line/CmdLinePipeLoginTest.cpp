@@ -449,7 +449,8 @@ TEST_P(CmdLinePipeLoginTest, APasswordChangeSelectsItsUserAgainAfterTheSessionLo
             ZANUserRecord selected{};
             ZANPayload_unpackUser(&received[i - 1], &selected);
             const std::size_t length = std::min<std::size_t>(selected.nameLength, sizeof selected.name);
-            EXPECT_EQ(std::string(reinterpret_cast<const char *>(selected.name), length), c.user) << "change " << changes;
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(selected.name), length), c.user)
+                << "change " << changes;
         }
         EXPECT_EQ(changes, 2) << "the refused one and its repetition";
         const auto &users = controller->state().users;
