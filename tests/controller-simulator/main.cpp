@@ -1,11 +1,15 @@
 // controller-simulator: serves the simulated controller over HTTP (or HTTPS with a test certificate authority)
-// on 127.0.0.1 and prints the port on its first output line. It runs until standard input closes or it is told
-// to stop (SIGINT, SIGTERM).
+// on 127.0.0.1 and prints the port on its first output line. It runs until standard input ends or it is told
+// to stop (SIGINT, SIGTERM), so that a test or script that started it with a pipe on its input stops it by
+// closing the pipe, and a simulator whose starter died does not linger. Started from a terminal it serves until
+// Ctrl+C or Ctrl+D; in the background of a script (whose input is /dev/null) it ends at once, so keep its input
+// open there with a coproc or a FIFO held open. An option it does not take (--help too) prints the usage and ends
+// with exit code 2.
 //
-//   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--sensors N]
-//                        [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--session USER] [--no-login]
-//                        [--silent]
-//                        [--parameter N=VALUE]... [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...
+//   controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot] [--boot-hold-ms N]
+//                        [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]... [--session USER]
+//                        [--no-login] [--silent] [--parameter N=VALUE]... [--revision-word N=VALUE]...
+//                        [--sensor-variable S:N=VALUE]...
 //                        [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]
 //                        [--history-records N] [--sensor-debug-info S=BYTES]...
 //                        [--bus-sensor P=SERIAL]...
@@ -15,6 +19,13 @@
 //                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]
 //                        [--request-log PATH]
 //
+// --port serves on port N (0, the default: a free port). --https serves HTTPS with a certificate of a test
+// authority made at start, which --ca-file writes to PATH. --revision sets the parameter revision (33 otherwise);
+// --boot starts in the boot loader. --boot-hold-ms makes reboots and restarts take no time and an armed boot
+// loader start the application after N ms (0-600000); otherwise a reboot is silent for 1.5 s, a restart for 4 s,
+// and the boot loader waits 3 s. --sensors sets how many sensors are configured (0-6; 2 otherwise).
+// --admin-password replaces the password "Admin-1234" of the user "admin"; --no-login serves requests without a
+// login.
 // --user adds a user in the active state; ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.
 // --session starts with a session of USER open, as another client's login leaves it: its token is none a client
 // of this simulator was given.
@@ -126,8 +137,9 @@ void usage()
 {
     std::cerr
         << "usage: controller-simulator [--port N] [--https] [--ca-file PATH] [--revision N] [--boot]\n"
-           "                            [--sensors N] [--admin-password TEXT] [--user NAME:PASSWORD:ROLE]...\n"
-           "                            [--session USER] [--no-login] [--silent] [--parameter N=VALUE]...\n"
+           "                            [--boot-hold-ms N] [--sensors N] [--admin-password TEXT]\n"
+           "                            [--user NAME:PASSWORD:ROLE]... [--session USER]\n"
+           "                            [--no-login] [--silent] [--parameter N=VALUE]...\n"
            "                            [--revision-word N=VALUE]... [--sensor-variable S:N=VALUE]...\n"
            "                            [--alarm-status VALUE] [--event-records N] [--diagnostic-records N]\n"
            "                            [--history-records N] [--sensor-debug-info S=BYTES]...\n"
@@ -137,7 +149,8 @@ void usage()
            "                            [--corrupt-reply CMD]... [--reply CMD=HEX]... [--nack CMD=DETAIL[:COUNT]]...\n"
            "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n"
            "                            [--request-log PATH]\n"
-           "--user's ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.\n";
+           "--user's ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.\n"
+           "It prints its port, then serves until standard input ends, SIGINT or SIGTERM.\n";
 }
 
 bool readNumber(const std::string &text, unsigned limit, unsigned &out)

@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +181,125 @@ TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACo
                                                       {"--no-answer", "256"}}) {
         ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
         EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front() << " " << arguments.back();
+    }
+}
+
+// It serves while its input stays open; the end of its input, SIGINT (Ctrl+C) and SIGTERM each end it with exit code
+// 0, and its port serves no more. Input that is already at its end (a background job of a script) ends it at once.
+TEST_F(ControllerSimulatorProgramTest, EndsWithItsInputOrAStopSignal)
+{
+    for (const int stop : {0, SIGINT, SIGTERM}) {
+        const std::string address = start({});
+        ASSERT_FALSE(address.empty());
+        ASSERT_TRUE(manager.connect("http", address, "admin", "Admin-1234")) << stop;
+        manager.disconnect();
+        if (stop == 0) {
+            program->closeStdin();
+        } else {
+            ::kill(program->pid(), stop);
+        }
+        EXPECT_EQ(program->waitExit(10s), 0) << stop;
+        EXPECT_FALSE(manager.connect("http", address, "admin", "Admin-1234")) << stop;
+        manager.disconnect();
+        program.reset();
+    }
+
+    program = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, std::vector<std::string>{});
+    program->closeStdin();
+    const std::optional<std::string> port = program->readLine(10s);
+    ASSERT_TRUE(port.has_value() && !port->empty());
+    EXPECT_EQ(port->find_first_not_of("0123456789"), std::string::npos) << *port;
+    EXPECT_EQ(program->waitExit(10s), 0);
+}
+
+// --port serves on the port given.
+TEST_F(ControllerSimulatorProgramTest, ServesOnThePortGiven)
+{
+    // A port that was free a moment ago.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&where), sizeof where), 0);
+    socklen_t length = sizeof where;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&where), &length), 0);
+    const std::string free = std::to_string(ntohs(where.sin_port));
+    ::close(probe);
+
+    EXPECT_EQ(start({"--port", free}), "127.0.0.1:" + free);
+    ASSERT_TRUE(manager.connect("http", "127.0.0.1:" + free, "admin", "Admin-1234"));
+    manager.disconnect();
+}
+
+// The options that the program takes (its table in main.cpp), its usage text, the head of its source and what the
+// README and the developer's guide give it name the same options, so a user who reads any of them can start it.
+TEST_F(ControllerSimulatorProgramTest, UsageHeadAndDocsNameTheOptionsItTakes)
+{
+    const std::filesystem::path root = ZAN_SOURCE_ROOT;
+    const auto read = [](const std::filesystem::path &path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(text.str().empty()) << path;
+        return text.str();
+    };
+    const auto optionsIn = [](const std::string &text) {
+        std::set<std::string> names;
+        const std::regex option("--[a-z][a-z0-9-]*");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+            names.insert(it->str());
+        }
+        return names;
+    };
+
+    TestFolder folder("simulator-usage");
+    ChildSetup setup;
+    setup.stderrPath = (folder.path() / "usage.txt").string();
+    {
+        ChildProcess help(ZAN_CONTROLLER_SIMULATOR_BINARY, {"--help"}, setup);
+        EXPECT_EQ(help.waitExit(10s), 2);
+    }
+    const std::set<std::string> usage = optionsIn(read(setup.stderrPath));
+
+    const std::string source = read(root / "tests" / "controller-simulator" / "main.cpp");
+    std::set<std::string> taken;
+    const std::regex row("\\{\"(--[a-z0-9-]+)\",");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), row); it != std::sregex_iterator(); ++it) {
+        taken.insert((*it)[1].str());
+    }
+    ASSERT_GT(taken.size(), 20u);
+    EXPECT_EQ(usage, taken);
+    std::set<std::string> head = optionsIn(source.substr(0, source.find("#include")));
+    head.erase("--help"); // named there as an option it refuses
+    EXPECT_EQ(head, taken);
+
+    // In the docs, an option of a paragraph that speaks of the simulator is the simulator's unless the code span
+    // or quote it stands in starts with another program (`cmake --build`).
+    for (const char *doc : {"README.md", "docs/developer-guide.md"}) {
+        const std::string text = read(root / doc);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find("\n\n", start), text.size());
+            const std::string paragraph = text.substr(start, end - start);
+            start = end + 2;
+            if (paragraph.find("simulator") == std::string::npos) {
+                continue;
+            }
+            const std::regex option("--[a-z][a-z0-9-]*");
+            for (auto it = std::sregex_iterator(paragraph.begin(), paragraph.end(), option);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string before = paragraph.substr(0, static_cast<std::size_t>(it->position()));
+                const std::size_t opening = before.find_last_of("`\"\n");
+                const std::string context = opening == std::string::npos ? before : before.substr(opening + 1);
+                const std::size_t first = context.find_first_not_of(' ');
+                const bool simulators = first == std::string::npos || context.compare(first, 2, "--") == 0 ||
+                                        context.find("controller-simulator") != std::string::npos;
+                // --help is named as the way to print the usage, which any option it does not take prints.
+                EXPECT_TRUE(!simulators || taken.count(it->str()) || it->str() == "--help")
+                    << doc << " gives the simulator " << it->str() << ":\n"
+                    << paragraph;
+            }
+        }
     }
 }
 
