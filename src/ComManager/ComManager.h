@@ -368,6 +368,9 @@ private:
     void earn(std::chrono::milliseconds time);
     // Filled and read by the sensor firmware update run through the controller.
     u32 slavesSensorMask = 0;
+    // The user a SET_SECURE_PASSWORD in flight was selected for; empty otherwise. A re-login selects its own
+    // user for its verify step, so it selects this one again before the engine repeats the change.
+    std::string passwordChangeUser;
     // Boot status of the controller within one transfer.
     u8 rememberedBootStatus = 0;
     // Counter of the sensor upload's data chunks.

@@ -7,6 +7,7 @@
 #include "ComSessionState.h"
 #include "Log.h"
 #include "ParserAndFormatters.h"
+#include "ScopedValue.h"
 #include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 #include "ZANIdCodes.h"
@@ -503,7 +504,12 @@ int ComManager::setSecurePassword(const char *user, const char *newPassword)
         if (securePasswordFits(secret.size()) &&
             beginRequest(request, ZAN_CMD_SET_SECURE_PASSWORD, HeaderClass::NoMirroring)) {
             putLengthPrefixed(request, secret);
-            if (exchange(request, reply, acceptResponse, {})) {
+            bool answered = false;
+            {
+                const ScopedValue<std::string> target(passwordChangeUser, std::string(user));
+                answered = exchange(request, reply, acceptResponse, {});
+            }
+            if (answered) {
                 ZANUserRecord record{};
                 ZANPayload_unpackUser(&reply, &record);
                 result = carries(reply, ZAN_PAYLOAD_USER_SIZE) ? record.result : kResultReadingError;
@@ -651,6 +657,15 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
                 ZAN_LOG_INFO("Current message: %?i", static_cast<int>(pending->msgId));
             }
             result = true;
+            // The login's verify step used up the selection the pending change was made for.
+            if (pending != nullptr && pending->msgId == ZAN_CMD_SET_SECURE_PASSWORD && !passwordChangeUser.empty() &&
+                controllerHas(kSessionTokenRevision)) {
+                const std::string target = passwordChangeUser;
+                if (selectUser(target.c_str()) != kResultOperationOk) {
+                    ZAN_LOG_WARNING("User selection err");
+                    result = false;
+                }
+            }
         } else {
             ZAN_LOG_ERROR("ERROR: Cannot refresh session state");
         }

@@ -17,6 +17,7 @@
 #include "ScriptedInput.h"
 #include "SimulatedController.h"
 #include "ZANCommandCodes.h"
+#include "ZANPayload.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -387,6 +388,75 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
         }
         EXPECT_EQ(runSteps(c.steps, perRequest, c.words), expected);
         EXPECT_EQ(perRequest, c.passwordsSent);
+    }
+}
+
+// A check of a wrong password leaves the held session without a controller session, so the password change that
+// follows is refused for its token and the session logs in again. That login's verify step uses up the controller's
+// user selection: the change must select its user again before it is repeated, and logs in once with the held
+// password for it, then once with the new one.
+TEST_P(CmdLinePipeLoginTest, APasswordChangeSelectsItsUserAgainAfterTheSessionLoggedInAgain)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> requests;
+        const char *user;
+        const char *newPassword;
+        std::vector<std::vector<std::string>> passwordsSent; // by request, in order
+    };
+    const std::vector<Case> cases = {
+        {"the admin",
+         {R"({"cmd":"users_get","password":"Admin-1234"})", R"({"cmd":"password_check","password":"wrong"})",
+          R"({"cmd":"password_change","params":{"new_password":"Admin-5678"}})"},
+         "admin",
+         "Admin-5678",
+         {{"Admin-1234"}, {"wrong"}, {"Admin-1234", "Admin-5678"}}},
+        {"an expert given in every request",
+         {R"({"cmd":"customer_code_get","user":"otto","password":"Otto-1234"})",
+          R"({"cmd":"password_check","user":"otto","password":"wrong"})",
+          R"({"cmd":"password_change","user":"otto","params":{"new_password":"Otto-5678"}})"},
+         "otto",
+         "Otto-5678",
+         {{"Otto-1234"}, {"wrong"}, {"Otto-1234", "Otto-5678"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startController();
+        std::vector<StepInput::Step> steps;
+        for (const std::string &request : c.requests) {
+            steps.push_back({request});
+        }
+        std::vector<std::vector<std::string>> perRequest;
+        const std::vector<json> replies = runSteps(steps, perRequest);
+        ASSERT_EQ(replies.size(), 3U);
+        EXPECT_EQ(replies[0].value("success", false), true);
+        EXPECT_EQ(replies[1].value("error_code", ""), "invalid-password");
+        EXPECT_EQ(replies[2], json::parse(R"({"success":true})"));
+        EXPECT_EQ(perRequest, c.passwordsSent);
+
+        // Every password change the controller received came right after the selection of its user.
+        const std::vector<ZANPacket> received = controller->requests();
+        int changes = 0;
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            if (received[i].msgId != ZAN_CMD_SET_SECURE_PASSWORD) {
+                continue;
+            }
+            ++changes;
+            if (i == 0 || received[i - 1].msgId != ZAN_CMD_SELECT_USER) {
+                ADD_FAILURE() << "change " << changes << " without its user selected right before it";
+                continue;
+            }
+            ZANUserRecord selected{};
+            ZANPayload_unpackUser(&received[i - 1], &selected);
+            const std::size_t length = std::min<std::size_t>(selected.nameLength, sizeof selected.name);
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(selected.name), length), c.user)
+                << "change " << changes;
+        }
+        EXPECT_EQ(changes, 2) << "the refused one and its repetition";
+        const auto &users = controller->state().users;
+        const auto user = std::find_if(users.begin(), users.end(), [&c](const SimUser &u) { return u.name == c.user; });
+        ASSERT_NE(user, users.end());
+        EXPECT_EQ(user->password, c.newPassword);
     }
 }
 
