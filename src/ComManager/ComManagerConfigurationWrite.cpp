@@ -87,6 +87,17 @@ ZANFieldset fieldsetItem(const RawSystemConfiguration &record, u32 j, u32 s)
     item.hasSensorBlock = j == 0 ? 1 : 0;
     item.aux2 = record.fieldSetAux[j][s];
     std::memcpy(item.fields, record.fieldSets[j][s], sizeof item.fields);
+    // Each field of a type 4 or 5 item is a sub-record of the type's one size, chosen by its shape. A field not in
+    // use carries no geometry, so it takes the type's shape: a 3-D field set of fewer than four fields, or the
+    // other field sets of a sensor whose shape changed, would otherwise never fit the item.
+    const u8 type = record.fieldType[s];
+    if (type == ZANP_FIELD_TYPE_4 || type == ZANP_FIELD_TYPE_5) {
+        for (RawFieldRecord &field : item.fields) {
+            if (field.isUsed == 0) {
+                field.fovShapeType = type == ZANP_FIELD_TYPE_5 ? 1 : 0;
+            }
+        }
+    }
     if (j == 0) {
         const RawSensorExtData &ext = record.sensorExtData[s];
         std::memcpy(item.blockBytes, ext.bytes, sizeof ext.bytes);

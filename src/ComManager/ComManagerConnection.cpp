@@ -677,7 +677,19 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
 bool ComManager::keepAliveSessionCallback(void *owner, ZANPacket *pendingRequest)
 {
     auto *manager = static_cast<ComManager *>(owner);
-    return manager != nullptr && manager->keepAliveSession(pendingRequest);
+    if (manager == nullptr) {
+        return false;
+    }
+    if (comSessionState.bootMode) {
+        // Only a running application keeps sessions: a controller that says one expired has left the boot loader
+        // on record (a restart that was not waited out to its end). Its mode is learnt again, so that the
+        // re-authentication logs in instead of passing as a boot loader's.
+        u32 mode = 0;
+        if (manager->readBootMode(mode)) {
+            manager->learnSessionOfMode(mode);
+        }
+    }
+    return manager->keepAliveSession(pendingRequest);
 }
 
 bool ComManager::checkReconnection(u32 timeoutSeconds, bool acceptAnyLoginResult)

@@ -630,6 +630,29 @@ TEST_P(SessionTest, RefusedCommandLogsInAgainAndIsSentWithTheNewToken)
     EXPECT_TRUE(log.contains("keepAliveSession -> supportsZanPR200"));
 }
 
+// A reconnection given up while the controller still ran its boot loader leaves that mode on record. Once the
+// application is back and refuses a command for want of a session, the mode is learnt again and the program
+// logs in: the commands after it run. (The refused command itself was framed for the boot loader and stays
+// refused.)
+TEST_P(SessionTest, SessionRefusedAfterAnAbandonedRestartLogsInAgain)
+{
+    ASSERT_TRUE(connectAndLogin(link()));
+    controller.configure([](SimulatedController::State &s) { s.bootMode = true; });
+    EXPECT_FALSE(manager.checkReconnection(0, false));
+    ASSERT_TRUE(comSessionState.bootMode);
+
+    controller.configure([](SimulatedController::State &s) { s.bootMode = false; });
+    controller.expireSession();
+    const u32 value = 42;
+    manager.setVariable(100, 100, &value);
+    EXPECT_FALSE(comSessionState.bootMode);
+    EXPECT_TRUE(controller.state().sessionActive);
+    forget();
+    ASSERT_TRUE(manager.setVariable(100, 100, &value));
+    EXPECT_EQ(controller.requestIds(), std::vector<u8>{ZAN_CMD_SET_PARAMETER});
+    EXPECT_EQ(controller.state().parameters[100], 42u);
+}
+
 TEST_P(SessionTest, OlderRevisionsLogInAgainAfterUnauthorized)
 {
     setRevision(27);
