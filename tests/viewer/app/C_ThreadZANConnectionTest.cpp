@@ -452,6 +452,29 @@ std::vector<AppTest::ScreenReaderRecord::Entry> warningsSaid(const AppTest::Scre
     return chosen;
 }
 
+// The focus in the log pane with the caret at its end (Ctrl+End), as a reader moving through the log leaves it;
+// answers where the caret stands.
+int focusTheLogAtItsEnd(QPlainTextEdit &log)
+{
+    log.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&log, Qt::Key_End, Qt::ControlModifier);
+    return log.textCursor().position();
+}
+
+// `warning` was said once, by `notice`; the log's last line holds the same words, and the caret and the focus
+// stayed where they were.
+void expectSaidOnceByTheNotice(const AppTest::ScreenReaderRecord &said, const QWidget *notice, const QString &warning,
+                               const QPlainTextEdit &log, int caret)
+{
+    const auto shown = warningsSaid(said, warning);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].object, notice);
+    EXPECT_EQ(shown[0].name, warning);
+    EXPECT_TRUE(log.toPlainText().endsWith(QStringLiteral(":   ") + warning)) << log.toPlainText().toStdString();
+    EXPECT_EQ(log.textCursor().position(), caret);
+    EXPECT_TRUE(log.hasFocus());
+}
+
 // The places of the window's rows and of the charts beside the bubble chart (whose column changes with the ranges
 // its labels show), to see that nothing moves.
 std::vector<QRect> layoutOf(const QWidget &window)
@@ -611,23 +634,14 @@ TEST_F(SilentControllerTest, WithTheFocusInTheLogTheWarningIsSaidOnce)
     ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    log->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
-    const int caret = log->textCursor().position();
+    const int caret = focusTheLogAtItsEnd(*log);
     AppTest::ScreenReaderRecord said;
     said.watch(notice);
     said.watch(spoken);
     expectNothingSaidUnderTheLimit();
     ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
     QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
-    const auto shown = warningsSaid(said, notice->text());
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].object, notice);
-    EXPECT_EQ(shown[0].name, notice->text());
-    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + notice->text()))
-        << log->toPlainText().toStdString();
-    EXPECT_EQ(log->textCursor().position(), caret);
-    EXPECT_TRUE(log->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(expectSaidOnceByTheNotice(said, notice, notice->text(), *log, caret));
     ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
 }
 
@@ -966,9 +980,7 @@ TEST_F(WindowFailureTest, WithTheFocusInTheLogWhyIsSaidOnce)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->findChild<QPushButton *>(QStringLiteral("buttonShowLog"))->click();
-    log->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
-    const int caret = log->textCursor().position();
+    const int caret = focusTheLogAtItsEnd(*log);
     AppTest::ScreenReaderRecord said;
     said.watch(notice);
     said.watch(spoken);
@@ -976,14 +988,7 @@ TEST_F(WindowFailureTest, WithTheFocusInTheLogWhyIsSaidOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && notice->isVisible(); }, 20000));
     QTest::qWait(50);
     const QString why = QStringLiteral("No usable connection type: the viewer reads the controller over USB or HTTPS");
-    const auto shown = warningsSaid(said, why);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].object, notice);
-    EXPECT_EQ(shown[0].name, why);
-    EXPECT_TRUE(log->toPlainText().endsWith(QStringLiteral(":   ") + shown[0].name))
-        << log->toPlainText().toStdString();
-    EXPECT_EQ(log->textCursor().position(), caret);
-    EXPECT_TRUE(log->hasFocus());
+    expectSaidOnceByTheNotice(said, notice, why, *log, caret);
 }
 
 TEST(DeviceThreadEntries, OnlyPositiveRawValuesCountAndTheAcceptedDistanceLimitsStoring)
