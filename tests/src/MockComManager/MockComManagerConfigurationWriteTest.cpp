@@ -142,6 +142,80 @@ TEST_F(MockComManagerTest, ConfigurationTheDeviceCannotHoldIsRefused)
     EXPECT_TRUE(again.isProtocolSupported());
 }
 
+// A configuration is kept as given or refused with the word a controller's conversion gives, before anything
+// changes: a fraction where a whole number belongs, a flag other than true, false, 0 or 1, a text where a list or
+// an object belongs, and what the record cannot hold at the device's revision (names of inputs and outputs, a
+// count that disagrees with its list, a field's left edge of -1 below revision 34).
+TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefusesIt)
+{
+    struct Refused {
+        std::uint32_t revision;
+        json request;
+    };
+    const json field = {{"id", 1}, {"fov_left", -1}};
+    const std::vector<Refused> requests = {
+        {35, {{"country", 1.9}}},
+        {35, {{"sensors", {{{"id", 1}, {"x", 1500.5}}, {{"id", 2}}}}}},
+        {35, {{"acc_enable", 2}}},
+        {35, {{"sensors", {{{"id", 1}, {"acc_enable", 2}}, {{"id", 2}}}}}},
+        {35, {{"nicknames", {{"controller", "Gate"}, {"sensors", "abc"}}}}},
+        {35, {{"nicknames", "abc"}}},
+        {35, {{"sensors", "abc"}}},
+        {35, {{"dynamic_configs", {{{"id", 1}, {"sensor_configs", "abc"}}}}}},
+        {35, {{"input1", "restartt"}}},
+        {35, {{"input2", "not-used"}}},
+        {35, {{"output1", "ossd"}}},
+        {35, {{"num_sensors", 3}}},
+        {35, {{"sensors", {{{"id", 1}}}}}},
+        {33, {{"num_dynamic_configs", 1},
+              {"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", {field}}}}}}}}}}},
+    };
+    for (const auto &[revision, request] : requests) {
+        SCOPED_TRACE(std::to_string(revision) + " " + request.dump());
+        editDeviceFile([revision](json &file) { file["param_vers"] = revision; });
+        auto mock = connected();
+        const json memoryBefore = current(*mock);
+        const std::string fileBefore = readFile(devicePath);
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_EQ(result.errorCode, "parse-params-error");
+        EXPECT_TRUE(current(*mock) == memoryBefore);
+        EXPECT_EQ(readFile(devicePath), fileBefore);
+    }
+
+    struct Taken {
+        std::uint32_t revision;
+        json request;
+        const char *pointer;
+        json readBack;
+    };
+    const std::vector<Taken> taken = {
+        {35, {{"country", 2.0}}, "/country", 2},
+        {35, {{"country", true}}, "/country", 1},
+        {35, {{"acc_enable", 1}}, "/acc_enable", true},
+        {35, {{"sensors", {{{"id", 1}, {"acc_enable", true}}, {{"id", 2}}}}}, "/sensors/0/acc_enable", true},
+        {35, {{"sensors", {{{"id", 1}, {"x", 1500.0}}, {{"id", 2}}}}}, "/sensors/0/x", 1500},
+        // From revision 34 the record keeps each field's own edges, -1 among them, as a controller does.
+        {35,
+         {{"num_dynamic_configs", 1},
+          {"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", {field}}}}}}}}}},
+         "/dynamic_configs/0/sensor_configs/0/fields/0/fov_left",
+         -1},
+    };
+    for (const auto &[revision, request, pointer, readBack] : taken) {
+        SCOPED_TRACE(request.dump());
+        editDeviceFile([revision](json &file) { file["param_vers"] = revision; });
+        auto mock = connected();
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        EXPECT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+        EXPECT_EQ(stored()[json::json_pointer(pointer)], readBack);
+    }
+}
+
 // A save that fails leaves the device in memory as its file still has it, so the two never differ.
 TEST_F(MockComManagerTest, ConfigurationThatCannotBeSavedChangesNothing)
 {

@@ -109,6 +109,71 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
     EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
 }
 
+// Each member of a configuration is kept as given or the configuration is refused before anything is sent: a
+// fraction where a whole number belongs, a flag other than true, false, 0 or 1, a text where a list or an object
+// belongs, a name or a count the record cannot hold. A boolean in a number member is 1 or 0, a flag given as 1 is
+// true, a whole number with a point is taken.
+TEST_F(ConfigurationOperationsTest, AMemberIsKeptAsGivenOrTheConfigurationIsRefused)
+{
+    Outcome read = readWritableConfiguration();
+    ASSERT_EQ(read.reply["success"], true) << read.reply.dump();
+    const json base = read.reply["params"];
+    struct Case {
+        const char *pointer;
+        json value;
+    };
+    const Case refused[] = {
+        {"/country", 1.9},
+        {"/sensors/0/x", 1500.5},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/restart_timeout", 1.5},
+        {"/sensors/0/acc_enable", 2},
+        {"/sensors/0/acc_enable_yaw", -1},
+        {"/nicknames/sensors", "abc"},
+        {"/nicknames", "abc"},
+        {"/sensors", "abc"},
+        {"/dynamic_configs", "abc"},
+        {"/dynamic_configs/0/sensor_configs", "abc"},
+        {"/dynamic_configs/0/sensor_configs/0/fields", "abc"},
+        {"/input1", "restartt"},
+        {"/input2", "not-used"},
+        {"/output1", "ossd"},
+        {"/num_sensors", 3},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
+        json params = base;
+        params[json::json_pointer(c.pointer)] = c.value;
+        const Outcome out =
+            request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+        EXPECT_EQ(out.reply["error_code"], "parse-params-error") << out.reply.dump().substr(0, 200);
+        EXPECT_EQ(controller.requests().size(), 0u) << "nothing is sent";
+    }
+    struct Taken {
+        const char *pointer;
+        json value;
+        json readBack;
+    };
+    const Taken taken[] = {
+        {"/country", 2.0, 2},
+        {"/country", true, 1},
+        {"/sensors/0/acc_enable", 1, true},
+        {"/sensors/0/acc_enable", true, true},
+        {"/sensors/0/acc_enable", 0, false},
+        {"/sensors/0/x", 1500.0, 1500},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/working_mode", true, 1},
+    };
+    for (const Taken &c : taken) {
+        SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
+        json params = base;
+        params[json::json_pointer(c.pointer)] = c.value;
+        const Outcome out =
+            request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+        ASSERT_EQ(out.reply["success"], true) << out.reply.dump().substr(0, 200);
+        EXPECT_EQ(out.reply["params"][json::json_pointer(c.pointer)], c.readBack);
+    }
+}
+
 } // namespace
 
 namespace {
