@@ -80,8 +80,8 @@ std::string firstMisshapen(const BaseJsonParam::Map &configuration)
         return found == configuration.end() || found->second.is_null() ? nullptr : &found->second;
     };
     const std::pair<const char *, Shape> shapes[] = {
-        {"sensors", Shape::Objects}, {"dynamic_configs", Shape::Objects}, {"net", Shape::Object},
-        {"modbus", Shape::Object},   {"fieldbus", Shape::Object},         {"cip_fieldbus", Shape::Object},
+        {"sensors", Shape::Objects},  {"dynamic_configs", Shape::Objects}, {"net", Shape::Object},
+        {"modbus", Shape::Object},    {"fieldbus", Shape::Object},         {"cip_fieldbus", Shape::Object},
         {"nicknames", Shape::Object},
     };
     for (const auto &[key, shape] : shapes) {

@@ -152,7 +152,9 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         std::uint32_t revision;
         json request;
     };
-    const json field = {{"id", 1}, {"fov_left", -1}};
+    // One dynamic configuration whose first field's left edge is -1, the rest as the device holds it.
+    const json leftEdge = json::parse(R"({"num_dynamic_configs":1,"dynamic_configs":[{"id":1,"sensor_configs":)"
+                                      R"([{"sensor_id":1,"fields":[{"id":1,"fov_left":-1}]}]}]})");
     const std::vector<Refused> requests = {
         {35, {{"country", 1.9}}},
         {35, {{"sensors", {{{"id", 1}, {"x", 1500.5}}, {{"id", 2}}}}}},
@@ -167,8 +169,7 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         {35, {{"output1", "ossd"}}},
         {35, {{"num_sensors", 3}}},
         {35, {{"sensors", {{{"id", 1}}}}}},
-        {33, {{"num_dynamic_configs", 1},
-              {"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", {field}}}}}}}}}}},
+        {33, leftEdge},
     };
     for (const auto &[revision, request] : requests) {
         SCOPED_TRACE(std::to_string(revision) + " " + request.dump());
@@ -198,11 +199,7 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         {35, {{"sensors", {{{"id", 1}, {"acc_enable", true}}, {{"id", 2}}}}}, "/sensors/0/acc_enable", true},
         {35, {{"sensors", {{{"id", 1}, {"x", 1500.0}}, {{"id", 2}}}}}, "/sensors/0/x", 1500},
         // From revision 34 the record keeps each field's own edges, -1 among them, as a controller does.
-        {35,
-         {{"num_dynamic_configs", 1},
-          {"dynamic_configs", {{{"id", 1}, {"sensor_configs", {{{"sensor_id", 1}, {"fields", {field}}}}}}}}}},
-         "/dynamic_configs/0/sensor_configs/0/fields/0/fov_left",
-         -1},
+        {35, leftEdge, "/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
     };
     for (const auto &[revision, request, pointer, readBack] : taken) {
         SCOPED_TRACE(request.dump());
