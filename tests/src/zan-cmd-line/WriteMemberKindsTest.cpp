@@ -34,7 +34,7 @@ TEST_F(WriteMemberKindsTest, AWriteMemberOfTheWrongTypeIsRefusedBeforeAnythingIs
         R"({"cmd":"modbus_params_set","params":{"enable":true,"port":502.5}})",
         R"({"cmd":"network_params_set","params":{"ip_address":"10.0.0.2","netmask":"255.0.0.0",)"
         R"("gateway":"10.0.0.1","port":80.5,"save":false}})",
-        R"({"cmd":"fieldbus_params_set","params":{"endianness":0,"f_addresses":[{"id":1,"value":false}]}})",
+        R"({"cmd":"fieldbus_params_set","params":{"endianness":0,"f_addresses":[{"id":1,"value":0.5}]}})",
         R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1.5,)"
         R"("dns_enable":0,"endianness":0}})",
         R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1,)"
@@ -133,7 +133,8 @@ TEST_F(WriteMemberKindsTest, AZeroCharacterInATextOfAWriteIsRefusedBeforeAnythin
         EXPECT_TRUE(controller.requests().empty()) << text;
     }
     // Without the zero character the same name reaches the controller.
-    EXPECT_EQ(request(R"({"cmd":"user_delete","params":{"username":"otto"}})").result, kIntakeReady);
+    request(R"({"cmd":"user_delete","params":{"username":"otto"}})");
+    EXPECT_FALSE(controller.requests().empty());
 }
 
 } // namespace
