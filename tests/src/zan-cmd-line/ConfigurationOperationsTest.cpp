@@ -63,8 +63,8 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
     EXPECT_EQ(controller.state().config.hash, hashBefore);
 }
 
-// A configuration read back with one number that the controller's record cannot hold is refused before anything
-// is sent: the configuration session is never entered, so it cannot be left open, and no attempt follows.
+// A configuration read back with one member that the controller's record cannot hold as given is refused before
+// anything is sent: the configuration session is never entered, so it cannot be left open, and no attempt follows.
 TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeTheSession)
 {
     Outcome read = readWritableConfiguration();
@@ -92,37 +92,8 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         {"/sensors", json::array({base["sensors"][0], base["sensors"][0], base["sensors"][0], base["sensors"][0],
                                   base["sensors"][0], base["sensors"][0], base["sensors"][0]})},
         {"/dynamic_configs", json(std::vector<json>(33, base["dynamic_configs"][0]))},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
-        json params = base;
-        params[json::json_pointer(c.pointer)] = c.value;
-        Outcome refused =
-            request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
-        EXPECT_EQ(refused.reply["success"], false);
-        EXPECT_EQ(refused.reply["error_code"], "parse-params-error");
-        EXPECT_EQ(sent(ZAN_CMD_SET_CONFIG_SESSION), 0u);
-        EXPECT_EQ(controller.requests().size(), 0u) << "nothing is sent";
-    }
-    // The same configuration within the ranges is written.
-    Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", base}}.dump());
-    EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
-}
-
-// Each member of a configuration is kept as given or the configuration is refused before anything is sent: a
-// fraction where a whole number belongs, a flag other than true, false, 0 or 1, a text where a list or an object
-// belongs, a name or a count the record cannot hold. A boolean in a number member is 1 or 0, a flag given as 1 is
-// true, a whole number with a point is taken.
-TEST_F(ConfigurationOperationsTest, AMemberIsKeptAsGivenOrTheConfigurationIsRefused)
-{
-    Outcome read = readWritableConfiguration();
-    ASSERT_EQ(read.reply["success"], true) << read.reply.dump();
-    const json base = read.reply["params"];
-    struct Case {
-        const char *pointer;
-        json value;
-    };
-    const Case refused[] = {
+        // Kept as given or refused: a fraction where a whole number belongs, a flag other than true, false, 0 or
+        // 1, a text where a list or an object belongs, a name or a count the record cannot hold.
         {"/country", 1.9},
         {"/sensors/0/x", 1500.5},
         {"/dynamic_configs/0/sensor_configs/0/fields/0/restart_timeout", 1.5},
@@ -140,15 +111,23 @@ TEST_F(ConfigurationOperationsTest, AMemberIsKeptAsGivenOrTheConfigurationIsRefu
         {"/num_sensors", 3},
         {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
     };
-    for (const Case &c : refused) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
         json params = base;
         params[json::json_pointer(c.pointer)] = c.value;
-        const Outcome out =
+        Outcome refused =
             request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
-        EXPECT_EQ(out.reply["error_code"], "parse-params-error") << out.reply.dump().substr(0, 200);
+        EXPECT_EQ(refused.reply["success"], false);
+        EXPECT_EQ(refused.reply["error_code"], "parse-params-error");
+        EXPECT_EQ(sent(ZAN_CMD_SET_CONFIG_SESSION), 0u);
         EXPECT_EQ(controller.requests().size(), 0u) << "nothing is sent";
     }
+    // The same configuration within the ranges is written.
+    Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", base}}.dump());
+    EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
+
+    // A boolean in a number member is 1 or 0, a flag given as 1 or 0 is true or false, a whole number with a
+    // point is taken: each reads back as given.
     struct Taken {
         const char *pointer;
         json value;
@@ -167,10 +146,9 @@ TEST_F(ConfigurationOperationsTest, AMemberIsKeptAsGivenOrTheConfigurationIsRefu
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
         json params = base;
         params[json::json_pointer(c.pointer)] = c.value;
-        const Outcome out =
-            request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
-        ASSERT_EQ(out.reply["success"], true) << out.reply.dump().substr(0, 200);
-        EXPECT_EQ(out.reply["params"][json::json_pointer(c.pointer)], c.readBack);
+        written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+        ASSERT_EQ(written.reply["success"], true) << written.reply.dump().substr(0, 200);
+        EXPECT_EQ(written.reply["params"][json::json_pointer(c.pointer)], c.readBack);
     }
 }
 
