@@ -932,11 +932,12 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     EXPECT_EQ(layoutOf(*window), before);
     window.reset();
     QApplication::removeTranslator(&translator);
+    // A wrong password goes out once: the new Start does not send what the controller refused.
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), GetParam().password == std::string(kPassword) ||
                                                              GetParam().unreachable ||
                                                              GetParam().protocol != std::string("https")
                                                          ? 0u
-                                                         : 2u);
+                                                         : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
