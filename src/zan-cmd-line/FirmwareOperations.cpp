@@ -208,8 +208,8 @@ ServiceLogin ensureServiceLogin(IComManager &manager)
         ZAN_LOG_INFO("--> Service okay");
         return outcome;
     }
-    // Every further login is the session user's or the service user's once it is made: a login refused, or
-    // without a password, ends the procedure, as each refused one counts toward the lock.
+    // Every further login is the session user's, or the service user's once it is made: a refused one ends the
+    // procedure, as each refused login counts toward the lock.
     if (service == kLoginLocked) {
         outcome.refused = true;
         return outcome;
@@ -220,7 +220,7 @@ ServiceLogin ensureServiceLogin(IComManager &manager)
                         : manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
     if (own == kLoginWithoutPassword) {
         // Nobody gave a password: no user can be made, and the procedure runs without a login as far as the
-        // controller lets it (a step it refuses answers that a password is needed).
+        // controller lets it.
         ZAN_LOG_INFO("--> Service not created");
         return outcome;
     }
