@@ -817,9 +817,11 @@ void SimulatedController::verifyPassword(const ZANPacket &request, ZANPacket &re
         nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
-    SimLogin login{"admin", "", std::vector<u8>(request.payload + 1, request.payload + 1 + std::min<std::size_t>(
-                                                                          request.payload[0], SHA256_DIGEST_LENGTH)),
-                   _pendingChallenge};
+    SimLogin login{
+        "admin", "",
+        std::vector<u8>(request.payload + 1,
+                        request.payload + 1 + std::min<std::size_t>(request.payload[0], SHA256_DIGEST_LENGTH)),
+        _pendingChallenge};
     if (locked(&seconds)) {
         reply.payload[0] = 2;
         login.result = SimLogin::Result::Locked;
@@ -860,7 +862,7 @@ void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPack
     if (_state.revision < 30) {
         reply.payload[0] = 3;
         reply.length = 3;
-        SimLogin login{"admin", password};
+        SimLogin login{"admin", password, {}, std::nullopt};
         if (locked(&seconds)) {
             reply.payload[1] = kResultLocked;
             reply.payload[2] = static_cast<u8>(std::min<u32>(seconds, 255));
@@ -884,7 +886,7 @@ void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPack
     }
     ZANUserRecord record = resultOnly(kResultIdentification);
     SimUser *user = _state.selectedUser ? findUser(*_state.selectedUser) : nullptr;
-    SimLogin login{user != nullptr ? user->name : std::string(), password};
+    SimLogin login{user != nullptr ? user->name : std::string(), password, {}, std::nullopt};
     if (user == nullptr) {
         ZANPayload_packUser(&reply, &record);
         recordLogin(std::move(login));

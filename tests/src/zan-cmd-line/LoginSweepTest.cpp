@@ -10,6 +10,7 @@
 #include "CommandLineArgs.h"
 #include "ControllerSimulator.h"
 #include "FakeClock.h"
+#include "LegacyImages.h"
 #include "LineWriter.h"
 #include "OperationTable.h"
 #include "ReplyPrinter.h"
@@ -69,10 +70,11 @@ struct Entry {
     std::string name; // the "cmd", or the option
     OperationCode code;
     bool option = false;
-    json params;                       // JSON commands
-    std::vector<std::string> words;    // options: the option and its values
-    std::string readFirst;             // JSON commands: the read whose reply's "params" are this one's
+    json params;                    // JSON commands
+    std::vector<std::string> words; // options: the option and its values
+    std::string readFirst;          // JSON commands: the read whose reply's "params" are this one's
     std::function<void(SimulatedController::State &)> setUp = nullptr;
+    std::function<void()> files = nullptr; // writes the files the request names, in the working folder
 };
 
 // What a row needs beyond the default request: the default is a JSON command without "params" (or, for a "..._set",
@@ -83,6 +85,7 @@ struct Override {
     json params = nullptr;
     std::vector<std::string> words = {};
     std::function<void(SimulatedController::State &)> setUp = nullptr;
+    std::function<void()> files = nullptr;
 };
 
 // A controller whose fieldbus identity the tools force (model and customer code of the edition), at the sweep's
@@ -104,6 +107,14 @@ void writableConfiguration(SimulatedController::State &s)
     s.parameters[CORVANE_IDX_PARAM_ETH_CONFIG_MASK] = 8;
 }
 
+// A controller that restarts at once after an update, so the update's waits pass in a few virtual seconds.
+void quickRestarts(SimulatedController::State &s)
+{
+    s.firmware.rebootMs = 0;
+    s.firmware.restartMs = 0;
+    s.firmware.bootHoldMs = 1000;
+}
+
 const std::vector<Override> &overrides()
 {
     static const std::vector<Override> rows = {
@@ -117,20 +128,22 @@ const std::vector<Override> &overrides()
         {"sensor_var_get", Op::SensorVarGet, {{"node_id", 1}, {"var_id", 56}}},
         {"multiple_sensor_var_set",
          Op::MultipleSensorVarSet,
-         {{"var_id", 56}, {"values", json::array({{{"sensor_id", 1}, {"value", 1}}, {{"sensor_id", 2}, {"value", 1}}})}}},
+         {{"var_id", 56},
+          {"values", json::array({{{"sensor_id", 1}, {"value", 1}}, {{"sensor_id", 2}, {"value", 1}}})}}},
         {"multiple_sensor_var_get", Op::MultipleSensorVarGet, {{"var_id", 56}}},
         {"sensor_id_assign", Op::SensorIdAssign, {{"new_node_id", 3}, {"serial_number", "1"}, {"sensors_num", 2}}},
         {"sensors_id_assign_automatic", Op::SensorsIdAssignAutomatic, {{"sensors_num", 2}}},
         {"sensors_model_set", Op::SensorsModelSet, {{"sensors_model", "JUP"}, {"sensors_num", 2}}},
-        {"r620a_cfg_set",
-         Op::R620AConfigurationSet,
+        {"r620a_cfg_set", Op::R620AConfigurationSet,
          json::parse(R"({"fieldset_id":0,"sensor_id":1,"shape_type":"cone","fov_type":"classic","fields":[{"id":1,)"
                      R"("working_mode":1,"restart_timeout":5,"static_objects_detection":false,"rcs_gain":0,)"
                      R"("min_range_cm":100,"max_range_cm":300,"az_fov_min":-45,"az_fov_max":40,"corridor_left":0,)"
                      R"("corridor_right":0}]})")},
         {"password_change", Op::PasswordChange, {{"new_password", "Admin-9999"}}},
         {"user_set", Op::UserSet, {{"username", "otto"}, {"user_access_level", "engineer"}}},
-        {"user_create", Op::UserCreate, {{"username", "anna"}, {"password", "Anna-1234"}, {"user_access_level", "expert"}}},
+        {"user_create",
+         Op::UserCreate,
+         {{"username", "anna"}, {"password", "Anna-1234"}, {"user_access_level", "expert"}}},
         {"user_reset", Op::UserReset, {{"username", "otto"}, {"password", "Otto-5678"}}},
         {"user_delete", Op::UserDelete, {{"username", "otto"}}},
         {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "expert"}},
@@ -143,8 +156,17 @@ const std::vector<Override> &overrides()
         {"mac_address_get", Op::FieldbusMacGet, {{"interface_id", 2}}},
         {"network_params_set",
          Op::NetworkParamsSet,
-         {{"ip_address", "10.1.2.3"}, {"netmask", "255.255.0.0"}, {"gateway", "10.1.0.1"}, {"port", 80}, {"save", false}}},
-        {"firmware_update", Op::FirmwareUpdate, {{"file", "controller.fw"}, {"target", "controller"}}},
+         {{"ip_address", "10.1.2.3"},
+          {"netmask", "255.255.0.0"},
+          {"gateway", "10.1.0.1"},
+          {"port", 80},
+          {"save", false}}},
+        {"firmware_update",
+         Op::FirmwareUpdate,
+         {{"file", "controller.fw"}, {"target", "controller"}},
+         {},
+         quickRestarts,
+         [] { writeBytes("controller.fw", makeLegacyImage(300, 0x02030004)); }},
         {"firmware_update", Op::FirmwareUpdateJup, {{"file", "sensor.cfw"}, {"target", "jup"}}},
         {"firmware_update", Op::FirmwareUpdateSecure, {{"file", "package.zip"}, {"target", "secure"}}},
         {"config_session_set", Op::ConfigSessionSet, {{"value", 1}}},
@@ -185,7 +207,7 @@ std::vector<Entry> entries()
     const std::map<std::string, int> values = optionValues();
     for (const OperationRow &row : operationTable()) {
         if (row.command != nullptr && row.needsDevice) {
-            Entry entry{row.command, row.code, false, nullptr, {}, {}, nullptr};
+            Entry entry{row.command, row.code, false, nullptr, {}, {}, nullptr, nullptr};
             const Override *change = overrideOf(row.command, row.code);
             if (change != nullptr && !change->params.is_null()) {
                 entry.params = change->params;
@@ -200,11 +222,12 @@ std::vector<Entry> entries()
             }
             if (change != nullptr) {
                 entry.setUp = change->setUp;
+                entry.files = change->files;
             }
             all.push_back(entry);
         }
         for (const std::string &option : splitWords(row.options != nullptr ? row.options : "")) {
-            Entry entry{option, row.code, true, nullptr, {}, {}, nullptr};
+            Entry entry{option, row.code, true, nullptr, {}, {}, nullptr, nullptr};
             const Override *change = overrideOf(option, row.code);
             if (change != nullptr && !change->words.empty()) {
                 entry.words = change->words;
@@ -216,6 +239,7 @@ std::vector<Entry> entries()
             }
             if (change != nullptr) {
                 entry.setUp = change->setUp;
+                entry.files = change->files;
             }
             all.push_back(entry);
         }
@@ -309,6 +333,9 @@ protected:
         comSessionState = {};
         capabilityFlags = {};
         cmdPipeMode = false;
+        if (entry.files) {
+            entry.files();
+        }
         auto controller = std::make_unique<SimulatedController>(GetParam());
         controller->configure([&entry](SimulatedController::State &s) {
             if (s.revision >= 30) {
@@ -468,10 +495,10 @@ TEST_P(LoginSweepTest, NoRequestSendsARefusedOrUngivenPasswordOrLocksTheAccount)
     std::vector<std::string> failures;
     int swept = 0;
     for (const Entry &entry : entries()) {
-        const std::vector<LoginState> states = entry.option
-                                                   ? std::vector<LoginState>{LoginState::None, LoginState::Changed}
-                                                   : std::vector<LoginState>{LoginState::Right, LoginState::Changed,
-                                                                             LoginState::None};
+        // An option carries no password: its one state is the one without.
+        const std::vector<LoginState> states =
+            entry.option ? std::vector<LoginState>{LoginState::None}
+                         : std::vector<LoginState>{LoginState::Right, LoginState::Changed, LoginState::None};
         const json params = entry.option ? json() : paramsOf(entry);
         for (const LoginState state : states) {
             const std::string caseName = entry.name + " (" + std::to_string(entry.code) + "), revision " +
@@ -511,7 +538,10 @@ TEST_P(LoginSweepTest, NoRequestSendsARefusedOrUngivenPasswordOrLocksTheAccount)
                 candidates.insert(password);
             }
             const std::vector<Login> logins = loginsOf(*controller, candidates);
-            const std::string faults = faultsOf(logins, given, set, controller->lockOuts());
+            std::string faults = faultsOf(logins, given, set, controller->lockOuts());
+            if (state == LoginState::Right && logins.empty()) {
+                faults += " no login: the request never got as far as one;"; // the sweep would be blind to it
+            }
             if (!faults.empty()) {
                 failures.push_back(caseName + ":" + faults + " sent:" + describe(logins) +
                                    (replies.empty() ? std::string() : "; reply " + replies.front().dump()));
