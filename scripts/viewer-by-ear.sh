@@ -8,7 +8,11 @@
 # for a while during an acquisition) after each key that moves the log's caret, a flat review of the window from the
 # threshold slider, then a save under a new name, a save over that file answered Yes, an open of it, an open by its
 # name without ".rcs" and a save over it answered No, each through the real file dialog with the name typed.
-#   scripts/viewer-by-ear.sh [language [trials]]      (language: fr es de it zh ja en, default en)
+# Then a fast typist's way back into the log after Start: Return on START and at once Shift+Tab to the log, 30 ms
+# between keys, after Ctrl+End and after Ctrl+Home in the log, and the same 400 ms apart; Return in the log, after which
+# the window is still open; the arrow keys between the threshold views.
+#   scripts/viewer-by-ear.sh [language [trials|keys]]      (language: fr es de it zh ja en, default en)
+# With "keys" it runs only the last part (the log shown first).
 # With a number of trials it runs instead, that many times each in a viewer of its own, an open of a file and a save
 # over it answered Yes, each with the name typed, and counts the times Orca named the button that opened the dialog
 # once the dialog had closed.
@@ -33,8 +37,13 @@ case "$language" in
   ja) locale=ja_JP.UTF-8 ;;
   *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]]" >&2; exit 2 ;;
 esac
+only_keys=""
+if [ "$trials" = keys ]; then
+  only_keys=1
+  trials=""
+fi
 if [ -n "$trials" ] && ! [[ "$trials" =~ ^[1-9][0-9]?$ ]]; then
-  echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]] (trials: 1 to 99)" >&2
+  echo "usage: $0 [fr|es|de|it|zh|ja|en [trials|keys]] (trials: 1 to 99)" >&2
   exit 2
 fi
 
@@ -396,6 +405,57 @@ open_file() {
   came_back "$from" "$open_name"
 }
 
+# From the log: Tab to START, whose number of stops is kept in `back`; Return on it and at once as many Shift+Tab,
+# which lead back to the log (STOP stands where START stood), $1 ms between keys. Prints what Orca said, the changes of
+# its focus that its debug file records ("Notify: False" for one it did not speak), and whether it named the log; then
+# stops the acquisition and goes back to the log by Tab.
+into_log_after_start() {
+  local delay="$1" from keys=() i
+  tab_to "START acquiring" >/dev/null || return 1
+  back="$stops"
+  for ((i = 0; i < back; i++)); do keys+=(shift+Tab); done
+  from="$(lines)"
+  xdotool key --delay "$delay" Return "${keys[@]}"
+  expect="$log_name" settle_since "$from" 2 || true
+  echo "-- Return on START, then at once $back Shift+Tab back to the log, $delay ms apart"
+  said_since "$from"
+  tail -n +"$((from + 1))" "$debug" | grep -a "Changing locusOfFocus" |
+    sed -e 's/^[0-9:.]* - //' -e 's/^/     focus: /' || true
+  if said_has "$from" "$log_name"; then
+    echo "   the log was named"
+  else
+    echo "   the log was not named"
+  fi
+  tab_to "STOP acquiring" >/dev/null && step "Return on STOP" Return >/dev/null
+  tab_to "Actions log" >/dev/null
+}
+# Return in the log: Orca's words, and whether the window is still open and has written no result.
+return_in_log() {
+  step "Return in the log" Return
+  if kill -0 "$viewer" 2>/dev/null && ! [ -s "$work/viewer/result.txt" ]; then
+    echo "   the window is still open"
+  else
+    echo "   the window closed: $(paste -s -d ' ' "$work/viewer/result.txt")"
+  fi
+}
+# The fast and the slow way back into the log after Start, Return in the log and the arrow keys on the threshold views,
+# from the log.
+keys_in_the_log() {
+  step "ctrl+End" ctrl+End
+  into_log_after_start 30
+  step "ctrl+Home" ctrl+Home
+  into_log_after_start 30
+  step "ctrl+End" ctrl+End
+  into_log_after_start 400
+  return_in_log
+  step "Escape in the log" Escape
+  return_in_log
+  tab_to "Show samples above threshold" || true
+  step "Right" Right
+  step "Right again (the last view)" Right
+  step "Left" Left
+}
+
 echo "== Orca $(orca --version 2>/dev/null | head -n 1) and the viewer in '$language'"
 first="$(translated "RCS Value for Xun App")"
 save_name="$(translated "Save to file")"
@@ -404,6 +464,22 @@ save_title="$(translated "Save logged data as file")"
 open_title="$(translated "Open logged data file")"
 silent="$(translated "The controller does not answer: waiting for it (STOP ends the acquisition)")"
 answering="$(translated "The controller answers again")"
+log_name="$(translated "Actions log")"
+
+if [ -n "$only_keys" ]; then
+  start_viewer
+  echo "== The log shown"
+  tab_to "Show Log" || true
+  step "Return" Return
+  tab_to "Actions log" || true
+  echo "== A fast typist back into the log after Start, Return and Escape in the log, the arrow keys on the views"
+  keys_in_the_log
+  tab_to "Cancel" && step "Return on Cancel" Return
+  echo "== The viewer's result lines"
+  wait_for 100 test -s "$work/viewer/result.txt" || true
+  sed -e 's/^/    /' "$work/viewer/result.txt"
+  exit 0
+fi
 
 if [ -n "$trials" ]; then
   # Each trial in a viewer of its own, so that one whose focus was lost leaves nothing to the next. The file of the
@@ -521,6 +597,9 @@ if tab_to "START acquiring"; then
   step "ctrl+End, then 1 (a key the window logs)" ctrl+End 1
   tab_to "STOP acquiring" && step "Return" Return
 fi
+
+echo "== 6a. A fast typist back into the log after Start, Return and Escape in the log, the arrow keys on the views"
+tab_to "Actions log" && keys_in_the_log
 
 echo "== 7. Flat review from the threshold slider"
 tab_to "RCS Value for Xun App" || true

@@ -7,6 +7,7 @@
 #include "C_DataRendererBubbles.h"
 #include "C_DataRendererFilteredChart.h"
 #include "C_DataRendererInstantRCS.h"
+#include "C_LogPane.h"
 #include "C_RangesStatistics.h"
 #include "C_RcsFile.h"
 #include "C_SampleStore.h"
@@ -34,13 +35,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSlider>
-#include <QTextCursor>
 #include <QTime>
 #include <QTimer>
 
@@ -139,40 +137,6 @@ private:
         return !info.exists() && QFileInfo(named).isFile() ? named : QString();
     }
 };
-
-// Gives the log its caret, the view left where it is: handing a caret over scrolls to it, and the user may have
-// scrolled elsewhere.
-void setCaretInPlace(QPlainTextEdit *pane, const QTextCursor &caret)
-{
-    const int top = pane->verticalScrollBar()->value();
-    const int left = pane->horizontalScrollBar()->value();
-    pane->setTextCursor(caret);
-    pane->verticalScrollBar()->setValue(top);
-    pane->horizontalScrollBar()->setValue(left);
-}
-
-// Appends a line to the log. With the focus in the log the caret and what it selects stay where the keys put them:
-// a caret moved to the new end would be read out at once, the empty end of the text ("blank") or the new line a
-// second time. Elsewhere the caret follows the end, where the focus finds it.
-void appendKeepingCaret(QPlainTextEdit *pane, const QString &line)
-{
-    const bool keep = pane->hasFocus();
-    QTextCursor caret = pane->textCursor();
-    if (caret.keepPositionOnInsert() != keep) {
-        caret.setKeepPositionOnInsert(keep);
-        setCaretInPlace(pane, caret);
-    }
-    const int anchor = caret.anchor();
-    pane->appendPlainText(line);
-    // The caret's anchor moves with text put in at it whatever the caret does, which would select the new line.
-    caret = pane->textCursor();
-    if (keep && caret.anchor() != anchor) {
-        const int position = caret.position();
-        caret.setPosition(anchor);
-        caret.setPosition(position, QTextCursor::KeepAnchor);
-        setCaretInPlace(pane, caret);
-    }
-}
 
 QList<QRect> screenGeometries()
 {
@@ -429,7 +393,7 @@ void FormMain::addLogLine(const QString &text, LogLine voice)
     // A notice's text comes with the marks of its line breaks, which the log does not break at.
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(":   ") +
                          ns_TextBreaks::withoutMarks(text);
-    appendKeepingCaret(plainTextEditRawData, line);
+    plainTextEditRawData->appendLine(line);
     // A screen reader does not read out text that comes into the pane by itself: while its focus is in the log, each
     // new line is said as a notice, as a sighted user sees it come. The lines of one moment are said together. A
     // warning's own notice says its line.
@@ -634,6 +598,11 @@ void FormMain::keyPressEvent(QKeyEvent *event)
         appendLog(QStringLiteral("Key 1 pressed"));
         return;
     }
+    // The log is for reading: no other key that it leaves does anything there. One habitual Return while reading would
+    // otherwise confirm the threshold and close the window, Escape cancel it.
+    if (focusWidget() == plainTextEditRawData) {
+        return;
+    }
     if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
         return;
     }
@@ -654,9 +623,9 @@ void FormMain::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
-    // The keys of a dialog, while the window is one (parameter mode): Escape cancels wherever the focus is, and
-    // Enter elsewhere than on a button (on a slider, where the user sets the threshold) confirms. A dialog of the
-    // window that is open takes its keys itself.
+    // The keys of a dialog, while the window is one (parameter mode): Escape cancels wherever the focus is but in the
+    // log, and Enter elsewhere than on a button or in the log (on a slider, where the user sets the threshold)
+    // confirms. A dialog of the window that is open takes its keys itself.
     if (!_parameterMode) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "C_ChartNotice.h"
 #include "C_CountdownSlider.h"
 #include "C_ElidingLabel.h"
+#include "C_LogPane.h"
 #include "C_RangesStatistics.h"
 #include "C_Settings.h"
 #include "C_SpokenNotice.h"
@@ -19,8 +20,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -35,27 +36,8 @@ namespace {
 
 // The threshold column stays narrow: its captions wrap instead of taking the charts' room.
 constexpr int kThresholdColumnMaximumWidth = 130;
-// The log pane shows at least this many lines; the charts take the rest of the height.
-constexpr int kLogLinesShown = 6;
 // The rows' margins above and below: on a 1024 x 768 screen every pixel of height goes to the charts and the log.
 constexpr int kRowMargin = 3;
-
-// The log pane, never lower than a few lines of its font (the style sheet's), so that the charts, which take the
-// height the panes leave, never squeeze it to a slit.
-class LogPane : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-    QSize minimumSizeHint() const override
-    {
-        const QSize least = QPlainTextEdit::minimumSizeHint();
-        const QMargins margins = contentsMargins();
-        const int lines = fontMetrics().lineSpacing() * kLogLinesShown +
-                          2 * static_cast<int>(document()->documentMargin()) + 2 * frameWidth() + margins.top() +
-                          margins.bottom();
-        return QSize(least.width(), std::max(least.height(), lines));
-    }
-};
 
 void setRowMargins(QLayout *layout)
 {
@@ -104,17 +86,47 @@ Slider *makeSlider(QWidget *parent, const char *name)
 }
 
 // One of a set of views of which one is always in force: pressing it puts it in force, pressing it again leaves it so.
-// The window takes the others out of force. Not in a button group: an exclusive group keeps only the checked button
-// in the Tab cycle and moves between them by arrow keys, which nothing tells a keyboard user.
+// The window takes the others out of force. A screen reader presents the views as radio buttons, and the arrow keys go
+// from one to the next as among radio buttons, putting it in force as it takes the focus: Left or Up to the view
+// before, Right or Down to the view after, nothing at either end. Not in a button group: an exclusive group keeps only
+// the checked button in the Tab cycle, and every view stays a Tab stop like the window's other buttons.
 class ViewButton : public C_WrappingButton {
 public:
     using C_WrappingButton::C_WrappingButton;
 
+    void setNeighbours(QPushButton *before, QPushButton *after)
+    {
+        _before = before;
+        _after = after;
+    }
+
 protected:
     void nextCheckState() override { setChecked(true); }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QPushButton *to = nullptr;
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: to = _before; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: to = _after; break;
+        default: C_WrappingButton::keyPressEvent(event); return;
+        }
+        // In force before it takes the focus: a screen reader names the view with the state it has then, and takes
+        // no notice of a state that changes away from its focus.
+        if (to != nullptr && to->isVisible() && to->isEnabled()) {
+            to->click();
+            to->setFocus(Qt::TabFocusReason);
+        }
+    }
+
+private:
+    QPushButton *_before = nullptr;
+    QPushButton *_after = nullptr;
 };
 
-QPushButton *makeViewButton(QWidget *parent, const char *name)
+ViewButton *makeViewButton(QWidget *parent, const char *name)
 {
     auto *button = new ViewButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -260,14 +272,18 @@ QVBoxLayout *FormMain::setupBubbleColumn(QWidget *central)
     labelControllerNotice = new C_ChartNotice(framePlaceHolderLeft);
     auto *bubbleModeRow = new QHBoxLayout;
     // The two mode buttons share the chart's width: narrower than the brand's buttons, their texts on two lines.
-    buttonSamplesAbove = makeViewButton(central, "buttonSamplesAbove");
+    ViewButton *above = makeViewButton(central, "buttonSamplesAbove");
+    buttonSamplesAbove = above;
     buttonSamplesAbove->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
     labelBubbleShowingMode = makeLabel(central, "labelBubbleShowingMode");
     labelBubbleShowingMode->setMaximumSize(40, 40);
     labelBubbleShowingMode->setScaledContents(true);
     showPicture(labelBubbleShowingMode, QStringLiteral(":/Res/Res/AboveThreshold.png"));
-    buttonSamplesBelow = makeViewButton(central, "buttonSamplesBelow");
+    ViewButton *below = makeViewButton(central, "buttonSamplesBelow");
+    buttonSamplesBelow = below;
     buttonSamplesBelow->setStyleSheet(QStringLiteral("QPushButton { min-width: 100px; }"));
+    above->setNeighbours(nullptr, below);
+    below->setNeighbours(above, nullptr);
     // One of the two is in force, and says so to a screen reader: the picture between them is all a sighted user
     // needs, so the checked one looks as before.
     buttonSamplesAbove->setChecked(_statistics.showSamplesAbove.load());
@@ -368,11 +384,8 @@ void FormMain::setupLogPane(QWidget *central, QVBoxLayout *rows)
     auto *logColumn = new QVBoxLayout(frameLogArea);
     setRowMargins(logColumn);
     labelActionsLog = makeLabel(frameLogArea, "labelActionsLog");
-    plainTextEditRawData = new LogPane(frameLogArea);
+    plainTextEditRawData = new C_LogPane(frameLogArea);
     plainTextEditRawData->setObjectName(QStringLiteral("plainTextEditRawData"));
-    plainTextEditRawData->setReadOnly(true);
-    // A caret that the arrow keys move, line by line, and a screen reader follows: read-only, the pane has none.
-    plainTextEditRawData->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The caption and the buttons share one row above the pane: the lines below them are what the pane is for.
     auto *logHeader = new QHBoxLayout;
     pushButtonClearLog = makeButton(frameLogArea, "pushButtonClearLog");

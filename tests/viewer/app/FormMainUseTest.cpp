@@ -1,6 +1,6 @@
 // The main window as a user drives it offscreen: the name a saved file gets, the keys of the dialog (Enter presses a
-// focused button and confirms elsewhere) and where the focus goes, and the place the window keeps from one start to
-// the next.
+// focused button and confirms elsewhere but in the log) and where the focus goes, and the place the window keeps from
+// one start to the next.
 #include "AppTestSupport.h"
 
 #include "C_SampleStore.h"
@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QKeySequence>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -250,6 +252,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TabReturnCase{"OnTheSlider", nullptr, true, "dialogResult:ok", "rcs:13"}),
     [](const ::testing::TestParamInfo<TabReturnCase> &info) { return std::string(info.param.name); });
 
+// The log is for reading: with the focus there, no key but those it takes itself (the caret's) does anything but 1,
+// which the window logs. Return, Enter and Escape close nothing there, whatever else they do elsewhere.
+TEST(FormMainUseTest, InTheLogNoKeyButOneDoesAnything)
+{
+    WindowHarness h;
+    FormMain &w = showActive(h, kParameters);
+    h.find<QSlider>("sliderThresholdLow")->setValue(25);
+    h.find<QPushButton>("buttonShowLog")->click();
+    auto *pane = h.find<QPlainTextEdit>("plainTextEditRawData");
+    pane->setFocus(Qt::TabFocusReason);
+    h.saveNames.push_back(h.dir.filePath(QStringLiteral("never.rcs")));
+    const QString before = h.log();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter), QKeyCombination(Qt::Key_Escape),
+          QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_A), QKeyCombination(Qt::Key_Plus),
+          QKeyCombination(Qt::Key_Delete), QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_F1),
+          QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter), QKeyCombination(Qt::ControlModifier, Qt::Key_Return)}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(pane, key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(pane->hasFocus());
+        EXPECT_EQ(h.log().toStdString(), before.toStdString());
+    }
+    EXPECT_FALSE(h.statistics.acquiring);
+    EXPECT_EQ(h.saveNames.size(), 1u);
+    QTest::keyClick(pane, Qt::Key_1);
+    EXPECT_TRUE(h.log().startsWith(before));
+    EXPECT_TRUE(h.log().endsWith(QStringLiteral(":   Key 1 pressed")));
+    EXPECT_EQ(h.closeAndResult(),
+              (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:12", "sensorId:5"}));
+}
+
 // The customer's path: the window opens and Enter is pressed where the focus is, on the threshold slider: it
 // confirms. During an acquisition STOP has the focus: Enter stops, as Space does, and asks for no file; START takes
 // the focus, and Enter back on the slider confirms.
@@ -303,6 +337,33 @@ TEST(FormMainUseTest, WithoutParametersEscapeAndEnterCloseNothingAndEnterPresses
     EXPECT_EQ(advanced->text(), QStringLiteral("Hide advanced charts"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(h.closeAndResult().empty());
+}
+
+// Page Up and Page Down move a slider by its page: the threshold by 1 dB, as its arrow keys, the distances and the
+// persistence by 10.
+TEST(FormMainUseTest, PageUpAndPageDownMoveASliderByItsPage)
+{
+    WindowHarness h;
+    showActive(h, kParameters);
+    const struct {
+        const char *slider;
+        int page;
+    } cases[] = {{"sliderThresholdLow", 1},
+                 {"sliderMaxDistanceVisualized", 10},
+                 {"sliderMaxDistanceAccepted", 10},
+                 {"sliderPersistence", 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto *slider = h.find<QSlider>(c.slider);
+        slider->setValue((slider->minimum() + slider->maximum()) / 2);
+        const int before = slider->value();
+        slider->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        EXPECT_EQ(slider->value(), before + c.page);
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        EXPECT_EQ(slider->value(), before - c.page);
+    }
 }
 
 TEST(FormMainUseTest, PersistenceValueFollowsTheStoredSetting)

@@ -2,7 +2,8 @@
 // trades places with its counterpart, the number the persistence slider says, which threshold view is in force, and
 // the whole name of a loaded file that the tool bar cuts; the threshold views as radio buttons that Tab reaches, the
 // advanced charts button's state, the log pane's caret, the containers as panels, the file name said after a save or
-// an open, the value a plus or minus button sets, and the threshold view that Return puts in force.
+// an open, the value a plus or minus button sets, the threshold view that Return or an arrow key puts in force, and
+// the log that the focus comes back to, unsaid nowhere and at its newest line.
 #include "AppTestSupport.h"
 #include "ScreenReaderRecord.h"
 
@@ -18,6 +19,7 @@
 #include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -337,6 +339,45 @@ TEST(ScreenReaderTest, TheThresholdViewsAreRadioButtonsThatTabReaches)
         expectTabbedTo(false);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(start)->role(), QAccessible::Button);
     });
+}
+
+// The arrow keys go from one threshold view to the next as among radio buttons, and put the view in force as it
+// takes the focus, so that a screen reader names it "selected": Left or Up to the view before, Right or Down to the
+// view after; at either end the key does nothing.
+TEST(ScreenReaderTest, TheArrowKeysPutAThresholdViewInForceAsItTakesTheFocus)
+{
+    Language language("en");
+    ASSERT_TRUE(language.loaded);
+    WindowHarness h;
+    showActive(h);
+    auto *above = h.find<QPushButton>("buttonSamplesAbove");
+    auto *below = h.find<QPushButton>("buttonSamplesBelow");
+    above->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(above->isChecked());
+    const struct {
+        Qt::Key key;
+        QPushButton *to; // the view that has the focus and is in force after the key
+    } steps[] = {{Qt::Key_Right, below}, {Qt::Key_Right, below}, {Qt::Key_Up, above},
+                 {Qt::Key_Left, above},  {Qt::Key_Down, below},  {Qt::Key_Left, above}};
+    for (const auto &step : steps) {
+        QWidget *from = QApplication::focusWidget();
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        ScreenReaderRecord said;
+        QTest::keyClick(from, step.key);
+        EXPECT_EQ(QApplication::focusWidget(), step.to);
+        EXPECT_TRUE(step.to->isChecked());
+        EXPECT_FALSE((step.to == above ? below : above)->isChecked());
+        EXPECT_EQ(h.statistics.showSamplesAbove.load(), step.to == above);
+        const auto focus = said.of(ScreenReaderRecord::Kind::Focus);
+        if (from == step.to) {
+            EXPECT_TRUE(focus.empty());
+        } else {
+            ASSERT_EQ(focus.size(), 1u);
+            EXPECT_EQ(focus[0].object, step.to);
+            EXPECT_EQ(focus[0].role, QAccessible::RadioButton);
+            EXPECT_TRUE(focus[0].state.checked);
+        }
+    }
 }
 
 // "Show advanced charts" changes its text in place, which a screen reader does not say: pressed, by Return or by a
@@ -712,16 +753,42 @@ TEST(ScreenReaderTest, ANewLogLineIsSaidWhileTheFocusIsInTheLog)
     EXPECT_TRUE(said.of(ScreenReaderRecord::Kind::Shown).empty());
 }
 
+// Keys that put the log's caret somewhere, as a case names them.
+struct LogKeys {
+    const char *name;
+    std::vector<QKeyCombination> keys;
+};
+
+void press(QWidget *widget, const LogKeys &keys)
+{
+    for (const QKeyCombination key : keys.keys) {
+        QTest::keyClick(widget, key.key(), key.keyboardModifiers());
+    }
+}
+
+// `check` on a window of its own, shown and active with its log shown, for each case in English and in German.
+template <typename Check>
+void withTheLogShown(const std::vector<LogKeys> &cases, Check check)
+{
+    for (const char *code : {"en", "de"}) {
+        Language language(code);
+        ASSERT_TRUE(language.loaded);
+        for (const LogKeys &c : cases) {
+            SCOPED_TRACE(std::string(code) + ": " + c.name);
+            WindowHarness h;
+            FormMain &w = showActive(h);
+            h.find<QPushButton>("buttonShowLog")->click();
+            check(h, w, h.find<QPlainTextEdit>("plainTextEditRawData"), c);
+        }
+    }
+}
+
 // A line that comes into the log while the focus is in it leaves the caret, and what it selects, where the keys put
 // it: a screen reader reads the line at a caret that moves, an empty one after End ("blank"), the new line a second
-// time after Down. The line is said once, by the notice; away from the log the caret follows the end of the log.
+// time after Down. The line is said once, by the notice. The focus coming into the log finds the caret at its end.
 TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
 {
-    struct Keys {
-        const char *name;
-        std::vector<QKeyCombination> keys;
-    };
-    const Keys cases[] = {
+    const std::vector<LogKeys> cases = {
         {"no key", {}},
         {"End", {QKeyCombination(Qt::Key_End)}},
         {"Ctrl+End", {QKeyCombination(Qt::ControlModifier, Qt::Key_End)}},
@@ -734,45 +801,95 @@ TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
         {"Home", {QKeyCombination(Qt::Key_Home)}},
         {"Ctrl+Home", {QKeyCombination(Qt::ControlModifier, Qt::Key_Home)}},
     };
-    for (const char *code : {"en", "de"}) {
-        Language language(code);
-        ASSERT_TRUE(language.loaded);
-        for (const Keys &c : cases) {
-            SCOPED_TRACE(std::string(code) + ": " + c.name);
-            WindowHarness h;
-            FormMain &w = showActive(h);
-            h.find<QPushButton>("buttonShowLog")->click();
-            auto *pane = h.find<QPlainTextEdit>("plainTextEditRawData");
-            auto *notice = h.find<QWidget>("noticeSpoken");
-            ASSERT_NE(notice, nullptr);
-            w.appendLog(QStringLiteral("first line"));
-            EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
-            pane->setFocus(Qt::TabFocusReason);
-            for (const QKeyCombination key : c.keys) {
-                QTest::keyClick(pane, key.key(), key.keyboardModifiers());
+    withTheLogShown(cases, [](WindowHarness &h, FormMain &w, QPlainTextEdit *pane, const LogKeys &c) {
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        w.appendLog(QStringLiteral("first line"));
+        pane->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
+        press(pane, c);
+        const int caret = pane->textCursor().position();
+        const int anchor = pane->textCursor().anchor();
+        const QString before = pane->toPlainText();
+        ScreenReaderRecord said;
+        said.watch(notice);
+        // Qt tells a screen reader that the caret moved as the pane signals it.
+        int caretMoves = 0;
+        QObject::connect(pane, &QPlainTextEdit::cursorPositionChanged, pane, [&caretMoves] { ++caretMoves; });
+        w.appendLog(QStringLiteral("second line"));
+        QApplication::processEvents();
+        EXPECT_EQ(caretMoves, 0);
+        EXPECT_EQ(pane->textCursor().position(), caret);
+        // Nothing more selected, which a screen reader would say and a sighted user see.
+        EXPECT_EQ(pane->textCursor().anchor(), anchor);
+        EXPECT_EQ(pane->toPlainText(), before + QLatin1Char('\n') + lastLinesOf(pane, 1));
+        EXPECT_TRUE(lastLinesOf(pane, 1).endsWith(QStringLiteral(":   second line")));
+        const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+        ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+        EXPECT_EQ(shown[0].name, lastLinesOf(pane, 1));
+        EXPECT_TRUE(pane->hasFocus());
+    });
+}
+
+// Lines that come into the log while the focus is elsewhere move nothing that a screen reader takes for the focus:
+// Orca takes a caret that moves in a pane without the focus for the focus itself, silently, and then never says the
+// focus arriving there, as a fast typist's Shift+Tab brings it right after START. The keyboard coming back finds the
+// caret at the end of the log, on the newest line, wherever the keys had left it, and a screen reader is told of the
+// focus before the caret goes there, so that it names the log and reads that line.
+TEST(ScreenReaderTest, LinesComingWhileTheFocusIsElsewhereMoveNoCaretAndShiftTabFindsTheNewestLine)
+{
+    const std::vector<LogKeys> cases = {
+        {"no key", {}},
+        {"Ctrl+End", {QKeyCombination(Qt::ControlModifier, Qt::Key_End)}},
+        {"Ctrl+End Up", {QKeyCombination(Qt::ControlModifier, Qt::Key_End), QKeyCombination(Qt::Key_Up)}},
+        {"Ctrl+Home", {QKeyCombination(Qt::ControlModifier, Qt::Key_Home)}},
+        {"Ctrl+Home Shift+Down",
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_Home), QKeyCombination(Qt::ShiftModifier, Qt::Key_Down)}},
+    };
+    withTheLogShown(cases, [](WindowHarness &h, FormMain &w, QPlainTextEdit *pane, const LogKeys &c) {
+        pane->setFocus(Qt::TabFocusReason);
+        press(pane, c);
+        auto *start = h.find<QPushButton>("buttonStartAcquiring");
+        start->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        // What Qt tells a screen reader of the log, in its order: the caret's moves (as the pane signals them)
+        // and the focus coming to it (as the application signals it, just before Qt tells the screen reader).
+        QStringList told;
+        QObject::connect(pane, &QPlainTextEdit::cursorPositionChanged, pane,
+                         [&told, pane] { told.append(QStringLiteral("caret %1").arg(pane->textCursor().position())); });
+        QObject::connect(qApp, &QApplication::focusChanged, pane, [&told, pane](QWidget *, QWidget *now) {
+            if (now == pane) {
+                told.append(QStringLiteral("focus"));
             }
-            const int caret = pane->textCursor().position();
-            const int anchor = pane->textCursor().anchor();
-            const QString before = pane->toPlainText();
-            ScreenReaderRecord said;
-            said.watch(notice);
-            // Qt tells a screen reader that the caret moved as the pane signals it.
-            int caretMoves = 0;
-            QObject::connect(pane, &QPlainTextEdit::cursorPositionChanged, pane, [&caretMoves] { ++caretMoves; });
-            w.appendLog(QStringLiteral("second line"));
-            QApplication::processEvents();
-            EXPECT_EQ(caretMoves, 0);
-            EXPECT_EQ(pane->textCursor().position(), caret);
-            // Nothing more selected, which a screen reader would say and a sighted user see.
-            EXPECT_EQ(pane->textCursor().anchor(), anchor);
-            EXPECT_EQ(pane->toPlainText(), before + QLatin1Char('\n') + lastLinesOf(pane, 1));
-            EXPECT_TRUE(lastLinesOf(pane, 1).endsWith(QStringLiteral(":   second line")));
-            const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
-            ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
-            EXPECT_EQ(shown[0].name, lastLinesOf(pane, 1));
-            EXPECT_TRUE(pane->hasFocus());
+        });
+        QTest::keyClick(start, Qt::Key_Return);
+        ASSERT_TRUE(h.statistics.acquiring);
+        w.appendLog(QStringLiteral("a line while the focus is on STOP"));
+        QApplication::processEvents();
+        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(", ")).toStdString();
+
+        // Shift+Tab, one stop after the other, back to the log.
+        for (int stops = 0; stops < 40 && !pane->hasFocus(); ++stops) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         }
-    }
+        ASSERT_TRUE(pane->hasFocus());
+        QApplication::processEvents();
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.front(), QStringLiteral("focus")) << told.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
+        EXPECT_FALSE(pane->textCursor().hasSelection());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), tr("Actions log"));
+        QAccessibleTextInterface *text = accessible->textInterface();
+        ASSERT_NE(text, nullptr);
+        int from = 0;
+        int to = 0;
+        EXPECT_TRUE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to)
+                        .trimmed()
+                        .endsWith(QStringLiteral(":   a line while the focus is on STOP")));
+    });
 }
 
 // "Clear log" empties the pane, which changes nothing where the focus is: pressed, it is answered in the window's
