@@ -2,6 +2,7 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationParamTable.h"
 #include "ConfigurationParamsInternal.h"
+#include "ConfigurationShapes.h"
 
 #include "CapabilityFlags.h"
 #include "ComSessionState.h"
@@ -62,6 +63,11 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
 
 bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
 {
+    // A list or object of another kind would be read as none.
+    if (const std::string misshapen = ConfigurationShapes::firstMisshapen(getMap()); !misshapen.empty()) {
+        ZAN_LOG_ERROR("Not of its kind: %s", misshapen);
+        return false;
+    }
     std::vector<SensorParam> sensors;
     if (!controllerConfig(record.params, sensors, nullptr)) {
         ZAN_LOG_ERROR("Cannot get controller params");

@@ -90,7 +90,10 @@ bool fits(const json &value, const ValueRange &range)
     } else if (value.is_number_integer()) {
         number = static_cast<double>(value.get<std::int64_t>());
     } else if (value.is_number_float()) {
-        number = range.scaled ? value.get<double>() : std::trunc(value.get<double>());
+        number = value.get<double>();
+        if (!range.scaled && std::trunc(number) != number) {
+            return false; // NaN and the infinities too
+        }
     } else {
         return true;
     }

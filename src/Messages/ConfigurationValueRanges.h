@@ -88,12 +88,19 @@ constexpr auto joinRows(const std::array<ValueRange, N> &...parts)
     return rows;
 }
 
+// A flag that the device keeps as the number 0 or 1: given as true, false, 0 or 1, as any other number would be
+// kept as false.
+constexpr ValueRange flagRow(const char *key)
+{
+    return {key, 0, 1};
+}
+
 // The accelerometer switches, kept alike for the controller and for each sensor.
 inline constexpr std::array kAccelerometerRows = {
-    u32Row("acc_enable"),
-    u32Row("acc_enable_pitch"),
-    u32Row("acc_enable_roll"),
-    u32Row("acc_enable_yaw"),
+    flagRow("acc_enable"),
+    flagRow("acc_enable_pitch"),
+    flagRow("acc_enable_roll"),
+    flagRow("acc_enable_yaw"),
 };
 
 // Flags that the device keeps as a number are read as 32 bits.
@@ -119,7 +126,7 @@ inline constexpr auto kConfigurationKeys = joinRows(
         // The decibels as the bag keeps them; their conversion to the device's linear value refuses what does not
         // fit its 32 bits (the mock device's own default, 102 dB, among them).
         ValueRange{"sod_sensitivity_db", kI32Min, kI32Max},
-        u32Row("password_set"),
+        flagRow("password_set"),
         u16Row("area_size_x"),
         u16Row("area_size_y"),
         u32Row("masking_distance"),
@@ -271,9 +278,10 @@ inline constexpr ValueRange kCipFieldbusKeys[] = {
 // The row of `key`; every key that the conversions look up has one.
 const ValueRange &of(std::span<const ValueRange> table, std::string_view key);
 
-// Whether a stored value fits its range, as the typed getters see it before they cut it to their width (a float
-// truncated toward zero; the unsigned form of a signed 16-bit value as that value). Values that are not numbers fit: a
-// boolean reads as 0 or 1, and other types raise the getter's type error.
+// Whether a stored value fits its range as given: a whole number (a float too, when it has no fraction) within the
+// range, the unsigned form of a signed 16-bit value as that value; a fraction fits only a scaled range, as the
+// typed getters would cut it. Values that are not numbers fit: a boolean reads as 0 or 1, and other types raise the
+// getter's type error.
 bool fits(const nlohmann::json &value, const ValueRange &range);
 
 // Absent keys fit.

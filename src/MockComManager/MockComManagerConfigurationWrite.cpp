@@ -5,6 +5,7 @@
 
 #include "CapabilityFlags.h"
 #include "ConfigurationParams.h"
+#include "ConfigurationShapes.h"
 #include "ConfigurationValueRanges.h"
 #include "ErrorWords.h"
 #include "JsonText.h"
@@ -13,7 +14,9 @@
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace Corvane {
@@ -124,10 +127,48 @@ std::string lockingOut(const ConfigurationParams &received)
     return {};
 }
 
+// Whether a controller's conversion to its record takes `config`. What the mock's configuration does not judge
+// is left out of the judgement: the members a controller has and the mock does not keep take a neutral value,
+// and the decibels of the static-object detection that the device already holds (the mock's own, 102 by default,
+// stand for a linear value that no record holds) are not refused when a write leaves them.
+bool convertsToRecord(ConfigurationParams config, const ConfigurationParams &stored)
+{
+    if (!config.has("ossd_checks")) {
+        config.setBool("ossd_checks", false);
+    }
+    if (!config.has("user_programming_tool")) {
+        config.setString("user_programming_tool", "n.a.");
+    }
+    for (const char *key : {"restart_feedback_blink", "user_wizard_status", "teachin_offset", "teachin_corridor",
+                            "teachin_azimuth", "teachin_max_distance", "teachin_min_distance"}) {
+        if (!config.has(key)) {
+            config.setUInt32(key, 0);
+        }
+    }
+    const BaseJsonParam::Map &map = config.getMap();
+    const BaseJsonParam::Map &held = stored.getMap();
+    const auto sod = map.find(std::string_view("sod_sensitivity_db"));
+    const auto heldSod = held.find(std::string_view("sod_sensitivity_db"));
+    if (sod != map.end() && heldSod != held.end() && sod->second == heldSod->second) {
+        config.setSodSensitivityDb(1000); // 0 dB
+    }
+    auto record = std::make_unique<RawSystemConfiguration>();
+    try {
+        return config.getSystemConfig(*record);
+    } catch (const nlohmann::json::exception &e) {
+        ZAN_LOG_ERROR("Cannot convert the configuration: %s", std::string(e.what()));
+        return false;
+    }
+}
+
 } // namespace
 
 ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
 {
+    if (const std::string misshapen = ConfigurationShapes::firstMisshapen(received.getMap()); !misshapen.empty()) {
+        ZAN_LOG_ERROR("The configuration is refused: %s is not of its kind", misshapen);
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
     if (const std::string beyond = beyondTheRecord(received); !beyond.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s", beyond);
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
@@ -142,6 +183,21 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
     if (!outside.empty()) {
         ZAN_LOG_ERROR("Value out of range: %s", outside);
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
+    // What the device would hold after the merge must be a configuration a controller takes (names of inputs and
+    // outputs, a sensor count that agrees with the sensors, a field's edges), or a configuration tried here fails
+    // on a controller. A device file whose own configuration the conversion does not take is judged as before.
+    if (configuration && convertsToRecord(*configuration, *configuration)) {
+        ConfigurationParams merged = *configuration;
+        try {
+            merged.update(received);
+        } catch (const nlohmann::json::exception &) {
+            return {}; // the merge refuses it with its own word
+        }
+        if (!convertsToRecord(merged, *configuration)) {
+            ZAN_LOG_ERROR("The configuration is refused: a controller's record cannot hold it");
+            return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+        }
     }
     return {};
 }

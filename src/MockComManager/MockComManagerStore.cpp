@@ -489,7 +489,19 @@ void MockComManager::normaliseConfiguration(ConfigurationParams &config)
     });
     tolerant([&] {
         NicknamesParams nicknames;
-        return config.getNicknamesParams(nicknames) && (config.setNicknamesParams(nicknames), true);
+        if (!config.getNicknamesParams(nicknames)) {
+            return false;
+        }
+        // A file that a sensor count of six once grew holds an empty seventh place: one per sensor is kept.
+        std::vector<std::string> names = nicknames.getSensors();
+        if (names.size() > ZAN_PAYLOAD_SENSORS) {
+            while (names.size() > ZAN_PAYLOAD_SENSORS && names.back().empty()) {
+                names.pop_back();
+            }
+            nicknames.setSensors(names);
+        }
+        config.setNicknamesParams(nicknames);
+        return true;
     });
 }
 

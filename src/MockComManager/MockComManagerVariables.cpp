@@ -191,7 +191,7 @@ void fillSensorParts(DynamicConfigParam &config, std::uint32_t count, DefaultFie
     config.setSensorDynamicConfigs(parts);
 }
 
-// A nickname place for each sensor up to `count` (place 0 is the controller's).
+// A nickname place for each of `count` sensors (the controller's nickname is a member of its own).
 void growNicknames(ConfigurationParams &working, std::uint32_t count)
 {
     NicknamesParams nicknames;
@@ -201,8 +201,8 @@ void growNicknames(ConfigurationParams &working, std::uint32_t count)
         names = nicknames.getSensors();
         return true;
     });
-    if (names.size() <= count) {
-        names.resize(count + 1);
+    if (names.size() < count) {
+        names.resize(count);
         nicknames.setSensors(names);
         working.setNicknamesParams(nicknames);
     }

@@ -13,6 +13,10 @@ namespace Corvane {
 
 int mapJsonRequest(nlohmann::json request, CommandLineArgs &args, const SettingsApplier &applySettings)
 {
+    if (const std::string cut = writeTextWithZeroCharacter(request); !cut.empty()) {
+        ZAN_LOG_ERROR("Request refused: %s holds a zero character", cut);
+        return kIntakeMalformed;
+    }
     if (const std::string wrong = writeMemberOfWrongKind(request); !wrong.empty()) {
         ZAN_LOG_ERROR("Request refused: %s has the wrong type", wrong);
         return kIntakeMalformed;

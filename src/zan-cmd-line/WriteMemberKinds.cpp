@@ -1,6 +1,8 @@
 #include "WriteMemberKinds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <initializer_list>
 #include <string_view>
 
@@ -9,7 +11,7 @@ namespace Corvane {
 namespace {
 
 enum class Kind {
-    Whole,    // a number without a fraction (a boolean is no number here)
+    Whole,    // a number without a fraction, or a boolean, which is 1 or 0 without loss
     Truth,    // true or false
     Text,     // a string
     TextList, // a list of strings
@@ -28,6 +30,7 @@ struct WriteRow {
 };
 
 // One row per write request. A configuration ("controller_cfg_set") is checked whole by its own conversion.
+constexpr const char *kConfigurationWrite = "controller_cfg_set";
 const WriteRow kWriteRows[] = {
     {"commit", {{"cfg_pc_name", Kind::Text}, {"skip_return_cfg", Kind::Truth}}, {}},
     {"factory_reset", {{"full", Kind::Truth}, {"no_check", Kind::Truth}, {"skip_return_cfg", Kind::Truth}}, {}},
@@ -97,7 +100,7 @@ const WriteRow kWriteRows[] = {
 
 bool isWhole(const nlohmann::json &value)
 {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
+    if (value.is_boolean() || value.is_number_integer() || value.is_number_unsigned()) {
         return true;
     }
     if (!value.is_number_float()) {
@@ -143,7 +146,50 @@ std::string wrongMemberOf(const nlohmann::json &object, std::initializer_list<Me
     return {};
 }
 
+// The path of the first text under `value` that holds a zero character, which every reader of a text would cut
+// there; empty when none.
+std::string textWithZeroCharacter(const nlohmann::json &value, const std::string &path)
+{
+    if (value.is_string()) {
+        return value.get_ref<const std::string &>().find('\0') != std::string::npos ? path : std::string();
+    }
+    if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (std::string found = textWithZeroCharacter(value[i], path + "[" + std::to_string(i) + "]");
+                !found.empty()) {
+                return found;
+            }
+        }
+    } else if (value.is_object()) {
+        for (const auto &[key, member] : value.items()) {
+            if (std::string found = textWithZeroCharacter(member, path.empty() ? key : path + "." + key);
+                !found.empty()) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
+bool isWrite(std::string_view command)
+{
+    return command == kConfigurationWrite || std::any_of(std::begin(kWriteRows), std::end(kWriteRows),
+                                                         [&](const WriteRow &row) { return command == row.command; });
+}
+
 } // namespace
+
+std::string writeTextWithZeroCharacter(const nlohmann::json &request)
+{
+    if (!request.is_object()) {
+        return {};
+    }
+    const auto command = request.find("cmd");
+    if (command == request.end() || !command->is_string() || !isWrite(command->get_ref<const std::string &>())) {
+        return {};
+    }
+    return textWithZeroCharacter(request, "");
+}
 
 std::string writeMemberOfWrongKind(const nlohmann::json &request)
 {

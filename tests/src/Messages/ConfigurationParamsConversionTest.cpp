@@ -207,8 +207,15 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
          {"Value of group out of range", "Cannot get controller params"}},
         {"no sensors array",
          34,
-         [](json &r) { r["sensors"] = json::object(); },
+         [](json &r) { r.erase("sensors"); },
          {"No sensors provided", "Cannot get controller params"}},
+        {"sensors that are no array", 34, [](json &r) { r["sensors"] = json::object(); }, {"Not of its kind: sensors"}},
+        {"sensor names that are no array",
+         34,
+         [](json &r) {
+             r["nicknames"] = json{{"controller", ""}, {"sensors", "abc"}};
+         },
+         {"Not of its kind: nicknames.sensors"}},
         {"unknown sensor family",
          34,
          [](json &r) { r["sensors_model"] = "radar"; },

@@ -49,7 +49,11 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
 {
     const std::vector<std::pair<json, std::string>> cases = {
         // Fitting numbers, at the bounds of their fields, and members that are no numbers.
-        {json{{"area_size_x", 65535}, {"digital_input_logic", -2147483648LL}, {"country_override", 255.9}}, ""},
+        {json{{"area_size_x", 65535}, {"digital_input_logic", -2147483648LL}, {"country_override", 255.0}}, ""},
+        // Flags as true, false, 0 or 1.
+        {merged(json{{"acc_enable", 1}, {"password_set", false}},
+                withSensors(json::array({json{{"acc_enable_yaw", true}, {"acc_enable_roll", 0}}}))),
+         ""},
         {withSensors(
              json::array({json{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}})),
          ""},
@@ -71,6 +75,14 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {json{{"area_size_x", 65536}}, "area_size_x 65536"},
         {json{{"digital_input_logic", -2147483649LL}}, "digital_input_logic -2147483649"},
         {json{{"country_override", 256.0}}, "country_override 256.0"},
+        // A fraction where a whole number belongs, which the device would keep cut; a flag other than 0 or 1.
+        {json{{"country_override", 255.9}}, "country_override 255.9"},
+        {withSensors(json::array({json{{"x", 1500.5}}})), "sensors[0].x 1500.5"},
+        {withField(json{{"restart_timeout", 1.5}}),
+         "dynamic_configs[0].sensor_configs[0].fields[1].restart_timeout 1.5"},
+        {json{{"acc_enable", 2}}, "acc_enable 2"},
+        {json{{"password_set", -1}}, "password_set -1"},
+        {withSensors(json::array({json{{"acc_enable_pitch", 2}}})), "sensors[0].acc_enable_pitch 2"},
         {json{{"num_sensors", 7}}, "num_sensors 7"},
         {json{{"num_dynamic_configs", 0}}, "num_dynamic_configs 0"},
         {json{{"time_muting_input_diff_3", 4294967296ULL}}, "time_muting_input_diff_3 4294967296"},

@@ -116,17 +116,33 @@ TEST_F(MockComManagerTest, ConfigurationTheDeviceCannotHoldIsRefused)
         EXPECT_EQ(readFile(devicePath), fileBefore);
     }
 
-    // The limits themselves are taken, and the device connects again afterwards.
+    // The limits themselves are taken, and the device connects again afterwards. The counts agree with their
+    // lists and each field is whole, as a controller's record needs them.
     json sensors = json::array();
+    json parts = json::array();
     for (int id = 1; id <= 6; ++id) {
         sensors.push_back({{"id", id}});
+        json whole = json::array();
+        for (int f = 1; f <= 4; ++f) {
+            whole.push_back({{"id", f},
+                             {"distance", 1000},
+                             {"fov_left", 45},
+                             {"fov_right", 45},
+                             {"restart_timeout", 0},
+                             {"working_mode", 0},
+                             {"corridor_left", 0},
+                             {"corridor_right", 0},
+                             {"static_objects_detection", false},
+                             {"rcs_gain", 0.0}});
+        }
+        parts.push_back({{"sensor_id", id}, {"fields", whole}});
     }
-    const json edge = {{"sensors", sensors},
-                       {"num_sensors", 6},
-                       {"dynamic_configs", {{{"id", 1}, {"sensor_configs", repeated(part, 6)}}}},
-                       {"num_dynamic_configs", 32},
-                       {"model", "K410B-C"},
-                       {"param_vers", 20}};
+    json configs = json::array();
+    for (int id = 1; id <= 32; ++id) {
+        configs.push_back({{"id", id}, {"sensor_configs", parts}});
+    }
+    const json edge = {{"sensors", sensors},        {"num_sensors", 6},   {"dynamic_configs", configs},
+                       {"num_dynamic_configs", 32}, {"model", "K410B-C"}, {"param_vers", 20}};
     Corvane::ConfigurationParams received;
     ASSERT_TRUE(received.parse(&edge));
     std::string hash;
@@ -142,6 +158,71 @@ TEST_F(MockComManagerTest, ConfigurationTheDeviceCannotHoldIsRefused)
     EXPECT_TRUE(again.isProtocolSupported());
 }
 
+// A configuration is kept as given or refused with the word a controller's conversion gives, before anything
+// changes: a fraction where a whole number belongs, a flag other than true, false, 0 or 1, a text where a list or
+// an object belongs, and what a controller's record cannot hold (names of inputs and outputs, a count that
+// disagrees with its list).
+TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefusesIt)
+{
+    struct Refused {
+        json request;
+    };
+    // One dynamic configuration whose first field's left edge is -1, the rest as the device holds it.
+    const json leftEdge = json::parse(R"({"num_dynamic_configs":1,"dynamic_configs":[{"id":1,"sensor_configs":)"
+                                      R"([{"sensor_id":1,"fields":[{"id":1,"fov_left":-1}]}]}]})");
+    const std::vector<Refused> requests = {
+        {{{"country", 1.9}}},
+        {{{"sensors", {{{"id", 1}, {"x", 1500.5}}, {{"id", 2}}}}}},
+        {{{"acc_enable", 2}}},
+        {{{"sensors", {{{"id", 1}, {"acc_enable", 2}}, {{"id", 2}}}}}},
+        {{{"nicknames", {{"controller", "Gate"}, {"sensors", "abc"}}}}},
+        {{{"nicknames", "abc"}}},
+        {{{"sensors", "abc"}}},
+        {{{"dynamic_configs", {{{"id", 1}, {"sensor_configs", "abc"}}}}}},
+        {{{"input1", "restartt"}}},
+        {{{"input2", "not-used"}}},
+        {{{"output1", "ossd"}}},
+        {{{"num_sensors", 3}}},
+        {{{"sensors", {{{"id", 1}}}}}},
+    };
+    auto mock = connected();
+    for (const auto &[request] : requests) {
+        SCOPED_TRACE(request.dump());
+        const json memoryBefore = current(*mock);
+        const std::string fileBefore = readFile(devicePath);
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_EQ(result.errorCode, "parse-params-error");
+        EXPECT_TRUE(current(*mock) == memoryBefore);
+        EXPECT_EQ(readFile(devicePath), fileBefore);
+    }
+
+    struct Taken {
+        json request;
+        const char *pointer;
+        json readBack;
+    };
+    const std::vector<Taken> taken = {
+        {{{"country", 2.0}}, "/country", 2},
+        {{{"country", true}}, "/country", 1},
+        {{{"acc_enable", 1}}, "/acc_enable", true},
+        {{{"sensors", {{{"id", 1}, {"acc_enable", true}}, {{"id", 2}}}}}, "/sensors/0/acc_enable", true},
+        {{{"sensors", {{{"id", 1}, {"x", 1500.0}}, {{"id", 2}}}}}, "/sensors/0/x", 1500},
+        // The device's record keeps each field's own edges, -1 among them.
+        {leftEdge, "/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
+    };
+    for (const auto &[request, pointer, readBack] : taken) {
+        SCOPED_TRACE(request.dump());
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        EXPECT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
+        EXPECT_EQ(stored()[json::json_pointer(pointer)], readBack);
+    }
+}
+
 // A save that fails leaves the device in memory as its file still has it, so the two never differ.
 TEST_F(MockComManagerTest, ConfigurationThatCannotBeSavedChangesNothing)
 {
@@ -151,7 +232,7 @@ TEST_F(MockComManagerTest, ConfigurationThatCannotBeSavedChangesNothing)
     const json memoryBefore = current(*mock);
     const std::string fileBefore = readFile(devicePath);
     std::string hash;
-    const json addsSensor = {{"sensors", {{{"id", 1}}, {{"id", 2}}, {{"id", 3}}}}};
+    const json addsSensor = {{"num_sensors", 3}, {"sensors", {{{"id", 1}}, {{"id", 2}}, {{"id", 3}}}}};
     Corvane::ConfigurationParams received;
     ASSERT_TRUE(received.parse(&addsSensor));
     Corvane::Testing::LogCapture log;

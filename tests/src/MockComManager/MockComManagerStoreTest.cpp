@@ -250,10 +250,13 @@ TEST_F(MockComManagerTest, LoadNormalisesHashAndSensorVersions)
         contents["sensors"][0]["hardware_vers"] = "0.1";
         contents["sensors"][1]["hwid"] = 0x500005; // a model without a rule
         contents["sensors"][1]["firmware_vers"] = "9.9";
+        // The empty seventh nickname place that an older sensor count wrote.
+        contents["nicknames"]["sensors"] = {"left", "", "", "", "", "", ""};
     });
     auto mock = connected();
     const json out = current(*mock);
     EXPECT_EQ(out["config_hash"], "010200");
+    EXPECT_EQ(out["nicknames"]["sensors"], json({"left", "", "", "", "", ""}));
     EXPECT_EQ(out["sensors"][0]["firmware_vers"], "5.0");
     EXPECT_EQ(out["sensors"][0]["hardware_vers"], "1.0");
     EXPECT_EQ(out["sensors"][1]["firmware_vers"], "9.9");

@@ -25,6 +25,14 @@ TEST_F(MockComManagerTest, SetVariable)
     EXPECT_EQ(out["nicknames"]["sensors"].size(), 6u);
     EXPECT_EQ(readFile(devicePath), before);
 
+    // Six sensor nicknames, one for each sensor the device can have, whatever the count written.
+    for (std::uint32_t count = 1; count <= 6; ++count) {
+        const std::uint32_t value[] = {count};
+        ASSERT_TRUE(mock->setVariable(16, 16, value));
+        EXPECT_EQ(current(*mock)["nicknames"]["sensors"].size(), 6u) << count;
+    }
+    ASSERT_TRUE(mock->setVariable(16, 16, three));
+
     const std::uint32_t seven[] = {7};
     EXPECT_FALSE(mock->setVariable(16, 16, seven));
     EXPECT_EQ(current(*mock)["num_sensors"], 3);

@@ -63,8 +63,8 @@ TEST_F(ConfigurationOperationsTest, ConfigurationReadWrittenBackAndCommitted)
     EXPECT_EQ(controller.state().config.hash, hashBefore);
 }
 
-// A configuration read back with one number that the controller's record cannot hold is refused before anything
-// is sent: the configuration session is never entered, so it cannot be left open, and no attempt follows.
+// A configuration read back with one member that the controller's record cannot hold as given is refused before
+// anything is sent: the configuration session is never entered, so it cannot be left open, and no attempt follows.
 TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeTheSession)
 {
     Outcome read = readWritableConfiguration();
@@ -92,6 +92,24 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         {"/sensors", json::array({base["sensors"][0], base["sensors"][0], base["sensors"][0], base["sensors"][0],
                                   base["sensors"][0], base["sensors"][0], base["sensors"][0]})},
         {"/dynamic_configs", json(std::vector<json>(33, base["dynamic_configs"][0]))},
+        // Kept as given or refused: a fraction where a whole number belongs, a flag other than true, false, 0 or
+        // 1, a text where a list or an object belongs, a name or a count the record cannot hold.
+        {"/country", 1.9},
+        {"/sensors/0/x", 1500.5},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/restart_timeout", 1.5},
+        {"/sensors/0/acc_enable", 2},
+        {"/sensors/0/acc_enable_yaw", -1},
+        {"/nicknames/sensors", "abc"},
+        {"/nicknames", "abc"},
+        {"/sensors", "abc"},
+        {"/dynamic_configs", "abc"},
+        {"/dynamic_configs/0/sensor_configs", "abc"},
+        {"/dynamic_configs/0/sensor_configs/0/fields", "abc"},
+        {"/input1", "restartt"},
+        {"/input2", "not-used"},
+        {"/output1", "ossd"},
+        {"/num_sensors", 3},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
@@ -107,6 +125,31 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
     // The same configuration within the ranges is written.
     Outcome written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", base}}.dump());
     EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
+
+    // A boolean in a number member is 1 or 0, a flag given as 1 or 0 is true or false, a whole number with a
+    // point is taken: each reads back as given.
+    struct Taken {
+        const char *pointer;
+        json value;
+        json readBack;
+    };
+    const Taken taken[] = {
+        {"/country", 2.0, 2},
+        {"/country", true, 1},
+        {"/sensors/0/acc_enable", 1, true},
+        {"/sensors/0/acc_enable", true, true},
+        {"/sensors/0/acc_enable", 0, false},
+        {"/sensors/0/x", 1500.0, 1500},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/working_mode", true, 1},
+    };
+    for (const Taken &c : taken) {
+        SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
+        json params = base;
+        params[json::json_pointer(c.pointer)] = c.value;
+        written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
+        ASSERT_EQ(written.reply["success"], true) << written.reply.dump().substr(0, 200);
+        EXPECT_EQ(written.reply["params"][json::json_pointer(c.pointer)], c.readBack);
+    }
 }
 
 } // namespace

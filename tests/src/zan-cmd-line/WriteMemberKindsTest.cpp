@@ -1,6 +1,7 @@
 // Members of the wrong JSON type in the requests that write to the simulated controller: each is refused before
-// anything is sent, where a conversion would have written something else (true as 1, 1.5 as 1, a text as no
-// sensor names). The reads keep converting.
+// anything is sent, where a conversion would have written something else (1.5 as 1, 1 as true, a text as no
+// sensor names, a text cut at a zero character). A boolean where a number belongs is written as 1 or 0, which
+// loses nothing. The reads keep converting.
 #include "MappedRequestFixture.h"
 
 #include <string>
@@ -19,25 +20,28 @@ TEST_F(WriteMemberKindsTest, AWriteMemberOfTheWrongTypeIsRefusedBeforeAnythingIs
         R"({"cmd":"nicknames_params_set","params":{"controller":"Gate","sensors":"abc"}})",
         R"({"cmd":"nicknames_params_set","params":{"controller":"Gate","sensors":["a",5]}})",
         R"({"cmd":"nicknames_params_set","params":{"controller":7}})",
-        R"({"cmd":"config_session_set","params":{"value":true}})",
         R"({"cmd":"config_session_set","params":{"value":1.5}})",
         R"({"cmd":"multiple_sensor_var_set","params":{"var_id":3,"values":5}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":3,"values":[{"sensor_id":1,"value":true}]}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":3,"values":[{"sensor_id":1,"value":7.5}]}})",
         R"({"cmd":"multiple_sensor_var_set","params":{"var_id":3,"values":[7]}})",
-        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":true,"values":[]}})",
-        R"({"cmd":"var_set","params":{"id":16,"value":true}})",
+        R"({"cmd":"multiple_sensor_var_set","params":{"var_id":3.5,"values":[]}})",
+        R"({"cmd":"var_set","params":{"id":16,"value":0.5}})",
         R"({"cmd":"var_set","params":{"id":16.5,"value":1}})",
-        R"({"cmd":"sensor_factory_reset","params":{"sensor_id":true}})",
+        R"({"cmd":"sensor_factory_reset","params":{"sensor_id":1.5}})",
+        R"({"cmd":"sensor_factory_reset","params":{"sensor_id":1,"hard_reset":1}})",
         R"({"cmd":"output_control","params":{"id":1,"value":1}})",
         R"({"cmd":"modbus_params_set","params":{"enable":1,"port":502}})",
-        R"({"cmd":"modbus_params_set","params":{"enable":true,"port":true}})",
+        R"({"cmd":"modbus_params_set","params":{"enable":true,"port":502.5}})",
         R"({"cmd":"network_params_set","params":{"ip_address":"10.0.0.2","netmask":"255.0.0.0",)"
         R"("gateway":"10.0.0.1","port":80.5,"save":false}})",
-        R"({"cmd":"fieldbus_params_set","params":{"endianness":0,"f_addresses":[{"id":1,"value":false}]}})",
-        R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":true,)"
+        R"({"cmd":"fieldbus_params_set","params":{"endianness":0,"f_addresses":[{"id":1,"value":0.5}]}})",
+        R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1.5,)"
         R"("dns_enable":0,"endianness":0}})",
-        R"({"cmd":"mac_address_set","params":{"interface_id":true,"mac_address":"02:00:00:00:00:01"}})",
-        R"({"cmd":"sensors_id_assign_automatic","params":{"sensors_num":true}})",
+        R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1,)"
+        R"("dns_enable":0.5,"endianness":0}})",
+        R"({"cmd":"mac_address_set","params":{"interface_id":1.5,"mac_address":"02:00:00:00:00:01"}})",
+        R"({"cmd":"sensors_id_assign_automatic","params":{"sensors_num":2.5}})",
+        R"({"cmd":"sensor_id_assign","params":{"new_node_id":3.9}})",
         R"({"cmd":"sensor_id_assign","params":{"new_node_id":1,"serial_number":5}})",
         R"({"cmd":"password_change","params":{"new_password":"Admin-5678","enter_first_start_wizard":1}})",
         R"({"cmd":"commit","params":{"cfg_pc_name":"PC","skip_return_cfg":1}})",
@@ -59,6 +63,78 @@ TEST_F(WriteMemberKindsTest, WholeNumbersWithAPointAreTakenAndReadsKeepConvertin
     EXPECT_EQ(out.reply, json::parse(R"({"params":{"id":16,"value":2},"success":true})"));
     out = request(R"({"cmd":"var_get","params":{"id":true}})");
     EXPECT_EQ(out.reply["params"]["id"], 1);
+}
+
+// A boolean where a number belongs is 1 or 0 on the controller, as each request's own reader reads it.
+TEST_F(WriteMemberKindsTest, ABooleanWhereANumberBelongsIsWrittenAsOneOrZero)
+{
+    struct Case {
+        const char *write;
+        const char *read;
+        const char *pointer; // of the read's reply
+        json expected;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"var_set","params":{"id":120,"value":true}})", R"({"cmd":"var_get","params":{"id":120}})",
+         "/params/value", 1},
+        {R"({"cmd":"var_set","params":{"id":120,"value":false}})", R"({"cmd":"var_get","params":{"id":120}})",
+         "/params/value", 0},
+        {R"({"cmd":"sensors_id_assign_automatic","params":{"sensors_num":true}})",
+         R"({"cmd":"var_get","params":{"id":16}})", "/params/value", 1},
+        {R"({"cmd":"sensor_id_assign","params":{"new_node_id":2,"serial_number":"AB123","sensors_num":true,)"
+         R"("skip_return_cfg":true}})",
+         R"({"cmd":"var_get","params":{"id":16}})", "/params/value", 1},
+        {R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1,)"
+         R"("dns_enable":true,"endianness":false}})",
+         R"({"cmd":"cip_fieldbus_params_get"})", "/params/dns_enable", 1},
+        {R"({"cmd":"config_session_set","params":{"value":true}})", R"({"cmd":"var_get","params":{"id":16}})",
+         "/success", true},
+        {R"({"cmd":"config_session_set","params":{"value":false}})", R"({"cmd":"var_get","params":{"id":16}})",
+         "/success", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        const Outcome written = request(c.write);
+        EXPECT_EQ(written.result, kIntakeReady);
+        EXPECT_EQ(written.reply["success"], true) << written.reply.dump();
+        const Outcome read = request(c.read);
+        EXPECT_EQ(read.reply[json::json_pointer(c.pointer)], c.expected) << read.reply.dump();
+    }
+}
+
+// A zero character in any text of a write would cut the text there: "otto\0-keep-him" would delete otto. Each is
+// refused before anything is sent.
+TEST_F(WriteMemberKindsTest, AZeroCharacterInATextOfAWriteIsRefusedBeforeAnythingIsSent)
+{
+    const char *const requests[] = {
+        R"({"cmd":"user_delete","params":{"username":"otto\u0000-keep-him"}})",
+        R"({"cmd":"user_set","params":{"username":"anna\u0000-other","user_access_level":"expert"}})",
+        R"({"cmd":"user_set","params":{"username":"anna","user_access_level":"expert\u0000"}})",
+        R"({"cmd":"user_create","params":{"username":"ab\u0000cd","password":"Anna-12345",)"
+        R"("user_access_level":"expert"}})",
+        R"({"cmd":"user_create","params":{"username":"abcd","password":"Anna-1\u00002345",)"
+        R"("user_access_level":"expert"}})",
+        R"({"cmd":"user_reset","params":{"username":"service\u0000x","password":"Anna-12345"}})",
+        R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1,)"
+        R"("dns_enable":0,"endianness":0,"host_name":"ab\u0000cd"}})",
+        R"({"cmd":"cip_fieldbus_params_set","params":{"snn":"1234_5678_9ABC","configuration_method":1,)"
+        R"("dns_enable":0,"endianness":0,"domain_name":"plant.example\u0000.com"}})",
+        R"({"cmd":"nicknames_params_set","params":{"controller":"Gate\u0000 5","sensors":["left"]}})",
+        R"({"cmd":"commit","params":{"cfg_pc_name":"PC\u0000X"}})",
+        R"({"cmd":"sensors_model_set","params":{"sensors_model":"JUP\u0000","sensors_num":2}})",
+        R"({"cmd":"sensor_id_assign","params":{"new_node_id":3,"serial_number":"AB123\u0000"}})",
+        R"({"cmd":"firmware_update","params":{"file":"fw.bin\u0000.txt","target":"controller"}})",
+        R"({"cmd":"controller_cfg_set","params":{"input1":"restart\u0000"}})",
+        R"({"cmd":"controller_cfg_set","params":{"nicknames":{"controller":"","sensors":["a\u0000b"]}}})",
+    };
+    for (const char *text : requests) {
+        controller.clearRequests();
+        EXPECT_EQ(request(text).result, kIntakeMalformed) << text;
+        EXPECT_TRUE(controller.requests().empty()) << text;
+    }
+    // Without the zero character the same name reaches the controller.
+    request(R"({"cmd":"user_delete","params":{"username":"otto"}})");
+    EXPECT_FALSE(controller.requests().empty());
 }
 
 } // namespace
