@@ -46,11 +46,15 @@ constexpr int kResultLocked = 6;
 constexpr int kResultWritingError = 10;
 constexpr int kResultNotActive = 12;
 constexpr u8 kAdminAccessLevel = 3;
+// Tries of one login: a login whose reply was lost or broken is made again whole (its user selection, a fresh
+// challenge), as often as the engine tries a command.
+constexpr u32 kLoginTries = 3;
 
 // What a login's result makes of the credentials it was given, which the session now holds: accepted, they are
 // the ones to log in with again; refused, they are forgotten, so that nothing sends them again by itself (each
-// refused login counts toward the account's lock). A login that got no answer leaves them as they were.
-void noteLoginResult(int result)
+// refused login counts toward the account's lock), and the command or procedure that asked for the login ends
+// with its word. A login that got no answer leaves them as they were.
+void noteLoginResult(const std::string &user, const std::string &password, int result)
 {
     ComSessionState &session = comSessionState;
     if (result == kResultLoginOk) {
@@ -59,7 +63,18 @@ void noteLoginResult(int result)
     } else if (result != kResultReadingError && result != kResultTimeout) {
         session.sessionPassword.clear();
         session.passwordAccepted = false;
+        session.reloginRefusal = result;
+        noteRefusal(user, password, result);
     }
+}
+
+// A login's password goes out in one try: verifyPassword makes the whole login again when its reply was lost,
+// since a password sent again alone would meet a selection or a challenge already used up.
+ExchangeArgs oneTry()
+{
+    ExchangeArgs args;
+    args.attempts = 1;
+    return args;
 }
 
 // A secure password goes out as [length][bytes]; it must fit the payload with its length byte.
@@ -308,6 +323,8 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
     return ok;
 }
 
+// Every login of the program comes here, whoever asks for it: a password the controller refused in this run, or
+// none at all, is not sent.
 int ComManager::verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord)
 {
     if (user == nullptr) {
@@ -317,31 +334,53 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     const std::string name = userName(user);
     const std::string secret = password != nullptr ? std::string(password) : std::string();
     ComSessionState &session = comSessionState;
+
+    u8 scratchSeconds = 0;
+    ZANUserRecord scratchRecord{};
+    u8 *seconds = lockedSeconds != nullptr ? lockedSeconds : &scratchSeconds;
+    ZANUserRecord *out = userRecord != nullptr ? userRecord : &scratchRecord;
+    *seconds = 0;
+
+    const int refused = secret.empty() ? kLoginWithoutPassword : refusedBefore(name, secret);
+    if (refused != 0) {
+        ZAN_LOG_WARNING(secret.empty() ? "No password to log in as %s with: no login sent"
+                                       : "The controller refused this password of %s before: not sent again",
+                        name);
+        if (session.sessionUser == name && session.sessionPassword == secret) {
+            session.sessionPassword.clear();
+            session.passwordAccepted = false;
+        }
+        // Without a password the procedure goes on without a login, as far as the controller lets it.
+        if (!secret.empty()) {
+            session.reloginRefusal = refused;
+        }
+        return refused;
+    }
+
     // The credentials the controller accepted stay accepted when they are given again.
     session.passwordAccepted =
         session.passwordAccepted && session.sessionUser == name && session.sessionPassword == secret;
     session.sessionUser = name;
     session.sessionPassword = secret;
 
-    u8 scratchSeconds = 0;
-    ZANUserRecord scratchRecord{};
-    u8 *seconds = lockedSeconds != nullptr ? lockedSeconds : &scratchSeconds;
-    ZANUserRecord *out = userRecord != nullptr ? userRecord : &scratchRecord;
-
-    if (controllerHas(kSessionTokenRevision)) {
-        u32 token = 0;
-        const int result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
-        session.sessionToken = token;
-        ZAN_LOG_INFO("New session token: %s", Log::maskedToken(token));
-        noteLoginResult(result);
-        return result;
+    const bool fits = controllerHas(kChallengePasswordRevision) ? securePasswordFits(secret.size())
+                                                                : secret.size() <= kMaxSimplePasswordLength;
+    int result = kResultReadingError;
+    for (u32 attempt = 0; fits && attempt < kLoginTries && result == kResultReadingError; ++attempt) {
+        if (controllerHas(kSessionTokenRevision)) {
+            u32 token = 0;
+            result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
+            session.sessionToken = token;
+            ZAN_LOG_INFO("New session token: %s", Log::maskedToken(token));
+        } else {
+            // The challenge scheme tells nothing of a lock-out time.
+            *seconds = 0;
+            result = controllerHas(kChallengePasswordRevision) ? verifyPasswordSecure(secret.c_str(), seconds)
+                                                               : verifySimplePassword(secret.c_str());
+            out->accessLevel = kAdminAccessLevel;
+        }
     }
-    // The challenge scheme tells nothing of a lock-out time.
-    *seconds = 0;
-    const int result = controllerHas(kChallengePasswordRevision) ? verifyPasswordSecure(secret.c_str(), seconds)
-                                                                 : verifySimplePassword(secret.c_str());
-    out->accessLevel = kAdminAccessLevel;
-    noteLoginResult(result);
+    noteLoginResult(name, secret, result);
     return result;
 }
 
@@ -367,7 +406,7 @@ int ComManager::verifySecurePassword(const char *user, const char *password, u8 
     }
     putLengthPrefixed(request, secret);
     // A short record would read as result 0: a login that never was.
-    if (!exchange(request, reply, acceptResponse, {}) || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
+    if (!exchange(request, reply, acceptResponse, oneTry()) || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
         return kResultReadingError;
     }
     ZANUserRecord record{};
@@ -397,7 +436,8 @@ bool ComManager::secureStep(u8 command, const char *password, u8 (&answer)[3])
     }
     putLengthPrefixed(request, secret);
     // The step and its result at least: a shorter answer would read as result 0, a password accepted.
-    if (!exchange(request, reply, acceptResponse, {}) || !carries(reply, kSecureStepAnswerRead)) {
+    const ExchangeArgs args = command == ZAN_CMD_VERIFY_SECURE_PASSWORD ? oneTry() : ExchangeArgs{};
+    if (!exchange(request, reply, acceptResponse, args) || !carries(reply, kSecureStepAnswerRead)) {
         return false;
     }
     ZANPayload_unpackVerifySecurePassword(&reply, answer);
@@ -455,7 +495,7 @@ int ComManager::verifySimplePassword(const char *password)
     std::memcpy(text.text, digest.data(), digest.size());
     ZANPayload_packVerifyPassword(&verify, &text);
     // Status 0 is a correct password: an empty reply must not read as one.
-    if (!exchange(verify, answer, acceptResponse, {}) || !carries(answer, 1)) {
+    if (!exchange(verify, answer, acceptResponse, oneTry()) || !carries(answer, 1)) {
         ZAN_LOG_ERROR("Check password error");
         return kResultReadingError;
     }
@@ -484,6 +524,7 @@ int ComManager::setPassword(const char *user, const char *newPassword)
     }
     if (result == kResultOperationOk) {
         session.sessionPassword = secret;
+        forgetRefusals(name);
     } else {
         session.sessionPassword.clear();
         session.passwordAccepted = false; // nothing is held to log in with
@@ -641,13 +682,19 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
         } else {
             ZAN_LOG_INFO("keepAliveSession -> no supportsZan170");
         }
-        const std::string user = session.sessionUser;
-        const std::string password = session.sessionPassword;
+        std::string user = session.sessionUser;
+        std::string password = session.sessionPassword;
         u8 seconds = 0;
         ZANUserRecord scratch{};
-        const int login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
-        if (login != kResultLoginOk && comSessionState.sessionPassword.empty()) {
-            comSessionState.reloginRefusal = login; // refused: the engine ends the command with it
+        int login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
+        if (login != kResultLoginOk && comSessionState.reloginRefusal != 0 && !session.standbyPassword.empty()) {
+            // The held credentials were refused (another client changed them): the request's own log in, as
+            // they do when the session hold is refused.
+            user = session.standbyUser;
+            password = session.standbyPassword;
+            comSessionState.standbyPassword.clear();
+            ZAN_LOG_INFO("Logging in with the request's own credentials");
+            login = verifyPassword(user.c_str(), password.c_str(), &seconds, &scratch);
         }
         const bool done =
             login == kResultLoginOk && !password.empty() && (!controllerHas(kSessionTokenRevision) || !user.empty());

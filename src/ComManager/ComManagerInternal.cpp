@@ -2,6 +2,7 @@
 
 #include "CapabilityFlags.h"
 #include "Clock.h"
+#include "ComSessionState.h"
 #include "Log.h"
 #include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
@@ -17,6 +18,15 @@ namespace Corvane::ComManagerDetail {
 namespace {
 
 constexpr std::time_t kSecondsFrom1970To2000 = 946684800;
+// Refusals kept: far more than any account takes before it locks; the oldest goes first.
+constexpr std::size_t kRefusalsKept = 64;
+constexpr int kResultWrongPassword = 1;
+
+// Below the revision of user accounts the controller has one password, whatever user a login names.
+std::string accountOf(const std::string &user)
+{
+    return controllerHas(kSessionTokenRevision) ? user : std::string();
+}
 
 u8 flag(bool on, u8 bit)
 {
@@ -168,6 +178,38 @@ ZANUserRecord makeUserRecord(const char *name, u8 accessLevel, u32 timestamp)
 std::string userName(const char *user)
 {
     return user != nullptr ? std::string(user) : std::string("admin");
+}
+
+int refusedBefore(const std::string &user, const std::string &password)
+{
+    const std::string account = accountOf(user);
+    for (const ComSessionState::RefusedLogin &refused : comSessionState.refusedLogins) {
+        if (refused.account == account && refused.password == password) {
+            return refused.result;
+        }
+    }
+    return 0;
+}
+
+void noteRefusal(const std::string &user, const std::string &password, int result)
+{
+    if (result != kResultWrongPassword || refusedBefore(user, password) != 0) {
+        return;
+    }
+    std::vector<ComSessionState::RefusedLogin> &kept = comSessionState.refusedLogins;
+    if (kept.size() >= kRefusalsKept) {
+        kept.erase(kept.begin());
+    }
+    kept.push_back({accountOf(user), password, result});
+}
+
+void forgetRefusals(const std::string &user)
+{
+    const std::string account = accountOf(user);
+    std::vector<ComSessionState::RefusedLogin> &kept = comSessionState.refusedLogins;
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&account](const ComSessionState::RefusedLogin &r) { return r.account == account; }),
+               kept.end());
 }
 
 } // namespace Corvane::ComManagerDetail

@@ -120,4 +120,13 @@ ZANUserRecord makeUserRecord(const char *name, u8 accessLevel, u32 timestamp);
 // The name of a user for log lines: "admin" for a null pointer.
 std::string userName(const char *user);
 
+// What the logins of this run have learnt of the controller's passwords (the session record keeps it). The
+// result with which the controller refused `password` of `user` in this run, 0 when it has not.
+int refusedBefore(const std::string &user, const std::string &password);
+// Keeps a refusal of `password` of `user` as a wrong password, the verdict that counts toward the lock; a lost
+// reply, a lock-out or a user that cannot log in says nothing of the password.
+void noteRefusal(const std::string &user, const std::string &password, int result);
+// A user this program made, deleted or gave a password: what was refused of it before holds no more.
+void forgetRefusals(const std::string &user);
+
 } // namespace Corvane::ComManagerDetail

@@ -200,6 +200,8 @@ int ComManager::makeUser(const char *user, const char *password, u8 accessLevel)
         // The user was made by this call: a user without its level or password must not stay behind.
         ZAN_LOG_WARNING("User not completed, deleting it");
         deleteUser(user);
+    } else {
+        forgetRefusals(user);
     }
     return result;
 }
@@ -219,6 +221,7 @@ int ComManager::deleteUser(const char *user)
         ZAN_LOG_WARNING("User not found, err");
     } else if (reply.result == kResultOk) {
         ZAN_LOG_INFO("User deleted, ok");
+        forgetRefusals(user);
     } else {
         ZAN_LOG_WARNING("Result not expected, err");
     }

@@ -71,6 +71,16 @@ int login(ComManager &manager, const std::string &user, const std::string &passw
     return r;
 }
 
+} // namespace
+
+void CommitHiddenParams::logTemporaryUserStays(const std::string &user)
+{
+    ZAN_LOG_ERROR("Temporary user %s stays on the controller: the login as %s was refused", std::string(kTemporaryUser),
+                  user);
+}
+
+namespace {
+
 void logLoginRecord(const ZANUserRecord &record)
 {
     UserListEntry entry{};
@@ -169,7 +179,11 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
         }
         ZAN_LOG_INFO("Result: %?i", readOk ? 1 : 0);
         if (readOk && change && identity != nullptr) {
-            CommitHiddenParams::makeTemporaryUser(manager, user, password);
+            if (CommitHiddenParams::makeTemporaryUser(manager, user, password) ==
+                CommitHiddenParams::UserStep::LoginRefused) {
+                // Nothing was written; a further attempt would only meet the same refusal.
+                return ErrCodeRetVal_t(ErrorWord::FieldbusParameterError);
+            }
             ZAN_LOG_INFO("Set device id: %u", static_cast<unsigned>(identity->deviceId));
             ZAN_LOG_INFO("Set vendor id: %u", static_cast<unsigned>(identity->vendorId));
             const u32 values[2] = {identity->deviceId, identity->vendorId};
@@ -180,7 +194,12 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
                     written = manager.setNonSafeString(identity->texts[t].slot, identity->texts[t].value);
                 }
             }
-            CommitHiddenParams::deleteTemporaryUser(manager, user, password);
+            if (CommitHiddenParams::deleteTemporaryUser(manager, user, password) ==
+                CommitHiddenParams::UserStep::LoginRefused) {
+                CommitHiddenParams::logTemporaryUserStays(user);
+                restartNeeded = true;
+                return ErrCodeRetVal_t(ErrorWord::FieldbusParameterError);
+            }
             readOk = written && manager.commit("fieldbus-params", 1, nullptr);
             ZAN_LOG_INFO("Result: %?i", readOk ? 1 : 0);
             restartNeeded = true;
@@ -367,9 +386,12 @@ std::string CommitHiddenParams::makeTemporaryPassword()
     return password;
 }
 
-bool CommitHiddenParams::makeTemporaryUser(ComManager &manager, std::string user, std::string password)
+CommitHiddenParams::UserStep CommitHiddenParams::makeTemporaryUser(ComManager &manager, std::string user,
+                                                                   std::string password)
 {
-    deleteTemporaryUser(manager, user, password);
+    if (deleteTemporaryUser(manager, user, password) == UserStep::LoginRefused) {
+        return UserStep::LoginRefused;
+    }
     const std::string temporaryPassword = makeTemporaryPassword();
     ZANUserRecord record{};
     for (u32 i = 0; i < kUserAttempts; ++i) {
@@ -378,6 +400,12 @@ bool CommitHiddenParams::makeTemporaryUser(ComManager &manager, std::string user
         const int r = login(manager, user, password, record);
         if (r != kLoginOk) {
             ZAN_LOG_WARNING("[EnvironmentalRobustness] Login as original user error: %s", formatUserOperationResult(r));
+            if (r == kLoginWithoutPassword) {
+                break; // nobody gave one: the writes go on with the rights the connection has
+            }
+            if (loginRefused(r)) {
+                return UserStep::LoginRefused;
+            }
             continue;
         }
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] Create temporary user");
@@ -390,6 +418,10 @@ bool CommitHiddenParams::makeTemporaryUser(ComManager &manager, std::string user
         if (d != kLoginOk) {
             ZAN_LOG_WARNING("[EnvironmentalRobustness] Login as temporary user error: %s",
                             formatUserOperationResult(d));
+            if (loginRefused(d)) {
+                // Its password is refused: any further attempt would only send it again.
+                break;
+            }
         }
         logLoginRecord(record);
         const int e = manager.setPassword(kTemporaryUser, temporaryPassword.c_str());
@@ -406,14 +438,18 @@ bool CommitHiddenParams::makeTemporaryUser(ComManager &manager, std::string user
         logLoginRecord(record);
         if (f == kLoginOk || f == kOperationOk) {
             ZAN_LOG_INFO("[EnvironmentalRobustness] Successfully created temporary user");
-            return true;
+            return UserStep::Done;
+        }
+        if (loginRefused(f)) {
+            break;
         }
     }
     ZAN_LOG_ERROR("[EnvironmentalRobustness] Create temporary user failed after all the retries");
-    return false;
+    return UserStep::Failed;
 }
 
-bool CommitHiddenParams::deleteTemporaryUser(ComManager &manager, std::string user, std::string password)
+CommitHiddenParams::UserStep CommitHiddenParams::deleteTemporaryUser(ComManager &manager, std::string user,
+                                                                     std::string password)
 {
     ZANUserRecord record{};
     for (u32 i = 0; i < kUserAttempts; ++i) {
@@ -422,6 +458,12 @@ bool CommitHiddenParams::deleteTemporaryUser(ComManager &manager, std::string us
         const int r = login(manager, user, password, record);
         if (r != kLoginOk) {
             ZAN_LOG_WARNING("[EnvironmentalRobustness] Login as original user error: %s", formatUserOperationResult(r));
+            if (r == kLoginWithoutPassword) {
+                break; // nobody gave one, and without it no user was made either
+            }
+            if (loginRefused(r)) {
+                return UserStep::LoginRefused;
+            }
             continue;
         }
         logLoginRecord(record);
@@ -430,16 +472,16 @@ bool CommitHiddenParams::deleteTemporaryUser(ComManager &manager, std::string us
         waitMs(300);
         if (d == kUserNotFound) {
             ZAN_LOG_DEBUG("[EnvironmentalRobustness] Temporary user not found");
-            return true;
+            return UserStep::Done;
         }
         if (d == kOperationOk) {
             ZAN_LOG_DEBUG("[EnvironmentalRobustness] Successfully deleted temporary user");
-            return true;
+            return UserStep::Done;
         }
         ZAN_LOG_WARNING("[EnvironmentalRobustness] Delete temporary user error: %s", formatUserOperationResult(d));
     }
     ZAN_LOG_ERROR("[EnvironmentalRobustness] Delete service user failed after all the retries");
-    return false;
+    return UserStep::Failed;
 }
 
 } // namespace Corvane

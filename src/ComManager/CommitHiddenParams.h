@@ -56,9 +56,16 @@ public:
     static constexpr const char *kTemporaryUser = "jiqwwmh_wkp_csp";
     // A fresh password for each temporary user: upper and lower case, digits and a sign, 12 characters.
     static std::string makeTemporaryPassword();
+    // How a step of the temporary user ended. The controller refused the own user's login, or there was no
+    // password to log in with: the procedure that asked for the step ends there (each refused login counts toward
+    // the account's lock), with the login's word.
+    enum class UserStep { Done, Failed, LoginRefused };
     // Logs in as the temporary user with a password of its own, never logged; the session then carries it.
-    static bool makeTemporaryUser(ComManager &manager, std::string user, std::string password);
-    static bool deleteTemporaryUser(ComManager &manager, std::string user, std::string password);
+    static UserStep makeTemporaryUser(ComManager &manager, std::string user, std::string password);
+    static UserStep deleteTemporaryUser(ComManager &manager, std::string user, std::string password);
+    // The error line of a temporary user made that could not be deleted, as the controller refused the login of
+    // `user` that deletes it.
+    static void logTemporaryUserStays(const std::string &user);
 };
 
 } // namespace Corvane

@@ -77,7 +77,10 @@ struct ServiceUser {
 
     void make(ComManager &manager)
     {
-        CommitHiddenParams::makeTemporaryUser(manager, user, password);
+        if (CommitHiddenParams::makeTemporaryUser(manager, user, password) ==
+            CommitHiddenParams::UserStep::LoginRefused) {
+            fail(ErrorWord::RcsFixError); // the own user's login was refused: nothing more can be written
+        }
         made = true;
     }
 };
@@ -298,8 +301,8 @@ ErrCodeRetVal_t CommitHiddenParams::runEnvironmentalRobustness(ComManager &manag
         ZAN_LOG_ERROR("[EnvironmentalRobustness] Setting error code: %s", exit.result.errorCode);
         result = exit.result;
     }
-    if (serviceUser.made) {
-        deleteTemporaryUser(manager, user, password);
+    if (serviceUser.made && deleteTemporaryUser(manager, user, password) == UserStep::LoginRefused && result.ok) {
+        result = ErrCodeRetVal_t(ErrorWord::RcsFixError);
     }
     return result;
 }

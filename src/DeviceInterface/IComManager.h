@@ -39,6 +39,16 @@ using UpdateProgressCallback = void (*)(std::string component, std::string phase
 // Communication progress: phase ("connection-in-progress", ...), done, total.
 using ComProgressCallback = void (*)(std::string phase, int done, int total);
 
+// The result of a login that was not sent because it had no password: nobody gave one. The controller's own
+// results are below 256.
+inline constexpr int kLoginWithoutPassword = 256;
+// A login's result that ends the procedure which asked for it: the controller refused it (or it was not sent,
+// having no password or one refused before). A login without an answer (5) or timed out (8) may be made again.
+inline bool loginRefused(int result)
+{
+    return result != 0 && result != 5 && result != 8;
+}
+
 class IComManager {
 public:
     virtual ~IComManager() = default;

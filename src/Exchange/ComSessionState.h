@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
@@ -11,9 +12,23 @@ struct ComSessionState {
     std::string sessionPassword; // empty after a failed password change and after a refused login
     // The controller accepted sessionPassword for sessionUser in a login; until then they were only given.
     bool passwordAccepted = false;
-    // The controller's result code of a re-authentication's login that it refused, until a login succeeds; 0
-    // when none. The command that asked for it ended at once; its caller may answer with the login's word.
+    // The result of the last login that the controller refused, or that was not sent for want of a password or
+    // because the controller had refused it before, until a login succeeds; 0 when none. The command or procedure
+    // that asked for it ended at once; its caller answers with the login's word.
     int reloginRefusal = 0;
+    // Passwords the controller refused as wrong in this run: none goes out again (each refused one counts toward
+    // the account's lock). The account is the user, or empty below the revision of user accounts, where the
+    // controller has one password.
+    struct RefusedLogin {
+        std::string account;
+        std::string password;
+        int result = 0;
+    };
+    std::vector<RefusedLogin> refusedLogins;
+    // The credentials that a request brought while the session was held with others: when the controller
+    // refuses the held ones in a re-authentication, the request's own log in instead. Kept for one request.
+    std::string standbyUser;
+    std::string standbyPassword;
     std::uint32_t sessionToken = 0;
     std::uint32_t paramVers = 0; // 0 while the controller runs its boot loader
     bool httpOrBulkUsb = false;  // false for the CP2130 bridge

@@ -291,6 +291,8 @@ void CmdLineApp::runDevicePath()
     _deviceOk = true;
 
     ComSessionState &session = comSessionState;
+    session.standbyUser.clear();
+    session.standbyPassword.clear();
     if (!session.passwordAccepted) {
         // Until a login has succeeded, each request is its own user, with its own password or none: a right
         // password after a missing or refused one must not be met by a retry of an earlier request's, and an
@@ -316,6 +318,13 @@ void CmdLineApp::runDevicePath()
             _errorWord = word;
             return;
         }
+        if (held && session.passwordAccepted &&
+            (requestUser != session.sessionUser || _args.password != session.sessionPassword)) {
+            // The controller may refuse the held session's password only when the operation runs (a revision
+            // whose session query tells no session from another client's): the request's own then log in.
+            session.standbyUser = requestUser;
+            session.standbyPassword = _args.password;
+        }
     }
     ZAN_LOG_TRACE("ComManager initSession done");
 
@@ -326,6 +335,8 @@ void CmdLineApp::runDevicePath()
     }
     ZAN_LOG_TRACE("runOperation");
     _result = runOperation(_args.operation, *_manager, _args, _jsonReplies, _reply);
+    session.standbyUser.clear();
+    session.standbyPassword.clear();
     _operationRan = true;
     ZAN_LOG_TRACE("runOperation: %?i", _result);
     if (_args.operation == Op::PasswordCheck && _result == 0) {

@@ -32,6 +32,7 @@ namespace {
 constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kNetxMask = 255;
 constexpr int kUserOperationOk = 4;
+constexpr int kLoginLocked = 6;
 constexpr std::chrono::seconds kAfterWaitSleep{3};
 constexpr std::chrono::seconds kSensorsConnectLimit{20};
 // A short pause between passes keeps the wait from flooding the bus while the sensors start.
@@ -73,17 +74,21 @@ void logLine()
     ZAN_LOG_INFO("---------------------------------------------");
 }
 
-// Removes the service user on every way out of the procedure that created it.
+// Removes the service user on every way out of the procedure that created it; when it stays, the operation
+// fails (the log names the user and why).
 class ServiceUserGuard {
 public:
-    ServiceUserGuard(IComManager &manager, bool created) : _manager(manager), _created(created) {}
+    ServiceUserGuard(OperationContext &context, bool created) : _context(context), _created(created) {}
     ~ServiceUserGuard()
     {
         if (_created) {
             try {
-                removeServiceUser(_manager);
+                if (!removeServiceUser(_context.manager())) {
+                    _context.ok = false;
+                }
             } catch (...) {
                 ZAN_LOG_ERROR("Cannot remove the service user");
+                _context.ok = false;
             }
         }
     }
@@ -91,7 +96,7 @@ public:
     ServiceUserGuard &operator=(const ServiceUserGuard &) = delete;
 
 private:
-    IComManager &_manager;
+    OperationContext &_context;
     bool _created;
 };
 
@@ -190,38 +195,72 @@ void updateFirmwareJup(OperationContext &c)
     returnConfiguration(c);
 }
 
-bool ensureServiceLogin(IComManager &manager)
+ServiceLogin ensureServiceLogin(IComManager &manager)
 {
     SavedLogin &saved = savedLogin();
     saved.user = comSessionState.sessionUser;
     saved.password = comSessionState.sessionPassword;
     u8 seconds = 0;
     ZANUserRecord record{};
-    if (manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record) == 0) {
+    ServiceLogin outcome;
+    const int service = manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
+    if (service == 0) {
         ZAN_LOG_INFO("--> Service okay");
-        return false;
+        return outcome;
     }
-    manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
+    // Every further login is the session user's, or the service user's once it is made: a refused one ends the
+    // procedure, as each refused login counts toward the lock.
+    if (service == kLoginLocked) {
+        outcome.refused = true;
+        return outcome;
+    }
+    comSessionState.reloginRefusal = 0; // the service user's refusal is what makes it, not an end
+    const int own = saved.password.empty()
+                        ? kLoginWithoutPassword
+                        : manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
+    if (own == kLoginWithoutPassword) {
+        // Nobody gave a password: no user can be made, and the procedure runs without a login as far as the
+        // controller lets it.
+        ZAN_LOG_INFO("--> Service not created");
+        return outcome;
+    }
+    if (loginRefused(own)) {
+        outcome.refused = true;
+        return outcome;
+    }
     manager.deleteUser(kServiceUser);
-    manager.makeUser(kServiceUser, kServicePassword, kServiceRole);
-    manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
-    manager.setPassword(kServiceUser, kServicePassword);
-    manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
+    if (manager.makeUser(kServiceUser, kServicePassword, kServiceRole) != kUserOperationOk) {
+        // A controller without user accounts, or one that keeps no more: the procedure goes on as the session's
+        // user, whose password is left as it is.
+        ZAN_LOG_INFO("--> Service not created");
+        return outcome;
+    }
+    outcome.created = true;
+    outcome.refused = loginRefused(manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record));
+    if (!outcome.refused) {
+        manager.setPassword(kServiceUser, kServicePassword);
+        outcome.refused = loginRefused(manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record));
+    }
     ZAN_LOG_INFO("--> Service created");
-    return true;
+    return outcome;
 }
 
-void removeServiceUser(IComManager &manager)
+bool removeServiceUser(IComManager &manager)
 {
     const SavedLogin &saved = savedLogin();
     u8 seconds = 0;
     ZANUserRecord record{};
-    manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
+    if (manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record) != 0) {
+        ZAN_LOG_ERROR("The service user \"%s\" stays on the controller: the login as %s failed",
+                      std::string(kServiceUser), saved.user);
+        return false;
+    }
     if (manager.deleteUser(kServiceUser) == kUserOperationOk) {
         ZAN_LOG_INFO("--> Service removed");
-    } else {
-        ZAN_LOG_ERROR("Cannot remove the service user");
+        return true;
     }
+    ZAN_LOG_ERROR("Cannot remove the service user");
+    return false;
 }
 
 std::uint32_t serviceProcedureSensorCount(IComManager &manager)
@@ -275,7 +314,11 @@ bool restartAndWaitSensors(IComManager &manager, std::uint32_t count)
 void upgradeSensors(OperationContext &c)
 {
     IComManager &manager = c.manager();
-    const ServiceUserGuard guard(manager, ensureServiceLogin(manager));
+    const ServiceLogin login = ensureServiceLogin(manager);
+    const ServiceUserGuard guard(c, login.created);
+    if (login.refused) {
+        return;
+    }
     const u32 count = serviceProcedureSensorCount(manager);
     ZAN_LOG_INFO("--> Waint for sensor connection");
     const bool connected = waitSensorsConnected(manager, count);

@@ -22,10 +22,15 @@ void updateFirmwareJup(OperationContext &context);
 void upgradeSensors(OperationContext &context);
 
 // Shared by the sensor service procedures: logs in as the service user, creating it when the login fails.
-// True when this call created the user (the caller removes it again).
-bool ensureServiceLogin(IComManager &manager);
-// Removes the service user that ensureServiceLogin created and logs in again as the session's user.
-void removeServiceUser(IComManager &manager);
+struct ServiceLogin {
+    bool created = false; // this call made the user: the caller removes it again
+    // A login was refused, or had no password to go out with: the procedure ends, answering with its word.
+    bool refused = false;
+};
+ServiceLogin ensureServiceLogin(IComManager &manager);
+// Removes the service user that ensureServiceLogin created and logs in again as the session's user; false, the
+// reason logged, when the user stays.
+bool removeServiceUser(IComManager &manager);
 // The sensor count as the controller reports it; 0, logged, when it cannot be read: the procedure goes on.
 std::uint32_t serviceProcedureSensorCount(IComManager &manager);
 

@@ -182,7 +182,10 @@ void updateRcsParameters(OperationContext &c)
     bool ok = false;
     // The service user goes on every way out, also when a step throws.
     try {
-        (void)ensureServiceLogin(manager);
+        if (ensureServiceLogin(manager).refused) {
+            log.tell();
+            return; // the login's word answers; no user was made that would need deleting
+        }
         const u32 count = sensorPlaces(serviceProcedureSensorCount(manager));
         bool restartedByUpdate = false;
         int code = 0;

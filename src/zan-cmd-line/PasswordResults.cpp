@@ -1,6 +1,7 @@
 #include "PasswordResults.h"
 
 #include "ErrorWords.h"
+#include "IComManager.h"
 #include "Log.h"
 
 namespace Corvane {
@@ -32,6 +33,7 @@ constexpr PasswordResult kPasswordResults[] = {
     {15, "User already exists", ErrorWord::UserAlreadyExists},
     {16, "User not auth", ErrorWord::UserNotAuthenticated},
     {200, "Operation running", nullptr},
+    {kLoginWithoutPassword, "No password given", ErrorWord::AuthenticationError},
 };
 
 } // namespace

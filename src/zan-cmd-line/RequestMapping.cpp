@@ -2,6 +2,7 @@
 
 #include "CloseMessage.h"
 #include "CommandFactory.h"
+#include "CredentialTexts.h"
 #include "Log.h"
 #include "OperationTable.h"
 #include "WriteMemberKinds.h"
@@ -19,6 +20,10 @@ int mapJsonRequest(nlohmann::json request, CommandLineArgs &args, const Settings
     }
     if (const std::string wrong = writeMemberOfWrongKind(request); !wrong.empty()) {
         ZAN_LOG_ERROR("Request refused: %s has the wrong type", wrong);
+        return kIntakeMalformed;
+    }
+    if (credentialHoldsZero(request)) {
+        ZAN_LOG_ERROR("Request refused: a user name or password holds a zero character");
         return kIntakeMalformed;
     }
     std::unique_ptr<InputMessage> message = createMessage(std::move(request));

@@ -289,15 +289,24 @@ void resetUserPassword(OperationContext &c)
     }
 }
 
-// Every step runs whatever the one before answered; the outcome is that of the last, which succeeds only when
-// the service user exists with its password and can log in.
+// Each step runs whatever the one before answered, but a refused login ends the procedure with its word: each
+// refused one counts toward the lock. The outcome is that of the last step, which succeeds only when the service
+// user exists with its password and can log in.
 void createServiceUser(OperationContext &c)
 {
     u8 lockedSeconds = 0;
     ZANUserRecord record{};
-    c.manager().verifyPassword("admin", kServicePassword, &lockedSeconds, &record);
+    const auto loggedIn = [&c, &lockedSeconds, &record](const char *user) {
+        const int login = c.manager().verifyPassword(user, kServicePassword, &lockedSeconds, &record);
+        return !loginRefused(login) || mapPasswordResult(login, kLoginOk, c.errorWord, ErrorWord::UserCreateError);
+    };
+    if (!loggedIn("admin")) {
+        return;
+    }
     c.manager().makeUser(kServiceUser, kServicePassword, kServiceRole);
-    c.manager().verifyPassword(kServiceUser, kServicePassword, &lockedSeconds, &record);
+    if (!loggedIn(kServiceUser)) {
+        return;
+    }
     userResult(c, c.manager().setPassword(kServiceUser, kServicePassword), ErrorWord::UserCreateError);
 }
 

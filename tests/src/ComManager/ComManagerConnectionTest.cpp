@@ -381,6 +381,66 @@ TEST_P(LoginSchemeTest, APasswordRefusedWhenLoggingInAgainIsNotSentAgain)
     EXPECT_TRUE(manager.setVariable(100, 100, &value));
 }
 
+// Whoever asks for a login: a password nobody gave, or one the controller refused in this run, is not sent, and
+// the login answers as the refused one did. A password that the program itself gave a user (a user made again)
+// may go out again.
+TEST_P(LoginSchemeTest, NoLoginGoesOutWithoutAPasswordOrWithOneRefusedBefore)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    ASSERT_TRUE(connect(row.link));
+    forget();
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "", &seconds, nullptr), kLoginWithoutPassword);
+    EXPECT_EQ(manager.verifyPassword("admin", nullptr, &seconds, nullptr), kLoginWithoutPassword);
+    EXPECT_TRUE(controller.requestIds().empty());
+
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
+    EXPECT_EQ(controller.requestIds(), row.loginCommands);
+    forget();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
+    }
+    EXPECT_TRUE(controller.requestIds().empty()) << "a refused password went out again";
+    EXPECT_EQ(comSessionState.reloginRefusal, 1);
+
+    // One refusal counted: the right password still logs in, and the refused one stays refused.
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+    EXPECT_EQ(comSessionState.reloginRefusal, 0);
+    forget();
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
+    EXPECT_TRUE(controller.requestIds().empty());
+    if (row.revision >= 30) {
+        // A user made again with a password that was refused before logs in with it.
+        EXPECT_EQ(manager.verifyPassword("otto", "Otto-1234", &seconds, nullptr), 14);
+        ASSERT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        ASSERT_EQ(manager.makeUser("otto", "Otto-1234", 1), 4);
+        EXPECT_EQ(manager.verifyPassword("otto", "Otto-1234", &seconds, nullptr), 0);
+    }
+}
+
+// A login whose reply is lost on the way back is made again whole, as often as the engine tries a command: the
+// user selection again, and a fresh challenge, so that the right password logs in.
+TEST_P(LoginSchemeTest, ALoginWhoseReplyIsBrokenIsMadeAgainWhole)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    ASSERT_TRUE(connect(row.link));
+    forget();
+    const u8 verify = row.loginCommands.back();
+    controller.deviate(verify, SimDeviation::corruptedReply());
+    controller.deviate(verify, SimDeviation::corruptedReply());
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+    std::vector<u8> thrice;
+    for (int i = 0; i < 3; ++i) {
+        thrice.insert(thrice.end(), row.loginCommands.begin(), row.loginCommands.end());
+    }
+    EXPECT_EQ(controller.requestIds(), thrice);
+    EXPECT_TRUE(controller.state().sessionActive);
+    EXPECT_TRUE(comSessionState.passwordAccepted);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Schemes, LoginSchemeTest,
     ::testing::Values(SchemeRow{27, Link::Http, {ZAN_CMD_GET_RANDOM_NUM, ZAN_CMD_VERIFY_PASSWORD}, 12},
@@ -424,7 +484,8 @@ TEST_P(LoginTest, ChallengeFailuresEndTheLoginWithoutAGuess)
     setRevision(27);
     ASSERT_TRUE(connect(link()));
     forget();
-    for (int i = 0; i < 3; ++i) {
+    // Three tries of the challenge for each of the login's three tries.
+    for (int i = 0; i < 9; ++i) {
         controller.deviate(ZAN_CMD_GET_RANDOM_NUM, SimDeviation::nack(4));
     }
     u8 seconds = 0;
@@ -492,7 +553,10 @@ TEST_P(LoginTestOverHttp, LoginRepliesShorterThanWhatTheyCarryLogNobodyIn)
         manager.disconnect();
         setRevision(c.revision);
         ASSERT_TRUE(connect(link(), "admin", "wrong"));
-        controller.deviate(c.command, SimDeviation::ack(c.answer));
+        // A login whose answer falls short is made again: each of its tries gets the short answer.
+        for (int i = 0; i < 3; ++i) {
+            controller.deviate(c.command, SimDeviation::ack(c.answer));
+        }
         EXPECT_EQ(manager.verifyPassword("admin", "wrong", &seconds, &record), 5)
             << c.revision << " " << ZANCommand_name(c.command) << " " << c.answer.size();
         EXPECT_FALSE(controller.state().sessionActive);
@@ -578,9 +642,12 @@ TEST_P(LoginTest, NullUserIsAdminAndNullPasswordIsEmpty)
 {
     ASSERT_TRUE(connect(link()));
     u8 seconds = 0;
-    EXPECT_EQ(manager.verifyPassword(nullptr, nullptr, &seconds, nullptr), 1);
+    forget();
+    EXPECT_EQ(manager.verifyPassword(nullptr, nullptr, &seconds, nullptr), kLoginWithoutPassword);
+    // A login that was not sent leaves the session as it was.
     EXPECT_EQ(comSessionState.sessionUser, "admin");
-    EXPECT_EQ(comSessionState.sessionPassword, "");
+    EXPECT_EQ(comSessionState.sessionPassword, "Admin-1234");
+    EXPECT_TRUE(controller.requestIds().empty()) << "an empty password went out";
     EXPECT_TRUE(log.contains("USERNAME NOT INSERTED, admin IS USED AS DEFAULT"));
 }
 

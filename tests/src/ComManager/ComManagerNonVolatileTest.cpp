@@ -4,6 +4,7 @@
 #include "CommitHiddenParams.h"
 #include "ParserAndFormatters.h"
 #include "ZANCommandCodes.h"
+#include "ZANPayload.h"
 #include "ZANUtils.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,87 @@ TEST_F(IdentityForcingTest, EditionValuesAreWrittenAsATemporaryUserAndCommitted)
     ASSERT_TRUE(CommitHiddenParams::forceIdentity(manager, restart).ok);
     EXPECT_FALSE(restart);
     EXPECT_EQ(controller.state().config.commits, 1u);
+}
+
+// The fix logs in as the own user to make and to delete its temporary user. A password the controller refuses
+// ends the fix at that login: it goes out once, nothing more is written or committed, and the refusal is left for
+// the caller to answer with. Without a password nothing logs in: the writes are tried with the connection's
+// rights, which this controller refuses.
+TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin)
+{
+    enum class When { NoPasswordGiven, ChangedBefore, ChangedDuringTheWrites };
+    struct Case {
+        const char *name;
+        When when;
+        std::vector<std::string> ownLogins; // the own user's passwords sent, in order
+        int refusal;
+        bool temporaryUserStays;
+    };
+    const std::vector<Case> cases = {
+        {"no password given", When::NoPasswordGiven, {}, 0, false},
+        {"changed by another client before the fix", When::ChangedBefore, {"Admin-1234"}, 1, false},
+        // The own user's login that would delete the temporary user is refused: the user stays, and the log
+        // names it.
+        {"changed by another client during the writes",
+         When::ChangedDuringTheWrites,
+         {"Admin-1234", "Admin-1234", "Admin-1234"},
+         1,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComManagerFixture f;
+        f.controller.configure(makeJxEditionProfinetWithGeneralIdentity);
+        if (c.when == When::NoPasswordGiven) {
+            ASSERT_TRUE(f.connect(Link::Http, "admin", ""));
+        } else {
+            ASSERT_TRUE(f.connectAndLogin(Link::Http));
+        }
+        const auto changePassword = [&f] {
+            f.controller.configure([](SimulatedController::State &s) { s.users[0].password = "Admin-5678"; });
+        };
+        if (c.when == When::ChangedBefore) {
+            changePassword();
+        }
+        bool changed = false;
+        if (c.when == When::ChangedDuringTheWrites) {
+            f.http.setHandler(ZAN_CMD_SET_PARAMETER, [&](const ZANPacket &request, ZANPacket &reply) {
+                if (!changed) {
+                    changed = true;
+                    changePassword();
+                }
+                f.controller.answer(request, reply);
+            });
+        }
+        f.forget();
+        bool restart = false;
+        const ErrCodeRetVal_t result = CommitHiddenParams::forceIdentity(f.manager, restart);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(comSessionState.reloginRefusal, c.refusal);
+
+        std::vector<std::string> ownLogins;
+        std::string lastUser;
+        for (const ZANPacket &request : f.controller.requests()) {
+            if (request.msgId == ZAN_CMD_SELECT_USER) {
+                ZANUserRecord selected{};
+                ZANPayload_unpackUser(&request, &selected);
+                lastUser.assign(reinterpret_cast<const char *>(selected.name),
+                                std::min<std::size_t>(selected.nameLength, sizeof selected.name));
+            } else if (request.msgId == ZAN_CMD_VERIFY_SECURE_PASSWORD && lastUser == "admin") {
+                ownLogins.emplace_back(reinterpret_cast<const char *>(request.payload + 1), request.payload[0]);
+            }
+        }
+        EXPECT_EQ(ownLogins, c.ownLogins);
+        const auto state = f.controller.state();
+        EXPECT_EQ(state.config.commits, 0u);
+        const bool stays = std::any_of(state.users.begin(), state.users.end(),
+                                       [](const SimUser &u) { return u.name == CommitHiddenParams::kTemporaryUser; });
+        EXPECT_EQ(stays, c.temporaryUserStays);
+        EXPECT_EQ(f.log.contains("Temporary user jiqwwmh_wkp_csp stays on the controller: the login as admin was "
+                                 "refused"),
+                  c.temporaryUserStays);
+        f.http.clearHandler(ZAN_CMD_SET_PARAMETER);
+    }
 }
 
 TEST(TemporaryPassword, FreshEachTimeWithEveryCharacterClass)

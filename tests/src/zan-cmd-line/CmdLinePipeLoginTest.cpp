@@ -337,15 +337,29 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
           {R"({"cmd":"users_get","password":"Admin-1234"})"}},
          {refused, kUsers, kUsers},
          {{"Wrong-1"}, {"Admin-1234"}, {}}},
-        // The service password is not the admin's: one login as the admin with it, then the steps that need a
-        // session find no password to open one with.
+        // The service password is not the admin's: one login as the admin with it ends the procedure with the
+        // login's word, and it is not sent again, also where the controller has one password.
         {"the service user made where the admin's password is another",
          33,
-         {{"-umake-service"}, {"-json-pipe 0"}, {R"({"cmd":"users_get","password":"Admin-1234"})"}},
-         {R"({"error_code":"user-create-error","success":false})",
-          R"({"error_code":"unknown-command","success":false})", kUsers},
-         {{"Wolk471!"}, {}, {"Admin-1234"}},
+         {{"-umake-service"}, {"-umake-service"}, {"-json-pipe 0"}, {R"({"cmd":"users_get","password":"Admin-1234"})"}},
+         {refused, refused, R"({"error_code":"unknown-command","success":false})", kUsers},
+         {{"Wolk471!"}, {}, {}, {"Admin-1234"}},
          {"-cmd-pipe", "0"}},
+        {"the service user made at revision 29, whose one password is another",
+         29,
+         {{"-umake-service"}, {"-umake-service"}, {"-json-pipe 0"}, {R"({"cmd":"users_get","password":"Admin-1234"})"}},
+         {refused, refused, R"({"error_code":"unknown-command","success":false})", failed},
+         {{"Wolk471!"}, {}, {}, {"Admin-1234"}},
+         {"-cmd-pipe", "0"}},
+        // Revision 30 tells no session from another client's: the held session's password is refused only when
+        // the list is, and the request's own password then logs in, as at the other revisions.
+        {"the held password changed by another client at revision 30, then the new one",
+         30,
+         {{R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get","password":"Admin-5678"})", otherClientChangesThePassword},
+          {R"({"cmd":"users_get","user":"admin","password":"Admin-5678"})"}},
+         {kUsers, kUsers, kUsers},
+         {{"Admin-1234"}, {"Admin-1234", "Admin-5678"}, {}}},
         // Before a login has succeeded the check is of the request's own user, not of an earlier refused one's.
         {"a check as the admin after another user's refused login",
          33,
@@ -388,6 +402,81 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
         }
         EXPECT_EQ(runSteps(c.steps, perRequest, c.words), expected);
         EXPECT_EQ(perRequest, c.passwordsSent);
+    }
+}
+
+// A zero character would end a user name or password at the controller: the request is refused whole, before
+// anything is sent or changed.
+TEST_P(CmdLinePipeLoginTest, AZeroCharacterInAUserNameOrPasswordIsAnInputError)
+{
+    const char *const inputError = R"({"error_code":"input-error","success":false})";
+    const std::vector<std::string> refusedRequests = {
+        R"({"cmd":"users_get","password":"Admin-1234\u0000x"})",
+        R"({"cmd":"users_get","user":"admin\u0000x","password":"Admin-1234"})",
+        R"({"cmd":"password_change","params":{"new_password":"Admin-1234\u0000zz"}})",
+        R"({"cmd":"user_create","params":{"username":"anna\u0000x","password":"Anna-1234",)"
+        R"("user_access_level":"expert"}})",
+        R"({"cmd":"user_reset","params":{"username":"otto","password":"Otto-5678\u0000x"}})",
+        R"({"cmd":"user_delete","params":{"username":"otto\u0000x"}})",
+    };
+    startController();
+    std::vector<std::string> requests = {R"({"cmd":"users_get","password":"Admin-1234"})"};
+    requests.insert(requests.end(), refusedRequests.begin(), refusedRequests.end());
+    std::vector<json> expected = {json::parse(kUsers)};
+    for (std::size_t i = 0; i < refusedRequests.size(); ++i) {
+        expected.push_back(json::parse(inputError));
+    }
+    EXPECT_EQ(runPipe(requests), expected);
+    EXPECT_EQ(passwordsSent(), std::vector<std::string>{"Admin-1234"});
+    EXPECT_EQ(controller->requests(ZAN_CMD_SET_SECURE_PASSWORD).size(), 0U);
+    EXPECT_EQ(controller->requests(ZAN_CMD_CREATE_USER).size(), 0U);
+    EXPECT_EQ(controller->requests(ZAN_CMD_DELETE_USER).size(), 0U);
+    const auto users = controller->state().users;
+    ASSERT_EQ(users.size(), 2U);
+    EXPECT_EQ(users[0].password, "Admin-1234");
+    EXPECT_EQ(users[1].password, "Otto-1234");
+}
+
+// The sensor service procedures log in as the service user, and make it as the session's user when that fails.
+// Without a password given, nothing logs in but the service user's fixed password, once a run however often it is
+// refused; at revision 30 and later not even that, as the controller has no such user.
+TEST_P(CmdLinePipeLoginTest, ServiceProceduresSendNoPasswordNobodyGaveAndTheServicePasswordOnce)
+{
+    struct Case {
+        u32 revision;
+        std::vector<int> logins; // login requests by line
+    };
+    const std::vector<Case> cases = {{27, {1, 0, 0}}, {29, {1, 0, 0}}, {30, {0, 0, 0}}, {33, {0, 0, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("revision " + std::to_string(c.revision));
+        startController(c.revision);
+        // The login requests the controller has received when each line is taken, and at the close.
+        std::vector<std::size_t> marks;
+        const auto mark = [this, &marks] {
+            marks.push_back(controller->requests(ZAN_CMD_VERIFY_PASSWORD).size() +
+                            controller->requests(ZAN_CMD_VERIFY_SECURE_PASSWORD).size());
+        };
+        std::vector<StepInput::Step> steps;
+        for (const char *line : {"-upgradeSensorV50", "-upgradeSensorV50", "-updateRCSWL", "-json-pipe 0"}) {
+            steps.push_back({line, mark});
+        }
+        std::vector<std::vector<std::string>> perRequest;
+        const std::vector<json> replies = runSteps(steps, perRequest, {"-cmd-pipe", "0"});
+        ASSERT_EQ(replies.size(), 4U);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(replies[i].value("success", true), false) << "line " << i + 1;
+        }
+        ASSERT_EQ(marks.size(), 4U);
+        std::vector<int> logins;
+        for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
+            logins.push_back(static_cast<int>(marks[i + 1] - marks[i]));
+        }
+        EXPECT_EQ(logins, c.logins);
+        for (const std::vector<std::string> &sent : perRequest) {
+            for (const std::string &password : sent) {
+                EXPECT_EQ(password, "Wolk471!");
+            }
+        }
     }
 }
 

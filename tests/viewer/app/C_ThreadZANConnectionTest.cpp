@@ -313,10 +313,12 @@ TEST_F(DeviceThreadTest, RefusedLoginWaitsForTheNextStartAndSaysSoOnce)
 
     stop();
     start();
-    // One login for the new Start. (No days pass here: they would lift a lock-out that the check below must see.)
+    // The new Start says the refusal again, but the password the controller refused is not sent again: each
+    // refused login counts toward the lock. (No days pass here: they would lift a lock-out that the check below
+    // must see.)
     ASSERT_TRUE(waitUntil([&] { return refusals == 2; }));
-    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
-    // Two wrong passwords stay below the controller's lock-out: the right one still logs in.
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 1u);
+    // One wrong password stays below the controller's lock-out: the right one still logs in.
     thread.reset();
     u8 seconds = 0;
     ZANUserRecord record{};
@@ -334,9 +336,11 @@ TEST_F(DeviceThreadTest, BrokenLoginExchangeIsTriedAgainDuringTheSameStart)
     start();
     ASSERT_TRUE(waitUntil([&] { return store.writeIndex() >= 1; }));
     EXPECT_EQ(refusals, 0);
-    EXPECT_GE(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
-    // The pause before the new attempt runs in virtual time.
-    EXPECT_GE(clock.clock().totalSlept(), 2000ms); // the start delay and the login pause
+    // The login is made again whole at once, its selection too, within the same attempt of the thread.
+    EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), 2u);
+    EXPECT_EQ(count(ZAN_CMD_SELECT_USER), 2u);
+    // The start delay runs in virtual time.
+    EXPECT_GE(clock.clock().totalSlept(), 1000ms);
 }
 
 // Selecting the user breaks off before any password goes out: no verdict, so the login is tried again during the
@@ -928,11 +932,12 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     EXPECT_EQ(layoutOf(*window), before);
     window.reset();
     QApplication::removeTranslator(&translator);
+    // A wrong password goes out once: the new Start does not send what the controller refused.
     EXPECT_EQ(count(ZAN_CMD_VERIFY_SECURE_PASSWORD), GetParam().password == std::string(kPassword) ||
                                                              GetParam().unreachable ||
                                                              GetParam().protocol != std::string("https")
                                                          ? 0u
-                                                         : 2u);
+                                                         : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
