@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace Corvane::Testing {
 
@@ -316,6 +317,39 @@ std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &writte
     return out;
 }
 
+std::vector<SimLogin> SimulatedController::logins() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _logins;
+}
+
+std::vector<std::pair<std::string, std::string>> SimulatedController::passwordsSet() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _passwordsSet;
+}
+
+u32 SimulatedController::lockOuts() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lockOuts;
+}
+
+void SimulatedController::afterNextAcceptedLogin(std::function<void(State &)> change)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _afterNextAcceptedLogin = std::move(change);
+}
+
+void SimulatedController::recordLogin(SimLogin login)
+{
+    const bool accepted = login.result == SimLogin::Result::Accepted;
+    _logins.push_back(std::move(login));
+    if (accepted && _afterNextAcceptedLogin) {
+        std::exchange(_afterNextAcceptedLogin, nullptr)(_state);
+    }
+}
+
 bool SimulatedController::takeCorruptedReply()
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -405,6 +439,7 @@ void SimulatedController::countFailure()
 {
     _state.sessionActive = false;
     if (++_failedLogins >= _state.lockoutThreshold) {
+        _lockOuts += _lockActive ? 0 : 1;
         _lockActive = true;
         _lockedUntil = processClock().now() + std::chrono::seconds(_state.lockoutSeconds);
     }
@@ -782,8 +817,15 @@ void SimulatedController::verifyPassword(const ZANPacket &request, ZANPacket &re
         nack(request, reply, ZAN_NACK_NOT_IMPLEMENTED);
         return;
     }
+    SimLogin login{
+        "admin", "",
+        std::vector<u8>(request.payload + 1,
+                        request.payload + 1 + std::min<std::size_t>(request.payload[0], SHA256_DIGEST_LENGTH)),
+        _pendingChallenge};
     if (locked(&seconds)) {
         reply.payload[0] = 2;
+        login.result = SimLogin::Result::Locked;
+        recordLogin(std::move(login));
         return;
     }
     const SimUser *admin = findUser("admin");
@@ -800,10 +842,13 @@ void SimulatedController::verifyPassword(const ZANPacket &request, ZANPacket &re
     if (match) {
         openSession("admin");
         reply.payload[0] = 0;
+        login.result = SimLogin::Result::Accepted;
     } else {
         countFailure();
         reply.payload[0] = 1;
+        login.result = SimLogin::Result::Refused;
     }
+    recordLogin(std::move(login));
 }
 
 void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPacket &reply)
@@ -817,43 +862,55 @@ void SimulatedController::verifySecurePassword(const ZANPacket &request, ZANPack
     if (_state.revision < 30) {
         reply.payload[0] = 3;
         reply.length = 3;
+        SimLogin login{"admin", password, {}, std::nullopt};
         if (locked(&seconds)) {
             reply.payload[1] = kResultLocked;
             reply.payload[2] = static_cast<u8>(std::min<u32>(seconds, 255));
+            login.result = SimLogin::Result::Locked;
+            recordLogin(std::move(login));
             return;
         }
         const SimUser *admin = findUser("admin");
         if (admin != nullptr && admin->password == password) {
             openSession("admin");
             reply.payload[1] = kResultLoginOk;
+            login.result = SimLogin::Result::Accepted;
         } else {
             countFailure();
             reply.payload[1] = kResultWrongPassword;
+            login.result = SimLogin::Result::Refused;
         }
         reply.payload[2] = 0;
+        recordLogin(std::move(login));
         return;
     }
     ZANUserRecord record = resultOnly(kResultIdentification);
     SimUser *user = _state.selectedUser ? findUser(*_state.selectedUser) : nullptr;
+    SimLogin login{user != nullptr ? user->name : std::string(), password, {}, std::nullopt};
     if (user == nullptr) {
         ZANPayload_packUser(&reply, &record);
+        recordLogin(std::move(login));
         return;
     }
     if (locked(&seconds)) {
         record = resultOnly(kResultLocked);
         record.aux = static_cast<u8>(std::min<u32>(seconds, 255));
+        login.result = SimLogin::Result::Locked;
     } else if (user->state == kStateBlank) {
         record = resultOnly(kResultNotOperative);
     } else if (user->password == password) {
         openSession(user->name);
         record = recordOf(*user, kResultLoginOk);
         record.auxWord = _state.sessionToken;
+        login.result = SimLogin::Result::Accepted;
     } else {
         countFailure();
         record = resultOnly(kResultWrongPassword);
+        login.result = SimLogin::Result::Refused;
     }
     _state.selectedUser.reset();
     ZANPayload_packUser(&reply, &record);
+    recordLogin(std::move(login));
 }
 
 void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply)
@@ -870,6 +927,7 @@ void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply
         return;
     }
     admin->password = password;
+    _passwordsSet.emplace_back(admin->name, password);
     reply.payload[0] = _state.simplePasswordResult;
 }
 
@@ -889,6 +947,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
             reply.payload[1] = kResultNotCompliant;
         } else {
             admin->password = password;
+            _passwordsSet.emplace_back(admin->name, password);
         }
         return;
     }
@@ -906,6 +965,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
         } else {
             user->password = password;
             user->state = kStateOperative;
+            _passwordsSet.emplace_back(user->name, password);
             record = recordOf(*user, kResultOk);
         }
     }

@@ -123,6 +123,19 @@ struct SimFirmware {
     std::optional<std::chrono::steady_clock::time_point> holdUntil;
 };
 
+// A login the controller was asked for: as whom, with which password, and what it answered.
+struct SimLogin {
+    enum class Result { Accepted, Refused, Locked, NotJudged };
+
+    std::string user;
+    std::string password; // as sent; empty for a digest
+    // Below revision 28 the password travels as a SHA-256 digest over it and the challenge then pending (none: no
+    // challenge was asked for first).
+    std::vector<u8> digest;
+    std::optional<u64> challenge;
+    Result result = Result::NotJudged; // NotJudged: no user selected, or the user has no password yet
+};
+
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
     enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply, Normal };
@@ -253,6 +266,16 @@ public:
     std::vector<u8> requestIds() const;
     void clearRequests();
 
+    // Every login asked for, in order; and every password set, as (user, password), in order.
+    std::vector<SimLogin> logins() const;
+    std::vector<std::pair<std::string, std::string>> passwordsSet() const;
+    // How often wrong passwords locked the login (the lock's time runs on the process clock, so a virtual wait
+    // may have ended it again).
+    u32 lockOuts() const;
+    // `change` runs once, right after the next login the controller accepts: another client acting between a
+    // login and the requests that follow it.
+    void afterNextAcceptedLogin(std::function<void(State &)> change);
+
     // Fills `reply` (prepared by the caller as an ACK with the request's flags, sequence and token). False
     // when the controller stays silent.
     bool answer(const ZANPacket &request, ZANPacket &reply);
@@ -283,6 +306,7 @@ private:
     bool locked(u32 *remainingSeconds);
     void countFailure();
     void openSession(const std::string &user);
+    void recordLogin(SimLogin login);
 
     void getBoot(const ZANPacket &request, ZANPacket &reply);
     void paramRev(ZANPacket &reply);
@@ -352,6 +376,10 @@ private:
     std::map<u8, std::deque<SimDeviation>> _deviations;
     std::vector<ZANPacket> _requests;
     std::optional<u64> _pendingChallenge;
+    std::vector<SimLogin> _logins;
+    std::vector<std::pair<std::string, std::string>> _passwordsSet;
+    std::function<void(State &)> _afterNextAcceptedLogin;
+    u32 _lockOuts = 0;
     u32 _failedLogins = 0;
     std::chrono::steady_clock::time_point _lockedUntil{};
     bool _lockActive = false;
