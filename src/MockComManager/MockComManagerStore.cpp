@@ -294,6 +294,15 @@ void MockComManager::openDeviceFile()
         // A folder or a device named by mistake must not be moved aside and replaced by the defaults.
         refuse("The mock device file " + deviceFilePath.toString() + " is not a regular file");
     }
+    if (!deviceFile.exists()) {
+        // A device file named in a folder that is not there yet is made with its folder, as a fresh one is.
+        std::error_code error;
+        std::filesystem::create_directories(folderOf(deviceFilePath.toString()), error);
+        if (error) {
+            refuse("The folder of the mock device file " + deviceFilePath.toString() +
+                   " cannot be made: " + error.message());
+        }
+    }
     // Another process may be creating, replacing or writing the same file.
     const DeviceFileLock held = lockDeviceFile(deviceFilePath.toString());
     if (!held) {

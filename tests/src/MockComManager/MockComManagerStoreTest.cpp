@@ -155,9 +155,17 @@ TEST_F(MockComManagerTest, DeviceFileLocation)
     EXPECT_TRUE(exists(folder + "/own.json"));
     EXPECT_FALSE(exists(devicePath));
 
-    // A folder that does not exist: no file can be created there.
-    MockComManager nowhere;
-    EXPECT_THROW(nowhere.connect("mock", folder + "/missing/device.json", "", ""), std::exception);
+    // Folders that do not exist yet are made with the file; one that cannot be made (a file stands in its way)
+    // refuses the connection, saying so, and leaves the file alone.
+    MockComManager nested;
+    EXPECT_TRUE(nested.connect("mock", folder + "/missing/twice/device.json", "", ""));
+    EXPECT_TRUE(exists(folder + "/missing/twice/device.json"));
+    writeFile(folder + "/plain", "keep me");
+    Corvane::Testing::LogCapture log;
+    MockComManager blocked;
+    EXPECT_THROW(blocked.connect("mock", folder + "/plain/device.json", "", ""), std::exception);
+    EXPECT_TRUE(logged(log, "The folder of the mock device file " + folder + "/plain/device.json cannot be made"));
+    EXPECT_EQ(readFile(folder + "/plain"), "keep me");
 }
 
 TEST_F(MockComManagerTest, AddressThatIsNoRegularFileIsRefusedAndLeftAlone)

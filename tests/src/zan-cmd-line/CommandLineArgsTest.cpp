@@ -1,4 +1,7 @@
 #include "CommandLineArgs.h"
+#include "CtrlHttpInterface.h"
+#include "CtrlHttpsInterface.h"
+#include "CtrlInterfaceFactory.h"
 #include "DeviceString.h"
 
 #include "LineWriter.h"
@@ -261,6 +264,31 @@ TEST(DeviceStringTest, KindsSchemesAndAddresses)
         EXPECT_EQ(target.kind, c.kind) << c.text;
         EXPECT_EQ(target.scheme, c.scheme) << c.text;
         EXPECT_EQ(target.address, c.address) << c.text;
+    }
+}
+
+// A device string without a port names the host alone, and a transport given the host alone goes to port 80,
+// over HTTPS too. Whatever listens on port 80 of the machine, the address is what counts, not the connection.
+TEST(DeviceStringTest, AnAddressWithoutAPortGoesToPort80)
+{
+    for (const std::string text : {"http://127.0.0.1", "https://127.0.0.1", "127.0.0.1"}) {
+        SCOPED_TRACE(text);
+        Corvane::DeviceTarget target;
+        ASSERT_TRUE(Corvane::parseDeviceString(text, target));
+        std::string host;
+        u16 port = 1;
+        ASSERT_TRUE(CtrlInterfaceFactory::splitHostPort(target.address, host, port));
+        EXPECT_EQ(port, 0);
+        std::unique_ptr<CtrlHttpInterface> transport;
+        if (target.scheme == "http") {
+            transport = std::make_unique<CtrlHttpInterface>();
+        } else {
+            transport = std::make_unique<CtrlHttpsInterface>();
+        }
+        transport->setSessionTimeoutForTests(Poco::Timespan(0, 200000));
+        transport->connect(host);
+        EXPECT_EQ(transport->host(), "127.0.0.1");
+        EXPECT_EQ(transport->port(), 80);
     }
 }
 
