@@ -3,6 +3,7 @@
 #include "CapabilityFlags.h"
 #include "Clock.h"
 #include "ComSessionState.h"
+#include "IComManager.h"
 #include "Log.h"
 #include "ZANPayloadStatus.h"
 #include "ZANUtils.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::time_t kSecondsFrom1970To2000 = 946684800;
 // Refusals kept: far more than any account takes before it locks; the oldest goes first.
 constexpr std::size_t kRefusalsKept = 64;
-constexpr int kResultWrongPassword = 1;
 
 // Below the revision of user accounts the controller has one password, whatever user a login names.
 std::string accountOf(const std::string &user)
@@ -193,7 +193,7 @@ int refusedBefore(const std::string &user, const std::string &password)
 
 void noteRefusal(const std::string &user, const std::string &password, int result)
 {
-    if (result != kResultWrongPassword || refusedBefore(user, password) != 0) {
+    if (result != kLoginResultWrongPassword || refusedBefore(user, password) != 0) {
         return;
     }
     std::vector<ComSessionState::RefusedLogin> &kept = comSessionState.refusedLogins;

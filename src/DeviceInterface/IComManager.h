@@ -39,14 +39,18 @@ using UpdateProgressCallback = void (*)(std::string component, std::string phase
 // Communication progress: phase ("connection-in-progress", ...), done, total.
 using ComProgressCallback = void (*)(std::string phase, int done, int total);
 
-// The result of a login that was not sent because it had no password: nobody gave one. The controller's own
-// results are below 256.
+// Results of a login that the program acts on: the controller's own (below 256), and one of the program's.
+inline constexpr int kLoginResultWrongPassword = 1;
+inline constexpr int kLoginResultNoAnswer = 5;
+inline constexpr int kLoginResultLocked = 6;
+inline constexpr int kLoginResultTimedOut = 8;
+// Not sent because it had no password: nobody gave one.
 inline constexpr int kLoginWithoutPassword = 256;
 // A login's result that ends the procedure which asked for it: the controller refused it (or it was not sent,
-// having no password or one refused before). A login without an answer (5) or timed out (8) may be made again.
+// having no password or one refused before). A login without an answer or timed out may be made again.
 inline bool loginRefused(int result)
 {
-    return result != 0 && result != 5 && result != 8;
+    return result != 0 && result != kLoginResultNoAnswer && result != kLoginResultTimedOut;
 }
 
 class IComManager {

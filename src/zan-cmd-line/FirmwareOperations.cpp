@@ -32,7 +32,6 @@ namespace {
 constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kNetxMask = 255;
 constexpr int kUserOperationOk = 4;
-constexpr int kLoginLocked = 6;
 constexpr std::chrono::seconds kAfterWaitSleep{3};
 constexpr std::chrono::seconds kSensorsConnectLimit{20};
 // A short pause between passes keeps the wait from flooding the bus while the sensors start.
@@ -210,7 +209,7 @@ ServiceLogin ensureServiceLogin(IComManager &manager)
     }
     // Every further login is the session user's, or the service user's once it is made: a refused one ends the
     // procedure, as each refused login counts toward the lock.
-    if (service == kLoginLocked) {
+    if (service == kLoginResultLocked) {
         outcome.refused = true;
         return outcome;
     }
