@@ -4,6 +4,7 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationValueRanges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,23 @@ std::string anyElement(std::string_view path)
 {
     std::string out;
     out.reserve(path.size());
+    if (!path.empty() && path.front() == '/') {
+        // A JSON pointer: "/sensors/2/x".
+        std::size_t start = 1;
+        while (start <= path.size()) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            const std::string_view token = path.substr(start, end - start);
+            const bool index = !token.empty() && token.find_first_not_of("0123456789") == std::string_view::npos;
+            if (index) {
+                out += "[]";
+            } else {
+                out += out.empty() ? "" : ".";
+                out += token;
+            }
+            start = end + 1;
+        }
+        return out;
+    }
     bool inIndex = false;
     for (const char c : path) {
         if (c == '[') {

@@ -46,10 +46,11 @@ inline constexpr ValueStep kValueSteps[] = {
     {"sod_sensitivity_db", 0, Rounding::Decibels},
 };
 
-// The member's path with every index as "[]": "sensors[2].x" is "sensors[].x".
+// The member's path with every index as "[]": "sensors[2].x" and the JSON pointer "/sensors/2/x" are "sensors[].x".
 std::string anyElement(std::string_view path);
 
-// The row of a member's path (with or without its indexes); none for a member a controller keeps as given.
+// The row of a member's path or JSON pointer (with or without its indexes); none for a member a controller keeps as
+// given.
 const ValueStep *stepOf(std::string_view path);
 
 // What a controller reads back for a value it takes as `given`; a value that is no number is given back.
