@@ -291,8 +291,8 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
         {"left edge right of the right edge at revision 30",
          30,
          [](json &r) {
-             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_left"] = -100;
-             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_right"] = 50;
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_left"] = 50;
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_right"] = -60;
          },
          {"Field 3 of sensor 2 in cfg 1 does not fit the field record of revision 30"}},
         {"field deeper than 16-bit millimetres at revision 33",
