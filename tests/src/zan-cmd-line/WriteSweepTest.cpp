@@ -7,6 +7,7 @@
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
+#include "ConfigurationValueSteps.h"
 #include "CommandLineArgs.h"
 #include "ControllerSimulator.h"
 #include "FakeClock.h"
@@ -43,24 +44,41 @@ using nlohmann::json;
 // (each device answers as it would without them), so the sweep leaves them out. A member not listed here is swept
 // and must be kept as given or refused. "config_hash" and "cfg_timestamp" are the write's own result.
 const std::set<std::string> kNotWritten = {
-    "boot_state",       "boot_vers",        "config_hash",      "cfg_timestamp",          "controller_id",
-    "controller_producer", "firmware_date", "firmware_vers",    "firmware_vers_internal", "hardware_vers",
-    "secure_eth_vers",  "fieldbus_fw_vers", "fieldbus_stack_variant", "fieldbus_stack_vers", "model",
-    "param_vers",       "password_set",     "status",           "status_level",           "status_detail",
-    "serial_number",    "hwid",             "extcap",           "type",                   "connected",
-    "capabilities",     "controller",       "net",              "modbus",                 "fieldbus",
-    "cip_fieldbus",     "shape_type",       "supports_secure_fw_update", "expected_sensors_model_type",
+    "boot_state",
+    "boot_vers",
+    "config_hash",
+    "cfg_timestamp",
+    "controller_id",
+    "controller_producer",
+    "firmware_date",
+    "firmware_vers",
+    "firmware_vers_internal",
+    "hardware_vers",
+    "secure_eth_vers",
+    "fieldbus_fw_vers",
+    "fieldbus_stack_variant",
+    "fieldbus_stack_vers",
+    "model",
+    "param_vers",
+    "password_set",
+    "status",
+    "status_level",
+    "status_detail",
+    "serial_number",
+    "hwid",
+    "extcap",
+    "type",
+    "connected",
+    "capabilities",
+    "controller",
+    "net",
+    "modbus",
+    "fieldbus",
+    "cip_fieldbus",
+    "shape_type",
+    "supports_secure_fw_update",
+    "expected_sensors_model_type",
     "sensors_model",
-};
-
-// The steps a controller keeps some members in: a value between two steps reads back as one of them.
-struct Step {
-    const char *key;
-    double step;
-};
-const Step kSteps[] = {
-    {"x", 10}, {"y", 10}, {"h", 10}, {"distance", 10}, {"corridor_left", 10}, {"corridor_right", 10},
-    {"area_size_x", 10}, {"area_size_y", 10}, {"rcs_gain", 0.01}, {"sod_sensitivity_db", 1},
 };
 
 // One configuration the sweep starts from.
@@ -81,13 +99,6 @@ void PrintTo(const SweepCase &c, std::ostream *out)
 std::string pathText(const json::json_pointer &path)
 {
     return path.to_string();
-}
-
-// The last name of a path ("fov_left" of "/dynamic_configs/0/.../fov_left"); empty for an index.
-std::string memberName(const json::json_pointer &path)
-{
-    const std::string last = path.empty() ? std::string() : path.back();
-    return !last.empty() && std::isdigit(static_cast<unsigned char>(last.front())) ? std::string() : last;
 }
 
 // Every member of `value` below `path`; of a list, its first and its last element stand for all of them.
@@ -113,11 +124,11 @@ void collectPaths(const json &value, const json::json_pointer &path, std::vector
 
 std::vector<json> hostileValues(const json &current)
 {
-    std::vector<json> values = {
-        false, true, 0, 2, -1, 1.5, 2.0,
-        // Each width's edges and one past them.
-        6, 7, 32, 33, 255, 256, 32767, 32768, -32767, -32768, -32769, 65535, 65536, 655359, 655360,
-        2147483647LL, 2147483648LL, -2147483648LL, -2147483649LL, 4294967295ULL, 4294967296ULL};
+    std::vector<json> values = {false, true, 0, 2, -1, 1.5, 2.0,
+                                // Each width's edges and one past them.
+                                6, 7, 32, 33, 255, 256, 32767, 32768, -32767, -32768, -32769, 65535, 65536, 655359,
+                                655360, 2147483647LL, 2147483648LL, -2147483648LL, -2147483649LL, 4294967295ULL,
+                                4294967296ULL};
     if (current.is_string() && !current.get<std::string>().empty()) {
         const std::string text = current.get<std::string>();
         values.emplace_back(text + text.back());
@@ -133,11 +144,17 @@ std::vector<json> hostileValues(const json &current)
     return values;
 }
 
-// Whether `read` is `given` as a controller keeps it.
-bool readAsGiven(const std::string &key, const json &given, const json &read)
+// Whether `read` is `given` as a controller keeps it: as given, or on the step of the table of steps.
+bool readAsGiven(const json::json_pointer &path, const json &given, const json &read)
 {
     if (given == read) {
         return true;
+    }
+    if (const ValueSteps::ValueStep *step = ValueSteps::stepOf(path.to_string())) {
+        const json kept = ValueSteps::keptAs(*step, given);
+        if (kept == read) {
+            return true;
+        }
     }
     if (given.is_boolean() && read.is_number()) {
         return read == (given.get<bool>() ? 1 : 0);
@@ -149,13 +166,9 @@ bool readAsGiven(const std::string &key, const json &given, const json &read)
         // A signed 16- or 32-bit member given in its unsigned form reads back as the same bits.
         const double g = given.get<double>();
         const double r = read.get<double>();
-        if ((g > 32767 && g <= 65535 && r == g - 65536) || (g > 2147483647.0 && g <= 4294967295.0 && r == g - 4294967296.0)) {
+        if ((g > 32767 && g <= 65535 && r == g - 65536) ||
+            (g > 2147483647.0 && g <= 4294967295.0 && r == g - 4294967296.0)) {
             return true;
-        }
-        for (const Step &step : kSteps) {
-            if (key == step.key) {
-                return std::fabs(given.get<double>() - read.get<double>()) < step.step;
-            }
         }
     }
     return false;
@@ -281,8 +294,9 @@ public:
     explicit MockDevice(const std::optional<json> &configuration)
     {
         // In memory where the system has it: the device syncs its file after every write.
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
         std::string name = (base / "zan-write-sweep-XXXXXX").string();
         folder = mkdtemp(name.data()) != nullptr ? name : std::string();
         EXPECT_FALSE(folder.empty());
@@ -363,12 +377,11 @@ protected:
             }
             return answer.word;
         }
-        const std::string key = memberName(path);
         if (!answer.readBack.contains(path)) {
             ADD_FAILURE() << where << ": success, but the member is not read back";
         } else {
             const json &read = answer.readBack[path];
-            EXPECT_TRUE(readAsGiven(key, given, read)) << where << ": success, read back as " << read.dump();
+            EXPECT_TRUE(readAsGiven(path, given, read)) << where << ": success, read back as " << read.dump();
         }
         device.restore();
         return answer.word;
