@@ -145,7 +145,8 @@ nlohmann::json laidOver(const nlohmann::json &held, const nlohmann::json &given)
     if (held.is_array() && given.is_array()) {
         nlohmann::json out = nlohmann::json::array();
         for (std::size_t i = 0; i < given.size(); ++i) {
-            out.push_back(i < held.size() ? laidOver(held[i], given[i]) : given[i]);
+            // An element the device did not hold yet takes what it lacks from the first one, as the merge makes it.
+            out.push_back(held.empty() ? given[i] : laidOver(held[std::min(i, held.size() - 1)], given[i]));
         }
         return out;
     }

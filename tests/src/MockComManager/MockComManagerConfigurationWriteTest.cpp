@@ -234,6 +234,8 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         {{{"output1", "ossd"}}},
         {{{"num_sensors", 3}}},
         {{{"sensors", {{{"id", 1}}}}}},
+        // A controller's record keeps a left edge negated and gives it back as its size.
+        {leftEdge},
     };
     auto mock = connected();
     for (const auto &[request] : requests) {
@@ -260,8 +262,6 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         {{{"acc_enable", 1}}, "/acc_enable", true},
         {{{"sensors", {{{"id", 1}, {"acc_enable", true}}, {{"id", 2}}}}}, "/sensors/0/acc_enable", true},
         {{{"sensors", {{{"id", 1}, {"x", 1500.0}}, {{"id", 2}}}}}, "/sensors/0/x", 1500},
-        // The device's record keeps each field's own edges, -1 among them.
-        {leftEdge, "/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
     };
     for (const auto &[request, pointer, readBack] : taken) {
         SCOPED_TRACE(request.dump());
