@@ -419,26 +419,146 @@ TEST_P(LoginSchemeTest, NoLoginGoesOutWithoutAPasswordOrWithOneRefusedBefore)
     }
 }
 
-// A login whose reply is lost on the way back is made again whole, as often as the engine tries a command: the
-// user selection again, and a fresh challenge, so that the right password logs in.
-TEST_P(LoginSchemeTest, ALoginWhoseReplyIsBrokenIsMadeAgainWhole)
+// The ways a login's reply is lost after the controller carried the login out: a broken reply on every link, and a
+// connection cut before the reply leaves over HTTP.
+std::vector<std::pair<const char *, SimDeviation>> lostReplies(Link link)
+{
+    std::vector<std::pair<const char *, SimDeviation>> ways = {{"broken reply", SimDeviation::corruptedReply()}};
+    if (link == Link::Http) {
+        ways.emplace_back("cut connection", SimDeviation::cutReply());
+    }
+    return ways;
+}
+
+int judgedWrong(const SimulatedController &controller)
+{
+    const std::vector<SimLogin> logins = controller.logins();
+    return static_cast<int>(std::count_if(
+        logins.begin(), logins.end(), [](const SimLogin &login) { return login.result == SimLogin::Result::Refused; }));
+}
+
+// Below the session tokens the controller's session state tells a lost verdict; from them on it cannot be asked.
+bool learnsALostVerdict(u32 revision)
+{
+    return revision < 30;
+}
+
+// A wrong password whose reply is lost may have been judged: each judgement counts toward the lock, so it goes out
+// once in a request, whatever becomes of its replies, and the request ends without a verdict. Nothing is kept as
+// refused: the next request may send it once more.
+TEST_P(LoginSchemeTest, AWrongPasswordWhoseReplyIsLostIsJudgedOncePerRequest)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    const u8 verify = row.loginCommands.back();
+    for (const auto &[way, lost] : lostReplies(row.link)) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(connect(row.link));
+        forget();
+        const int judgedBefore = judgedWrong(controller);
+        controller.deviate(verify, lost);
+        u8 seconds = 0;
+        EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), kLoginVerdictLost);
+        std::vector<u8> once = row.loginCommands;
+        if (learnsALostVerdict(row.revision)) {
+            once.push_back(ZAN_CMD_GET_SESSION_STATE);
+        }
+        EXPECT_EQ(controller.requestIds(), once);
+        EXPECT_EQ(judgedWrong(controller), judgedBefore + 1);
+        EXPECT_EQ(comSessionState.reloginRefusal, kLoginVerdictLost);
+        EXPECT_TRUE(comSessionState.refusedLogins.empty()) << "a lost verdict was kept as a refusal";
+
+        // Not again in this request: neither asked for nor by a refused command.
+        forget();
+        EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), kLoginVerdictLost);
+        const u32 value = 42;
+        EXPECT_FALSE(manager.setVariable(100, 100, &value));
+        EXPECT_EQ(count(controller.requestIds(), verify), 0);
+        EXPECT_EQ(controller.lockOuts(), 0U);
+
+        // A new request sends it once more, and the readable refusal is kept.
+        ASSERT_TRUE(connect(row.link, "admin", "Wrong-4711"));
+        forget();
+        EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), 1);
+        EXPECT_EQ(judgedWrong(controller), judgedBefore + 2);
+        EXPECT_EQ(controller.lockOuts(), 0U);
+        // The right password clears the controller's count and the memory of the refused one.
+        EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        EXPECT_TRUE(comSessionState.refusedLogins.empty());
+    }
+}
+
+// The right password whose reply is lost: below the session tokens the session query tells it was accepted, and
+// the login stands; from them on the request ends, and the next one logs in. A password this run has seen
+// accepted goes out again, and a login whose password never reached the controller (a lost user selection or
+// challenge) is made again whole.
+TEST_P(LoginSchemeTest, ARightPasswordWhoseReplyIsLostLogsInWhereTheRevisionCanTell)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    const u8 verify = row.loginCommands.back();
+    for (const auto &[way, lost] : lostReplies(row.link)) {
+        SCOPED_TRACE(way);
+        comSessionState = {};
+        ASSERT_TRUE(connect(row.link));
+        controller.expireSession();
+        forget();
+        controller.deviate(verify, lost);
+        u8 seconds = 0;
+        std::vector<u8> expected = row.loginCommands;
+        if (learnsALostVerdict(row.revision)) {
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+            expected.push_back(ZAN_CMD_GET_SESSION_STATE);
+            EXPECT_TRUE(comSessionState.passwordAccepted);
+            EXPECT_EQ(comSessionState.sessionPassword, "Admin-1234");
+        } else {
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), kLoginVerdictLost);
+            EXPECT_FALSE(comSessionState.passwordAccepted);
+            ASSERT_TRUE(connect(row.link));
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+            expected.insert(expected.end(), row.loginCommands.begin(), row.loginCommands.end());
+        }
+        EXPECT_EQ(controller.requestIds(), expected);
+        EXPECT_TRUE(controller.state().sessionActive);
+
+        // Accepted in this run: sent again after a lost reply.
+        forget();
+        controller.deviate(verify, lost);
+        EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        std::vector<u8> twice = row.loginCommands;
+        twice.insert(twice.end(), row.loginCommands.begin(), row.loginCommands.end());
+        EXPECT_EQ(controller.requestIds(), twice);
+    }
+
+    if (row.loginCommands.size() > 1) {
+        // The selection or the challenge lost: the password never went out, and the login is made again whole.
+        comSessionState = {};
+        ASSERT_TRUE(connect(row.link));
+        forget();
+        controller.deviate(row.loginCommands.front(), SimDeviation::corruptedReply());
+        u8 seconds = 0;
+        EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        std::vector<u8> again{row.loginCommands.front()};
+        again.insert(again.end(), row.loginCommands.begin(), row.loginCommands.end());
+        EXPECT_EQ(controller.requestIds(), again);
+    }
+}
+
+// Any accepted login of a user clears what was refused of that user: a password that another client has made
+// right since logs in.
+TEST_P(LoginSchemeTest, AnAcceptedLoginClearsTheRefusalsOfItsUser)
 {
     const SchemeRow &row = GetParam();
     setRevision(row.revision);
     ASSERT_TRUE(connect(row.link));
-    forget();
-    const u8 verify = row.loginCommands.back();
-    controller.deviate(verify, SimDeviation::corruptedReply());
-    controller.deviate(verify, SimDeviation::corruptedReply());
     u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 1);
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 1);
     EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
-    std::vector<u8> thrice;
-    for (int i = 0; i < 3; ++i) {
-        thrice.insert(thrice.end(), row.loginCommands.begin(), row.loginCommands.end());
-    }
-    EXPECT_EQ(controller.requestIds(), thrice);
-    EXPECT_TRUE(controller.state().sessionActive);
-    EXPECT_TRUE(comSessionState.passwordAccepted);
+    controller.configure([](SimulatedController::State &s) { s.users[0].password = "Admin-5678"; });
+    forget();
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 0);
+    EXPECT_EQ(controller.requestIds(), row.loginCommands);
 }
 
 INSTANTIATE_TEST_SUITE_P(

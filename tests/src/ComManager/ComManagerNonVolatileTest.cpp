@@ -364,6 +364,25 @@ TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin
         EXPECT_EQ(f.log.contains("Temporary user jiqwwmh_wkp_csp stays on the controller: the login as admin was "
                                  "refused"),
                   c.temporaryUserStays);
+        // A user that stays is named for the reply, with the refused login's result.
+        ASSERT_EQ(comSessionState.usersLeft.size(), c.temporaryUserStays ? 1U : 0U);
+        if (c.temporaryUserStays) {
+            EXPECT_EQ(comSessionState.usersLeft[0].name, CommitHiddenParams::kTemporaryUser);
+            EXPECT_EQ(comSessionState.usersLeft[0].result, 1);
+            // Logged in with the new password, the next fix of the run finds the identity in line and removes the
+            // user it left.
+            comSessionState.usersLeft.clear();
+            u8 seconds = 0;
+            ASSERT_EQ(f.manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 0);
+            bool again = false;
+            EXPECT_TRUE(CommitHiddenParams::forceIdentity(f.manager, again).ok);
+            EXPECT_FALSE(again);
+            const auto after = f.controller.state().users;
+            EXPECT_FALSE(std::any_of(after.begin(), after.end(),
+                                     [](const SimUser &u) { return u.name == CommitHiddenParams::kTemporaryUser; }));
+            EXPECT_TRUE(comSessionState.usersLeft.empty());
+            EXPECT_FALSE(comSessionState.temporaryUserLeft);
+        }
         f.http.clearHandler(ZAN_CMD_SET_PARAMETER);
     }
 }
