@@ -461,9 +461,11 @@ int ComManager::verifySecurePassword(const char *user, const char *password, u8 
         return kResultReadingError;
     }
     putLengthPrefixed(request, secret);
-    g_verdictAsked = true;
+    const bool exchanged = exchange(request, reply, acceptResponse, oneTry());
+    // Refused with a NACK, the password was not judged; answered, or not answered at all, it may have been.
+    g_verdictAsked = exchanged || unansweredExchange;
     // A short record would read as result 0: a login that never was.
-    if (!exchange(request, reply, acceptResponse, oneTry()) || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
+    if (!exchanged || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
         return kResultReadingError;
     }
     ZANUserRecord record{};
@@ -494,8 +496,11 @@ bool ComManager::secureStep(u8 command, const char *password, u8 (&answer)[3])
     putLengthPrefixed(request, secret);
     // The step and its result at least: a shorter answer would read as result 0, a password accepted.
     const ExchangeArgs args = command == ZAN_CMD_VERIFY_SECURE_PASSWORD ? oneTry() : ExchangeArgs{};
-    g_verdictAsked = g_verdictAsked || command == ZAN_CMD_VERIFY_SECURE_PASSWORD;
-    if (!exchange(request, reply, acceptResponse, args) || !carries(reply, kSecureStepAnswerRead)) {
+    const bool exchanged = exchange(request, reply, acceptResponse, args);
+    if (command == ZAN_CMD_VERIFY_SECURE_PASSWORD) {
+        g_verdictAsked = exchanged || unansweredExchange; // as for the user scheme's login
+    }
+    if (!exchanged || !carries(reply, kSecureStepAnswerRead)) {
         return false;
     }
     ZANPayload_unpackVerifySecurePassword(&reply, answer);
@@ -552,9 +557,10 @@ int ComManager::verifySimplePassword(const char *password)
     text.length = static_cast<u8>(digest.size());
     std::memcpy(text.text, digest.data(), digest.size());
     ZANPayload_packVerifyPassword(&verify, &text);
-    g_verdictAsked = true;
+    const bool exchanged = exchange(verify, answer, acceptResponse, oneTry());
+    g_verdictAsked = exchanged || unansweredExchange; // as for the user scheme's login
     // Status 0 is a correct password: an empty reply must not read as one.
-    if (!exchange(verify, answer, acceptResponse, oneTry()) || !carries(answer, 1)) {
+    if (!exchanged || !carries(answer, 1)) {
         ZAN_LOG_ERROR("Check password error");
         return kResultReadingError;
     }

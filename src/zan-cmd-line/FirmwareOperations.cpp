@@ -276,10 +276,19 @@ bool removeServiceUser(IComManager &manager)
                           std::string(kServiceUser), saved.user);
         }
     }
-    // Without a password nothing logs in: the delete goes out with the rights the connection has.
+    // Without a password nothing logs in: the delete goes out with the rights the connection has, and the session
+    // is again without a password, as the procedure found it.
+    const auto restoreSession = [&saved] {
+        if (saved.password.empty()) {
+            comSessionState.sessionUser = saved.user;
+            comSessionState.sessionPassword.clear();
+            comSessionState.passwordAccepted = false;
+        }
+    };
     if (why == 0) {
         comSessionState.reloginRefusal = 0;
         why = manager.deleteUser(kServiceUser);
+        restoreSession();
         if (why == kUserOperationOk) {
             ZAN_LOG_INFO("--> Service removed");
             comSessionState.serviceUserLeft = false;
@@ -300,6 +309,13 @@ bool removeServiceUser(IComManager &manager)
 void deleteServiceUser(IComManager &manager, bool created)
 {
     const int deleted = manager.deleteUser(kServiceUser);
+    const SavedLogin &saved = savedLogin();
+    if (created && saved.password.empty()) {
+        // The session is again without a password, as the procedure found it.
+        comSessionState.sessionUser = saved.user;
+        comSessionState.sessionPassword.clear();
+        comSessionState.passwordAccepted = false;
+    }
     if (deleted == kUserOperationOk) {
         comSessionState.serviceUserLeft = false;
     } else if (created) {

@@ -404,9 +404,13 @@ TEST_P(LoginSchemeTest, NoLoginGoesOutWithoutAPasswordOrWithOneRefusedBefore)
     EXPECT_TRUE(controller.requestIds().empty()) << "a refused password went out again";
     EXPECT_EQ(comSessionState.reloginRefusal, 1);
 
-    // One refusal counted: the right password still logs in, and the refused one stays refused.
+    // One refusal counted: the right password still logs in. The controller counts afresh from an accepted login,
+    // and so does the program: the refused one goes out once more, and stays refused after that.
     EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
     EXPECT_EQ(comSessionState.reloginRefusal, 0);
+    forget();
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
+    EXPECT_EQ(controller.requestIds(), row.loginCommands);
     forget();
     EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
     EXPECT_TRUE(controller.requestIds().empty());
@@ -514,11 +518,13 @@ TEST_P(LoginSchemeTest, ARightPasswordWhoseReplyIsLostLogsInWhereTheRevisionCanT
         } else {
             EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), kLoginVerdictLost);
             EXPECT_FALSE(comSessionState.passwordAccepted);
+            EXPECT_EQ(controller.requestIds(), expected);
+            // The next request logs in.
             ASSERT_TRUE(connect(row.link));
+            forget();
             EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
-            expected.insert(expected.end(), row.loginCommands.begin(), row.loginCommands.end());
         }
-        EXPECT_EQ(controller.requestIds(), expected);
+        EXPECT_EQ(controller.requestIds(), learnsALostVerdict(row.revision) ? expected : row.loginCommands);
         EXPECT_TRUE(controller.state().sessionActive);
 
         // Accepted in this run: sent again after a lost reply.
@@ -673,11 +679,13 @@ TEST_P(LoginTestOverHttp, LoginRepliesShorterThanWhatTheyCarryLogNobodyIn)
         manager.disconnect();
         setRevision(c.revision);
         ASSERT_TRUE(connect(link(), "admin", "wrong"));
-        // A login whose answer falls short is made again: each of its tries gets the short answer.
+        // A challenge that falls short is asked for again, each time getting the short answer; a verdict that falls
+        // short is lost, and the password is not sent again in the request.
         for (int i = 0; i < 3; ++i) {
             controller.deviate(c.command, SimDeviation::ack(c.answer));
         }
-        EXPECT_EQ(manager.verifyPassword("admin", "wrong", &seconds, &record), 5)
+        EXPECT_EQ(manager.verifyPassword("admin", "wrong", &seconds, &record),
+                  c.command == ZAN_CMD_GET_RANDOM_NUM ? 5 : kLoginVerdictLost)
             << c.revision << " " << ZANCommand_name(c.command) << " " << c.answer.size();
         EXPECT_FALSE(controller.state().sessionActive);
     }
@@ -743,12 +751,14 @@ TEST_P(LoginTest, NackOrWrongSequenceMidLogin)
     ASSERT_TRUE(connect(link()));
     forget();
     u8 seconds = 0;
-    // A stale reply to the password is ignored and the request goes out again.
+    // A stale reply to the password leaves its own verdict unknown: the password may have been judged, and a
+    // password not accepted in the run goes out once a request.
     controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::wrongSequence());
-    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
-    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 2);
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), kLoginVerdictLost);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 1);
 
     // A selection refused on every attempt ends the login before the password.
+    ASSERT_TRUE(connect(link()));
     forget();
     for (int i = 0; i < 3; ++i) {
         controller.deviate(ZAN_CMD_SELECT_USER, SimDeviation::nack(4));

@@ -290,7 +290,7 @@ TEST_F(IdentityForcingTest, EditionValuesAreWrittenAsATemporaryUserAndCommitted)
 // The fix logs in as the own user to make and to delete its temporary user. A password the controller refuses
 // ends the fix at that login: it goes out once, nothing more is written or committed, and the refusal is left for
 // the caller to answer with. Without a password nothing logs in: the writes are tried with the connection's
-// rights, which this controller refuses.
+// rights, which this controller refuses for want of a login.
 TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin)
 {
     enum class When { NoPasswordGiven, ChangedBefore, ChangedDuringTheWrites };
@@ -302,7 +302,7 @@ TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin
         bool temporaryUserStays;
     };
     const std::vector<Case> cases = {
-        {"no password given", When::NoPasswordGiven, {}, 0, false},
+        {"no password given", When::NoPasswordGiven, {}, kLoginWithoutPassword, false},
         {"changed by another client before the fix", When::ChangedBefore, {"Admin-1234"}, 1, false},
         // The own user's login that would delete the temporary user is refused: the user stays, and the log
         // names it.

@@ -154,8 +154,11 @@ TEST_F(UpgradeSensorsTest, WithoutAPasswordEachStepRunsAsFarAsTheControllerLetsI
     manager.disconnect();
     comSessionState = {};
     ASSERT_TRUE(connect("admin", ""));
-    const auto onlyServiceLogins = [this] {
-        for (const SimLogin &login : controller.logins()) {
+    const std::size_t before = controller.logins().size();
+    const auto onlyServiceLogins = [this, before] {
+        const std::vector<SimLogin> logins = controller.logins();
+        for (std::size_t i = before; i < logins.size(); ++i) {
+            const SimLogin &login = logins[i];
             EXPECT_EQ(login.user, "service");
             EXPECT_EQ(login.password, "Wolk471!");
         }
@@ -188,7 +191,11 @@ TEST_F(UpgradeSensorsTest, WithoutAPasswordEachStepRunsAsFarAsTheControllerLetsI
     controller.expireSession();
     for (OperationCode code : {Op::UpgradeSensors, Op::UpdateRcsParameters}) {
         log.clear();
-        CommandLineArgs again = code == Op::UpgradeSensors ? imageArgs() : rcs;
+        CommandLineArgs again = imageArgs();
+        again.operation = code;
+        if (code == Op::UpdateRcsParameters) {
+            std::snprintf(again.text1, sizeof again.text1, "%s", rcs.text1);
+        }
         const Outcome refused = run(code, again);
         EXPECT_EQ(refused.reply, nlohmann::json::parse(R"({"error_code":"undefined-password","success":false})"));
         EXPECT_EQ(sent(ZAN_CMD_CREATE_USER), 0U);
