@@ -172,6 +172,13 @@ SimDeviation SimDeviation::corruptedReply()
     return d;
 }
 
+SimDeviation SimDeviation::cutReply()
+{
+    SimDeviation d;
+    d.kind = Kind::CutReply;
+    return d;
+}
+
 SimDeviation SimDeviation::late(std::chrono::milliseconds delay)
 {
     SimDeviation d;
@@ -297,7 +304,7 @@ std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &writte
     ZANPacket reply{};
     ZANPacket_initHeader(&reply, ZAN_CMD_ACK, request.flags, request.seq, request.token);
     reply.length = 0;
-    if (!answer(request, reply)) {
+    if (!answer(request, reply) || takeCutReply()) {
         return {};
     }
     std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
@@ -350,6 +357,12 @@ void SimulatedController::recordLogin(SimLogin login)
     }
 }
 
+bool SimulatedController::takeCutReply()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::exchange(_cutReply, false);
+}
+
 bool SimulatedController::takeCorruptedReply()
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -397,6 +410,7 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             reply.length = 0;
             return true;
         case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handle(request, reply);
+        case SimDeviation::Kind::CutReply: _cutReply = true; return handle(request, reply);
         }
     }
     return handle(request, reply);
@@ -955,8 +969,11 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
     _state.selectedUser.reset();
     ZANUserRecord record = resultOnly(kResultIdentification);
     if (user != nullptr) {
+        // A controller that needs no login takes a change from a client without a session (or one whose user is
+        // gone) as from an admin.
         const SimUser *caller = findUser(_state.sessionUser);
-        if (caller == nullptr || (caller->name != user->name && caller->role < kRoleAdmin)) {
+        const bool anyone = !_state.requireLogin && (!_state.sessionActive || caller == nullptr);
+        if (!anyone && (caller == nullptr || (caller->name != user->name && caller->role < kRoleAdmin))) {
             nack(request, reply, ZAN_NACK_NOT_AUTHORIZED);
             return;
         }
