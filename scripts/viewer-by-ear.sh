@@ -38,9 +38,19 @@ case "$language" in
   *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]]" >&2; exit 2 ;;
 esac
 only_keys=""
+only_log=""
+rounds=3
 if [ "$trials" = keys ]; then
   only_keys=1
   trials=""
+elif [ "$trials" = log ]; then
+  only_log=1
+  rounds="${3:-3}"
+  trials=""
+  if ! [[ "$rounds" =~ ^[1-9][0-9]?$ ]]; then
+    echo "usage: $0 language log [rounds] (rounds: 1 to 99)" >&2
+    exit 2
+  fi
 fi
 if [ -n "$trials" ] && ! [[ "$trials" =~ ^[1-9][0-9]?$ ]]; then
   echo "usage: $0 [fr|es|de|it|zh|ja|en [trials|keys]] (trials: 1 to 99)" >&2
@@ -63,7 +73,8 @@ if [ -z "${BY_EAR_SESSION_WORK:-}" ]; then
     echo "run as root: the script installs the packages it lacks" >&2
     exit 1
   fi
-  packages=(orca speech-dispatcher xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool python3 procps locales)
+  packages=(orca speech-dispatcher xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool python3 procps locales
+    x11-utils)
   missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || missing+=("$p")
@@ -456,6 +467,113 @@ keys_in_the_log() {
   step "Left" Left
 }
 
+# The word Orca says for an empty line, in its language.
+blank="$(/usr/bin/python3 -c 'import gettext, sys
+print(gettext.translation("orca", languages=[sys.argv[1]], fallback=True).gettext("blank"))' "$language" 2>/dev/null ||
+  echo blank)"
+# Whether Orca said, since line $1, an utterance that is the word for an empty line alone.
+said_blank() {
+  local said
+  said="$(said_since "$1" | sed -e 's/^ *//' -e 's/\.$//')"
+  [[ $'\n'"$said"$'\n' == *$'\n'"$blank"$'\n'* ]]
+}
+# The line of Orca's debug file where it took the last press of the key $2 since line $1 (or $1 when none).
+key_line() {
+  local found
+  found="$(tail -n +"$(($1 + 1))" "$debug" | grep -a -n "PROCESS ATSPI_KEY_PRESSED_EVENT: '$2'" | tail -n 1 | cut -d: -f1)"
+  echo $(($1 + ${found:-0}))
+}
+# A window of another program, opened over the viewer and closed by Return once the window manager has made it active,
+# which makes the viewer active again: "xmessage", which Orca does not follow (it has no accessibility), or "gtk", a
+# window Orca follows. $1 ms between Return and the keys that follow ($2...), if any.
+other_window() {
+  local kind="$1" delay="$2" other from
+  shift 2
+  from="$(lines)"
+  if [ "$kind" = xmessage ]; then
+    xmessage -center -default okay 'other window' 2>/dev/null &
+  else
+    /usr/bin/python3 -c '
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="other window")
+button = Gtk.Button(label="okay")
+button.connect("clicked", Gtk.main_quit)
+window.add(button)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+' &
+  fi
+  other=$!
+  pids+=("$other")
+  if ! wait_for 100 sh -c 'name="$(xdotool getactivewindow getwindowname)" && [ "${name#Vistrel}" = "$name" ]'; then
+    echo "   the other window did not become active"
+  fi
+  # Orca names a window it follows; and the viewer's window no longer active, it keeps its focus on the log, unless a
+  # key came less than a second before. The window is closed once Orca has taken that in, by a key.
+  if [ "$kind" = xmessage ]; then
+    wait_for 200 sh -c 'tail -n +'"$((from + 1))"' "$0" | grep -a -q "learing state"' "$debug" ||
+      echo "   Orca did not take in the viewer's window losing the keyboard"
+  else
+    expect="other window" settle_since "$from" 0 >/dev/null || true
+  fi
+  xdotool key --delay "$delay" Return "$@"
+  wait_for 50 sh -c '! kill -0 '"$other"' 2>/dev/null' || kill "$other" 2>/dev/null || true
+  wait "$other" 2>/dev/null || true
+}
+# The ways the keyboard comes back into the log, each played $rounds times, $1 ms between keys. Before each, 1 in the
+# log makes "Key 1 pressed" the newest line and Ctrl+Home (or Ctrl+End, every other round) puts the caret elsewhere.
+# Prints what Orca said after the last key that should bring the newest line, and a tally per way: the rounds in
+# which Orca said the newest line, and those in which it said "blank".
+declare -A heard_line heard_blank
+routes=()
+log_route() {
+  local delay="$1" name="$2" last="$3" round from after
+  shift 3
+  routes+=("$name, $delay ms")
+  for ((round = 1; round <= rounds; round++)); do
+    step "1 (a key the window logs)" 1 >/dev/null
+    if ((round % 2)); then step "ctrl+Home" ctrl+Home >/dev/null; else step "ctrl+End" ctrl+End >/dev/null; fi
+    from="$(lines)"
+    case "$1" in
+      xmessage | gtk) other_window "$@" ;;
+      *) xdotool key --delay "$delay" "$@" ;;
+    esac
+    # A window Orca follows: until the viewer's window is named again.
+    if [ "$1" = gtk ]; then expect="$viewer_name" settle_since "$from" 2; else settle_since "$from" 2; fi
+    after="$from"
+    [ -z "$last" ] || after="$(key_line "$from" "$last")"
+    echo "-- $name, $delay ms apart, round $round [$*]"
+    said_since "$from"
+    if said_has "$after" "Key 1 pressed"; then
+      heard_line["$name, $delay ms"]=$((${heard_line["$name, $delay ms"]:-0} + 1))
+    fi
+    if said_blank "$after"; then
+      heard_blank["$name, $delay ms"]=$((${heard_blank["$name, $delay ms"]:-0} + 1))
+    fi
+  done
+}
+log_routes() {
+  local delay="$1" name
+  log_route "$delay" "Tab out, Shift+Tab back" "" Tab shift+Tab
+  log_route "$delay" "Shift+Tab out, Tab back" "" shift+Tab Tab
+  log_route "$delay" "back by Shift+Tab, then Ctrl+End" End Tab shift+Tab ctrl+End
+  log_route "$delay" "back by Shift+Tab, then Page Down" Page_Down Tab shift+Tab Next
+  log_route "$delay" "Ctrl+End, Ctrl+End" End ctrl+End ctrl+End
+  log_route "$delay" "a window Orca does not follow" "" xmessage "$delay"
+  log_route "$delay" "a window Orca does not follow, then Ctrl+End" End xmessage "$delay" ctrl+End
+  log_route "$delay" "a window Orca follows" "" gtk "$delay"
+}
+log_tally() {
+  local name
+  echo "== The newest line and \"$blank\" said, of $rounds rounds each"
+  for name in "${routes[@]}"; do
+    printf '   %-62s line %d, %s %d\n' "$name:" "${heard_line[$name]:-0}" "$blank" "${heard_blank[$name]:-0}"
+  done
+}
+
 echo "== Orca $(orca --version 2>/dev/null | head -n 1) and the viewer in '$language'"
 first="$(translated "RCS Value for Xun App")"
 save_name="$(translated "Save to file")"
@@ -465,6 +583,20 @@ open_title="$(translated "Open logged data file")"
 silent="$(translated "The controller does not answer: waiting for it (STOP ends the acquisition)")"
 answering="$(translated "The controller answers again")"
 log_name="$(translated "Actions log")"
+viewer_name="Vistrel Tool"
+
+if [ -n "$only_log" ]; then
+  start_viewer
+  echo "== The log shown"
+  tab_to "Show Log" || true
+  step "Return" Return
+  tab_to "Actions log" || true
+  echo "== The ways back into the log"
+  log_routes 30
+  log_routes 400
+  log_tally
+  exit 0
+fi
 
 if [ -n "$only_keys" ]; then
   start_viewer

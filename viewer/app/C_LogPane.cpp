@@ -73,18 +73,19 @@ void C_LogPane::appendLine(const QString &line)
 // there. A click puts the caret where it clicks, and the pane's own menu (Copy, Select All) leaves it with what it
 // selects.
 //
-// A screen reader whose focus never left the log says nothing of the keyboard coming back: Orca keeps its focus on the
-// log while a window it does not follow is active, or when its focus was told to go elsewhere only after the keys had
-// brought it back. The newest line is told first, as the pane's description: Orca says a new description of the
-// control it has its focus on, and only of that one, so that one who is told of the focus next hears the line once,
-// with the log's name.
+// The window made active again, a screen reader whose focus never left the log says nothing of the keyboard coming
+// back: Orca keeps its focus on the log while a window it does not follow is active, and reads only where the caret
+// moves, as the last key before asks (nothing after Tab, "blank" after End at the end of the text). The newest line is
+// told then, as a notice; one who follows the other window hears it a second time, after the log's name.
 void C_LogPane::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
     if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::PopupFocusReason) {
         return;
     }
-    tellNewestLine();
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        tellNewestLine();
+    }
     _caretToNewestLine = true;
     QTimer::singleShot(0, this, [this] { placeCaretOnNewestLine(); });
 }
@@ -149,14 +150,9 @@ void C_LogPane::goToNewestLine()
 void C_LogPane::tellNewestLine()
 {
     const QString line = document()->lastBlock().text();
-    if (line.isEmpty()) {
-        return;
+    if (!line.isEmpty()) {
+        emit newestLineTold(line);
     }
-    setAccessibleDescription(line);
-    // Gone again at once: the line is no description of the log, and a screen reader that reads a description with
-    // the focus would say it a second time.
-    setAccessibleDescription(QString());
-    emit newestLineTold(line);
 }
 
 QTextCursor C_LogPane::newestLineStart() const

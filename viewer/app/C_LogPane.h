@@ -19,7 +19,8 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // The newest line, told to a screen reader as a change of the pane's description, where it may hear nothing else.
+    // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, and
+    // Ctrl+End or Page Down that moves nothing.
     void newestLineTold(const QString &line);
 
 protected:
@@ -32,7 +33,7 @@ private:
     void placeCaretOnNewestLine();
     // Puts the caret at the start of the newest line, as a key asks; where it is there already, tells the newest line.
     void goToNewestLine();
-    // Tells a screen reader the newest line, as a change of the pane's description.
+    // Tells a screen reader the newest line (newestLineTold).
     void tellNewestLine();
     QTextCursor newestLineStart() const;
 

@@ -728,7 +728,8 @@ TEST(ScreenReaderTest, ANewLogLineIsSaidWhileTheFocusIsInTheLog)
     ScreenReaderRecord said;
     said.watch(notice);
     pane->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier); // moves nothing: tells the newest line
+    said.clear();
 
     QTest::keyClick(pane, Qt::Key_1); // a key the window logs
     QApplication::processEvents();
@@ -897,7 +898,7 @@ TEST(ScreenReaderTest, LinesComingWhileTheFocusIsElsewhereMoveNoCaretAndShiftTab
 
 // What a screen reader is told of the log, in its order, as the pane and the application signal it: "focus" (the
 // focus coming to it, just before Qt tells the screen reader), "caret N" (the caret moved to N) and "line TEXT" (the
-// newest line, told as the pane's description). Recorded for the lifetime of the object.
+// newest line, told as a notice). Recorded for the lifetime of the object.
 class ToldOfTheLog {
 public:
     explicit ToldOfTheLog(QPlainTextEdit *pane)
@@ -969,9 +970,9 @@ void comeBack(FormMain &w, QPlainTextEdit *pane, Back back)
 // into the log (Tab, Shift+Tab, the window made active again), and Ctrl+End and Page Down then or from elsewhere, leave
 // it at the start of the newest line: a screen reader that reads the line there reads the newest line, and one that
 // reads the character there (as Orca does for Ctrl+End it takes for End) reads no "blank", which it says at the end of
-// the text. The newest line is told, once, before the focus is, for a screen reader that hears no focus come (its focus
-// never left the log); a key that moves nothing tells it again. Clear log leaves the caret at 0, and lines that come
-// later leave it there.
+// the text. The window made active again tells the newest line, once, as a notice, for a screen reader that hears no
+// focus come (its focus never left the log), and Ctrl+End or Page Down that moves nothing tells it again. Clear log
+// leaves the caret at 0, and lines that come later leave it there.
 TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewestLine)
 {
     const QKeyCombination ctrlEnd(Qt::ControlModifier, Qt::Key_End);
@@ -1008,15 +1009,25 @@ TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewe
             press(pane, left);
             const bool startsThere = pane->textCursor().position() == pane->document()->lastBlock().position();
             ToldOfTheLog arrival(pane);
+            ScreenReaderRecord said;
+            said.watch(h.find<QWidget>("noticeSpoken"));
             comeBack(w, pane, route.back);
             ASSERT_TRUE(pane->hasFocus());
             QApplication::processEvents();
-            if (route.back != Back::None) {
-                // Told before the focus, so that a screen reader told of the focus next hears it once, with the log.
+            if (route.back == Back::WindowActiveAgain) {
+                // Told once, as a notice, for a screen reader whose focus stayed on the log.
                 ASSERT_GE(arrival.told.size(), 2) << arrival.joined().toStdString();
                 EXPECT_EQ(arrival.told[0], QStringLiteral("line ") + newest) << arrival.joined().toStdString();
                 EXPECT_EQ(arrival.told[1], QStringLiteral("focus")) << arrival.joined().toStdString();
                 EXPECT_EQ(arrival.told.count(QStringLiteral("line ") + newest), 1) << arrival.joined().toStdString();
+                const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+                ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+                EXPECT_EQ(shown[0].name, newest);
+            } else if (route.back != Back::None) {
+                // Tab and Shift+Tab: the screen reader is told of the focus and reads the line at the caret.
+                ASSERT_FALSE(arrival.told.isEmpty());
+                EXPECT_EQ(arrival.told[0], QStringLiteral("focus")) << arrival.joined().toStdString();
+                EXPECT_FALSE(arrival.joined().contains(QStringLiteral("line "))) << arrival.joined().toStdString();
             }
             ToldOfTheLog keys(pane);
             const bool movesBefore = route.back == Back::None && !startsThere;
