@@ -11,7 +11,11 @@
 # Then a fast typist's way back into the log after Start: Return on START and at once Shift+Tab to the log, 30 ms
 # between keys, after Ctrl+End and after Ctrl+Home in the log, and the same 400 ms apart; Return in the log, after which
 # the window is still open; the arrow keys between the threshold views.
-#   scripts/viewer-by-ear.sh [language [trials|keys]]      (language: fr es de it zh ja en, default en)
+# Or, with "log", the ways the keyboard comes back into the log, each in a number of rounds (3 unless given), 30 ms
+# and 400 ms between keys: Tab out and Shift+Tab back and the reverse, each then Ctrl+End or Page Down, Ctrl+End twice,
+# a window Orca does not follow (xmessage) opened and closed, then Ctrl+End, and a window Orca follows; with a tally
+# of the rounds in which Orca said the newest line, and "blank".
+#   scripts/viewer-by-ear.sh [language [trials|keys|log [rounds]]]      (language: fr es de it zh ja en, default en)
 # With "keys" it runs only the last part (the log shown first).
 # With a number of trials it runs instead, that many times each in a viewer of its own, an open of a file and a save
 # over it answered Yes, each with the name typed, and counts the times Orca named the button that opened the dialog
@@ -35,7 +39,7 @@ case "$language" in
   it) locale=it_IT.UTF-8 ;;
   zh) locale=zh_CN.UTF-8 ;;
   ja) locale=ja_JP.UTF-8 ;;
-  *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]]" >&2; exit 2 ;;
+  *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials|keys|log [rounds]]]" >&2; exit 2 ;;
 esac
 only_keys=""
 only_log=""
@@ -483,9 +487,10 @@ key_line() {
   found="$(tail -n +"$(($1 + 1))" "$debug" | grep -a -n "PROCESS ATSPI_KEY_PRESSED_EVENT: '$2'" | tail -n 1 | cut -d: -f1)"
   echo $(($1 + ${found:-0}))
 }
-# A window of another program, opened over the viewer and closed by Return once the window manager has made it active,
-# which makes the viewer active again: "xmessage", which Orca does not follow (it has no accessibility), or "gtk", a
-# window Orca follows. $1 ms between Return and the keys that follow ($2...), if any.
+# A window of another program opened over the viewer and closed, which makes the viewer active again: "xmessage",
+# which Orca does not follow (it has no accessibility), closed by the program as a window that goes by itself, with no
+# key: a key in it would have Orca drop its focus; or "gtk", a window Orca follows, closed by Return on its button.
+# Then the keys $3... (if any), $2 ms apart, once the viewer is active again.
 other_window() {
   local kind="$1" delay="$2" other from
   shift 2
@@ -511,17 +516,20 @@ Gtk.main()
   if ! wait_for 100 sh -c 'name="$(xdotool getactivewindow getwindowname)" && [ "${name#Vistrel}" = "$name" ]'; then
     echo "   the other window did not become active"
   fi
-  # Orca names a window it follows; and the viewer's window no longer active, it keeps its focus on the log, unless a
-  # key came less than a second before. The window is closed once Orca has taken that in, by a key.
   if [ "$kind" = xmessage ]; then
+    # Orca takes in the viewer's window losing the keyboard: with no key in the last second it keeps its focus.
     wait_for 200 sh -c 'tail -n +'"$((from + 1))"' "$0" | grep -a -q "learing state"' "$debug" ||
       echo "   Orca did not take in the viewer's window losing the keyboard"
+    kill "$other" 2>/dev/null || true
   else
     expect="other window" settle_since "$from" 0 >/dev/null || true
+    xdotool key Return
   fi
-  xdotool key --delay "$delay" Return "$@"
   wait_for 50 sh -c '! kill -0 '"$other"' 2>/dev/null' || kill "$other" 2>/dev/null || true
   wait "$other" 2>/dev/null || true
+  wait_for 100 sh -c 'name="$(xdotool getactivewindow getwindowname)" && [ "${name#Vistrel}" != "$name" ]' ||
+    echo "   the viewer did not become active again"
+  [ "$#" -eq 0 ] || xdotool key --delay "$delay" "$@"
 }
 # The ways the keyboard comes back into the log, each played $rounds times, $1 ms between keys. Before each, 1 in the
 # log makes "Key 1 pressed" the newest line and Ctrl+Home (or Ctrl+End, every other round) puts the caret elsewhere.
