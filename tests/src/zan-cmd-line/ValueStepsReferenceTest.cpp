@@ -1,6 +1,7 @@
 // The table of steps of the command reference (docs/commands.md, note 3) is the code's table
 // (ConfigurationValueSteps.h): the same members in the same order with the same steps, and each "A gave B" of the
 // reference is what the code's table computes for A. The muting times that the record keeps scaled are in it.
+#include "CommandReferenceRows.h"
 #include "ConfigurationParamTable.h"
 #include "ConfigurationValueSteps.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace Corvane;
+using Corvane::Testing::cellsOf;
 using nlohmann::json;
 
 struct StepRow {
@@ -24,26 +26,6 @@ struct StepRow {
     std::string step;
     std::string readBack;
 };
-
-std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::vector<std::string> cellsOf(const std::string &line)
-{
-    std::vector<std::string> cells;
-    const std::string text = trimmed(line);
-    if (text.size() < 2 || text.front() != '|' || text.back() != '|') {
-        return cells;
-    }
-    std::istringstream in(text.substr(1, text.size() - 2));
-    for (std::string cell; std::getline(in, cell, '|');) {
-        cells.push_back(trimmed(cell));
-    }
-    return cells;
-}
 
 // The rows of the reference's table whose header is "member | step | read back".
 std::vector<StepRow> referenceSteps()
