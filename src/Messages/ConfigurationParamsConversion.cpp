@@ -263,15 +263,21 @@ bool storeOssdChecks(const ConfigurationParams &bag, RawParams &params)
     return true;
 }
 
-// The fields management; from its revision on, any mode but 0 goes as kFieldsManagementAll.
+// The fields management; from its revision on, any mode but 0 goes as kFieldsManagementAll, which reads back as 1,
+// so only 0 and 1 are taken there.
 bool storeFieldsManagement(const ConfigurationParams &bag, RawParams &params)
 {
     std::uint32_t fieldsManagement = 0;
     if (!readU32(bag, "fields_management", fieldsManagement, "No fields management provided")) {
         return false;
     }
+    const bool allOrNone = controllerHas(kFieldsManagementAllRevision);
+    if (allOrNone && fieldsManagement > 1) {
+        logOutOfRange("fields_management");
+        return false;
+    }
     params[Table::kParamFieldsManagement] =
-        controllerHas(kFieldsManagementAllRevision) && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
+        allOrNone && fieldsManagement != 0 ? kFieldsManagementAll : fieldsManagement;
     return true;
 }
 

@@ -95,6 +95,11 @@ constexpr ValueRange flagRow(const char *key)
     return {key, 0, 1};
 }
 
+constexpr ValueRange outputGroupRow(const char *key)
+{
+    return {key, 0, 3};
+}
+
 // The accelerometer switches, kept alike for the controller and for each sensor.
 inline constexpr std::array kAccelerometerRows = {
     flagRow("acc_enable"),
@@ -162,15 +167,17 @@ inline constexpr auto kSensorKeys = joinRows(
         // Before revision 28 the first sensor's distance is the whole of its parameter as read; from revision 28
         // each sensor has a 16-bit half of one (kMaskingDistanceHalf).
         u32Row("masking_distance"),
-        u32Row("environmental_robustness"),
-        u32Row("environmental_robustness_2"),
+        flagRow("environmental_robustness"),
+        flagRow("environmental_robustness_2"),
     },
     kAccelerometerRows,
     std::array{
-        groupRow("field1_output_group"),
-        groupRow("field2_output_group"),
-        groupRow("field3_output_group"),
-        groupRow("field4_output_group"),
+        // A field's output group: none, the first, the second or both (bits of the two group parameters); another
+        // number would be kept as none.
+        outputGroupRow("field1_output_group"),
+        outputGroupRow("field2_output_group"),
+        outputGroupRow("field3_output_group"),
+        outputGroupRow("field4_output_group"),
     });
 
 inline constexpr ValueRange kMaskingDistanceHalf = u16Row("masking_distance");

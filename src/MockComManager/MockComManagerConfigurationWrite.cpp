@@ -135,10 +135,16 @@ std::string lockingOut(const ConfigurationParams &received)
 nlohmann::json laidOver(const nlohmann::json &held, const nlohmann::json &given)
 {
     if (held.is_object() && given.is_object()) {
-        nlohmann::json out = held;
+        // Each member copied once: a configuration given whole would otherwise be copied twice over.
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            const auto over = given.find(it.key());
+            out[it.key()] = over != given.end() ? laidOver(it.value(), *over) : it.value();
+        }
         for (auto it = given.begin(); it != given.end(); ++it) {
-            const auto found = held.find(it.key());
-            out[it.key()] = found != held.end() ? laidOver(*found, it.value()) : it.value();
+            if (!held.contains(it.key())) {
+                out[it.key()] = it.value();
+            }
         }
         return out;
     }
@@ -155,10 +161,14 @@ nlohmann::json laidOver(const nlohmann::json &held, const nlohmann::json &given)
 
 ConfigurationParams laidOver(const ConfigurationParams &held, const ConfigurationParams &given)
 {
-    BaseJsonParam::Map map = held.getMap();
-    for (const auto &[key, value] : given.getMap()) {
-        const auto found = map.find(key);
-        map[key] = found != map.end() ? laidOver(found->second, value) : value;
+    const BaseJsonParam::Map &over = given.getMap();
+    BaseJsonParam::Map map;
+    for (const auto &[key, value] : held.getMap()) {
+        const auto found = over.find(key);
+        map.emplace(key, found != over.end() ? laidOver(value, found->second) : value);
+    }
+    for (const auto &[key, value] : over) {
+        map.emplace(key, value); // kept where held
     }
     ConfigurationParams out;
     out.assignMap(std::move(map));
@@ -269,6 +279,60 @@ nlohmann::json withoutOtherKinds(const nlohmann::json &held, const nlohmann::jso
     return given;
 }
 
+// `received` as a controller reads it: the place of a field set, of a sensor's part of one and of a field in their
+// lists is their id, whatever id is given, and a field set's checksum is the device's own, so a given one is left.
+// So are the members a controller does not take from a configuration: the wizard's status and programming tool go
+// only with the wizard's exit, and the nicknames have a request of their own.
+ConfigurationParams asAControllerReadsIt(const ConfigurationParams &received, bool forTheMerge)
+{
+    BaseJsonParam::Map map = received.getMap();
+    if (forTheMerge) {
+        for (const char *key : {"user_wizard_status", "user_programming_tool", "nicknames"}) {
+            if (const auto found = map.find(std::string_view(key)); found != map.end()) {
+                map.erase(found);
+            }
+        }
+    }
+    const auto configs = map.find(std::string_view("dynamic_configs"));
+    if (configs != map.end() && configs->second.is_array()) {
+        std::uint32_t d = 0;
+        for (nlohmann::json &config : configs->second) {
+            ++d;
+            if (!config.is_object()) {
+                continue;
+            }
+            config["id"] = d;
+            config.erase("checksum");
+            const auto parts = config.find("sensor_configs");
+            if (parts == config.end() || !parts->is_array()) {
+                continue;
+            }
+            std::uint32_t s = 0;
+            for (nlohmann::json &part : *parts) {
+                ++s;
+                if (!part.is_object()) {
+                    continue;
+                }
+                part["sensor_id"] = s;
+                const auto fields = part.find("fields");
+                if (fields == part.end() || !fields->is_array()) {
+                    continue;
+                }
+                std::uint32_t f = 0;
+                for (nlohmann::json &field : *fields) {
+                    ++f;
+                    if (field.is_object()) {
+                        field["id"] = f;
+                    }
+                }
+            }
+        }
+    }
+    ConfigurationParams out;
+    out.assignMap(std::move(map));
+    return out;
+}
+
 } // namespace
 
 ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
@@ -298,7 +362,7 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
     // judged as before.
     if (configuration && !controllerRefusal(*configuration, *configuration)) {
         if (const std::optional<std::string> refusal =
-                controllerRefusal(laidOver(*configuration, received), *configuration)) {
+                controllerRefusal(laidOver(*configuration, asAControllerReadsIt(received, false)), *configuration)) {
             ZAN_LOG_ERROR("The configuration is refused: a controller's record cannot hold it");
             return ErrCodeRetVal_t(*refusal);
         }
@@ -315,12 +379,13 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     if (const ErrCodeRetVal_t checked = checkJsonSystemConfiguration(*received); !checked.ok) {
         return checked;
     }
+    const ConfigurationParams read = asAControllerReadsIt(*received, true);
     // Merged into a copy, so a member of the wrong type leaves the device as it was. What a controller would not
     // read is left out, as a controller leaves it.
     ConfigurationParams merged = *configuration;
     try {
         BaseJsonParam::Map members;
-        for (const auto &[key, value] : received->getMap()) {
+        for (const auto &[key, value] : read.getMap()) {
             const auto held = configuration->getMap().find(key);
             if (held == configuration->getMap().end()) {
                 members.emplace(key, value);

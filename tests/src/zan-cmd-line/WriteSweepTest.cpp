@@ -7,6 +7,7 @@
 #include "CapabilityFlags.h"
 #include "ComManager.h"
 #include "ComSessionState.h"
+#include "ConfigurationValueRanges.h"
 #include "ConfigurationValueSteps.h"
 #include "CommandLineArgs.h"
 #include "ControllerSimulator.h"
@@ -17,11 +18,13 @@
 #include "RequestMapping.h"
 #include "RunOperation.h"
 #include "SimulatedController.h"
+#include "ZANControllerVariables.h"
 
 #include <Poco/Logger.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,13 +123,66 @@ void collectPaths(const json &value, const json::json_pointer &path, std::vector
     }
 }
 
-std::vector<json> hostileValues(const json &current)
+// The range row of the member at `path`, from the table of the object it is in; none for a member without one.
+const ValueRanges::ValueRange *rangeOf(const json::json_pointer &path)
 {
-    std::vector<json> values = {false, true, 0, 2, -1, 1.5, 2.0,
-                                // Each width's edges and one past them.
-                                6, 7, 32, 33, 255, 256, 32767, 32768, -32767, -32768, -32769, 65535, 65536, 655359,
-                                655360, 2147483647LL, 2147483648LL, -2147483648LL, -2147483649LL, 4294967295ULL,
-                                4294967296ULL};
+    const std::string key = path.back();
+    const json::json_pointer parent = path.parent_pointer();
+    std::span<const ValueRanges::ValueRange> table = ValueRanges::kConfigurationKeys;
+    if (!parent.empty()) {
+        const std::string list = parent.parent_pointer().empty() ? std::string() : parent.parent_pointer().back();
+        if (list == "sensors") {
+            table = ValueRanges::kSensorKeys;
+        } else if (list == "dynamic_configs") {
+            table = ValueRanges::kDynamicConfigKeys;
+        } else if (list == "sensor_configs") {
+            table = ValueRanges::kSensorDynamicConfigKeys;
+        } else if (list == "fields") {
+            table = ValueRanges::kFieldKeys;
+        } else {
+            return nullptr;
+        }
+    }
+    for (const ValueRanges::ValueRange &row : table) {
+        if (key == row.key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The table of values: the kinds a request may give, the member's own edges and one past each (of the value as a
+// request gives it), and 65536 and 2^32 whatever the member. A number member without a range row is given every
+// width's edges, so a row that is missing shows as a number cut to its field.
+std::vector<json> hostileValues(const json::json_pointer &path, const json &current)
+{
+    std::vector<json> values = {false, true, 0, 2, -1, 1.5, 2.0, 65536, 4294967296ULL};
+    const auto add = [&](double number) {
+        const json value = number == std::floor(number) ? json(static_cast<long long>(number)) : json(number);
+        if (std::find(values.begin(), values.end(), value) == values.end()) {
+            values.push_back(value);
+        }
+    };
+    if (const ValueRanges::ValueRange *row = rangeOf(path)) {
+        const auto given = [&](double raw) {
+            return row->scaled ? (raw - ValueRanges::kRcsGainOffset) / ValueRanges::kRcsGainScale : raw;
+        };
+        const double step = row->scaled ? 1.0 / ValueRanges::kRcsGainScale : 1.0;
+        add(given(row->low));
+        add(given(row->low) - step);
+        add(given(row->high));
+        add(given(row->high) + step);
+        if (row->unsignedForm) {
+            add(ValueRanges::kU16Max);
+            add(ValueRanges::kU16Max + 1);
+        }
+    } else if (current.is_number() || current.is_boolean()) {
+        for (const double edge :
+             {6.0, 7.0, 32.0, 33.0, 255.0, 256.0, 32767.0, 32768.0, -32767.0, -32768.0, -32769.0, 65535.0, 655359.0,
+              655360.0, 2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0, 4294967295.0}) {
+            add(edge);
+        }
+    }
     if (current.is_string() && !current.get<std::string>().empty()) {
         const std::string text = current.get<std::string>();
         values.emplace_back(text + text.back());
@@ -169,6 +226,84 @@ bool readAsGiven(const json::json_pointer &path, const json &given, const json &
         }
     }
     return false;
+}
+
+// The key of the list that the object holding `path` is an element of ("fields" for a field's member); empty at the
+// top level.
+std::string listOf(const json::json_pointer &path)
+{
+    const json::json_pointer parent = path.parent_pointer();
+    return parent.empty() || parent.parent_pointer().empty() ? std::string() : parent.parent_pointer().back();
+}
+
+// Members a controller does not take from a configuration write, so that they read back as they were: the place of
+// a field set, of a sensor's part of one and of a field in their lists is their id, a field set's checksum is the
+// controller's own, the wizard's status and programming tool go only with the wizard's exit, and the nicknames
+// have a request of their own.
+bool notTaken(const json::json_pointer &path)
+{
+    const std::string key = path.back();
+    const std::string list = listOf(path);
+    const std::string top = path.to_string().substr(1, path.to_string().find('/', 1) - 1);
+    return (list == "dynamic_configs" && (key == "id" || key == "checksum")) ||
+           (list == "sensor_configs" && key == "sensor_id") || (list == "fields" && key == "id") ||
+           top == "user_wizard_status" || top == "user_programming_tool" || top == "nicknames";
+}
+
+// Members a controller keeps only while a switch beside them is on: with the switch off, they read back as the
+// controller then holds them, whatever is given (the accelerometer's axes as on, the users' data of the backup as
+// off).
+struct KeptWithSwitch {
+    const char *key;
+    const char *onOff;
+    bool whenOff;
+};
+constexpr KeptWithSwitch kKeptWithSwitch[] = {
+    {"acc_enable_pitch", "acc_enable", true},
+    {"acc_enable_roll", "acc_enable", true},
+    {"acc_enable_yaw", "acc_enable", true},
+    {"ext_backup_users_data", "ext_backup", false},
+};
+
+// What the member at `path` of `base` reads back as after a write that is taken, whatever is given; none for a
+// member that is kept as given.
+std::optional<json> readBackWhateverGiven(const json &base, const json::json_pointer &path)
+{
+    if (notTaken(path)) {
+        return base[path];
+    }
+    for (const KeptWithSwitch &kept : kKeptWithSwitch) {
+        const json::json_pointer onOff = path.parent_pointer() / kept.onOff;
+        if (path.back() == kept.key && base.contains(onOff) && (base[onOff] == false || base[onOff] == 0)) {
+            return json(kept.whenOff);
+        }
+    }
+    return std::nullopt;
+}
+
+// Departures still open, each named by its member: the sweep passes over their answers (and the mock's answer
+// beside a controller's) until they are mended.
+//  - A field's corridors at revision 30 (32767 reads back 0) and a corridor given in its unsigned form.
+//  - A field set's list of sensor parts, or a part's list of fields, given empty: a controller fills it with
+//    empty fields.
+//  - An element of a list given as {}: the mock lays it over the element it holds, a controller refuses it.
+//  - The accelerometer's axes with the accelerometer off: the mock keeps them as given.
+//  - A sensor's environmental robustness switched on: the procedure that applies it on a controller needs the
+//    sensors' firmware, which the mock does not run.
+bool stillOpen(const json::json_pointer &path, const json &given)
+{
+    if ((path.back() == "environmental_robustness" || path.back() == "environmental_robustness_2") &&
+        (given == true || given == 1)) {
+        return true;
+    }
+    const std::string key = path.back();
+    const std::string list = listOf(path);
+    const std::string ownList = path.parent_pointer().empty() ? std::string() : path.parent_pointer().back();
+    return (list == "fields" && (key == "corridor_left" || key == "corridor_right")) ||
+           ((key == "sensor_configs" || key == "fields") && given == json::array()) ||
+           (given == json::object() && (ownList == "sensors" || ownList == "dynamic_configs" ||
+                                        ownList == "sensor_configs" || ownList == "fields")) ||
+           key == "acc_enable_pitch" || key == "acc_enable_roll" || key == "acc_enable_yaw";
 }
 
 // One answer of a device to a write.
@@ -251,6 +386,12 @@ class SimulatorDevice final : public SweptDevice {
 public:
     explicit SimulatorDevice(u32 revision) : controller(revision)
     {
+        // Past the first start, with one dynamic configuration: a configuration it writes back as it reads it.
+        controller.configure([](SimulatedController::State &s) {
+            s.parameters[CORVANE_IDX_PARAM_NUM_FIELD_SET] = 1;
+            s.parameters[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
+            s.parameters[CORVANE_IDX_PARAM_ETH_CONFIG_MASK] = 8;
+        });
         comSessionState = {};
         capabilityFlags = {};
         http.setDefaultKeepAlive("timeout=100000");
@@ -374,11 +515,22 @@ protected:
             }
             return answer.word;
         }
+        if (stillOpen(path, given)) {
+            device.restore();
+            return answer.word;
+        }
         if (!answer.readBack.contains(path)) {
-            ADD_FAILURE() << where << ": success, but the member is not read back";
+            // The name of the computer a write is committed from goes with the commit: the reply names it as given,
+            // and an empty one as none, as it names no computer for a read.
+            EXPECT_TRUE(path.to_string() == "/cfg_pc_name" && given == "")
+                << where << ": success, but the member is not read back";
         } else {
             const json &read = answer.readBack[path];
-            EXPECT_TRUE(readAsGiven(path, given, read)) << where << ": success, read back as " << read.dump();
+            if (const std::optional<json> expected = readBackWhateverGiven(base, path)) {
+                EXPECT_EQ(read, *expected) << where << ": success, read back as " << read.dump();
+            } else {
+                EXPECT_TRUE(readAsGiven(path, given, read)) << where << ": success, read back as " << read.dump();
+            }
         }
         device.restore();
         return answer.word;
@@ -386,12 +538,19 @@ protected:
 
     void sweep(SweptDevice &device, SweptDevice *mock)
     {
-        const json base = device.read();
+        // Each case changes one member of a configuration that the device takes as it is: otherwise every case
+        // would be refused for another member. The configuration as the write leaves it is the one each case
+        // starts from (a field set's checksum is the controller's own for what it holds).
+        const Answer taken = device.write(device.read());
+        ASSERT_EQ(taken.word, "success");
+        const json base = taken.readBack;
         ASSERT_TRUE(base.is_object());
         device.keep();
         json mockBase;
         if (mock != nullptr) {
-            mockBase = mock->read();
+            const Answer mockTaken = mock->write(mock->read());
+            ASSERT_EQ(mockTaken.word, "success");
+            mockBase = mockTaken.readBack;
             mock->keep();
         }
         std::vector<json::json_pointer> paths;
@@ -399,14 +558,17 @@ protected:
         std::size_t cases = 0;
         for (std::size_t i = GetParam().shard; i < paths.size(); i += kShards) {
             const json::json_pointer &path = paths[i];
-            for (const json &given : hostileValues(base[path])) {
+            for (const json &given : hostileValues(path, base[path])) {
                 ++cases;
                 const std::string word = judge(device, "device", base, path, given);
                 if (mock == nullptr || !mockBase.contains(path) || mockBase[path] != base[path]) {
                     continue;
                 }
                 const std::string mockWord = judge(*mock, "mock", mockBase, path, given);
-                EXPECT_EQ(mockWord, word) << pathText(path) << " = " << given.dump(-1, ' ', true);
+                if (mockWord != word && !stillOpen(path, given)) {
+                    ADD_FAILURE() << "mock " << pathText(path) << " = " << given.dump(-1, ' ', true) << ": " << mockWord
+                                  << ", the controller " << word;
+                }
             }
         }
         RecordProperty("cases", static_cast<int>(cases));
@@ -444,10 +606,7 @@ json sixSensorsFourFieldSets(json config)
     return config;
 }
 
-// Left out of the run until the mock device holds the simulator's "num_dynamic_configs" and the ids of its own
-// field sets as written, and until a shard takes seconds rather than a minute: run it with
-// --gtest_also_run_disabled_tests.
-TEST_P(WriteSweepTest, DISABLED_EachMemberIsKeptAsGivenOrRefusedWithTheDeviceUnchanged)
+TEST_P(WriteSweepTest, EachMemberIsKeptAsGivenOrRefusedWithTheDeviceUnchanged)
 {
     const SweepCase &c = GetParam();
     if (!c.simulator) {
