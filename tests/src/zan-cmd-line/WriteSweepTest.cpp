@@ -555,6 +555,16 @@ protected:
         }
         std::vector<json::json_pointer> paths;
         collectPaths(base, json::json_pointer(), paths);
+        if (GetParam().sixSensors) {
+            // What six sensors and four field sets add to the configuration of revision 35, which is swept whole
+            // on its own: the lists, their last elements (sensor 6, field set 4, its part of sensor 6), the counts
+            // and the nicknames, one for each sensor.
+            std::erase_if(paths, [](const json::json_pointer &path) {
+                const std::string top = path.to_string().substr(1, path.to_string().find('/', 1) - 1);
+                return top != "sensors" && top != "dynamic_configs" && top != "num_sensors" &&
+                       top != "num_dynamic_configs" && top != "nicknames";
+            });
+        }
         std::size_t cases = 0;
         for (std::size_t i = GetParam().shard; i < paths.size(); i += kShards) {
             const json::json_pointer &path = paths[i];
