@@ -1,5 +1,7 @@
 #include "C_LogPane.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -22,6 +24,12 @@ C_LogPane::C_LogPane(QWidget *parent) : QPlainTextEdit(parent)
     setReadOnly(true);
     // A caret that the arrow keys move, line by line, and a screen reader follows: read-only, the pane has none.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Qt tells of the control the focus came from only as the application's signal, after this pane's focus-in.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now == this && old != this) {
+            _focusCameFrom = old;
+        }
+    });
 }
 
 // Never lower than a few lines of its font (the style sheet's), so that the charts, which take the height the panes
@@ -87,12 +95,16 @@ void C_LogPane::focusInEvent(QFocusEvent *event)
         tellNewestLine();
     }
     _caretToNewestLine = true;
-    QTimer::singleShot(0, this, [this] { placeCaretOnNewestLine(); });
+    QTimer::singleShot(0, this, [this] {
+        placeCaretOnNewestLine();
+        confirmFocusLeft();
+    });
 }
 
 void C_LogPane::focusOutEvent(QFocusEvent *event)
 {
     _caretToNewestLine = false;
+    _focusCameFrom = nullptr;
     QPlainTextEdit::focusOutEvent(event);
 }
 
@@ -133,6 +145,26 @@ void C_LogPane::placeCaretOnNewestLine()
         }
     }
     _caretToNewestLine = false;
+}
+
+// A fast typist's Tab out of the log and straight back (or Shift+Tab and Tab) passes the focus through a control
+// within a few milliseconds. Orca drops a focus event once a newer one of the same kind, of another control, waits
+// behind it: the control's focus is never presented, Orca's own focus stays on the log, and the log's arrival, to
+// where Orca's focus already is, is not said at all. Telling it again, once the log's own focus has been told, that
+// the control has lost the focus (it has) puts a newer event of the other kind behind both: Orca presents the control
+// and then the log, as when the keys come slowly. A slow arrival, which Orca has already presented, is unchanged.
+void C_LogPane::confirmFocusLeft()
+{
+    QWidget *left = _focusCameFrom.data();
+    _focusCameFrom = nullptr;
+    if (left == nullptr || left->hasFocus() || !hasFocus()) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.focused = true;
+    QAccessibleStateChangeEvent event(left, changed);
+    QAccessible::updateAccessibility(&event);
+    emit focusLeftToldAgain(left);
 }
 
 void C_LogPane::goToNewestLine()

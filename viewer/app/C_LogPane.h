@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QTextCursor>
 
@@ -22,6 +23,9 @@ signals:
     // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, and
     // Ctrl+End or Page Down that moves nothing.
     void newestLineTold(const QString &line);
+    // The control the keyboard passed through on its way back into the log, told again to a screen reader as having
+    // lost the focus, as it is told.
+    void focusLeftToldAgain(QWidget *control);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -36,6 +40,9 @@ private:
     // Tells a screen reader the newest line (newestLineTold).
     void tellNewestLine();
     QTextCursor newestLineStart() const;
+    // Tells a screen reader again that the control the focus came from no longer has it.
+    void confirmFocusLeft();
 
     bool _caretToNewestLine = false;
+    QPointer<QWidget> _focusCameFrom;
 };

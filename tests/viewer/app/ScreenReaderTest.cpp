@@ -1065,6 +1065,84 @@ TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewe
     });
 }
 
+// The focus changes a screen reader is told of, in their order, for the lifetime of the object: "focus NAME" for the
+// focus coming to a widget (as the application signals it, just before Qt tells the screen reader), and "not focused
+// NAME" for a control that the log tells again has lost the focus, with the control's state as a screen reader reads
+// it then ("focused NAME" were it focused). NAME is the widget's object name.
+class FocusToldToAScreenReader {
+public:
+    explicit FocusToldToAScreenReader(C_LogPane *log)
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, &_context, [this](QWidget *, QWidget *now) {
+            if (now != nullptr) {
+                told.append(QStringLiteral("focus ") + now->objectName());
+            }
+        });
+        QObject::connect(log, &C_LogPane::focusLeftToldAgain, &_context, [this](QWidget *control) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+            const bool focused = accessible != nullptr && accessible->state().focused;
+            told.append((focused ? QStringLiteral("focused ") : QStringLiteral("not focused ")) +
+                        control->objectName());
+        });
+    }
+
+    QString joined() const { return told.join(QStringLiteral(" | ")); }
+
+    QStringList told;
+
+private:
+    QObject _context;
+};
+
+// A fast typist's Tab out of the log and straight back, or Shift+Tab out and Tab back, passes the focus through a
+// control in a moment. Once the log's focus has been told, the control's loss of it is told again: Orca, which drops
+// a focus event as stale once a newer one of another control waits behind it, would keep its own focus on the log and
+// say nothing of the arrival. It presents the control and then the log, as when the keys come slowly. Nothing more is
+// told where the focus stays out of the log, or comes back with the window made active again (no control in between).
+TEST(ScreenReaderTest, TheFocusBackInTheLogAtOnceTellsAgainThatTheControlInBetweenLostIt)
+{
+    const std::vector<LogKeys> cases = {{"Tab out, Shift+Tab back", {}}, {"Shift+Tab out, Tab back", {}}};
+    withTheLogShown(cases, [](WindowHarness &h, FormMain &w, QPlainTextEdit *pane, const LogKeys &c) {
+        const bool tabOut = std::string(c.name).rfind("Tab out", 0) == 0;
+        auto *log = qobject_cast<C_LogPane *>(pane);
+        ASSERT_NE(log, nullptr);
+        pane->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        FocusToldToAScreenReader said(log);
+        QTest::keyClick(pane, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget *between = QApplication::focusWidget();
+        ASSERT_NE(between, pane);
+        ASSERT_NE(between, nullptr);
+        const QString name = between->objectName();
+        ASSERT_FALSE(name.isEmpty());
+        QTest::keyClick(between, tabOut ? Qt::Key_Backtab : Qt::Key_Tab, tabOut ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(pane->hasFocus());
+        QApplication::processEvents();
+        const QStringList expected = {QStringLiteral("focus ") + name, QStringLiteral("focus ") + pane->objectName(),
+                                      QStringLiteral("not focused ") + name};
+        EXPECT_EQ(said.told, expected) << said.joined().toStdString();
+        // The newest line is read at the caret, as on any arrival; no notice.
+        EXPECT_EQ(pane->textCursor().position(), pane->document()->lastBlock().position());
+
+        // Out of the log, where the focus stays: only the control's focus.
+        said.told.clear();
+        QTest::keyClick(pane, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(said.told, QStringList{QStringLiteral("focus ") + name}) << said.joined().toStdString();
+
+        // Back with the window made active again: the log's focus alone.
+        pane->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        said.told.clear();
+        comeBack(w, pane, Back::WindowActiveAgain);
+        ASSERT_TRUE(pane->hasFocus());
+        QApplication::processEvents();
+        EXPECT_FALSE(said.joined().contains(QStringLiteral("not focused"))) << said.joined().toStdString();
+        EXPECT_TRUE(said.told.contains(QStringLiteral("focus ") + pane->objectName())) << said.joined().toStdString();
+        (void)h;
+    });
+}
+
 // "Clear log" empties the pane, which changes nothing where the focus is: pressed, it is answered in the window's
 // language, while the focus stays on the button; the log then starts again from its first line.
 TEST(ScreenReaderTest, ClearLogIsAnswered)
