@@ -24,10 +24,16 @@ C_LogPane::C_LogPane(QWidget *parent) : QPlainTextEdit(parent)
     setReadOnly(true);
     // A caret that the arrow keys move, line by line, and a screen reader follows: read-only, the pane has none.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // Qt tells of the control the focus came from only as the application's signal, after this pane's focus-in.
+    // The one control the focus went to from the log, while it is there. Qt tells of the control the focus came from
+    // only as the application's signal, after this pane's focus-in.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (now == this && old != this) {
-            _focusCameFrom = old;
+        if (old == this) {
+            _focusWentTo = now;
+        } else if (now == this) {
+            _focusCameFrom = old != nullptr && old == _focusWentTo ? old : nullptr;
+            _focusWentTo = nullptr;
+        } else {
+            _focusWentTo = nullptr;
         }
     });
 }
@@ -147,12 +153,14 @@ void C_LogPane::placeCaretOnNewestLine()
     _caretToNewestLine = false;
 }
 
-// A fast typist's Tab out of the log and straight back (or Shift+Tab and Tab) passes the focus through a control
+// A fast typist's Tab out of the log and straight back (or Shift+Tab and Tab) passes the focus through one control
 // within a few milliseconds. Orca drops a focus event once a newer one of the same kind, of another control, waits
 // behind it: the control's focus is never presented, Orca's own focus stays on the log, and the log's arrival, to
 // where Orca's focus already is, is not said at all. Telling it again, once the log's own focus has been told, that
 // the control has lost the focus (it has) puts a newer event of the other kind behind both: Orca presents the control
-// and then the log, as when the keys come slowly. A slow arrival, which Orca has already presented, is unchanged.
+// and then the log, as when the keys come slowly. A slow arrival, which Orca has already presented, is unchanged. Only
+// the way out and straight back: on a longer way into the log (after START, say) Orca's focus is elsewhere when the
+// keys begin, it names the log all the same, and the stops it dropped on the way stay dropped.
 void C_LogPane::confirmFocusLeft()
 {
     QWidget *left = _focusCameFrom.data();

@@ -44,5 +44,6 @@ private:
     void confirmFocusLeft();
 
     bool _caretToNewestLine = false;
+    QPointer<QWidget> _focusWentTo;
     QPointer<QWidget> _focusCameFrom;
 };

@@ -1098,7 +1098,8 @@ private:
 // control in a moment. Once the log's focus has been told, the control's loss of it is told again: Orca, which drops
 // a focus event as stale once a newer one of another control waits behind it, would keep its own focus on the log and
 // say nothing of the arrival. It presents the control and then the log, as when the keys come slowly. Nothing more is
-// told where the focus stays out of the log, or comes back with the window made active again (no control in between).
+// told where the focus stays out of the log, comes back a longer way (Orca's focus had left the log), or comes back
+// with the window made active again (no control in between).
 TEST(ScreenReaderTest, TheFocusBackInTheLogAtOnceTellsAgainThatTheControlInBetweenLostIt)
 {
     const std::vector<LogKeys> cases = {{"Tab out, Shift+Tab back", {}}, {"Shift+Tab out, Tab back", {}}};
@@ -1129,6 +1130,18 @@ TEST(ScreenReaderTest, TheFocusBackInTheLogAtOnceTellsAgainThatTheControlInBetwe
         QTest::keyClick(pane, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
         QApplication::processEvents();
         EXPECT_EQ(said.told, QStringList{QStringLiteral("focus ") + name}) << said.joined().toStdString();
+
+        // A longer way back, one stop further and back through the control: the log's focus alone, as after START.
+        QTest::keyClick(between, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_NE(QApplication::focusWidget(), between);
+        QTest::keyClick(QApplication::focusWidget(), tabOut ? Qt::Key_Backtab : Qt::Key_Tab,
+                        tabOut ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(QApplication::focusWidget(), between);
+        said.told.clear();
+        QTest::keyClick(between, tabOut ? Qt::Key_Backtab : Qt::Key_Tab, tabOut ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(pane->hasFocus());
+        QApplication::processEvents();
+        EXPECT_EQ(said.told, QStringList{QStringLiteral("focus ") + pane->objectName()}) << said.joined().toStdString();
 
         // Back with the window made active again: the log's focus alone.
         pane->setFocus(Qt::TabFocusReason);
