@@ -1,7 +1,7 @@
 #include "C_LogPane.h"
 
-#include <QAccessible>
-#include <QApplication>
+#include "Clock.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -24,18 +24,6 @@ C_LogPane::C_LogPane(QWidget *parent) : QPlainTextEdit(parent)
     setReadOnly(true);
     // A caret that the arrow keys move, line by line, and a screen reader follows: read-only, the pane has none.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // The one control the focus went to from the log, while it is there. Qt tells of the control the focus came from
-    // only as the application's signal, after this pane's focus-in.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (old == this) {
-            _focusWentTo = now;
-        } else if (now == this) {
-            _focusCameFrom = old != nullptr && old == _focusWentTo ? old : nullptr;
-            _focusWentTo = nullptr;
-        } else {
-            _focusWentTo = nullptr;
-        }
-    });
 }
 
 // Never lower than a few lines of its font (the style sheet's), so that the charts, which take the height the panes
@@ -97,21 +85,33 @@ void C_LogPane::focusInEvent(QFocusEvent *event)
     if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::PopupFocusReason) {
         return;
     }
-    if (event->reason() == Qt::ActiveWindowFocusReason) {
+    if (event->reason() == Qt::ActiveWindowFocusReason || backAtOnce()) {
         tellNewestLine();
     }
+    _leftForAControl = false;
     _caretToNewestLine = true;
-    QTimer::singleShot(0, this, [this] {
-        placeCaretOnNewestLine();
-        confirmFocusLeft();
-    });
+    QTimer::singleShot(0, this, [this] { placeCaretOnNewestLine(); });
 }
 
 void C_LogPane::focusOutEvent(QFocusEvent *event)
 {
     _caretToNewestLine = false;
-    _focusCameFrom = nullptr;
+    // The window made active again tells the line itself, and the pane's own menu gives the focus back to where it was.
+    _leftForAControl = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    _leftAt = Corvane::processClock().now();
     QPlainTextEdit::focusOutEvent(event);
+}
+
+// A fast typist's Tab out of the log and straight back (or Shift+Tab and Tab) passes the focus through a control for
+// a moment. Orca drops a focus event once a newer one of another control waits behind it, and it lags most behind
+// where keys come fast: it then never presents the control, its own focus stays on the log, and the log's arrival, to
+// where its focus already is, is not said at all. Back within kBackAtOnce the newest line is told as a notice. The
+// bound is above the time away where Orca was seen to drop the control (up to 280 ms, with Orca up to 300 ms behind)
+// and below that of keys 400 ms apart (550 ms or more), which Orca follows and says: it hears the line twice only
+// where it kept up with keys that fast.
+bool C_LogPane::backAtOnce() const
+{
+    return _leftForAControl && Corvane::processClock().now() - _leftAt < kBackAtOnce;
 }
 
 // Ctrl+End goes to the start of the newest line, not past it, and Page Down stops there: Orca may take Ctrl+End for
@@ -151,28 +151,6 @@ void C_LogPane::placeCaretOnNewestLine()
         }
     }
     _caretToNewestLine = false;
-}
-
-// A fast typist's Tab out of the log and straight back (or Shift+Tab and Tab) passes the focus through one control
-// within a few milliseconds. Orca drops a focus event once a newer one of the same kind, of another control, waits
-// behind it: the control's focus is never presented, Orca's own focus stays on the log, and the log's arrival, to
-// where Orca's focus already is, is not said at all. Telling it again, once the log's own focus has been told, that
-// the control has lost the focus (it has) puts a newer event of the other kind behind both: Orca presents the control
-// and then the log, as when the keys come slowly. A slow arrival, which Orca has already presented, is unchanged. Only
-// the way out and straight back: on a longer way into the log (after START, say) Orca's focus is elsewhere when the
-// keys begin, it names the log all the same, and the stops it dropped on the way stay dropped.
-void C_LogPane::confirmFocusLeft()
-{
-    QWidget *left = _focusCameFrom.data();
-    _focusCameFrom = nullptr;
-    if (left == nullptr || left->hasFocus() || !hasFocus()) {
-        return;
-    }
-    QAccessible::State changed;
-    changed.focused = true;
-    QAccessibleStateChangeEvent event(left, changed);
-    QAccessible::updateAccessibility(&event);
-    emit focusLeftToldAgain(left);
 }
 
 void C_LogPane::goToNewestLine()

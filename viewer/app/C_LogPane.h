@@ -3,10 +3,13 @@
 // back, and after Ctrl+End.
 #pragma once
 
+#include "Clock.h"
+
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QString>
 #include <QTextCursor>
+
+#include <chrono>
 
 class C_LogPane : public QPlainTextEdit {
     Q_OBJECT
@@ -19,13 +22,13 @@ public:
 
     QSize minimumSizeHint() const override;
 
+    // The focus back in the log from another control within this time tells the newest line, as a notice.
+    static constexpr std::chrono::milliseconds kBackAtOnce{400};
+
 signals:
-    // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, and
-    // Ctrl+End or Page Down that moves nothing.
+    // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, the
+    // focus back from another control at once, and Ctrl+End or Page Down that moves nothing.
     void newestLineTold(const QString &line);
-    // The control the keyboard passed through on its way back into the log, told again to a screen reader as having
-    // lost the focus, as it is told.
-    void focusLeftToldAgain(QWidget *control);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -40,10 +43,10 @@ private:
     // Tells a screen reader the newest line (newestLineTold).
     void tellNewestLine();
     QTextCursor newestLineStart() const;
-    // Tells a screen reader again that the control the focus came from no longer has it.
-    void confirmFocusLeft();
+    // Whether the focus comes back from another control of the window within kBackAtOnce of leaving the log.
+    bool backAtOnce() const;
 
     bool _caretToNewestLine = false;
-    QPointer<QWidget> _focusWentTo;
-    QPointer<QWidget> _focusCameFrom;
+    bool _leftForAControl = false;
+    Corvane::IClock::TimePoint _leftAt{};
 };

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -937,16 +938,17 @@ struct LogRoute {
 
 // The focus out of the log and back into it as `back` brings it: Tab from the control before it, Shift+Tab from the
 // one after it, or the window made active again after another one was.
-void comeBack(FormMain &w, QPlainTextEdit *pane, Back back)
+void comeBack(WindowHarness &h, FormMain &w, QPlainTextEdit *pane, Back back)
 {
     switch (back) {
     case Back::Tab:
     case Back::ShiftTab: {
         const bool tab = back == Back::Tab;
-        // Out the other way, one stop, and back.
+        // Out the other way, one stop, and back after a while, as a screen reader follows keys that come slowly.
         QTest::keyClick(pane, tab ? Qt::Key_Backtab : Qt::Key_Tab, tab ? Qt::ShiftModifier : Qt::NoModifier);
         QWidget *elsewhere = QApplication::focusWidget();
         ASSERT_NE(elsewhere, pane);
+        h.clock.clock().advance(std::chrono::seconds(1));
         QTest::keyClick(elsewhere, tab ? Qt::Key_Tab : Qt::Key_Backtab, tab ? Qt::NoModifier : Qt::ShiftModifier);
         break;
     }
@@ -1011,7 +1013,7 @@ TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewe
             ToldOfTheLog arrival(pane);
             ScreenReaderRecord said;
             said.watch(h.find<QWidget>("noticeSpoken"));
-            comeBack(w, pane, route.back);
+            comeBack(h, w, pane, route.back);
             ASSERT_TRUE(pane->hasFocus());
             QApplication::processEvents();
             if (route.back == Back::WindowActiveAgain) {
@@ -1065,94 +1067,61 @@ TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewe
     });
 }
 
-// The focus changes a screen reader is told of, in their order, for the lifetime of the object: "focus NAME" for the
-// focus coming to a widget (as the application signals it, just before Qt tells the screen reader), and "not focused
-// NAME" for a control that the log tells again has lost the focus, with the control's state as a screen reader reads
-// it then ("focused NAME" were it focused). NAME is the widget's object name.
-class FocusToldToAScreenReader {
-public:
-    explicit FocusToldToAScreenReader(C_LogPane *log)
-    {
-        QObject::connect(qApp, &QApplication::focusChanged, &_context, [this](QWidget *, QWidget *now) {
-            if (now != nullptr) {
-                told.append(QStringLiteral("focus ") + now->objectName());
-            }
-        });
-        QObject::connect(log, &C_LogPane::focusLeftToldAgain, &_context, [this](QWidget *control) {
-            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
-            const bool focused = accessible != nullptr && accessible->state().focused;
-            told.append((focused ? QStringLiteral("focused ") : QStringLiteral("not focused ")) +
-                        control->objectName());
-        });
-    }
-
-    QString joined() const { return told.join(QStringLiteral(" | ")); }
-
-    QStringList told;
-
-private:
-    QObject _context;
-};
-
 // A fast typist's Tab out of the log and straight back, or Shift+Tab out and Tab back, passes the focus through a
-// control in a moment. Once the log's focus has been told, the control's loss of it is told again: Orca, which drops
-// a focus event as stale once a newer one of another control waits behind it, would keep its own focus on the log and
-// say nothing of the arrival. It presents the control and then the log, as when the keys come slowly. Nothing more is
-// told where the focus stays out of the log, comes back a longer way (Orca's focus had left the log), or comes back
-// with the window made active again (no control in between).
-TEST(ScreenReaderTest, TheFocusBackInTheLogAtOnceTellsAgainThatTheControlInBetweenLostIt)
+// control for a moment. Orca, lagging behind keys that fast, may drop that control's focus and keep its own on the
+// log, and then says nothing of the arrival. Back within C_LogPane::kBackAtOnce, the newest line is told, once, as a
+// notice; back later, as keys 400 ms apart bring it, it is not, and a screen reader names the log and reads the line
+// at the caret, as on every arrival. Time is virtual here: the window's clock stands still unless the test moves it.
+TEST(ScreenReaderTest, TheFocusBackInTheLogAtOnceTellsTheNewestLine)
 {
     const std::vector<LogKeys> cases = {{"Tab out, Shift+Tab back", {}}, {"Shift+Tab out, Tab back", {}}};
     withTheLogShown(cases, [](WindowHarness &h, FormMain &w, QPlainTextEdit *pane, const LogKeys &c) {
         const bool tabOut = std::string(c.name).rfind("Tab out", 0) == 0;
-        auto *log = qobject_cast<C_LogPane *>(pane);
-        ASSERT_NE(log, nullptr);
+        const Qt::Key out = tabOut ? Qt::Key_Tab : Qt::Key_Backtab;
+        const Qt::Key back = tabOut ? Qt::Key_Backtab : Qt::Key_Tab;
+        const auto modifierOf = [](Qt::Key key) { return key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier; };
+        w.appendLog(QStringLiteral("the newest line"));
+        const QString newest = lastLinesOf(pane, 1);
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
         pane->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        FocusToldToAScreenReader said(log);
-        QTest::keyClick(pane, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
-        QWidget *between = QApplication::focusWidget();
-        ASSERT_NE(between, pane);
-        ASSERT_NE(between, nullptr);
-        const QString name = between->objectName();
-        ASSERT_FALSE(name.isEmpty());
-        QTest::keyClick(between, tabOut ? Qt::Key_Backtab : Qt::Key_Tab, tabOut ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+        const std::chrono::milliseconds away[] = {std::chrono::milliseconds(0), C_LogPane::kBackAtOnce / 2,
+                                                  C_LogPane::kBackAtOnce - std::chrono::milliseconds(1),
+                                                  C_LogPane::kBackAtOnce, std::chrono::seconds(5)};
+        for (const std::chrono::milliseconds time : away) {
+            SCOPED_TRACE(std::to_string(time.count()) + " ms away");
+            const bool atOnce = time < C_LogPane::kBackAtOnce;
+            ToldOfTheLog told(pane);
+            ScreenReaderRecord said;
+            said.watch(notice);
+            QTest::keyClick(pane, out, modifierOf(out));
+            QWidget *between = QApplication::focusWidget();
+            ASSERT_NE(between, pane);
+            ASSERT_NE(between, nullptr);
+            h.clock.clock().advance(time);
+            QTest::keyClick(between, back, modifierOf(back));
+            ASSERT_TRUE(pane->hasFocus());
+            QApplication::processEvents();
+            EXPECT_TRUE(told.told.contains(QStringLiteral("focus"))) << told.joined().toStdString();
+            EXPECT_EQ(told.told.count(QStringLiteral("line ") + newest), atOnce ? 1 : 0) << told.joined().toStdString();
+            const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+            ASSERT_EQ(shown.size(), atOnce ? 1u : 0u) << namesOf(shown).toStdString();
+            if (atOnce) {
+                EXPECT_EQ(shown[0].role, QAccessible::Notification);
+                EXPECT_EQ(shown[0].name, newest);
+            }
+            // The caret at the start of the newest line, for a screen reader that reads the line there.
+            EXPECT_EQ(pane->textCursor().position(), pane->document()->lastBlock().position());
+        }
+
+        // The window made active again at once after another one was: told once, as the window is made active again.
+        ToldOfTheLog told(pane);
+        comeBack(h, w, pane, Back::WindowActiveAgain);
         ASSERT_TRUE(pane->hasFocus());
         QApplication::processEvents();
-        const QStringList expected = {QStringLiteral("focus ") + name, QStringLiteral("focus ") + pane->objectName(),
-                                      QStringLiteral("not focused ") + name};
-        EXPECT_EQ(said.told, expected) << said.joined().toStdString();
-        // The newest line is read at the caret, as on any arrival; no notice.
-        EXPECT_EQ(pane->textCursor().position(), pane->document()->lastBlock().position());
-
-        // Out of the log, where the focus stays: only the control's focus.
-        said.told.clear();
-        QTest::keyClick(pane, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
-        QApplication::processEvents();
-        EXPECT_EQ(said.told, QStringList{QStringLiteral("focus ") + name}) << said.joined().toStdString();
-
-        // A longer way back, one stop further and back through the control: the log's focus alone, as after START.
-        QTest::keyClick(between, tabOut ? Qt::Key_Tab : Qt::Key_Backtab, tabOut ? Qt::NoModifier : Qt::ShiftModifier);
-        ASSERT_NE(QApplication::focusWidget(), between);
-        QTest::keyClick(QApplication::focusWidget(), tabOut ? Qt::Key_Backtab : Qt::Key_Tab,
-                        tabOut ? Qt::ShiftModifier : Qt::NoModifier);
-        ASSERT_EQ(QApplication::focusWidget(), between);
-        said.told.clear();
-        QTest::keyClick(between, tabOut ? Qt::Key_Backtab : Qt::Key_Tab, tabOut ? Qt::ShiftModifier : Qt::NoModifier);
-        ASSERT_TRUE(pane->hasFocus());
-        QApplication::processEvents();
-        EXPECT_EQ(said.told, QStringList{QStringLiteral("focus ") + pane->objectName()}) << said.joined().toStdString();
-
-        // Back with the window made active again: the log's focus alone.
-        pane->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        said.told.clear();
-        comeBack(w, pane, Back::WindowActiveAgain);
-        ASSERT_TRUE(pane->hasFocus());
-        QApplication::processEvents();
-        EXPECT_FALSE(said.joined().contains(QStringLiteral("not focused"))) << said.joined().toStdString();
-        EXPECT_TRUE(said.told.contains(QStringLiteral("focus ") + pane->objectName())) << said.joined().toStdString();
-        (void)h;
+        EXPECT_EQ(told.told.count(QStringLiteral("line ") + newest), 1) << told.joined().toStdString();
     });
 }
 
