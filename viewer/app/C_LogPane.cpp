@@ -106,7 +106,7 @@ void C_LogPane::focusOutEvent(QFocusEvent *event)
 // a moment. Orca drops a focus event once a newer one of another control waits behind it, and it lags most behind
 // where keys come fast: it then never presents the control, its own focus stays on the log, and the log's arrival, to
 // where its focus already is, is not said at all. Back within kBackAtOnce the newest line is told as a notice. The
-// bound is above the time away where Orca was seen to drop the control (up to 280 ms, with Orca up to 300 ms behind)
+// bound is above the time away where Orca was seen to drop the control (up to 280 ms, with Orca up to 350 ms behind)
 // and below that of keys 400 ms apart (550 ms or more), which Orca follows and says: it hears the line twice only
 // where it kept up with keys that fast.
 bool C_LogPane::backAtOnce() const
