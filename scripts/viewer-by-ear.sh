@@ -14,7 +14,8 @@
 # Or, with "log", the ways the keyboard comes back into the log, each in a number of rounds (3 unless given), 30 ms
 # and 400 ms between keys: Tab out and Shift+Tab back and the reverse, each then Ctrl+End or Page Down, Ctrl+End twice,
 # a window Orca does not follow (xmessage) opened and closed, then Ctrl+End, and a window Orca follows; with a tally
-# of the rounds in which Orca said the newest line, and "blank".
+# of the rounds in which Orca said the newest line, said it twice or more, and said "blank". BY_EAR_ROUTES=regex plays
+# only the ways whose names match (e.g. "^(Shift\+)?Tab out" for the fast Tab out of the log and straight back).
 #   scripts/viewer-by-ear.sh [language [trials|keys|log [rounds]]]      (language: fr es de it zh ja en, default en)
 # With "keys" it runs only the last part (the log shown first).
 # With a number of trials it runs instead, that many times each in a viewer of its own, an open of a file and a save
@@ -535,11 +536,12 @@ Gtk.main()
 # log makes "Key 1 pressed" the newest line and Ctrl+Home (or Ctrl+End, every other round) puts the caret elsewhere.
 # Prints what Orca said after the last key that should bring the newest line, and a tally per way: the rounds in
 # which Orca said the newest line, and those in which it said "blank".
-declare -A heard_line heard_blank
+declare -A heard_line heard_twice heard_blank
 routes=()
 log_route() {
-  local delay="$1" name="$2" last="$3" round from after
+  local delay="$1" name="$2" last="$3" round from after times
   shift 3
+  [[ "$name" =~ ${BY_EAR_ROUTES:-.} ]] || return 0
   routes+=("$name, $delay ms")
   for ((round = 1; round <= rounds; round++)); do
     step "1 (a key the window logs)" 1 >/dev/null
@@ -557,6 +559,12 @@ log_route() {
     said_since "$from"
     if said_has "$after" "Key 1 pressed"; then
       heard_line["$name, $delay ms"]=$((${heard_line["$name, $delay ms"]:-0} + 1))
+    fi
+    # Read whole before counting, as in said_has.
+    times="$(said_since "$after")"
+    times="$(grep -c "Key 1 pressed" <<<"$times" || true)"
+    if [ "$times" -ge 2 ]; then
+      heard_twice["$name, $delay ms"]=$((${heard_twice["$name, $delay ms"]:-0} + 1))
     fi
     if said_blank "$after"; then
       heard_blank["$name, $delay ms"]=$((${heard_blank["$name, $delay ms"]:-0} + 1))
@@ -576,9 +584,10 @@ log_routes() {
 }
 log_tally() {
   local name
-  echo "== The newest line and \"$blank\" said, of $rounds rounds each"
+  echo "== The newest line said, said twice or more, and \"$blank\" said, of $rounds rounds each"
   for name in "${routes[@]}"; do
-    printf '   %-62s line %d, %s %d\n' "$name:" "${heard_line[$name]:-0}" "$blank" "${heard_blank[$name]:-0}"
+    printf '   %-62s line %d, twice %d, %s %d\n' "$name:" "${heard_line[$name]:-0}" "${heard_twice[$name]:-0}" \
+      "$blank" "${heard_blank[$name]:-0}"
   done
 }
 

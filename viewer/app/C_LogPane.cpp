@@ -1,5 +1,7 @@
 #include "C_LogPane.h"
 
+#include "Clock.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -83,9 +85,10 @@ void C_LogPane::focusInEvent(QFocusEvent *event)
     if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::PopupFocusReason) {
         return;
     }
-    if (event->reason() == Qt::ActiveWindowFocusReason) {
+    if (event->reason() == Qt::ActiveWindowFocusReason || backAtOnce()) {
         tellNewestLine();
     }
+    _leftForAControl = false;
     _caretToNewestLine = true;
     QTimer::singleShot(0, this, [this] { placeCaretOnNewestLine(); });
 }
@@ -93,7 +96,22 @@ void C_LogPane::focusInEvent(QFocusEvent *event)
 void C_LogPane::focusOutEvent(QFocusEvent *event)
 {
     _caretToNewestLine = false;
+    // The window made active again tells the line itself, and the pane's own menu gives the focus back to where it was.
+    _leftForAControl = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    _leftAt = Corvane::processClock().now();
     QPlainTextEdit::focusOutEvent(event);
+}
+
+// A fast typist's Tab out of the log and straight back (or Shift+Tab and Tab) passes the focus through a control for
+// a moment. Orca drops a focus event once a newer one of another control waits behind it, and it lags most behind
+// where keys come fast: it then never presents the control, its own focus stays on the log, and the log's arrival, to
+// where its focus already is, is not said at all. Back within kBackAtOnce the newest line is told as a notice. The
+// bound is above the time away where Orca was seen to drop the control (up to 280 ms, with Orca up to 350 ms behind)
+// and below that of keys 400 ms apart (550 ms or more), which Orca follows and says: it hears the line twice only
+// where it kept up with keys that fast.
+bool C_LogPane::backAtOnce() const
+{
+    return _leftForAControl && Corvane::processClock().now() - _leftAt < kBackAtOnce;
 }
 
 // Ctrl+End goes to the start of the newest line, not past it, and Page Down stops there: Orca may take Ctrl+End for

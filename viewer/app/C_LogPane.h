@@ -3,9 +3,13 @@
 // back, and after Ctrl+End.
 #pragma once
 
+#include "Clock.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
+
+#include <chrono>
 
 class C_LogPane : public QPlainTextEdit {
     Q_OBJECT
@@ -18,9 +22,12 @@ public:
 
     QSize minimumSizeHint() const override;
 
+    // The focus back in the log from another control within this time tells the newest line, as a notice.
+    static constexpr std::chrono::milliseconds kBackAtOnce{400};
+
 signals:
-    // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, and
-    // Ctrl+End or Page Down that moves nothing.
+    // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, the
+    // focus back from another control at once, and Ctrl+End or Page Down that moves nothing.
     void newestLineTold(const QString &line);
 
 protected:
@@ -36,6 +43,10 @@ private:
     // Tells a screen reader the newest line (newestLineTold).
     void tellNewestLine();
     QTextCursor newestLineStart() const;
+    // Whether the focus comes back from another control of the window within kBackAtOnce of leaving the log.
+    bool backAtOnce() const;
 
     bool _caretToNewestLine = false;
+    bool _leftForAControl = false;
+    Corvane::IClock::TimePoint _leftAt{};
 };

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -937,16 +938,17 @@ struct LogRoute {
 
 // The focus out of the log and back into it as `back` brings it: Tab from the control before it, Shift+Tab from the
 // one after it, or the window made active again after another one was.
-void comeBack(FormMain &w, QPlainTextEdit *pane, Back back)
+void comeBack(WindowHarness &h, FormMain &w, QPlainTextEdit *pane, Back back)
 {
     switch (back) {
     case Back::Tab:
     case Back::ShiftTab: {
         const bool tab = back == Back::Tab;
-        // Out the other way, one stop, and back.
+        // Out the other way, one stop, and back after a while, as a screen reader follows keys that come slowly.
         QTest::keyClick(pane, tab ? Qt::Key_Backtab : Qt::Key_Tab, tab ? Qt::ShiftModifier : Qt::NoModifier);
         QWidget *elsewhere = QApplication::focusWidget();
         ASSERT_NE(elsewhere, pane);
+        h.clock.clock().advance(std::chrono::seconds(1));
         QTest::keyClick(elsewhere, tab ? Qt::Key_Tab : Qt::Key_Backtab, tab ? Qt::NoModifier : Qt::ShiftModifier);
         break;
     }
@@ -1011,7 +1013,7 @@ TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewe
             ToldOfTheLog arrival(pane);
             ScreenReaderRecord said;
             said.watch(h.find<QWidget>("noticeSpoken"));
-            comeBack(w, pane, route.back);
+            comeBack(h, w, pane, route.back);
             ASSERT_TRUE(pane->hasFocus());
             QApplication::processEvents();
             if (route.back == Back::WindowActiveAgain) {
@@ -1062,6 +1064,64 @@ TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewe
         w.appendLog(QStringLiteral("after clearing, the focus in the log"));
         QApplication::processEvents();
         EXPECT_EQ(pane->textCursor().position(), 0);
+    });
+}
+
+// A fast typist's Tab out of the log and straight back, or Shift+Tab out and Tab back, passes the focus through a
+// control for a moment. Orca, lagging behind keys that fast, may drop that control's focus and keep its own on the
+// log, and then says nothing of the arrival. Back within C_LogPane::kBackAtOnce, the newest line is told, once, as a
+// notice; back later, as keys 400 ms apart bring it, it is not, and a screen reader names the log and reads the line
+// at the caret, as on every arrival. Time is virtual here: the window's clock stands still unless the test moves it.
+TEST(ScreenReaderTest, TheFocusBackInTheLogAtOnceTellsTheNewestLine)
+{
+    const std::vector<LogKeys> cases = {{"Tab out, Shift+Tab back", {}}, {"Shift+Tab out, Tab back", {}}};
+    withTheLogShown(cases, [](WindowHarness &h, FormMain &w, QPlainTextEdit *pane, const LogKeys &c) {
+        const bool tabOut = std::string(c.name).rfind("Tab out", 0) == 0;
+        const Qt::Key out = tabOut ? Qt::Key_Tab : Qt::Key_Backtab;
+        const Qt::Key back = tabOut ? Qt::Key_Backtab : Qt::Key_Tab;
+        const auto modifierOf = [](Qt::Key key) { return key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier; };
+        w.appendLog(QStringLiteral("the newest line"));
+        const QString newest = lastLinesOf(pane, 1);
+        auto *notice = h.find<QWidget>("noticeSpoken");
+        ASSERT_NE(notice, nullptr);
+        pane->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+        const std::chrono::milliseconds away[] = {std::chrono::milliseconds(0), C_LogPane::kBackAtOnce / 2,
+                                                  C_LogPane::kBackAtOnce - std::chrono::milliseconds(1),
+                                                  C_LogPane::kBackAtOnce, std::chrono::seconds(5)};
+        for (const std::chrono::milliseconds time : away) {
+            SCOPED_TRACE(std::to_string(time.count()) + " ms away");
+            const bool atOnce = time < C_LogPane::kBackAtOnce;
+            ToldOfTheLog told(pane);
+            ScreenReaderRecord said;
+            said.watch(notice);
+            QTest::keyClick(pane, out, modifierOf(out));
+            QWidget *between = QApplication::focusWidget();
+            ASSERT_NE(between, pane);
+            ASSERT_NE(between, nullptr);
+            h.clock.clock().advance(time);
+            QTest::keyClick(between, back, modifierOf(back));
+            ASSERT_TRUE(pane->hasFocus());
+            QApplication::processEvents();
+            EXPECT_TRUE(told.told.contains(QStringLiteral("focus"))) << told.joined().toStdString();
+            EXPECT_EQ(told.told.count(QStringLiteral("line ") + newest), atOnce ? 1 : 0) << told.joined().toStdString();
+            const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+            ASSERT_EQ(shown.size(), atOnce ? 1u : 0u) << namesOf(shown).toStdString();
+            if (atOnce) {
+                EXPECT_EQ(shown[0].role, QAccessible::Notification);
+                EXPECT_EQ(shown[0].name, newest);
+            }
+            // The caret at the start of the newest line, for a screen reader that reads the line there.
+            EXPECT_EQ(pane->textCursor().position(), pane->document()->lastBlock().position());
+        }
+
+        // The window made active again at once after another one was: told once, as the window is made active again.
+        ToldOfTheLog told(pane);
+        comeBack(h, w, pane, Back::WindowActiveAgain);
+        ASSERT_TRUE(pane->hasFocus());
+        QApplication::processEvents();
+        EXPECT_EQ(told.told.count(QStringLiteral("line ") + newest), 1) << told.joined().toStdString();
     });
 }
 
