@@ -312,9 +312,14 @@ TEST_F(VistrelProgramTest, ASilentControllerDoesNotHoldTheProcessAfterItsResult)
         output.push_back(*line);
     }
     EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:9", "sensorId:2"}));
-    // Ended within two seconds of its result, with nothing more written.
-    EXPECT_EQ(viewer.waitExit(2s), 0);
+    // Ended with nothing more written, and before the connection attempt did: its end (the TLS handshake's
+    // time-out, seconds away) never reached the device thread's lines. A wait for the attempt would show them.
+    EXPECT_EQ(viewer.waitExit(kHangGuard), 0);
     EXPECT_FALSE(viewer.readLine(1s));
+    std::ifstream errors(path("stderr.txt"));
+    const std::string lines((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines.find("Connection failed"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("initConnection () failed"), std::string::npos) << lines;
     ::close(silent);
 }
 
