@@ -6,6 +6,7 @@
 #include "ControllerSimulator.h"
 #include "CtrlHttpInterface.h"
 #include "FakeClock.h"
+#include "HangGuard.h"
 #include "LogCapture.h"
 #include "ScopedSessionRecord.h"
 #include "ZANCommandCodes.h"
@@ -743,7 +744,7 @@ protected:
     void step(std::chrono::milliseconds duration)
     {
         fakeClock.clock().advance(duration);
-        ASSERT_TRUE(fakeClock.clock().waitForReads(fakeClock.clock().reads() + 4, 5s));
+        ASSERT_TRUE(fakeClock.clock().waitForReads(fakeClock.clock().reads() + 4, kHangGuard));
     }
 
     Corvane::Testing::ScopedSessionRecord session{Corvane::Testing::ScopedSessionRecord::Start::Clear};
@@ -759,12 +760,12 @@ TEST_F(KeepAliveTest, IdleLinkGetsParkMillerEchoesOncePerIdlePeriod)
     step(2999ms);
     EXPECT_EQ(sim.requestCount("/loopback"), 1u);
     step(2ms);
-    ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
+    ASSERT_TRUE(sim.waitForRequests("/loopback", 2, kHangGuard));
     // The echo stamped the clock: no second one within the next idle period.
     step(2999ms);
     EXPECT_EQ(sim.requestCount("/loopback"), 2u);
     step(2ms);
-    ASSERT_TRUE(sim.waitForRequests("/loopback", 3, 5s));
+    ASSERT_TRUE(sim.waitForRequests("/loopback", 3, kHangGuard));
 
     const auto loopback = sim.requests("/loopback");
     std::vector<u32> numbers;
@@ -788,14 +789,14 @@ TEST_F(KeepAliveTest, FailedEchoesAreNotRepeatedWithinHalfASecond)
     step(499ms);
     EXPECT_EQ(sim.requestCount("/loopback"), 2u);
     step(2ms);
-    ASSERT_TRUE(sim.waitForRequests("/loopback", 3, 5s));
+    ASSERT_TRUE(sim.waitForRequests("/loopback", 3, kHangGuard));
 }
 
 TEST_F(KeepAliveTest, CloseWaitsForARunningKeepAlive)
 {
     sim.script(SimStep::normal().on("/loopback").after(300ms));
     fakeClock.clock().advance(3001ms);
-    ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
+    ASSERT_TRUE(sim.waitForRequests("/loopback", 2, kHangGuard));
     helper.close();
     EXPECT_EQ(helper.getCtrlInterface(), nullptr);
     // The echo that was under way got its whole answer: the transport outlived it.
@@ -815,7 +816,8 @@ TEST(ComHelperLifetime, EachOpenEngineKeepsItsOwnLinkAlive)
     // An echo still under way when the clock moves stamps its time after the move, so the next idle period is
     // counted from there: the clock steps on until the expected echo arrives.
     const auto echoesReach = [&](ControllerSimulator &sim, std::size_t count) {
-        for (int step = 0; step < 20; ++step) {
+        for (const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+             std::chrono::steady_clock::now() < guard;) {
             fakeClock.clock().advance(1001ms);
             if (sim.waitForRequests("/loopback", count, 300ms)) {
                 return true;
@@ -852,10 +854,10 @@ TEST(ComHelperLifetime, DestroyingAnOpenEngineClosesIt)
         ASSERT_TRUE(helper.open("http", sim.address()));
         // The task runs: an idle period brings an echo.
         fakeClock.clock().advance(3001ms);
-        ASSERT_TRUE(sim.waitForRequests("/loopback", 2, 5s));
+        ASSERT_TRUE(sim.waitForRequests("/loopback", 2, kHangGuard));
         EXPECT_EQ(sim.openConnections(), 1u);
     }
-    EXPECT_TRUE(sim.waitForOpenConnectionsAtMost(0, 5s));
+    EXPECT_TRUE(sim.waitForOpenConnectionsAtMost(0, kHangGuard));
     const std::size_t echoes = sim.requestCount("/loopback");
     fakeClock.clock().advance(10s);
     EXPECT_FALSE(sim.waitForRequests("/loopback", echoes + 1, 300ms));

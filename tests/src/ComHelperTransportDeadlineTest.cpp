@@ -7,6 +7,7 @@
 #include "ControllerSimulator.h"
 #include "CtrlHttpInterface.h"
 #include "FakeClock.h"
+#include "HangGuard.h"
 #include "LogCapture.h"
 #include "ScopedSessionRecord.h"
 #include "TricklingHttpServer.h"
@@ -80,20 +81,20 @@ TEST_F(TransportDeadlineTest, ATrickledKeepAliveEchoHoldsNeitherTheNextRequestNo
 
     // The link has been idle for its 3 s: the keep-alive task sends its echo, which trickles.
     fakeClock.clock().advance(3001ms);
-    ASSERT_TRUE(peer.waitForRequests(2, 5s));
+    ASSERT_TRUE(peer.waitForRequests(2, kHangGuard));
     // The request waits for the link only until the echo's exchange ends, and is answered.
     EXPECT_EQ(getStatus(1), 0);
-    EXPECT_TRUE(peer.waitForFinished(2, 10s));
-    EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+    EXPECT_TRUE(peer.waitForFinished(2, kHangGuard));
+    EXPECT_TRUE(peer.waitForAbandoned(1, kHangGuard));
     EXPECT_EQ(peer.finishedReplies(), 2u) << "the connect echo and the acknowledgement; the trickled echo was cut";
 
     // The next echo trickles as well; closing waits for it only as long.
     fakeClock.clock().advance(3001ms);
-    ASSERT_TRUE(peer.waitForRequests(4, 5s));
+    ASSERT_TRUE(peer.waitForRequests(4, kHangGuard));
     helper.close();
     EXPECT_EQ(helper.getCtrlInterface(), nullptr);
     EXPECT_EQ(peer.finishedReplies(), 2u);
-    EXPECT_TRUE(peer.waitForAbandoned(2, 10s));
+    EXPECT_TRUE(peer.waitForAbandoned(2, kHangGuard));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DNSSDDiscoveryHelper.h"
 #include "DnsSdResponder.h"
 #include "FakeDnsSdResponder.h"
+#include "HangGuard.h"
 #include "LogCapture.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -435,7 +436,7 @@ TEST(DiscoveryWithAvahi, FindsAControllerAnnouncedOnThisHost)
     bool seen = false;
     {
         std::unique_lock<std::mutex> lock(g_reports.mutex);
-        seen = g_reports.changed.wait_for(lock, std::chrono::seconds(10), [] {
+        seen = g_reports.changed.wait_for(lock, Corvane::Testing::kHangGuard, [] {
             for (const auto &report : g_reports.reports) {
                 for (const auto &record : report) {
                     if (record["name"] == "K420A-X1 AVAHI-TEST") {

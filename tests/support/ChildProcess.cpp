@@ -220,7 +220,7 @@ nlohmann::json ChildProcess::readReply(std::chrono::milliseconds timeout)
 std::string ChildProcess::remainingOutput()
 {
     std::string all;
-    while (auto line = readLine(std::chrono::seconds(5))) {
+    while (auto line = readLine(kHangGuard)) {
         all += *line + "\n";
     }
     return all + _pending;

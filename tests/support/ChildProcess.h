@@ -1,7 +1,10 @@
-// A program started for a test (or a benchmark) with its standard input and output on pipes: lines are read with a
-// time-out, input can be closed, and the program is killed if it is still running when the object goes. Runs of
-// zan-cmd-line start with cmdLineSetup(), most in a TestFolder, and read their replies with readReply().
+// A program started for a test (or a benchmark) with its standard input and output on pipes: lines and the exit
+// are waited for as they come (the time-out only a guard against a hang, see HangGuard.h), input can be closed, and the
+// program is killed if it is still running when the object goes. Runs of zan-cmd-line start with cmdLineSetup(), most
+// in a TestFolder, and read their replies with readReply().
 #pragma once
+
+#include "HangGuard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,19 +84,19 @@ public:
     void write(const std::string &text);
     void closeStdin();
     // The next line of standard output (without its newline); none at its end or after the time-out.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = kHangGuard);
     // What came after the last whole line.
     const std::string &pendingText() const { return _pending; }
     // The next line that is a reply (progress and log lines, which name their kind in "cmd", skipped), as JSON;
     // null when none comes within the time-out or before the output ends.
-    nlohmann::json readReply(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Everything still to come on standard output, up to its end.
+    nlohmann::json readReply(std::chrono::milliseconds timeout = kHangGuard);
+    // Everything still to come on standard output, up to its end (each line waited for as readLine() does).
     std::string remainingOutput();
     // The exit code (128 + signal when killed by one); none while it still runs after the time-out.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = kHangGuard);
 
     // zan-cmd-line waits for its first request: its reader of standard input, a second thread, has started.
-    bool waitUntilReading(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitUntilReading(std::chrono::milliseconds timeout = kHangGuard);
     // CPU time used so far, in clock ticks (user + system).
     long cpuTicks() const;
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kLogPollMs = 50;
-constexpr int kLogWaitLimitMs = 30000;
+constexpr int kLogWaitLimitMs = 180000; // only a guard against a hang: a loaded machine gets there later
 
 } // namespace
 

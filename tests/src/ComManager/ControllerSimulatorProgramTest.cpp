@@ -50,7 +50,7 @@ protected:
     std::string start(const std::vector<std::string> &arguments)
     {
         program = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
-        const std::optional<std::string> port = program->readLine(10s);
+        const std::optional<std::string> port = program->readLine(kHangGuard);
         if (!port || port->empty() || port->find_first_not_of("0123456789") != std::string::npos) {
             ADD_FAILURE() << "no port line";
             return {};
@@ -85,7 +85,7 @@ TEST_F(ControllerSimulatorProgramTest, ServesTheControllerOverHttpUntilItsInputC
     manager.disconnect();
 
     program->closeStdin();
-    EXPECT_EQ(program->waitExit(10s), 0);
+    EXPECT_EQ(program->waitExit(kHangGuard), 0);
     std::ifstream log(requestLog);
     ASSERT_TRUE(log.is_open());
     std::vector<std::string> lines;
@@ -129,7 +129,7 @@ TEST_F(ControllerSimulatorProgramTest, ServesHttpsWithTheCertificateAuthorityItW
     manager.disconnect();
 
     ::kill(program->pid(), SIGTERM);
-    EXPECT_EQ(program->waitExit(10s), 0);
+    EXPECT_EQ(program->waitExit(kHangGuard), 0);
 }
 
 TEST_F(ControllerSimulatorProgramTest, BootModeSilenceAndRefusedOptions)
@@ -151,7 +151,7 @@ TEST_F(ControllerSimulatorProgramTest, BootModeSilenceAndRefusedOptions)
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"--revision", "x"}, {"--sensors", "7"}, {"--user", "nameonly"}, {"--what"}}) {
         ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
-        EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front();
+        EXPECT_EQ(refused.waitExit(kHangGuard), 2) << arguments.front();
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ControllerSimulatorProgramTest, DeviationOptionsChangeTheNextAnswersOfACo
                                                       {"--corrupt-reply", "GET_STATUS=1"},
                                                       {"--no-answer", "256"}}) {
         ChildProcess refused(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
-        EXPECT_EQ(refused.waitExit(10s), 2) << arguments.front() << " " << arguments.back();
+        EXPECT_EQ(refused.waitExit(kHangGuard), 2) << arguments.front() << " " << arguments.back();
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(ControllerSimulatorProgramTest, EndsWithItsInputOrAStopSignal)
         } else {
             ::kill(program->pid(), stop);
         }
-        EXPECT_EQ(program->waitExit(10s), 0) << stop;
+        EXPECT_EQ(program->waitExit(kHangGuard), 0) << stop;
         EXPECT_FALSE(manager.connect("http", address, "admin", "Admin-1234")) << stop;
         manager.disconnect();
         program.reset();
@@ -206,10 +206,10 @@ TEST_F(ControllerSimulatorProgramTest, EndsWithItsInputOrAStopSignal)
 
     program = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, std::vector<std::string>{});
     program->closeStdin();
-    const std::optional<std::string> port = program->readLine(10s);
+    const std::optional<std::string> port = program->readLine(kHangGuard);
     ASSERT_TRUE(port.has_value() && !port->empty());
     EXPECT_EQ(port->find_first_not_of("0123456789"), std::string::npos) << *port;
-    EXPECT_EQ(program->waitExit(10s), 0);
+    EXPECT_EQ(program->waitExit(kHangGuard), 0);
 }
 
 // --port serves on the port given.
@@ -258,7 +258,7 @@ TEST_F(ControllerSimulatorProgramTest, UsageHeadAndDocsNameTheOptionsItTakes)
     setup.stderrPath = (folder.path() / "usage.txt").string();
     {
         ChildProcess help(ZAN_CONTROLLER_SIMULATOR_BINARY, {"--help"}, setup);
-        EXPECT_EQ(help.waitExit(10s), 2);
+        EXPECT_EQ(help.waitExit(kHangGuard), 2);
     }
     const std::set<std::string> usage = optionsIn(read(setup.stderrPath));
 

@@ -6,6 +6,7 @@
 #include "ControllerSimulator.h"
 #include "CtrlHttpInterface.h"
 #include "CtrlHttpsInterface.h"
+#include "HangGuard.h"
 #include "HttpJSONSecureUpdateManager.h"
 #include "LogCapture.h"
 #include "SlowReadingHttpPeer.h"
@@ -52,13 +53,13 @@ TEST(HttpExchangeEnd, ATrickledReplyEndsAtTheRequestTimeOut)
         EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
         EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
         EXPECT_FALSE(link.hasSession());
-        EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+        EXPECT_TRUE(peer.waitForAbandoned(1, kHangGuard));
         EXPECT_EQ(peer.finishedReplies(), 1u) << "only the connect echo came to its end";
 
         // The next exchange opens a new connection and ends by its own time again.
         ASSERT_EQ(link.write(kPacket.data(), static_cast<u32>(kPacket.size())), 15);
         EXPECT_EQ(link.read(buffer, sizeof buffer, 0), -1);
-        EXPECT_TRUE(peer.waitForAbandoned(2, 10s));
+        EXPECT_TRUE(peer.waitForAbandoned(2, kHangGuard));
     }
 }
 
@@ -71,7 +72,7 @@ TEST(HttpExchangeEnd, ATrickledKeepAliveEchoEndsAtTheRequestTimeOut)
     LogCapture log(Poco::Message::PRIO_ERROR);
     EXPECT_EQ(link.keepAlive(), -2);
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
-    EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+    EXPECT_TRUE(peer.waitForAbandoned(1, kHangGuard));
     EXPECT_EQ(peer.finishedReplies(), 1u);
 }
 
@@ -83,7 +84,7 @@ TEST(HttpExchangeEnd, TheConnectTestOfATricklingPeerFails)
     LogCapture log(Poco::Message::PRIO_ERROR);
     EXPECT_FALSE(link.connect("127.0.0.1", peer.port()));
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"HTTP Exception 1: Timeout", "Cannot connect to device (2)"}));
-    EXPECT_TRUE(peer.waitForAbandoned(1, 10s));
+    EXPECT_TRUE(peer.waitForAbandoned(1, kHangGuard));
 }
 
 // A body the peer takes at a capped rate (about 12 MB/s), a step at a time: each step comes well within the
@@ -216,7 +217,7 @@ TEST(HttpExchangeEnd, ASendThatStallsOrCrawlsEnds)
         EXPECT_EQ(link.writeTo("/chunkFileUpdate", 1, &headers, 0, body.data(), static_cast<u32>(body.size()), -1), -1);
         EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 3: Timeout"});
         EXPECT_FALSE(link.hasSession());
-        EXPECT_TRUE(peer.waitForAbandoned(1, 30s));
+        EXPECT_TRUE(peer.waitForAbandoned(1, kHangGuard));
         EXPECT_EQ(peer.resetRequests(), 1u) << "what was left of the body is dropped, not sent on";
         EXPECT_EQ(peer.answeredPaths(), std::vector<std::string>{"/loopback"});
     }
@@ -252,7 +253,7 @@ TEST(HttpExchangeEnd, AChunkGivenUpInTheReplysWaitIsDroppedNotSentOn)
         u8 buffer[256] = {};
         EXPECT_EQ(link->read(buffer, sizeof buffer, 0), -1);
         EXPECT_EQ(log.texts(), std::vector<std::string>{"HTTP Exception 1: Timeout"});
-        EXPECT_EQ(proxy.waitForStalledEnd(30s), StallingTcpProxy::End::Reset);
+        EXPECT_EQ(proxy.waitForStalledEnd(kHangGuard), StallingTcpProxy::End::Reset);
         // The proxy's receive buffer, not the 400 KB that the client's held.
         EXPECT_LT(proxy.bytesAfterStall(), 128u * 1024);
     }
@@ -302,7 +303,7 @@ TEST(HttpExchangeEnd, TheTlsHandshakeEndsWithTheConnectionTime)
         LogCapture log(Poco::Message::PRIO_ERROR);
         auto connected = std::async(std::launch::async, [&] { return link.connect("127.0.0.1", port->port()); });
         // Only a handshake that never ends comes near this bound; the port's end then ends it.
-        if (connected.wait_for(60s) != std::future_status::ready) {
+        if (connected.wait_for(kHangGuard) != std::future_status::ready) {
             ADD_FAILURE() << "the handshake did not end";
             port.reset();
         }
@@ -311,7 +312,7 @@ TEST(HttpExchangeEnd, TheTlsHandshakeEndsWithTheConnectionTime)
         EXPECT_FALSE(link.hasSession());
         if (port) {
             EXPECT_EQ(port->connectionCount(), 1u);
-            EXPECT_TRUE(port->waitForClosed(1, 10s));
+            EXPECT_TRUE(port->waitForClosed(1, kHangGuard));
         }
     }
 }

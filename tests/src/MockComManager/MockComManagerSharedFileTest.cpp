@@ -216,8 +216,8 @@ TEST(MockDeviceFileTwoProcessesTest, NoAcknowledgedWriteIsLost)
     a.write(fromA);
     b.write(fromB);
     for (int i = 1; i <= 40; ++i) {
-        EXPECT_EQ(a.readReply(std::chrono::seconds(30))["success"], true) << i;
-        EXPECT_EQ(b.readReply(std::chrono::seconds(30))["success"], true) << i;
+        EXPECT_EQ(a.readReply()["success"], true) << i;
+        EXPECT_EQ(b.readReply()["success"], true) << i;
     }
     const json stored = storedIn(file);
     EXPECT_EQ(stored["area_size_x"], 4040);

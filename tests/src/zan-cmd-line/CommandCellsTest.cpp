@@ -44,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Corvane::Testing::ChildProcess;
+using Corvane::Testing::kHangGuard;
 using Corvane::Testing::kReference;
 using Corvane::Testing::SimulatorProgram;
 using nlohmann::json;
@@ -559,7 +560,7 @@ protected:
             failures.push_back(where(row) + " on " + device +
                                ": the pipe did not end with the close request's reply: " + replies.back().dump());
         }
-        process.waitExit(std::chrono::seconds(10));
+        process.waitExit(kHangGuard);
         return failures;
     }
 

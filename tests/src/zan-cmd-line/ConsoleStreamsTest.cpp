@@ -99,7 +99,7 @@ public:
     }
 
     // Standard output up to its end.
-    std::string output(std::chrono::milliseconds timeout = 20s)
+    std::string output(std::chrono::milliseconds timeout = Corvane::Testing::kHangGuard)
     {
         std::string all;
         const auto deadline = Clock::now() + timeout;
@@ -119,7 +119,7 @@ public:
     }
 
     // The exit code (255 for -1), 128 + the signal for a process killed by one, -1000 when still running.
-    int exitCode(std::chrono::milliseconds timeout = 20s)
+    int exitCode(std::chrono::milliseconds timeout = Corvane::Testing::kHangGuard)
     {
         const auto deadline = Clock::now() + timeout;
         while (!_status && Clock::now() < deadline) {

@@ -54,7 +54,7 @@ protected:
             if (!blockHeld) {
                 blockHeld = true;
                 changed.notify_all();
-                changed.wait_for(lock, 20s, [this] { return released; });
+                changed.wait_for(lock, kHangGuard, [this] { return released; });
             }
             lock.unlock();
             controller.answer(request, reply);
@@ -94,7 +94,7 @@ protected:
         const json request = {{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}};
         program.write(request.dump() + "\n");
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 20s, [this] { return blockHeld; });
+        return changed.wait_for(lock, kHangGuard, [this] { return blockHeld; });
     }
 
     // Sends `signal` while the controller holds its request, then lets the request be answered.
@@ -137,7 +137,7 @@ TEST_F(HeldSignalTest, SignalDuringAWriteStopsBeforeTheCommitAndEndsTheSession)
         const u32 commitsBefore = controller.state().config.commits;
         signalWhileHeld(*program, signal);
 
-        const json reply = program->readReply(20s);
+        const json reply = program->readReply(kHangGuard);
         EXPECT_EQ(reply.value("error_code", ""), "set-configuration-error") << reply.dump();
         EXPECT_EQ(reply.value("success", true), false) << reply.dump();
         EXPECT_EQ(program->waitExit().value_or(-1000), 255);
@@ -180,7 +180,7 @@ TEST_F(HeldSignalTest, SignalDuringTheCommitGivesTheNormalReplyAndASuccessfulExi
     const u32 commitsBefore = controller.state().config.commits;
     signalWhileHeld(*program, SIGINT);
 
-    const json reply = program->readReply(20s);
+    const json reply = program->readReply(kHangGuard);
     EXPECT_EQ(reply.value("success", false), true) << reply.dump().substr(0, 300);
     EXPECT_EQ(reply["params"].value("area_size_x", 0), 12340);
     // Ended after the reply, its input still open: no time-out of the pipe was waited for.
@@ -217,7 +217,7 @@ TEST_F(HeldSignalTest, SignalDuringTheBootLoaderEntryOfAControllerUpdateKeepsThe
                           {"params", {{"file", image}, {"target", "controller"}}}};
     program->write(request.dump() + "\n");
 
-    const json reply = program->readReply(30s);
+    const json reply = program->readReply(kHangGuard);
     EXPECT_EQ(reply, json::parse(R"({"error_code":"firmware-update-error","success":false})"));
     EXPECT_EQ(program->waitExit().value_or(-1000), 255);
     const auto sent = controller.requests(ZAN_CMD_SET_BOOTLOADER);

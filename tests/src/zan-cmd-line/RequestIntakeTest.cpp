@@ -4,6 +4,7 @@
 #include "RequestIntake.h"
 
 #include "FakeClock.h"
+#include "HangGuard.h"
 #include "LogCapture.h"
 #include "ScriptedInput.h"
 
@@ -536,18 +537,24 @@ TEST(ConsoleReaderTest, ReadsBlocksAndRemembersTheEnd)
         Corvane::ConsoleReader reader(fds[0]);
         EXPECT_EQ(reader.waitData(20ms), IByteSource::NoData);
         ASSERT_EQ(::write(fds[1], "abc", 3), 3);
-        EXPECT_EQ(reader.waitData(1000ms), IByteSource::DataReady);
+        EXPECT_EQ(reader.waitData(Corvane::Testing::kHangGuard), IByteSource::DataReady);
         char bytes[8] = {};
         EXPECT_EQ(reader.take(bytes, 2), 2u);
         reader.putBack("X");
         EXPECT_EQ(reader.take(bytes, 8), 2u);
         EXPECT_EQ(std::string(bytes, 2), "Xc");
         ::close(fds[1]);
+        // The reader's thread sees the end when it next runs: waited for, however late that is.
+        for (const auto guard = std::chrono::steady_clock::now() + Corvane::Testing::kHangGuard;
+             !reader.atEnd() && std::chrono::steady_clock::now() < guard;) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(reader.atEnd());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(reader.waitData(100ms), IByteSource::NoData);
         EXPECT_EQ(reader.waitData(100ms), IByteSource::NoData);
         EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
-        EXPECT_TRUE(reader.atEnd());
+        EXPECT_TRUE(reader.atEnd()) << "the end is remembered";
     }
     ::close(fds[0]);
 }

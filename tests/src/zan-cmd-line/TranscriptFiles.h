@@ -138,7 +138,7 @@ public:
             arguments.push_back(caFile.string());
         }
         program = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
-        const std::optional<std::string> line = program->readLine(std::chrono::seconds(10));
+        const std::optional<std::string> line = program->readLine(kHangGuard);
         if (line && !line->empty() && line->find_first_not_of("0123456789") == std::string::npos) {
             port = *line;
         }
@@ -146,7 +146,7 @@ public:
     ~SimulatorProgram()
     {
         program->closeStdin();
-        program->waitExit(std::chrono::seconds(10));
+        program->waitExit(kHangGuard);
     }
     SimulatorProgram(const SimulatorProgram &) = delete;
     SimulatorProgram &operator=(const SimulatorProgram &) = delete;

@@ -25,11 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Corvane::Testing::ExpectedLine;
+using Corvane::Testing::kHangGuard;
 using Corvane::Testing::Match;
-
-// The program's replies are waited for as they come; only a hung program waits this long. A sanitized build on a
-// loaded machine of two cores may take more than ten seconds for its first reply.
-constexpr std::chrono::minutes kHangGuard{3};
 using Corvane::Testing::readTranscript;
 using Corvane::Testing::SimulatorProgram;
 using Corvane::Testing::Transcript;

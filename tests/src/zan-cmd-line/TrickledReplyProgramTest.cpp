@@ -9,17 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <thread>
-
 namespace {
 
 using namespace Corvane::Testing;
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// A generous bound, far beyond what the three attempts take (about 31 s, at worst about 61 s): only a run that
-// never ends reaches it.
-constexpr auto kNeverEnds = 180s;
 
 // A request and "close" sent to the program against `peer`: the connection fails with "connection-error" and the
 // program ends.
@@ -33,9 +27,9 @@ void expectConnectionError(const TricklingHttpServer &peer, const std::string &f
                   R"({"cmd":"close"})"
                   "\n");
     program.closeStdin();
-    const json reply = program.readReply(kNeverEnds);
+    const json reply = program.readReply(kHangGuard);
     EXPECT_EQ(reply, json::parse(R"({"error_code":"connection-error","success":false})"));
-    EXPECT_EQ(program.waitExit(20s), 255);
+    EXPECT_EQ(program.waitExit(kHangGuard), 255);
 }
 
 TEST(TrickledReplyProgram, AConnectionWhoseEchoTricklesEndsWithConnectionError)
@@ -72,20 +66,20 @@ TEST(TrickledReplyProgram, ATrickledKeepAliveEchoHoldsNeitherARequestNorTheClose
     const std::string request = R"({"cmd":"users_get","password":"Admin-1234"})"
                                 "\n";
     program.write(request);
-    ASSERT_EQ(program.readReply(30s).value("success", false), true);
+    ASSERT_EQ(program.readReply(kHangGuard).value("success", false), true);
     const std::size_t before = peer.requestCount();
     // Idle: the keep-alive task sends its echo, which trickles.
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_GT(peer.requestCount(), before);
+    ASSERT_TRUE(peer.waitForRequests(before + 1, kHangGuard));
     program.write(request);
-    const json second = program.readReply(kNeverEnds);
+    const json second = program.readReply(kHangGuard);
     EXPECT_EQ(second.value("success", false), true) << second.dump();
-    std::this_thread::sleep_for(1500ms);
+    // Idle again: the next echo is under way when "close" comes.
+    ASSERT_TRUE(peer.waitForRequests(peer.requestCount() + 1, kHangGuard));
     program.write(R"({"cmd":"close"})"
                   "\n");
-    EXPECT_EQ(program.readReply(kNeverEnds).value("success", false), true);
-    EXPECT_EQ(program.waitExit(kNeverEnds), 0);
-    EXPECT_TRUE(peer.waitForAbandoned(2, 30s));
+    EXPECT_EQ(program.readReply(kHangGuard).value("success", false), true);
+    EXPECT_EQ(program.waitExit(kHangGuard), 0);
+    EXPECT_TRUE(peer.waitForAbandoned(2, kHangGuard));
 }
 
 } // namespace

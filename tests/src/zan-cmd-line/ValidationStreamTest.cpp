@@ -3,6 +3,7 @@
 #include "../ComManager/ComManagerFixture.h"
 
 #include "ConsoleReader.h"
+#include "HangGuard.h"
 #include "LineWriter.h"
 #include "OperationContext.h"
 #include "ScriptedInput.h"
@@ -104,7 +105,7 @@ protected:
             manager.unlock();
             return locked == 0;
         });
-        return other.wait_for(std::chrono::seconds(10)) == std::future_status::ready && other.get();
+        return other.wait_for(Corvane::Testing::kHangGuard) == std::future_status::ready && other.get();
     }
 
     LineCounter counter;

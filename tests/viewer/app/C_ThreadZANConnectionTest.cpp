@@ -14,6 +14,7 @@
 #include "ControllerSimulator.h"
 #include "CtrlHttpsInterface.h"
 #include "FakeClock.h"
+#include "HangGuard.h"
 #include "LogCapture.h"
 #include "RcsValueEntry.h"
 #include "ScreenReaderRecord.h"
@@ -27,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -68,8 +70,8 @@ ControllerSimulator::Tls serverIdentity()
     return {leaf.certificatePem, leaf.privateKeyPem};
 }
 
-// Real time, bounded: the thread runs on its own.
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+// Real time, bounded only against a hang: the thread runs on its own.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = kHangGuard)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -89,12 +91,12 @@ public:
         std::unique_lock lock(_mutex);
         _entered = true;
         _changed.notify_all();
-        _changed.wait_for(lock, 20s, [this] { return _open; });
+        _changed.wait_for(lock, kHangGuard, [this] { return _open; });
     }
     bool waitEntered()
     {
         std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, 20s, [this] { return _entered; });
+        return _changed.wait_for(lock, kHangGuard, [this] { return _entered; });
     }
     void open()
     {
@@ -398,9 +400,9 @@ TEST_F(DeviceThreadTest, StopDuringAReadEndsAfterThatExchangeAndDisconnects)
     ASSERT_TRUE(gate.waitEntered());
     thread->requestStop();
     gate.open();
-    ASSERT_TRUE(thread->wait(20000));
+    ASSERT_TRUE(thread->wait(kHangGuardMs));
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
-    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, kHangGuard));
 }
 
 TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResultAtOnce)
@@ -438,7 +440,7 @@ TEST_F(DeviceThreadTest, ClosingTheWindowDuringASlowExchangeStillWritesTheResult
     EXPECT_TRUE(linesBeforeEnd);
     EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:0", "sensorId:1"}));
     EXPECT_EQ(count(ZAN_CMD_RCS_READER_GET), 1u);
-    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, kHangGuard));
     parameters.setLineSink({});
 }
 
@@ -551,7 +553,7 @@ protected:
     void expectReportedPastTheLimit()
     {
         clock.clock().advance(1s);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return silenceReported(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return silenceReported(); }, kHangGuardMs));
         EXPECT_TRUE(statistics.acquiring);
         EXPECT_TRUE(stopButton->isVisible());
         EXPECT_FALSE(window->statusBar()->isVisible());
@@ -561,7 +563,7 @@ protected:
     void expectTheNoticeGoesWhenTheControllerAnswers()
     {
         gate.open();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !notice->isVisible(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !notice->isVisible(); }, kHangGuardMs));
         EXPECT_TRUE(statistics.acquiring);
         stopButton->click();
     }
@@ -586,7 +588,9 @@ TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecond
     AppTest::ScreenReaderRecord said;
     said.watch(notice);
     expectNothingSaidUnderTheLimit();
-    QTest::qWait(250); // a statistics refresh shows the ranges of the values read so far
+    // A statistics refresh shows the ranges of the values read so far (a number where the caption stood).
+    const auto *minAngle = window->findChild<QLabel *>(QStringLiteral("labelMinAngle"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return minAngle->text().contains(QRegularExpression("[0-9]")); }, kHangGuardMs));
     const std::vector<QRect> before = layoutOf(*window);
     ASSERT_NO_FATAL_FAILURE(expectReportedPastTheLimit());
     // A screen reader says it as it comes into view: a notification, whose name is its text on one line.
@@ -612,6 +616,9 @@ TEST_F(SilentControllerTest, AControllerThatStopsAnsweringIsReportedWithinSecond
     said.watch(spoken);
     said.clear();
     ASSERT_NO_FATAL_FAILURE(expectTheNoticeGoesWhenTheControllerAnswers());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !said.of(AppTest::ScreenReaderRecord::Kind::Shown).empty(); }, kHangGuardMs));
+    // Time for a second word, which must not come.
     QTest::qWait(3 * static_cast<int>(C_ThreadZANConnection::kSilenceCheck.count()));
     const auto answering = said.of(AppTest::ScreenReaderRecord::Kind::Shown);
     ASSERT_EQ(answering.size(), 1u);
@@ -637,7 +644,7 @@ TEST_F(SilentControllerTest, WithTheFocusInTheLogTheWarningIsSaidOnce)
     ASSERT_NE(spoken, nullptr);
     ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     const int caret = focusTheLogAtItsEnd(*log);
     AppTest::ScreenReaderRecord said;
     said.watch(notice);
@@ -655,7 +662,7 @@ TEST_F(SilentControllerTest, StopTakesTheNoticeOfASilentControllerAway)
     ASSERT_NO_FATAL_FAILURE(openWindowWithGatedAnswer(ZAN_CMD_RCS_READER_GET));
     ASSERT_NO_FATAL_FAILURE(startUntilTheGate());
     clock.clock().advance(C_ThreadZANConnection::kSilenceReport + 500ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, kHangGuardMs));
     stopButton->click();
     EXPECT_FALSE(notice->isVisible());
 }
@@ -707,7 +714,7 @@ protected:
     {
         slow = false;
         // No answer is left waiting for the window's check.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return answering == 0; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return answering == 0; }, kHangGuardMs));
         window.reset();
         DeviceThreadTest::TearDown();
     }
@@ -762,7 +769,7 @@ TEST_P(SlowControllerTest, TheNoticeComesOnceAndStaysWhileTheControllerStaysSlow
 
     const auto started = clock.clock().now();
     window->findChild<QPushButton *>(QStringLiteral("buttonStartAcquiring"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.clock().now() - started >= 60s; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.clock().now() - started >= 60s; }, kHangGuardMs));
 
     const std::string silence = "The controller does not answer: waiting for it (STOP ends the acquisition)";
     EXPECT_EQ(said.of(AppTest::ScreenReaderRecord::Kind::Shown).size(), GetParam().notices);
@@ -788,8 +795,8 @@ TEST_F(DeviceThreadTest, StopWhileIdleEndsAtOnce)
     startThread();
     ASSERT_TRUE(waitUntil([&] { return count(ZAN_CMD_GET_PARAM_REV) > 0; }));
     thread->requestStop();
-    ASSERT_TRUE(thread->wait(5000));
-    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, 5s));
+    ASSERT_TRUE(thread->wait(kHangGuardMs));
+    EXPECT_TRUE(https.waitForOpenConnectionsAtMost(0, kHangGuard));
 }
 
 TEST_F(DeviceThreadTest, WithoutAUsableProtocolNothingIsAttempted)
@@ -881,7 +888,7 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     auto *chartFrame = window->findChild<QWidget *>(QStringLiteral("framePlaceHolderLeft"));
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     QApplication::processEvents();
     const std::vector<QRect> before = layoutOf(*window);
     const QString message = QString::fromUtf8(GetParam().message);
@@ -891,7 +898,7 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     said.watch(notice);
     QTest::keyClick(start, Qt::Key_Space);
     ASSERT_TRUE(stopButton->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, kHangGuardMs));
     EXPECT_FALSE(stopButton->isVisible());
     // A screen reader hears START, which has the focus again, and then why: the notice is a notification, said as
     // it comes into view, in the window's language.
@@ -924,7 +931,7 @@ TEST_P(WindowFailureTest, StartGoesBackToStartAndSaysWhy)
     // A new Start takes the notice away; the same failure is reported again for it, and said again.
     start->click();
     EXPECT_FALSE(notice->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible(); }, kHangGuardMs));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(ns_TextBreaks::withoutMarks(notice->text()), message);
     EXPECT_EQ(said.of(AppTest::ScreenReaderRecord::Kind::Shown).size(), 2u);
@@ -983,14 +990,14 @@ TEST_F(WindowFailureTest, WithTheFocusInTheLogWhyIsSaidOnce)
     ASSERT_NE(spoken, nullptr);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     window->findChild<QPushButton *>(QStringLiteral("buttonShowLog"))->click();
     const int caret = focusTheLogAtItsEnd(*log);
     AppTest::ScreenReaderRecord said;
     said.watch(notice);
     said.watch(spoken);
     start->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && notice->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && notice->isVisible(); }, kHangGuardMs));
     QTest::qWait(50);
     const QString why = QStringLiteral("No usable connection type: the viewer reads the controller over USB or HTTPS");
     expectSaidOnceByTheNotice(said, notice, why, *log, caret);

@@ -3,6 +3,7 @@
 // width gives, a caption that keeps its column as wide as its widest word, and a button's two lines; the marks are
 // never shown, nor read to a screen reader.
 #include "AppTestSupport.h"
+#include "HangGuard.h"
 
 #include "C_WrappingButton.h"
 #include "C_WrappingLabel.h"
@@ -101,7 +102,7 @@ TEST(WrappingLabel, AScreenReaderReadsTheTextWithoutItsMarks)
     EXPECT_EQ(start->text(QAccessible::Name), QStringLiteral("Stop"));
     ASSERT_NE(start->actionInterface(), nullptr);
     start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }, Corvane::Testing::kHangGuardMs));
     // "&" marks a mnemonic, "&&" is one "&", as in Qt's own names of buttons.
     button->setText(QStringLiteral("&Save && close"));
     button->setAccessibleName(QString());

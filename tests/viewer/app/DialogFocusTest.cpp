@@ -3,6 +3,7 @@
 // the dialog, in the window active again, whatever closed it, so that a screen reader names that control and a stray
 // Return presses it rather than confirm the whole window. No dialog closes under its name completer's list.
 #include "AppTestSupport.h"
+#include "HangGuard.h"
 #include "ScreenReaderRecord.h"
 
 #include "C_RcsFile.h"
@@ -107,7 +108,8 @@ private:
     void tick()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        // A dialog that never comes or an act that never takes gives up within seconds, closing what is open.
+        // A dialog that never comes or an act that never takes gives up, closing what is open: a guard against a
+        // hang only, as a loaded machine takes longer (its ticks come late, and each one counts).
         if (++_ticks > kGiveUpTicks) {
             if (!_acts.empty() && stuckAt.empty()) {
                 stuckAt = std::to_string(_acts.size()) + " acts left";
@@ -177,7 +179,7 @@ private:
         });
     }
 
-    static constexpr int kGiveUpTicks = 500;
+    static constexpr int kGiveUpTicks = Corvane::Testing::kHangGuardMs / 10;
 
     std::deque<Act> _acts;
     QTimer _timer;
@@ -250,7 +252,7 @@ TEST_P(DialogFocusTest, TheControlThatOpenedTheDialogHasTheKeyboardAgain)
     FormMain &w = h.open(kParameters);
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Corvane::Testing::kHangGuardMs));
     if (c.acquiring) {
         h.find<QPushButton>("buttonStartAcquiring")->click();
     }
@@ -269,7 +271,8 @@ TEST_P(DialogFocusTest, TheControlThatOpenedTheDialogHasTheKeyboardAgain)
     EXPECT_EQ(driver.namesHeld, c.namesHeld);
 
     // The window is active again, with the opener focused, and a screen reader is told so; keys go to the opener.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w && opener->hasFocus(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w && opener->hasFocus(); },
+                                Corvane::Testing::kHangGuardMs))
         << "focus on "
         << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString()
                                                    : std::string("nothing"));

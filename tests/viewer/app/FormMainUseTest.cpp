@@ -2,6 +2,7 @@
 // focused button and confirms elsewhere but in the log) and where the focus goes, and the place the window keeps from
 // one start to the next.
 #include "AppTestSupport.h"
+#include "HangGuard.h"
 
 #include "C_SampleStore.h"
 #include "C_Settings.h"
@@ -92,7 +93,8 @@ TEST(FormMainUseTest, SaveDialogAsksBeforeReplacingTheFileThatGetsWritten)
             prompted = box->text().contains(QStringLiteral("run4.txt.rcs"));
             box->button(QMessageBox::No)->click();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            if (!prompted && rounds < 50) {
+            // The rounds only guard against a hang: a loaded machine may take many before the prompt shows.
+            if (!prompted && rounds < Corvane::Testing::kHangGuardMs / 20) {
                 dialog->selectFile(h.dir.filePath(QStringLiteral("run4.txt")));
                 // Queued: the prompt runs its own event loop, in which this timer must tick again.
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
@@ -118,7 +120,7 @@ FormMain &showActive(WindowHarness &h, const std::string &input)
     FormMain &w = h.open(input);
     w.show();
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, Corvane::Testing::kHangGuardMs));
     return w;
 }
 
@@ -383,9 +385,10 @@ TEST(FormMainUseTest, TheWindowOpensWhereItWasClosed)
     WindowHarness h;
     FormMain &first = h.open(kParameters);
     first.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first, Corvane::Testing::kHangGuardMs));
     first.setGeometry(100, 120, 1000, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.geometry() == QRect(100, 120, 1000, 700); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.geometry() == QRect(100, 120, 1000, 700); },
+                                Corvane::Testing::kHangGuardMs));
     const QRect frame = first.frameGeometry();
     h.window.reset(); // saves
 
@@ -394,7 +397,7 @@ TEST(FormMainUseTest, TheWindowOpensWhereItWasClosed)
         FormMain &again = h.open("");
         ASSERT_TRUE(again.parameterMode());
         again.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again, Corvane::Testing::kHangGuardMs));
         EXPECT_EQ(again.geometry(), QRect(100, 120, 1000, 700));
         EXPECT_EQ(again.frameGeometry(), frame);
         h.window.reset();

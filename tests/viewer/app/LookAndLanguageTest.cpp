@@ -2,6 +2,7 @@
 // frame too), and the seven translations in the resource tree: the words they use, the font of their digits and the
 // family Chinese and Japanese are shown in.
 #include "AppTestSupport.h"
+#include "HangGuard.h"
 
 #include "C_BrandTheme.h"
 #include "C_DataRendererFilteredChart.h"
@@ -121,7 +122,7 @@ TEST_P(BrandLook, TheFocusedControlWearsAFrameInTheFocusColour)
     w.show();
     h.find<QPushButton>("buttonShowLog")->click(); // the log pane takes the focus too
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Corvane::Testing::kHangGuardMs));
     // At start the focus is on the threshold slider, and it shows.
     ASSERT_EQ(QApplication::focusWidget(), h.find<QWidget>("sliderThresholdLow"));
 

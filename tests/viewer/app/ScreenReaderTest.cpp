@@ -5,6 +5,7 @@
 // an open, the value a plus or minus button sets, the threshold view that Return or an arrow key puts in force, and
 // the log that the focus comes back to, unsaid nowhere and at its newest line.
 #include "AppTestSupport.h"
+#include "HangGuard.h"
 #include "ScreenReaderRecord.h"
 
 #include "C_ChartNotice.h"
@@ -82,7 +83,7 @@ FormMain &showActive(WindowHarness &h)
     FormMain &w = h.open(kParameters);
     w.show();
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, Corvane::Testing::kHangGuardMs));
     return w;
 }
 
@@ -405,8 +406,8 @@ TEST(ScreenReaderTest, PressingShowAdvancedChartsIsSaidBothWays)
             } else {
                 accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                 // The action presses the button as a click does, a moment later.
-                EXPECT_TRUE(
-                    QTest::qWaitFor([&] { return !h.find<QLabel>("labelMinRCSNormalized")->isVisible(); }, 2000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !h.find<QLabel>("labelMinRCSNormalized")->isVisible(); },
+                                            Corvane::Testing::kHangGuardMs));
             }
             const QString text = tr(shown ? "Hide advanced charts" : "Show advanced charts");
             EXPECT_EQ(h.find<QLabel>("labelMinRCSNormalized")->isVisible(), shown);
@@ -473,7 +474,7 @@ TEST(ScreenReaderTest, AStepButtonSaysTheValueItSets)
             if (way == Way::Action) {
                 accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                 // The action presses the button as a click does, a moment later.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return slider->value() != before; }, 2000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return slider->value() != before; }, Corvane::Testing::kHangGuardMs));
             } else {
                 QTest::keyClick(button, way == Way::Space ? Qt::Key_Space : Qt::Key_Return);
             }
@@ -957,11 +958,11 @@ void comeBack(WindowHarness &h, FormMain &w, QPlainTextEdit *pane, Back back)
         other.setWindowTitle(QStringLiteral("other window"));
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, Corvane::Testing::kHangGuardMs));
         ASSERT_FALSE(pane->hasFocus());
         other.close();
         w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Corvane::Testing::kHangGuardMs));
         break;
     }
     case Back::None: break;

@@ -2,6 +2,7 @@
 // another script that imports it for its table finds the table and leaves every file as it was; run as a program,
 // it fills the .ts files from the table.
 #include "AppTestSupport.h"
+#include "HangGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ PythonRun runPython(const QString &python, const QString &folder, const QStringL
     process.setWorkingDirectory(folder);
     process.start(python, QStringList{QStringLiteral("-B")} + arguments); // -B: no byte code written either
     PythonRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(Corvane::Testing::kHangGuardMs)) {
         process.kill();
         process.waitForFinished();
         return run;

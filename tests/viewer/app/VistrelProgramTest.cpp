@@ -27,6 +27,7 @@ namespace {
 
 using Corvane::Testing::ChildProcess;
 using Corvane::Testing::ChildSetup;
+using Corvane::Testing::kHangGuard;
 using namespace std::chrono_literals;
 
 // A display for the runs: an Xvfb server of our own when it exists, otherwise Qt's offscreen platform.
@@ -38,7 +39,7 @@ public:
             _server = std::make_unique<ChildProcess>(
                 "/usr/bin/Xvfb",
                 std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1200x24"});
-            const std::optional<std::string> number = _server->readLine(10s);
+            const std::optional<std::string> number = _server->readLine(kHangGuard);
             if (number && !number->empty()) {
                 _display = ":" + *number;
                 return;
@@ -137,10 +138,10 @@ protected:
         ChildProcess viewer(VISTREL_BINARY, arguments, setup);
         viewer.write(input);
         viewer.closeStdin();
-        while (const std::optional<std::string> line = viewer.readLine(60s)) {
+        while (const std::optional<std::string> line = viewer.readLine(kHangGuard)) {
             result.output.push_back(*line);
         }
-        result.exitCode = viewer.waitExit(30s);
+        result.exitCode = viewer.waitExit(kHangGuard);
         std::ifstream report(path("report.txt"));
         result.report.assign(std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>());
         std::ifstream errors(path("stderr.txt"));
@@ -157,7 +158,7 @@ protected:
             arguments.insert(arguments.end(), {"--rcs-detection", detection});
         }
         simulator = std::make_unique<ChildProcess>(ZAN_CONTROLLER_SIMULATOR_BINARY, arguments);
-        std::optional<std::string> port = simulator->readLine(20s);
+        std::optional<std::string> port = simulator->readLine(kHangGuard);
         if (!port || port->empty()) {
             return std::nullopt;
         }
@@ -177,7 +178,7 @@ TEST_F(VistrelProgramTest, ReadsTheSimulatorSavesOpensAndOkReturnsTheThreshold)
     ChildProcess simulator(ZAN_CONTROLLER_SIMULATOR_BINARY,
                            {"--https", "--ca-file", path("ca.pem"), "--rcs-detection", "500:150:0xF6:5000",
                             "--rcs-detection", "501:200:3:0x80000005"});
-    const std::optional<std::string> port = simulator.readLine(20s);
+    const std::optional<std::string> port = simulator.readLine(kHangGuard);
     ASSERT_TRUE(port && !port->empty());
     ::setenv("ZAN_TEST_CA_FILE", path("ca.pem").c_str(), 1);
 
@@ -208,7 +209,7 @@ TEST_F(VistrelProgramTest, ReadsTheSimulatorSavesOpensAndOkReturnsTheThreshold)
     EXPECT_EQ(file.image().records[0][0].rcsRaw, 5000);
     EXPECT_GE(file.image().writeIndex, 3);
     simulator.closeStdin();
-    EXPECT_EQ(simulator.waitExit(10s), 0);
+    EXPECT_EQ(simulator.waitExit(kHangGuard), 0);
 }
 
 TEST_F(VistrelProgramTest, CancelKeepsTheReceivedThresholdInTheSystemLanguage)
@@ -268,7 +269,7 @@ TEST_F(VistrelProgramTest, StandardErrorStaysSmallWhateverTheAcquisitionReads)
     EXPECT_LE(many.errors.size(), few.errors.size() + 256) << many.errors;
     EXPECT_LT(many.errors.size(), 4096u) << many.errors;
     simulator->closeStdin();
-    EXPECT_EQ(simulator->waitExit(10s), 0);
+    EXPECT_EQ(simulator->waitExit(kHangGuard), 0);
 
     // "http" is no connection the viewer can use: the thread tries again every 100 ms, and says so once.
     const RunResult idle =
@@ -304,16 +305,21 @@ TEST_F(VistrelProgramTest, ASilentControllerDoesNotHoldTheProcessAfterItsResult)
     viewer.closeStdin();
     std::vector<std::string> output;
     while (output.size() < 4) {
-        const std::optional<std::string> line = viewer.readLine(30s);
+        const std::optional<std::string> line = viewer.readLine(kHangGuard);
         if (!line) {
             break;
         }
         output.push_back(*line);
     }
     EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:9", "sensorId:2"}));
-    // Ended within two seconds of its result, with nothing more written.
-    EXPECT_EQ(viewer.waitExit(2s), 0);
+    // Ended with nothing more written, and before the connection attempt did: its end (the TLS handshake's
+    // time-out, seconds away) never reached the device thread's lines. A wait for the attempt would show them.
+    EXPECT_EQ(viewer.waitExit(kHangGuard), 0);
     EXPECT_FALSE(viewer.readLine(1s));
+    std::ifstream errors(path("stderr.txt"));
+    const std::string lines((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines.find("Connection failed"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("initConnection () failed"), std::string::npos) << lines;
     ::close(silent);
 }
 

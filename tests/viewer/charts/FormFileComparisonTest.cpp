@@ -2,6 +2,7 @@
 
 #include "C_RcsFile.h"
 #include "ChartTestSupport.h"
+#include "HangGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,7 @@ TEST_F(FileComparisonTest, EachRowShowsTheRangesOfItsFile)
 
     FormFileComparison window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, Corvane::Testing::kHangGuardMs));
 
     const char *files[FormFileComparison::kRows] = {"live.rcs", "few.rcs", "full.rcs", "empty.RCS"};
     for (int k = 0; k < FormFileComparison::kRows; ++k) {
@@ -185,25 +186,26 @@ TEST_F(FileComparisonTest, WindowTakesItsPlaceFromTheSettingsAndKeepsItThere)
     FormFileComparison window;
     EXPECT_EQ(window.geometry(), QRect(40, 60, 1000, 700));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, Corvane::Testing::kHangGuardMs));
     // Shown where the settings say, frame outside: showing moves nothing.
     EXPECT_EQ(window.geometry(), QRect(40, 60, 1000, 700));
     EXPECT_EQ(settings->formComparisonLeft, 40);
     EXPECT_EQ(settings->formComparisonTop, 60);
     window.setGeometry(120, 90, 900, 650);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->formComparisonLeft == 120; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->formComparisonLeft == 120; }, Corvane::Testing::kHangGuardMs));
     EXPECT_EQ(settings->formComparisonWidth, 900);
     EXPECT_EQ(settings->formComparisonHeight, 650);
     EXPECT_EQ(settings->formComparisonTop, 90);
     // Moving by the frame records the inner corner, the one the next window is placed at.
     window.move(200, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().topLeft() == QPoint(200, 100); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().topLeft() == QPoint(200, 100); },
+                                Corvane::Testing::kHangGuardMs));
     EXPECT_EQ(QPoint(settings->formComparisonLeft, settings->formComparisonTop), window.geometry().topLeft());
     const QRect inner = window.geometry();
     const QRect frame = window.frameGeometry();
     FormFileComparison next;
     next.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next, Corvane::Testing::kHangGuardMs));
     EXPECT_EQ(next.geometry(), inner);
     EXPECT_EQ(next.frameGeometry(), frame);
 
