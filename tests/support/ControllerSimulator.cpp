@@ -128,6 +128,7 @@ struct ControllerSimulator::HttpAnswer {
     std::string contentType = "application/octet-stream";
     std::string body;
     std::optional<std::string> keepAlive;
+    bool cut = false; // the controller acted, then the connection is closed without this answer
 };
 
 std::string ReceivedRequest::header(const std::string &name) const
@@ -351,7 +352,11 @@ bool ControllerSimulator::handleOne(Connection &connection)
         pause(step.silence);
         return false;
     }
-    return connection.sendAll(responseText(answerFor(request, step)));
+    const HttpAnswer answer = answerFor(request, step);
+    if (answer.cut) {
+        return false;
+    }
+    return connection.sendAll(responseText(answer));
 }
 
 // One request from the connection: its head, then a Content-Length body (the only kind the device code sends).
@@ -497,6 +502,7 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         reply.length = static_cast<u16>(n);
     };
     bool corruptCrc = false; // asked for by the attached controller
+    bool cut = false;
     switch (step.kind) {
     case SimStep::Kind::Ack:
         prepareReply(packet, reply, ZAN_CMD_ACK);
@@ -509,9 +515,13 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
         break;
     default:
         prepareReply(packet, reply, ZAN_CMD_ACK);
-        if (!answerByController(packet, reply, corruptCrc)) {
+        if (!answerByController(packet, reply, corruptCrc, cut)) {
             // A silent controller: the link carries no reply.
             answer.body.clear();
+            return answer;
+        }
+        if (cut) {
+            answer.cut = true;
             return answer;
         }
         break;
@@ -547,8 +557,9 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
 }
 
 // A handler set for the command answers, else the attached controller, else the payload comes back as it went.
-// False when the controller stays silent; `corruptCrc` says whether it asked for its reply to be corrupted.
-bool ControllerSimulator::answerByController(const ZANPacket &packet, ZANPacket &reply, bool &corruptCrc)
+// False when the controller stays silent; `corruptCrc` says whether it asked for its reply to be corrupted, `cut`
+// whether it asked for the connection to be cut instead of answering.
+bool ControllerSimulator::answerByController(const ZANPacket &packet, ZANPacket &reply, bool &corruptCrc, bool &cut)
 {
     Handler handler;
     SimulatedController *controller = nullptr;
@@ -567,6 +578,7 @@ bool ControllerSimulator::answerByController(const ZANPacket &packet, ZANPacket 
             return false;
         }
         corruptCrc = controller->takeCorruptedReply();
+        cut = controller->takeCutConnection();
     } else {
         const std::size_t n = std::min<std::size_t>(packet.length, reply.capacity);
         std::memcpy(reply.payload, packet.payload, n);

@@ -183,7 +183,7 @@ private:
     static std::string responseText(const HttpAnswer &answer);
     std::optional<SimStep> takeStep(const std::string &path);
     HttpAnswer answerPacket(const ReceivedRequest &request, const SimStep &step);
-    bool answerByController(const ZANPacket &packet, ZANPacket &reply, bool &corruptCrc);
+    bool answerByController(const ZANPacket &packet, ZANPacket &reply, bool &corruptCrc, bool &cut);
     HttpAnswer answerLoopback(const ReceivedRequest &request, const SimStep &step);
     // The update paths, answered by the attached controller; false for any other path.
     bool answerUpdate(const ReceivedRequest &request, HttpAnswer &answer);

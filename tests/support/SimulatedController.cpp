@@ -172,6 +172,13 @@ SimDeviation SimDeviation::corruptedReply()
     return d;
 }
 
+SimDeviation SimDeviation::lostReply()
+{
+    SimDeviation d;
+    d.kind = Kind::LostReply;
+    return d;
+}
+
 SimDeviation SimDeviation::late(std::chrono::milliseconds delay)
 {
     SimDeviation d;
@@ -306,6 +313,9 @@ std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &writte
         return {};
     }
     out.resize(length);
+    if (takeCutConnection()) {
+        return {};
+    }
     if (takeCorruptedReply()) {
         // The last byte of the first CRC, as the HTTP simulator breaks it.
         const bool variable = (reply.flags & ZAN_PACKET_FLAG_VARIABLE_LENGTH) != 0;
@@ -337,15 +347,21 @@ u32 SimulatedController::lockOuts() const
 
 void SimulatedController::afterNextAcceptedLogin(std::function<void(State &)> change)
 {
+    afterAcceptedLogin(1, std::move(change));
+}
+
+void SimulatedController::afterAcceptedLogin(u32 count, std::function<void(State &)> change)
+{
     std::lock_guard<std::mutex> lock(_mutex);
     _afterNextAcceptedLogin = std::move(change);
+    _acceptedLoginsToGo = count;
 }
 
 void SimulatedController::recordLogin(SimLogin login)
 {
     const bool accepted = login.result == SimLogin::Result::Accepted;
     _logins.push_back(std::move(login));
-    if (accepted && _afterNextAcceptedLogin) {
+    if (accepted && _afterNextAcceptedLogin && --_acceptedLoginsToGo == 0) {
         std::exchange(_afterNextAcceptedLogin, nullptr)(_state);
     }
 }
@@ -354,6 +370,12 @@ bool SimulatedController::takeCorruptedReply()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return std::exchange(_corruptReply, false);
+}
+
+bool SimulatedController::takeCutConnection()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::exchange(_cutConnection, false);
 }
 
 std::function<std::vector<u8>(const std::vector<u8> &)> SimulatedController::encodedResponder()
@@ -396,10 +418,30 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             reply.seq = static_cast<u8>(reply.seq + deviation.sequenceOffset);
             reply.length = 0;
             return true;
-        case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handle(request, reply);
+        case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handleNotingLostLogin(request, reply);
+        case SimDeviation::Kind::LostReply: _cutConnection = true; return handleNotingLostLogin(request, reply);
         }
     }
-    return handle(request, reply);
+    if (request.msgId == ZAN_CMD_VERIFY_PASSWORD || request.msgId == ZAN_CMD_VERIFY_SECURE_PASSWORD) {
+        if (_state.brokenLoginReplies > 0) {
+            --_state.brokenLoginReplies;
+            _corruptReply = true;
+        } else if (_state.lostLoginReplies > 0) {
+            --_state.lostLoginReplies;
+            _cutConnection = true;
+        }
+    }
+    return handleNotingLostLogin(request, reply);
+}
+
+bool SimulatedController::handleNotingLostLogin(const ZANPacket &request, ZANPacket &reply)
+{
+    const std::size_t logins = _logins.size();
+    const bool answered = handle(request, reply);
+    if (_logins.size() > logins && (_corruptReply || _cutConnection || !answered)) {
+        _logins.back().replyLost = true;
+    }
+    return answered;
 }
 
 void SimulatedController::nack(const ZANPacket &request, ZANPacket &reply, u8 detail)
@@ -1053,6 +1095,20 @@ void makeJxEditionProfinet(SimulatedController::State &state)
     state.revision = 32;
     state.modelType = 6;
     state.customerCode = parseShortSerialNumber("JX001");
+}
+
+void makeJxEditionFsoe(SimulatedController::State &state)
+{
+    state.revision = 32;
+    state.modelType = 8;
+    state.customerCode = parseShortSerialNumber("JX001");
+}
+
+void makeYqEditionCip(SimulatedController::State &state)
+{
+    state.revision = 34;
+    state.modelType = 7;
+    state.customerCode = parseShortSerialNumber("YQ001");
 }
 
 void makeJxEditionProfinetWithGeneralIdentity(SimulatedController::State &state)

@@ -134,11 +134,12 @@ struct SimLogin {
     std::vector<u8> digest;
     std::optional<u64> challenge;
     Result result = Result::NotJudged; // NotJudged: no user selected, or the user has no password yet
+    bool replyLost = false;            // its answer left broken, or the connection was cut before it left
 };
 
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
-    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply, Normal };
+    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply, LostReply, Normal };
 
     Kind kind = Kind::Nack;
     u8 nackDetail = 0;
@@ -156,6 +157,9 @@ struct SimDeviation {
     static SimDeviation ack(std::vector<u8> payload);
     // The command is carried out, but its answer arrives with a broken CRC: a reply lost on the way back.
     static SimDeviation corruptedReply();
+    // The command is carried out, then the connection is cut before its answer leaves: a reply lost after the
+    // controller acted on it.
+    static SimDeviation lostReply();
 
     // The usual answer, `delay` late.
     static SimDeviation late(std::chrono::milliseconds delay);
@@ -192,6 +196,11 @@ public:
         std::vector<SimUser> users;
         std::size_t maxUsers = 8;
         bool requireLogin = true;
+        // The next this many login verdicts (VERIFY_PASSWORD, VERIFY_SECURE_PASSWORD) are judged and counted as
+        // usual, but their answer leaves with a broken CRC, or is lost with the connection cut after the
+        // controller answered.
+        int brokenLoginReplies = 0;
+        int lostLoginReplies = 0;
         bool silent = false;      // answers nothing at all
         u32 lockoutThreshold = 3; // consecutive wrong passwords that lock the login
         u32 lockoutSeconds = 30;
@@ -275,6 +284,8 @@ public:
     // `change` runs once, right after the next login the controller accepts: another client acting between a
     // login and the requests that follow it.
     void afterNextAcceptedLogin(std::function<void(State &)> change);
+    // The same after the `count`-th accepted login from now on (1: the next).
+    void afterAcceptedLogin(u32 count, std::function<void(State &)> change);
 
     // Fills `reply` (prepared by the caller as an ACK with the request's flags, sequence and token). False
     // when the controller stays silent.
@@ -285,6 +296,9 @@ public:
     // True once after `answer` filled a reply that must leave with a broken CRC (SimDeviation::corruptedReply);
     // the link that encodes the reply asks.
     bool takeCorruptedReply();
+    // True once after `answer` filled a reply that never leaves: the link is cut (SimDeviation::lostReply, a lost
+    // login reply). The HTTP simulator closes the connection; the encoded responder answers nothing.
+    bool takeCutConnection();
 
     // The firmware-update interface (SimulatedControllerUpdate.cpp). Over HTTP: one PUT on an update path, the
     // reply body with its status and content type; false for a path that is not one of them.
@@ -300,6 +314,8 @@ public:
 
 private:
     bool handle(const ZANPacket &request, ZANPacket &reply);
+    // handle, marking a login it records whose answer will not arrive.
+    bool handleNotingLostLogin(const ZANPacket &request, ZANPacket &reply);
     bool authorised(const ZANPacket &request, ZANPacket &reply);
     void nack(const ZANPacket &request, ZANPacket &reply, u8 detail);
     SimUser *findUser(const std::string &name);
@@ -379,12 +395,14 @@ private:
     std::vector<SimLogin> _logins;
     std::vector<std::pair<std::string, std::string>> _passwordsSet;
     std::function<void(State &)> _afterNextAcceptedLogin;
+    u32 _acceptedLoginsToGo = 0;
     u32 _lockOuts = 0;
     u32 _failedLogins = 0;
     std::chrono::steady_clock::time_point _lockedUntil{};
     bool _lockActive = false;
     std::size_t _listCursor = 0;
     bool _corruptReply = false;
+    bool _cutConnection = false;
     int _restartZeroReadsLeft = 0;
     std::map<u8, std::size_t> _debugCursor;
     u32 _extFlashBlock = 0; // the next block of the open region
@@ -392,6 +410,10 @@ private:
 
 // A PROFINET controller of the JX edition at revision 32: the edition whose fieldbus identity the tools force.
 void makeJxEditionProfinet(SimulatedController::State &state);
+// An FSoE controller of the JX edition at revision 32, and a CIP controller of the YQ edition at revision 34: the
+// other editions whose identity the tools force.
+void makeJxEditionFsoe(SimulatedController::State &state);
+void makeYqEditionCip(SimulatedController::State &state);
 // The same, still carrying the general fieldbus identity (the values before the edition's are written).
 void makeJxEditionProfinetWithGeneralIdentity(SimulatedController::State &state);
 

@@ -1,10 +1,15 @@
 // Every login the program sends, whatever request, option or procedure sends it: each JSON command of the operation
 // table and each option of it, in process against the simulated controller over HTTP at the revisions of the three
-// login schemes, in virtual time. The cases come from the table, so a row added later is swept without a test of
-// its own; a row whose default request does not reach its operation fails until it has an entry in kOverrides.
+// login schemes and the two newest, in virtual time; with the password right, changed by another client after
+// each of the request's logins in turn, wrong with its login replies broken or lost, and missing; on the fieldbus
+// editions whose identity the tools force and on a controller that needs no login; and held pipes of several
+// requests. The cases come from the table, so a row added later is swept without a test of its own; a row whose
+// default request does not reach its operation (a JSON command the mapping refuses, an option the parser refuses)
+// fails until it has an entry in the overrides.
 #include "CmdLineApp.h"
 
 #include "CapabilityFlags.h"
+#include "ConsoleReader.h"
 #include "ChildProcess.h"
 #include "ComSessionState.h"
 #include "CommandLineArgs.h"
@@ -29,9 +34,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -47,61 +55,64 @@ using nlohmann::json;
 
 const std::string kRight = "Admin-1234";
 const std::string kChanged = "Admin-5678";
+const std::string kWrong = "Wrong-4711";
+// The logins of one procedure that the changed password is put before, one case each; more are not looked for.
+constexpr u32 kMostChangePoints = 10;
 
-// What a request gives the program to log in with.
+// What a request gives the program to log in with, and what the controller meets it with.
 enum class LoginState {
-    Right,   // the admin's right password
-    Changed, // the right password, which another client changes right after the request's first login
-    None,    // no password
+    Right,         // the admin's right password
+    Changed,       // the right password, which another client changes right after the n-th accepted login
+    ChangedBroken, // the same, and the reply to the login after the change is broken
+    Wrong,         // a wrong password whose first two login replies are broken
+    WrongLost,     // a wrong password whose first login reply is lost: the connection is cut after the answer
+    None,          // no password
+    NoneNoLogin,   // no password, on a controller that needs no login
 };
 
-const char *nameOf(LoginState state)
+std::string nameOf(LoginState state, u32 point)
 {
     switch (state) {
     case LoginState::Right: return "right password";
-    case LoginState::Changed: return "password changed by another client after the first login";
+    case LoginState::Changed: return "password changed by another client after accepted login " + std::to_string(point);
+    case LoginState::ChangedBroken:
+        return "password changed by another client after accepted login " + std::to_string(point) +
+               ", the next login's reply broken";
+    case LoginState::Wrong: return "wrong password, two login replies broken";
+    case LoginState::WrongLost: return "wrong password, its login reply lost with the connection";
     case LoginState::None: return "no password";
+    case LoginState::NoneNoLogin: return "no password, a controller that needs no login";
     }
     return "";
 }
 
-// A request of one row: a JSON command (its "params") or an option (its words).
-struct Entry {
-    std::string name; // the "cmd", or the option
-    OperationCode code;
-    bool option = false;
-    json params;                    // JSON commands
-    std::vector<std::string> words; // options: the option and its values
-    std::string readFirst;          // JSON commands: the read whose reply's "params" are this one's
-    std::function<void(SimulatedController::State &)> setUp = nullptr;
-    std::function<void()> files = nullptr; // writes the files the request names, in the working folder
-};
+// The words a reply may end with when the controller refused its login, or its verdict was lost.
+const std::set<std::string> &loginWords()
+{
+    static const std::set<std::string> words = {
+        "invalid-password", "account-temporarely-locked", "user-inactive",      "authentication-error",
+        "expired-password", "user-not-authenticated",     "undefined-password",
+    };
+    return words;
+}
 
-// What a row needs beyond the default request: the default is a JSON command without "params" (or, for a "..._set",
-// the "params" that its "..._get" answers on the same controller), an option with "1" for each of its values.
-struct Override {
-    const char *name;
-    OperationCode code;
-    json params = nullptr;
-    std::vector<std::string> words = {};
-    std::function<void(SimulatedController::State &)> setUp = nullptr;
-    std::function<void()> files = nullptr;
-};
+// A controller the tools treat by its edition: the sweep's revision is kept.
+using Edition = void (*)(SimulatedController::State &);
 
-// A controller whose fieldbus identity the tools force (model and customer code of the edition), at the sweep's
-// revision: the configuration write and "-fixbl" make their temporary user there.
-void jxEdition(SimulatedController::State &s)
+template <Edition make>
+void atRevision(SimulatedController::State &s)
 {
     const u32 revision = s.revision;
-    makeJxEditionProfinet(s);
+    make(s);
     s.revision = revision;
 }
 
 // A configuration that reads back whole (one field set, the wizard done, the network's settings in use), as the
 // configuration application writes it after reading it; on the edition whose identity the write forces.
+template <Edition make>
 void writableConfiguration(SimulatedController::State &s)
 {
-    jxEdition(s);
+    atRevision<make>(s);
     s.parameters[CORVANE_IDX_PARAM_NUM_FIELD_SET] = 1;
     s.parameters[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
     s.parameters[CORVANE_IDX_PARAM_ETH_CONFIG_MASK] = 8;
@@ -115,11 +126,46 @@ void quickRestarts(SimulatedController::State &s)
     s.firmware.bootHoldMs = 1000;
 }
 
+// Sensor 2 is an "R610A-W": its internal version reads as the model's after the upgrade from a plain image.
+void upgradableSensors(SimulatedController::State &s)
+{
+    quickRestarts(s);
+    s.sensors[1].variables[56] = 0x02050019;
+}
+
+// A request of one row: a JSON command (its "params") or an option (its words).
+struct Entry {
+    std::string name; // the "cmd", or the option
+    OperationCode code;
+    bool option = false;
+    json params;                    // JSON commands
+    std::vector<std::string> words; // options: the option and its values
+    std::string readFirst;          // JSON commands: the read whose reply's "params" are this one's
+    std::function<void(SimulatedController::State &)> setUp = nullptr;
+    std::function<void()> files = nullptr; // writes the files the request names, in the working folder
+    std::vector<std::string> makes;        // users the row makes on purpose, with names the request does not carry
+    bool runsWithoutLogin = false;         // an option that succeeds without a password where no login is needed
+    std::string edition;                   // a fieldbus edition the row is swept on besides the general one
+};
+
+// What a row needs beyond the default request: the default is a JSON command without "params" (or, for a "..._set",
+// the "params" that its "..._get" answers on the same controller), an option with "1" for each of its values.
+struct Override {
+    const char *name;
+    OperationCode code;
+    json params = nullptr;
+    std::vector<std::string> words = {};
+    std::function<void(SimulatedController::State &)> setUp = nullptr;
+    std::function<void()> files = nullptr;
+    std::vector<std::string> makes = {};
+    bool runsWithoutLogin = false;
+};
+
 const std::vector<Override> &overrides()
 {
     static const std::vector<Override> rows = {
-        {"controller_cfg_set", Op::ConfigurationSet, nullptr, {}, writableConfiguration},
-        {"-fixbl", Op::FixFieldbusIdentity, nullptr, {}, jxEdition},
+        {"controller_cfg_set", Op::ConfigurationSet, nullptr, {}, writableConfiguration<makeJxEditionProfinet>},
+        {"-fixbl", Op::FixFieldbusIdentity, nullptr, {}, atRevision<makeJxEditionProfinet>, nullptr, {}, true},
         {"commit", Op::Commit, {{"cfg_pc_name", "PC"}}},
         {"factory_reset", Op::FactoryResetNoCheck, {{"full", true}, {"no_check", true}}},
         {"sensor_factory_reset", Op::SensorFactoryReset, {{"sensor_id", 1}, {"param_id", 0}}},
@@ -146,10 +192,32 @@ const std::vector<Override> &overrides()
          {{"username", "anna"}, {"password", "Anna-1234"}, {"user_access_level", "expert"}}},
         {"user_reset", Op::UserReset, {{"username", "otto"}, {"password", "Otto-5678"}}},
         {"user_delete", Op::UserDelete, {{"username", "otto"}}},
-        {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "expert"}},
-        {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}},
-        {"-udel", Op::UserDelete, nullptr, {"-udel", "otto"}},
-        {"-uaccess", Op::UserSet, nullptr, {"-uaccess", "otto", "engineer"}},
+        // An option's role is a number: 1 expert, 2 engineer.
+        {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "1"}, nullptr, nullptr, {}, true},
+        {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}, nullptr, nullptr, {}, true},
+        {"-udel", Op::UserDelete, nullptr, {"-udel", "otto"}, nullptr, nullptr, {}, true},
+        {"-uaccess", Op::UserSet, nullptr, {"-uaccess", "otto", "2"}, nullptr, nullptr, {}, true},
+        {"-ulist", Op::UsersGet, nullptr, {}, nullptr, nullptr, {}, true},
+        {"-umake-service", Op::ServiceUserCreate, nullptr, {}, nullptr, nullptr, {kServiceUser}},
+        {"-sdc", Op::SetDefaultsDynamic, nullptr, {}, nullptr, nullptr, {}, true},
+        {"-convert-sens-sn", Op::ConvertSensorSerials, nullptr, {}, nullptr, nullptr, {}, true},
+        {"-save-gain-compensation-baseline", Op::SaveGainBaseline, nullptr, {}, nullptr, nullptr, {}, true},
+        {"-adjust-gain-compensation",
+         Op::AdjustGainCompensation,
+         nullptr,
+         {"-adjust-gain-compensation", "1", "1.5"},
+         nullptr,
+         nullptr,
+         {},
+         true},
+        {"-upgradeSensorV32bin",
+         Op::UpgradeSensors,
+         nullptr,
+         {},
+         upgradableSensors,
+         [] { writeBytes("JUP-01-HW-REV-2.1-3.2.4.bin", std::vector<u8>(1500, 0x5A)); },
+         {},
+         true},
         {"mac_address_set", Op::NetworkMacSet, {{"interface_id", 1}, {"mac_address", "00:11:22:33:44:55"}}},
         {"mac_address_get", Op::NetworkMacGet, {{"interface_id", 1}}},
         {"mac_address_set", Op::FieldbusMacSet, {{"interface_id", 2}, {"mac_address", "00:11:22:33:44:56"}}},
@@ -180,6 +248,23 @@ const std::vector<Override> &overrides()
     return rows;
 }
 
+// The editions besides the general controller (JX Profinet) that force their identity: the rows that force it
+// are swept on each.
+struct EditionCase {
+    const char *name;
+    std::function<void(SimulatedController::State &)> configuration; // for the configuration write
+    std::function<void(SimulatedController::State &)> controller;    // for the option
+};
+
+const std::vector<EditionCase> &otherEditions()
+{
+    static const std::vector<EditionCase> editions = {
+        {"JX FSoE", writableConfiguration<makeJxEditionFsoe>, atRevision<makeJxEditionFsoe>},
+        {"YQ CIP", writableConfiguration<makeYqEditionCip>, atRevision<makeYqEditionCip>},
+    };
+    return editions;
+}
+
 const Override *overrideOf(const std::string &name, OperationCode code)
 {
     for (const Override &row : overrides()) {
@@ -200,6 +285,16 @@ std::map<std::string, int> optionValues()
     return values;
 }
 
+void applyOverride(Entry &entry, const Override *change)
+{
+    if (change != nullptr) {
+        entry.setUp = change->setUp;
+        entry.files = change->files;
+        entry.makes = change->makes;
+        entry.runsWithoutLogin = change->runsWithoutLogin;
+    }
+}
+
 // Every JSON command that needs a device and every option, one entry per row and producer.
 std::vector<Entry> entries()
 {
@@ -207,7 +302,7 @@ std::vector<Entry> entries()
     const std::map<std::string, int> values = optionValues();
     for (const OperationRow &row : operationTable()) {
         if (row.command != nullptr && row.needsDevice) {
-            Entry entry{row.command, row.code, false, nullptr, {}, {}, nullptr, nullptr};
+            Entry entry{row.command, row.code};
             const Override *change = overrideOf(row.command, row.code);
             if (change != nullptr && !change->params.is_null()) {
                 entry.params = change->params;
@@ -220,14 +315,11 @@ std::vector<Entry> entries()
                     entry.readFirst = get;
                 }
             }
-            if (change != nullptr) {
-                entry.setUp = change->setUp;
-                entry.files = change->files;
-            }
+            applyOverride(entry, change);
             all.push_back(entry);
         }
         for (const std::string &option : splitWords(row.options != nullptr ? row.options : "")) {
-            Entry entry{option, row.code, true, nullptr, {}, {}, nullptr, nullptr};
+            Entry entry{option, row.code, true};
             const Override *change = overrideOf(option, row.code);
             if (change != nullptr && !change->words.empty()) {
                 entry.words = change->words;
@@ -237,11 +329,26 @@ std::vector<Entry> entries()
                 const int count = found != values.end() ? found->second : 0;
                 entry.words.insert(entry.words.end(), static_cast<std::size_t>(count), std::string("1"));
             }
-            if (change != nullptr) {
-                entry.setUp = change->setUp;
-                entry.files = change->files;
-            }
+            applyOverride(entry, change);
             all.push_back(entry);
+        }
+    }
+    return all;
+}
+
+// The rows that force the fieldbus identity, on the other editions.
+std::vector<Entry> editionEntries()
+{
+    std::vector<Entry> all;
+    for (const Entry &entry : entries()) {
+        if (entry.code != Op::ConfigurationSet && entry.code != Op::FixFieldbusIdentity) {
+            continue;
+        }
+        for (const EditionCase &edition : otherEditions()) {
+            Entry copy = entry;
+            copy.edition = edition.name;
+            copy.setUp = entry.option ? edition.controller : edition.configuration;
+            all.push_back(copy);
         }
     }
     return all;
@@ -253,6 +360,8 @@ struct Login {
     std::string password;
     bool known = true; // false: a digest of no password the case knows (or of a challenge already used)
     SimLogin::Result result;
+    std::size_t request = 0; // the request of a pipe it belongs to
+    bool replyLost = false;
 };
 
 std::string digestOf(const std::string &password, u64 challenge)
@@ -273,10 +382,11 @@ std::string describe(const std::vector<Login> &logins)
         std::size_t same = 1;
         while (i + same < logins.size() && logins[i + same].user == login.user &&
                logins[i + same].password == login.password && logins[i + same].known == login.known &&
-               logins[i + same].result == login.result) {
+               logins[i + same].result == login.result && logins[i + same].request == login.request) {
             ++same;
         }
-        text << " " << login.user << ":" << (login.known ? "\"" + login.password + "\"" : "<unknown digest>") << "=";
+        text << " " << (login.request > 0 ? "[" + std::to_string(login.request + 1) + "] " : std::string())
+             << login.user << ":" << (login.known ? "\"" + login.password + "\"" : "<unknown digest>") << "=";
         switch (login.result) {
         case SimLogin::Result::Accepted: text << "accepted"; break;
         case SimLogin::Result::Refused: text << "refused"; break;
@@ -304,7 +414,112 @@ void collectStrings(const json &value, std::set<std::string> &into)
     }
 }
 
-class LoginSweepTest : public ::testing::TestWithParam<u32> {
+std::set<std::string> userNames(const SimulatedController &controller)
+{
+    std::set<std::string> names;
+    for (const SimUser &user : controller.state().users) {
+        names.insert(user.name);
+    }
+    return names;
+}
+
+// Standard input of a held pipe: one line at a time, each only once the program waits for it, so that what runs
+// before a line (another client's change, the count of logins so far) falls between two requests.
+class PipeInput final : public IByteSource {
+public:
+    struct Line {
+        std::string text;
+        std::function<void()> before;
+    };
+    std::deque<Line> lines;
+
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        if (!_queued.empty()) {
+            return DataReady;
+        }
+        if (lines.empty()) {
+            _ended = true;
+            return NoData;
+        }
+        if (timeout.count() == 0) {
+            return NoData; // a look for the rest of the line just read: the next request is not asked for yet
+        }
+        Line line = std::move(lines.front());
+        lines.pop_front();
+        if (line.before) {
+            line.before();
+        }
+        _queued = line.text;
+        return DataReady;
+    }
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _queued.size());
+        _queued.copy(dest, count);
+        _queued.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _queued.insert(0, bytes); }
+    bool atEnd() override { return _queued.empty() && _ended; }
+
+private:
+    std::string _queued;
+    bool _ended = false;
+};
+
+// One request of a held pipe, and another client's change to the controller right before it.
+struct PipeStep {
+    json request;
+    std::function<void(SimulatedController::State &)> before = nullptr;
+};
+
+// What a case left: the logins by request, the replies, the output, the users before and after.
+struct Outcome {
+    std::vector<SimLogin> sent;
+    std::vector<std::size_t> starts; // the first login of each request
+    std::vector<json> replies;
+    std::string output;
+    int exitCode = 0;
+    std::set<std::string> usersBefore;
+    std::set<std::string> usersAfter;
+    std::vector<std::set<std::string>> given; // by request: the strings it carries, and the service password
+    std::vector<std::pair<std::string, std::string>> set;
+    u32 lockOuts = 0;
+};
+
+bool succeeded(const json &reply)
+{
+    return reply.is_object() && reply.value("success", false);
+}
+
+std::string wordOf(const json &reply)
+{
+    return reply.is_object() && reply.contains("error_code") && reply["error_code"].is_string()
+               ? reply["error_code"].get<std::string>()
+               : std::string();
+}
+
+// The sweep's shards, each a case of ctest of its own so that they run side by side.
+enum class Shard { Commands, Options, Editions, Pipes };
+
+struct SweepParam {
+    u32 revision;
+    Shard shard;
+};
+
+const char *nameOf(Shard shard)
+{
+    switch (shard) {
+    case Shard::Commands: return "Commands";
+    case Shard::Options: return "Options";
+    case Shard::Editions: return "Editions";
+    case Shard::Pipes: return "Pipes";
+    }
+    return "";
+}
+
+class LoginSweepTest : public ::testing::TestWithParam<SweepParam> {
 protected:
     void SetUp() override
     {
@@ -326,44 +541,63 @@ protected:
         capabilityFlags = {};
     }
 
+    u32 revision() const { return GetParam().revision; }
+
     // A new process's record, and a controller of the sweep's revision with the users "admin" and (from 30, where
     // a controller has users) "otto", set up for the entry.
-    std::unique_ptr<SimulatedController> controllerFor(const Entry &entry)
+    std::unique_ptr<SimulatedController> controllerFor(const std::function<void(SimulatedController::State &)> &setUp,
+                                                       const std::function<void()> &files = nullptr)
     {
         comSessionState = {};
         capabilityFlags = {};
         cmdPipeMode = false;
-        if (entry.files) {
-            entry.files();
+        if (files) {
+            files();
         }
-        auto controller = std::make_unique<SimulatedController>(GetParam());
-        controller->configure([&entry](SimulatedController::State &s) {
+        auto controller = std::make_unique<SimulatedController>(revision());
+        controller->configure([&setUp](SimulatedController::State &s) {
             if (s.revision >= 30) {
                 s.users.push_back({"otto", "Otto-1234", 1});
             }
-            if (entry.setUp) {
-                entry.setUp(s);
+            if (setUp) {
+                setUp(s);
             }
         });
         return controller;
     }
 
-    // The replies of a JSON pipe of `request` and its close, against `controller`.
-    std::vector<json> runRequest(SimulatedController &controller, const json &request)
+    // A held JSON pipe of `steps` and its close, against `controller`.
+    Outcome runPipe(SimulatedController &controller, const std::vector<PipeStep> &steps)
     {
+        Outcome outcome;
+        outcome.usersBefore = userNames(controller);
         http.attach(&controller);
         output.str("");
-        ScriptedInput input;
-        input.queued = request.dump() + "\n" + R"({"cmd":"close"})" + "\n";
-        input.onPoll = [](unsigned long) { return ScriptedInput::Event::End; };
+        PipeInput input;
+        for (const PipeStep &step : steps) {
+            std::set<std::string> given = {kServicePassword};
+            collectStrings(step.request, given);
+            given.erase("");
+            outcome.given.push_back(given);
+            input.lines.push_back({step.request.dump() + "\n", [&controller, &outcome, before = step.before] {
+                                       if (before) {
+                                           controller.configure(before);
+                                       }
+                                       outcome.starts.push_back(controller.logins().size());
+                                   }});
+        }
+        input.lines.push_back({std::string(R"({"cmd":"close"})") + "\n", nullptr});
         CmdLineApp app(input);
-        runInProcess(app, {"-json-pipe", "0", "-device", "http://" + http.address()});
+        outcome.exitCode = runInProcess(app, {"-json-pipe", "0", "-device", "http://" + http.address()});
         http.attach(nullptr);
-        return repliesIn(output.str());
+        finish(controller, outcome);
+        return outcome;
     }
 
-    void runOption(SimulatedController &controller, const std::vector<std::string> &words)
+    Outcome runOption(SimulatedController &controller, const std::vector<std::string> &words)
     {
+        Outcome outcome;
+        outcome.usersBefore = userNames(controller);
         http.attach(&controller);
         output.str("");
         ScriptedInput input;
@@ -373,8 +607,24 @@ protected:
         // not send the sweep elsewhere.
         std::vector<std::string> all = words;
         all.insert(all.end(), {"-device", "http://" + http.address()});
-        runInProcess(app, all);
+        outcome.starts.push_back(0);
+        std::set<std::string> given(words.begin(), words.end());
+        given.insert(kServicePassword);
+        outcome.given.push_back(given);
+        outcome.exitCode = runInProcess(app, all);
         http.attach(nullptr);
+        finish(controller, outcome);
+        return outcome;
+    }
+
+    void finish(const SimulatedController &controller, Outcome &outcome)
+    {
+        outcome.output = output.str();
+        outcome.replies = repliesIn(outcome.output);
+        outcome.sent = controller.logins();
+        outcome.usersAfter = userNames(controller);
+        outcome.set = controller.passwordsSet();
+        outcome.lockOuts = controller.lockOuts();
     }
 
     // The "params" of a JSON command: its own, or those its read answers on a controller set up alike.
@@ -383,13 +633,13 @@ protected:
         if (entry.readFirst.empty()) {
             return entry.params;
         }
-        std::unique_ptr<SimulatedController> reader = controllerFor(entry);
-        const std::vector<json> replies = runRequest(*reader, {{"cmd", entry.readFirst}, {"password", kRight}});
-        if (replies.empty() || !replies.front().contains("params")) {
+        std::unique_ptr<SimulatedController> reader = controllerFor(entry.setUp, entry.files);
+        const Outcome read = runPipe(*reader, {PipeStep{json{{"cmd", entry.readFirst}, {"password", kRight}}}});
+        if (read.replies.empty() || !read.replies.front().contains("params")) {
             return nullptr;
         }
-        json params = replies.front()["params"];
-        for (const auto &[key, value] : replies.front().items()) {
+        json params = read.replies.front()["params"];
+        for (const auto &[key, value] : read.replies.front().items()) {
             if (key != "params" && key != "success" && key != "error_code") {
                 params[key] = value; // a member the read answers beside its "params", as a configuration's hash
             }
@@ -397,36 +647,61 @@ protected:
         return params;
     }
 
-    // The request of an entry in a state, and whether the request mapping takes it for the entry's row.
-    json requestOf(const Entry &entry, LoginState state, const json &params, std::string &fault) const
+    // Whether the request mapping takes a JSON command for its row; the fault when it does not.
+    static std::string mappingFault(const Entry &entry, const json &request)
     {
-        json request{{"cmd", entry.name}};
-        if (!params.is_null()) {
-            request["params"] = params;
-        }
-        if (state != LoginState::None) {
-            request["password"] = kRight;
-        }
         CommandLineArgs args;
         int status = -1;
         try {
             status = mapJsonRequest(request, args);
         } catch (const std::exception &e) {
-            fault = e.what();
+            return e.what();
         }
         if (status != kIntakeReady || args.operation != entry.code) {
-            fault = "the request " + request.dump() + " does not reach operation " + std::to_string(entry.code) +
-                    " (intake " + std::to_string(status) + "): it needs an entry in the overrides";
+            return "the request " + request.dump() + " does not reach operation " + std::to_string(entry.code) +
+                   " (intake " + std::to_string(status) + "): it needs an entry in the overrides";
         }
-        return request;
+        return {};
     }
 
-    // The logins of the run, their passwords found for a digest among those the case knows.
-    std::vector<Login> loginsOf(const SimulatedController &controller, const std::set<std::string> &candidates) const
+    // Whether the option parser takes an option's words for its row; the fault when it does not.
+    static std::string parserFault(const Entry &entry)
     {
+        std::vector<std::string> words = {"zan-cmd-line"};
+        words.insert(words.end(), entry.words.begin(), entry.words.end());
+        words.insert(words.end(), {"-device", "http://127.0.0.1:1"});
+        CommandLineArgs args;
+        if (!parseCommandLine(words, args) || args.operation != entry.code) {
+            std::string text;
+            for (const std::string &word : entry.words) {
+                text += " " + word;
+            }
+            return "the option parser refuses" + text +
+                   " or takes it for another operation: it needs valid words "
+                   "in the overrides";
+        }
+        return {};
+    }
+
+    // The logins of a case, their passwords found for a digest among those the case knows, each with its request.
+    static std::vector<Login> loginsOf(const Outcome &outcome)
+    {
+        std::set<std::string> candidates = {"", kRight, kChanged, kWrong};
+        for (const std::set<std::string> &given : outcome.given) {
+            candidates.insert(given.begin(), given.end());
+        }
+        for (const auto &[user, password] : outcome.set) {
+            candidates.insert(password);
+        }
         std::vector<Login> logins;
-        for (const SimLogin &sent : controller.logins()) {
-            Login login{sent.user, sent.password, true, sent.result};
+        for (std::size_t i = 0; i < outcome.sent.size(); ++i) {
+            const SimLogin &sent = outcome.sent[i];
+            Login login{sent.user, sent.password, true, sent.result, 0, sent.replyLost};
+            for (std::size_t r = 0; r < outcome.starts.size(); ++r) {
+                if (outcome.starts[r] <= i) {
+                    login.request = r;
+                }
+            }
             if (!sent.digest.empty()) {
                 login.known = false;
                 const std::string digest(sent.digest.begin(), sent.digest.end());
@@ -442,38 +717,282 @@ protected:
         return logins;
     }
 
-    // What the rules find wrong with the logins of one case; empty when nothing.
-    static std::string faultsOf(const std::vector<Login> &logins, const std::set<std::string> &given,
-                                const std::vector<std::pair<std::string, std::string>> &set, u32 lockOuts)
+    // What the rules find wrong with the logins of a case; empty when nothing. A password is the one a request
+    // gave (its strings), the service password, or one the run itself set for that user. Within a request, a
+    // password the controller has not accepted in the run is judged at most once, and none is sent after a
+    // refusal (but one accepted earlier may go again after a refusal whose reply was lost); a later request sends
+    // a password refused before only when it gives that password itself.
+    static std::set<std::string> loginFaults(const std::vector<Login> &logins, const Outcome &outcome)
     {
         std::set<std::string> faults;
-        std::map<std::pair<std::string, std::string>, int> refusals;
+        using Key = std::pair<std::string, std::string>;
+        struct Refusal {
+            std::size_t request;
+            bool unknownToTheProgram; // its reply was lost, and the password had been accepted before
+        };
+        std::set<Key> accepted;
+        std::map<Key, Refusal> refusals;
+        std::map<std::pair<std::size_t, Key>, int> judged;
         for (const Login &login : logins) {
-            const std::pair<std::string, std::string> key{login.user, login.password};
-            const bool setForUser = std::find(set.begin(), set.end(), key) != set.end();
+            const Key key{login.user, login.password};
+            const std::set<std::string> &given = outcome.given[std::min(login.request, outcome.given.size() - 1)];
+            const bool setForUser = std::find(outcome.set.begin(), outcome.set.end(), key) != outcome.set.end();
             if (!login.known || login.password.empty() || (given.count(login.password) == 0 && !setForUser)) {
                 faults.insert("a password nobody gave (" + login.user + ")");
             }
-            if (refusals[key] > 0) {
+            const auto refusal = refusals.find(key);
+            if (refusal != refusals.end() && !refusal->second.unknownToTheProgram &&
+                (refusal->second.request == login.request || given.count(login.password) == 0)) {
                 faults.insert(login.user + "'s password sent again after the controller refused it");
             }
+            const bool judgedNow = login.result != SimLogin::Result::NotJudged;
+            if (judgedNow && accepted.count(key) == 0 && ++judged[{login.request, key}] > 1) {
+                faults.insert(login.user + "'s password, not accepted before, judged more than once in a request");
+            }
             if (login.result == SimLogin::Result::Refused || login.result == SimLogin::Result::Locked) {
-                ++refusals[key];
+                refusals[key] = {login.request, login.replyLost && accepted.count(key) != 0};
+            }
+            if (login.result == SimLogin::Result::Accepted) {
+                accepted.insert(key);
+                // An accepted login clears the controller's count of that user's failures.
+                for (auto it = refusals.begin(); it != refusals.end();) {
+                    it = it->first.first == login.user && it->second.request != login.request ? refusals.erase(it)
+                                                                                              : std::next(it);
+                }
             }
         }
-        for (const auto &[key, count] : refusals) {
-            if (count > 1) {
-                faults.insert(std::to_string(count) + " refused logins of " + key.first + " with one password");
-            }
-        }
-        if (lockOuts > 0) {
+        if (outcome.lockOuts > 0) {
             faults.insert("the login was locked");
         }
+        return faults;
+    }
+
+    // A user the run made and left, whom neither the request names nor the last reply (or, for an option, its
+    // output): the user cannot know it is there.
+    static void leftUserFaults(const Entry *entry, const Outcome &outcome, std::set<std::string> &faults)
+    {
+        const std::string said = outcome.replies.empty() ? outcome.output : outcome.replies.back().dump();
+        for (const std::string &name : outcome.usersAfter) {
+            if (outcome.usersBefore.count(name) != 0) {
+                continue;
+            }
+            bool given = false;
+            for (const std::set<std::string> &strings : outcome.given) {
+                given = given || strings.count(name) != 0;
+            }
+            if (entry != nullptr && std::find(entry->makes.begin(), entry->makes.end(), name) != entry->makes.end()) {
+                given = true;
+            }
+            if (!given && said.find(name) == std::string::npos) {
+                faults.insert("the user " + name + " is left on the controller and the reply does not name it");
+            }
+        }
+    }
+
+    // A refused login of the request's own credentials ends the request with the login's word.
+    static void refusalWordFaults(const std::vector<Login> &logins, const json &reply, bool lostVerdict,
+                                  std::set<std::string> &faults)
+    {
+        bool refused = lostVerdict;
+        for (const Login &login : logins) {
+            refused =
+                refused || (login.user == "admin" && (login.password == kRight || login.password == kWrong) &&
+                            (login.result == SimLogin::Result::Refused || login.result == SimLogin::Result::Locked));
+        }
+        if (!refused) {
+            return;
+        }
+        if (succeeded(reply)) {
+            faults.insert("the request's login was refused or lost, yet the reply is a success");
+        } else if (loginWords().count(wordOf(reply)) == 0) {
+            faults.insert("the request's login was refused or lost, yet the reply's word is \"" + wordOf(reply) + "\"");
+        }
+    }
+
+    static std::string joined(const std::set<std::string> &faults)
+    {
         std::string text;
         for (const std::string &fault : faults) {
             text += " " + fault + ";";
         }
         return text;
+    }
+
+    static std::string failureOf(const std::string &caseName, const std::set<std::string> &faults,
+                                 const std::vector<Login> &logins, const Outcome &outcome)
+    {
+        std::string replies;
+        for (const json &reply : outcome.replies) {
+            replies += " " + reply.dump();
+        }
+        return caseName + ":" + joined(faults) + " sent:" + describe(logins) +
+               (replies.empty() ? "; exit " + std::to_string(outcome.exitCode) : "; replies" + replies);
+    }
+
+    // One JSON command of a row in one state.
+    Outcome runCommand(const Entry &entry, const json &request, LoginState state, u32 point)
+    {
+        std::function<void(SimulatedController::State &)> setUp = entry.setUp;
+        if (state == LoginState::NoneNoLogin) {
+            setUp = [&entry](SimulatedController::State &s) {
+                if (entry.setUp) {
+                    entry.setUp(s);
+                }
+                s.requireLogin = false;
+            };
+        }
+        std::unique_ptr<SimulatedController> controller = controllerFor(setUp, entry.files);
+        if (state == LoginState::Changed || state == LoginState::ChangedBroken) {
+            const bool broken = state == LoginState::ChangedBroken;
+            controller->afterAcceptedLogin(point, [broken](SimulatedController::State &s) {
+                for (SimUser &user : s.users) {
+                    if (user.name == "admin") {
+                        user.password = kChanged;
+                    }
+                }
+                s.brokenLoginReplies = broken ? 1 : 0;
+            });
+        }
+        controller->configure([state](SimulatedController::State &s) {
+            s.brokenLoginReplies += state == LoginState::Wrong ? 2 : 0;
+            s.lostLoginReplies += state == LoginState::WrongLost ? 1 : 0;
+        });
+        json sent = request;
+        sent.erase("password");
+        if (state == LoginState::Wrong || state == LoginState::WrongLost) {
+            sent["password"] = kWrong;
+        } else if (state != LoginState::None && state != LoginState::NoneNoLogin) {
+            sent["password"] = kRight;
+        }
+        return runPipe(*controller, {PipeStep{sent}});
+    }
+
+    // Every state of one JSON command; the failures found.
+    void sweepCommand(const Entry &entry, std::vector<std::string> &failures, int &swept)
+    {
+        const std::string label = entry.name + " (" + std::to_string(entry.code) + ")" +
+                                  (entry.edition.empty() ? "" : ", " + entry.edition) + ", revision " +
+                                  std::to_string(revision());
+        const json params = paramsOf(entry);
+        json request{{"cmd", entry.name}, {"password", kRight}};
+        if (!params.is_null()) {
+            request["params"] = params;
+        }
+        if (const std::string fault = mappingFault(entry, request); !fault.empty()) {
+            failures.push_back(label + ": " + fault);
+            return;
+        }
+        std::vector<std::pair<LoginState, u32>> states = {{LoginState::Right, 0}};
+        std::optional<json> rightReply;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const auto [state, point] = states[i];
+            const std::string caseName = label + ", " + nameOf(state, point);
+            const Outcome outcome = runCommand(entry, request, state, point);
+            ++swept;
+            const std::vector<Login> logins = loginsOf(outcome);
+            std::set<std::string> faults = loginFaults(logins, outcome);
+            const json reply = outcome.replies.empty() ? json() : outcome.replies.front();
+            leftUserFaults(&entry, outcome, faults);
+            const bool lostVerdict =
+                state == LoginState::Wrong || state == LoginState::WrongLost || state == LoginState::ChangedBroken;
+            refusalWordFaults(logins, reply, lostVerdict && !logins.empty(), faults);
+            if (state == LoginState::Right) {
+                rightReply = reply;
+                u32 accepted = 0;
+                for (const Login &login : logins) {
+                    accepted += login.result == SimLogin::Result::Accepted ? 1 : 0;
+                }
+                if (logins.empty()) {
+                    faults.insert("no login: the request never got as far as one"); // the sweep would be blind
+                }
+                for (u32 n = 1; n <= std::min(accepted, kMostChangePoints); ++n) {
+                    states.emplace_back(LoginState::Changed, n);
+                    states.emplace_back(LoginState::ChangedBroken, n);
+                }
+                states.insert(states.end(), {{LoginState::Wrong, 0},
+                                             {LoginState::WrongLost, 0},
+                                             {LoginState::None, 0},
+                                             {LoginState::NoneNoLogin, 0}});
+            }
+            if (state == LoginState::None && succeeded(*rightReply) && !succeeded(reply) &&
+                wordOf(reply) != "undefined-password") {
+                faults.insert("without a password the request failed with \"" + wordOf(reply) +
+                              "\", not \"undefined-password\"");
+            }
+            if (state == LoginState::NoneNoLogin && succeeded(*rightReply) && !succeeded(reply)) {
+                faults.insert("without a password it failed on a controller that needs no login");
+            }
+            if (!faults.empty()) {
+                failures.push_back(failureOf(caseName, faults, logins, outcome));
+            }
+        }
+    }
+
+    // An option, which carries no password: on a controller that asks for a login and on one that needs none.
+    void sweepOption(const Entry &entry, std::vector<std::string> &failures, int &swept)
+    {
+        const std::string label = entry.name + " (" + std::to_string(entry.code) + ")" +
+                                  (entry.edition.empty() ? "" : ", " + entry.edition) + ", revision " +
+                                  std::to_string(revision());
+        if (const std::string fault = parserFault(entry); !fault.empty()) {
+            failures.push_back(label + ": " + fault);
+            return;
+        }
+        for (const LoginState state : {LoginState::None, LoginState::NoneNoLogin}) {
+            const std::string caseName = label + ", " + nameOf(state, 0);
+            std::unique_ptr<SimulatedController> controller = controllerFor(
+                [&entry, state](SimulatedController::State &s) {
+                    if (entry.setUp) {
+                        entry.setUp(s);
+                    }
+                    s.requireLogin = state != LoginState::NoneNoLogin;
+                },
+                entry.files);
+            const Outcome outcome = runOption(*controller, entry.words);
+            ++swept;
+            const std::vector<Login> logins = loginsOf(outcome);
+            std::set<std::string> faults = loginFaults(logins, outcome);
+            leftUserFaults(&entry, outcome, faults);
+            if (state == LoginState::NoneNoLogin && entry.runsWithoutLogin && outcome.exitCode != 0) {
+                faults.insert("it failed on a controller that needs no login");
+            }
+            if (!faults.empty()) {
+                failures.push_back(failureOf(caseName, faults, logins, outcome));
+            }
+        }
+    }
+
+    // A held pipe: the rules over all its requests, and what its replies must say.
+    void
+    sweepPipe(const std::string &caseName, SimulatedController &controller, const std::vector<PipeStep> &steps,
+              const std::function<void(const std::vector<Login> &, const Outcome &, std::set<std::string> &)> &expect,
+              std::vector<std::string> &failures, int &swept)
+    {
+        const Outcome outcome = runPipe(controller, steps);
+        ++swept;
+        const std::vector<Login> logins = loginsOf(outcome);
+        std::set<std::string> faults = loginFaults(logins, outcome);
+        leftUserFaults(nullptr, outcome, faults);
+        if (outcome.replies.size() < steps.size()) {
+            faults.insert("fewer replies than requests");
+        } else {
+            expect(logins, outcome, faults);
+        }
+        if (!faults.empty()) {
+            failures.push_back(failureOf(caseName, faults, logins, outcome));
+        }
+    }
+
+    void sweepPipes(std::vector<std::string> &failures, int &swept);
+
+    static void report(const std::vector<std::string> &failures, int swept)
+    {
+        std::ostringstream list;
+        for (const std::string &failure : failures) {
+            list << "\n  " << failure;
+        }
+        EXPECT_TRUE(failures.empty()) << failures.size() << " of " << swept << " cases:" << list.str();
+        EXPECT_GT(swept, 0);
     }
 
     ScopedSessionRecord session{ScopedSessionRecord::Start::Clear};
@@ -486,79 +1005,200 @@ private:
     std::filesystem::path _previousFolder;
 };
 
-// Each request of the table, as the configuration application sends it with the right password, with one that
-// another client changes after the request's first login, and without one (an option never carries one): no
-// login with a password that nobody gave the program (the request's strings, the service password, a password
-// the run itself set for that user), none with a password after the controller refused it, and no lock-out.
+void changeAdminPassword(SimulatedController::State &s)
+{
+    for (SimUser &user : s.users) {
+        if (user.name == "admin") {
+            user.password = kChanged;
+        }
+    }
+}
+
+json withPassword(json request, const std::string &password)
+{
+    request["password"] = password;
+    return request;
+}
+
+// The logins of one request of a pipe.
+std::vector<Login> ofRequest(const std::vector<Login> &logins, std::size_t request)
+{
+    std::vector<Login> out;
+    std::copy_if(logins.begin(), logins.end(), std::back_inserter(out),
+                 [request](const Login &login) { return login.request == request; });
+    return out;
+}
+
+bool hasAccepted(const std::vector<Login> &logins, const std::string &password)
+{
+    return std::any_of(logins.begin(), logins.end(), [&password](const Login &login) {
+        return login.password == password && login.result == SimLogin::Result::Accepted;
+    });
+}
+
+void LoginSweepTest::sweepPipes(std::vector<std::string> &failures, int &swept)
+{
+    const std::string at = ", revision " + std::to_string(revision());
+    const json write{{"cmd", "var_set"}, {"params", {{"id", 16}, {"value", 2}}}};
+    const json read{{"cmd", "customer_code_get"}};
+
+    // A password refused, then made right by another client: the next request that gives it logs in.
+    {
+        std::unique_ptr<SimulatedController> controller = controllerFor(nullptr);
+        sweepPipe(
+            "a refused password that becomes right" + at, *controller,
+            {PipeStep{withPassword(write, kChanged)}, PipeStep{withPassword(write, kChanged), changeAdminPassword}},
+            [](const std::vector<Login> &logins, const Outcome &outcome, std::set<std::string> &faults) {
+                if (!hasAccepted(ofRequest(logins, 1), kChanged) || !succeeded(outcome.replies[1])) {
+                    faults.insert("the password that became right did not log in");
+                }
+            },
+            failures, swept);
+    }
+    // A wrong password whose login replies are broken or lost, given again, then the right one: each request has
+    // it judged once at most, the request whose verdict was lost keeps nothing as refused, and nothing locks.
+    for (const auto &[name, broken, lost] :
+         {std::tuple{"two broken login replies", 2, 0}, std::tuple{"three broken login replies", 3, 0},
+          std::tuple{"a login reply lost with the connection", 0, 1}}) {
+        // Only the first request's replies are broken or lost.
+        const auto spoil = [broken = broken, lost = lost](SimulatedController::State &s) {
+            s.brokenLoginReplies = broken;
+            s.lostLoginReplies = lost;
+        };
+        const auto mend = [](SimulatedController::State &s) {
+            s.brokenLoginReplies = 0;
+            s.lostLoginReplies = 0;
+        };
+        std::unique_ptr<SimulatedController> controller = controllerFor(nullptr);
+        sweepPipe(
+            std::string("a wrong password with ") + name + ", again, then the right one" + at, *controller,
+            {PipeStep{withPassword(read, kWrong), spoil}, PipeStep{withPassword(read, kWrong), mend},
+             PipeStep{withPassword(read, kRight)}},
+            [](const std::vector<Login> &logins, const Outcome &outcome, std::set<std::string> &faults) {
+                if (succeeded(outcome.replies[0]) || loginWords().count(wordOf(outcome.replies[0])) == 0) {
+                    faults.insert("the request whose verdict was lost does not end with a login's word");
+                }
+                if (ofRequest(logins, 1).empty()) {
+                    faults.insert("the second request did not send its password: the lost verdict was kept "
+                                  "as a refusal");
+                }
+                if (!hasAccepted(ofRequest(logins, 2), kRight) || !succeeded(outcome.replies[2])) {
+                    faults.insert("the right password did not log in after the wrong one");
+                }
+            },
+            failures, swept);
+    }
+    // The right password, its login reply broken: the request after it may send it again.
+    {
+        std::unique_ptr<SimulatedController> controller =
+            controllerFor([](SimulatedController::State &s) { s.brokenLoginReplies = 1; });
+        sweepPipe(
+            "the right password with a broken login reply, then again" + at, *controller,
+            {PipeStep{withPassword(read, kRight)}, PipeStep{withPassword(write, kRight)}},
+            [](const std::vector<Login> &, const Outcome &outcome, std::set<std::string> &faults) {
+                if (!succeeded(outcome.replies[1])) {
+                    faults.insert("the request after the broken reply failed");
+                }
+            },
+            failures, swept);
+    }
+    // A held session whose password another client changes between two requests: the next request's login is
+    // refused once and ends with its word; one with the new password logs in.
+    {
+        std::unique_ptr<SimulatedController> controller = controllerFor(nullptr);
+        sweepPipe(
+            "a held session whose password another client changes" + at, *controller,
+            {PipeStep{withPassword(read, kRight)}, PipeStep{withPassword(write, kRight), changeAdminPassword},
+             PipeStep{withPassword(write, kRight)}, PipeStep{withPassword(write, kChanged)}},
+            [](const std::vector<Login> &logins, const Outcome &outcome, std::set<std::string> &faults) {
+                for (const std::size_t r : {1u, 2u}) {
+                    if (succeeded(outcome.replies[r]) || loginWords().count(wordOf(outcome.replies[r])) == 0) {
+                        faults.insert("request " + std::to_string(r + 1) +
+                                      " with the changed-away password does not end with a login's word");
+                    }
+                }
+                if (!hasAccepted(ofRequest(logins, 3), kChanged) || !succeeded(outcome.replies[3])) {
+                    faults.insert("the new password did not log in");
+                }
+            },
+            failures, swept);
+    }
+    // The configuration write on each edition whose identity it forces, with the password changed after each of
+    // its logins in turn, then written again with the new password: no user stays without a word.
+    std::vector<EditionCase> editions = otherEditions();
+    editions.insert(editions.begin(),
+                    EditionCase{"JX Profinet", writableConfiguration<makeJxEditionProfinet>, nullptr});
+    for (const EditionCase &edition : editions) {
+        const Entry entry{"controller_cfg_set", Op::ConfigurationSet, false, nullptr, {},
+                          "controller_cfg_get", edition.configuration};
+        const json params = paramsOf(entry);
+        const json request{{"cmd", "controller_cfg_set"}, {"params", params}};
+        std::unique_ptr<SimulatedController> probe = controllerFor(entry.setUp);
+        const Outcome right = runPipe(*probe, {PipeStep{withPassword(request, kRight)}});
+        u32 accepted = 0;
+        for (const SimLogin &login : right.sent) {
+            accepted += login.result == SimLogin::Result::Accepted ? 1 : 0;
+        }
+        for (u32 n = 1; n <= std::min(accepted, kMostChangePoints); ++n) {
+            std::unique_ptr<SimulatedController> controller = controllerFor(entry.setUp);
+            controller->afterAcceptedLogin(n, changeAdminPassword);
+            sweepPipe(
+                std::string("the configuration written on ") + edition.name +
+                    ", the password changed after accepted login " + std::to_string(n) +
+                    ", then written with the new one" + at,
+                *controller, {PipeStep{withPassword(request, kRight)}, PipeStep{withPassword(request, kChanged)}},
+                [](const std::vector<Login> &, const Outcome &, std::set<std::string> &) {}, failures, swept);
+        }
+    }
+}
+
 TEST_P(LoginSweepTest, NoRequestSendsARefusedOrUngivenPasswordOrLocksTheAccount)
 {
     std::vector<std::string> failures;
     int swept = 0;
-    for (const Entry &entry : entries()) {
-        // An option carries no password: its one state is the one without.
-        const std::vector<LoginState> states =
-            entry.option ? std::vector<LoginState>{LoginState::None}
-                         : std::vector<LoginState>{LoginState::Right, LoginState::Changed, LoginState::None};
-        const json params = entry.option ? json() : paramsOf(entry);
-        for (const LoginState state : states) {
-            const std::string caseName = entry.name + " (" + std::to_string(entry.code) + "), revision " +
-                                         std::to_string(GetParam()) + ", " + nameOf(state);
-            SCOPED_TRACE(caseName);
-            std::set<std::string> given = {kServicePassword};
-            std::unique_ptr<SimulatedController> controller = controllerFor(entry);
-            if (state == LoginState::Changed) {
-                controller->afterNextAcceptedLogin([](SimulatedController::State &s) {
-                    for (SimUser &user : s.users) {
-                        if (user.name == "admin") {
-                            user.password = kChanged;
-                        }
-                    }
-                });
-            }
-            std::vector<json> replies;
-            if (entry.option) {
-                given.insert(entry.words.begin(), entry.words.end());
-                runOption(*controller, entry.words);
-            } else {
-                std::string fault;
-                const json request = requestOf(entry, state, params, fault);
-                if (!fault.empty()) {
-                    ADD_FAILURE() << fault;
-                    break;
-                }
-                collectStrings(request, given);
-                replies = runRequest(*controller, request);
-            }
-            ++swept;
-            given.erase("");
-            std::set<std::string> candidates = given;
-            candidates.insert({"", kChanged});
-            const std::vector<std::pair<std::string, std::string>> set = controller->passwordsSet();
-            for (const auto &[user, password] : set) {
-                candidates.insert(password);
-            }
-            const std::vector<Login> logins = loginsOf(*controller, candidates);
-            std::string faults = faultsOf(logins, given, set, controller->lockOuts());
-            if (state == LoginState::Right && logins.empty()) {
-                faults += " no login: the request never got as far as one;"; // the sweep would be blind to it
-            }
-            if (!faults.empty()) {
-                failures.push_back(caseName + ":" + faults + " sent:" + describe(logins) +
-                                   (replies.empty() ? std::string() : "; reply " + replies.front().dump()));
+    switch (GetParam().shard) {
+    case Shard::Commands:
+        for (const Entry &entry : entries()) {
+            if (!entry.option) {
+                sweepCommand(entry, failures, swept);
             }
         }
+        break;
+    case Shard::Options:
+        for (const Entry &entry : entries()) {
+            if (entry.option) {
+                sweepOption(entry, failures, swept);
+            }
+        }
+        break;
+    case Shard::Editions:
+        for (const Entry &entry : editionEntries()) {
+            if (entry.option) {
+                sweepOption(entry, failures, swept);
+            } else {
+                sweepCommand(entry, failures, swept);
+            }
+        }
+        break;
+    case Shard::Pipes: sweepPipes(failures, swept); break;
     }
-    std::ostringstream list;
-    for (const std::string &failure : failures) {
-        list << "\n  " << failure;
-    }
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << swept << " cases:" << list.str();
-    EXPECT_GT(swept, 0);
+    report(failures, swept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Revisions, LoginSweepTest, ::testing::Values(27u, 29u, 30u, 33u),
-                         [](const ::testing::TestParamInfo<u32> &info) {
-                             return "Revision" + std::to_string(info.param);
+std::vector<SweepParam> sweepParams()
+{
+    std::vector<SweepParam> params;
+    for (const u32 revision : {27u, 29u, 30u, 33u, 34u}) {
+        for (const Shard shard : {Shard::Commands, Shard::Options, Shard::Editions, Shard::Pipes}) {
+            params.push_back({revision, shard});
+        }
+    }
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Revisions, LoginSweepTest, ::testing::ValuesIn(sweepParams()),
+                         [](const ::testing::TestParamInfo<SweepParam> &info) {
+                             return "Revision" + std::to_string(info.param.revision) + nameOf(info.param.shard);
                          });
 
 } // namespace
