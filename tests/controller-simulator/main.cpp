@@ -15,9 +15,9 @@
 //                        [--bus-sensor P=SERIAL]...
 //                        [--input-script M,M,...]
 //                        [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...
-//                        [--corrupt-reply CMD]... [--cut-reply CMD]... [--reply CMD=HEX]...
-//                        [--nack CMD=DETAIL[:COUNT]]... [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]...
-//                        [--update-chunk-kib N]
+//                        [--corrupt-reply CMD]... [--cut-reply CMD]... [--reply CMD=HEX]... [--nack
+//                        CMD=DETAIL[:COUNT]]...
+//                        [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]
 //                        [--request-log PATH]
 //
 // --port serves on port N (0, the default: a free port). --https serves HTTPS with a certificate of a test
@@ -48,10 +48,10 @@
 // --request-log writes, when the simulator ends, every request that came whole, one line each: the method, the path
 // and the body's length; a run on a slow link counts its attempts there.
 // --rcs-detection adds one detection that every RCS read answers (azimuth: the sensor's byte, 0-255).
-// --corrupt-reply, --cut-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD
-// (its name, such as GET_STATUS, or its number); given again, they change the request after it, in order.
+// --corrupt-reply, --reply, --nack and --no-answer change the answer to the next request of command CMD (its name,
+// such as GET_STATUS, or its number); given again, they change the request after it, in order.
 // --corrupt-reply carries the command out and breaks its answer's CRC; --cut-reply carries it out and closes the
-// connection without its answer; --reply acknowledges it with the payload
+// connection before its answer leaves; --reply acknowledges it with the payload
 // HEX (hexadecimal bytes, "-" for none) and does nothing else; --nack refuses it with DETAIL (COUNT requests in a
 // row with ":COUNT", at most 100000); --no-answer leaves it unanswered.
 #include "ControllerSimulator.h"
@@ -148,8 +148,8 @@ void usage()
            "                            [--bus-sensor P=SERIAL]...\n"
            "                            [--input-script M,M,...]\n"
            "                            [--rcs-detection SEQUENCE:DISTANCE:AZIMUTH:RAW]...\n"
-           "                            [--corrupt-reply CMD]... [--cut-reply CMD]... [--reply CMD=HEX]...\n"
-           "                            [--nack CMD=DETAIL[:COUNT]]...\n"
+           "                            [--corrupt-reply CMD]... [--cut-reply CMD]... [--reply CMD=HEX]... [--nack "
+           "CMD=DETAIL[:COUNT]]...\n"
            "                            [--no-answer CMD]... [--fee-bytes P:ADDRESS=HEX]... [--update-chunk-kib N]\n"
            "                            [--request-log PATH]\n"
            "--user's ROLE is a number: 0 observer, 1 expert, 2 engineer, 3 admin, 4 service.\n"
@@ -338,7 +338,7 @@ bool parseDeviation(const std::string &text, Options &options, SimDeviation::Kin
         break;
     }
     case SimDeviation::Kind::Silence: deviation = SimDeviation::silence(); break;
-    case SimDeviation::Kind::LostReply: deviation = SimDeviation::lostReply(); break;
+    case SimDeviation::Kind::CutReply: deviation = SimDeviation::cutReply(); break;
     default: deviation = SimDeviation::corruptedReply(); break;
     }
     options.deviations.emplace_back(command, std::move(deviation));
@@ -471,7 +471,7 @@ const OptionRow kOptionRows[] = {
     {"--corrupt-reply", nullptr,
      [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::CorruptedReply); }},
     {"--cut-reply", nullptr,
-     [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::LostReply); }},
+     [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::CutReply); }},
     {"--reply", nullptr,
      [](const std::string &v, Options &o) { return parseDeviation(v, o, SimDeviation::Kind::Ack); }},
     {"--nack", nullptr,

@@ -128,7 +128,7 @@ struct ControllerSimulator::HttpAnswer {
     std::string contentType = "application/octet-stream";
     std::string body;
     std::optional<std::string> keepAlive;
-    bool cut = false; // the controller acted, then the connection is closed without this answer
+    bool cut = false; // the connection closes instead
 };
 
 std::string ReceivedRequest::header(const std::string &name) const
@@ -557,8 +557,8 @@ ControllerSimulator::HttpAnswer ControllerSimulator::answerPacket(const Received
 }
 
 // A handler set for the command answers, else the attached controller, else the payload comes back as it went.
-// False when the controller stays silent; `corruptCrc` says whether it asked for its reply to be corrupted, `cut`
-// whether it asked for the connection to be cut instead of answering.
+// False when the controller stays silent; `corruptCrc` and `cut` say whether it asked for its reply to be
+// corrupted or for the connection to close instead.
 bool ControllerSimulator::answerByController(const ZANPacket &packet, ZANPacket &reply, bool &corruptCrc, bool &cut)
 {
     Handler handler;
@@ -578,7 +578,7 @@ bool ControllerSimulator::answerByController(const ZANPacket &packet, ZANPacket 
             return false;
         }
         corruptCrc = controller->takeCorruptedReply();
-        cut = controller->takeCutConnection();
+        cut = controller->takeCutReply();
     } else {
         const std::size_t n = std::min<std::size_t>(packet.length, reply.capacity);
         std::memcpy(reply.payload, packet.payload, n);

@@ -172,10 +172,10 @@ SimDeviation SimDeviation::corruptedReply()
     return d;
 }
 
-SimDeviation SimDeviation::lostReply()
+SimDeviation SimDeviation::cutReply()
 {
     SimDeviation d;
-    d.kind = Kind::LostReply;
+    d.kind = Kind::CutReply;
     return d;
 }
 
@@ -304,7 +304,7 @@ std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &writte
     ZANPacket reply{};
     ZANPacket_initHeader(&reply, ZAN_CMD_ACK, request.flags, request.seq, request.token);
     reply.length = 0;
-    if (!answer(request, reply)) {
+    if (!answer(request, reply) || takeCutReply()) {
         return {};
     }
     std::vector<u8> out(ZAN_PACKET_MAX_ENCODED);
@@ -313,9 +313,6 @@ std::vector<u8> SimulatedController::answerEncoded(const std::vector<u8> &writte
         return {};
     }
     out.resize(length);
-    if (takeCutConnection()) {
-        return {};
-    }
     if (takeCorruptedReply()) {
         // The last byte of the first CRC, as the HTTP simulator breaks it.
         const bool variable = (reply.flags & ZAN_PACKET_FLAG_VARIABLE_LENGTH) != 0;
@@ -366,16 +363,16 @@ void SimulatedController::recordLogin(SimLogin login)
     }
 }
 
+bool SimulatedController::takeCutReply()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::exchange(_cutReply, false);
+}
+
 bool SimulatedController::takeCorruptedReply()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return std::exchange(_corruptReply, false);
-}
-
-bool SimulatedController::takeCutConnection()
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    return std::exchange(_cutConnection, false);
 }
 
 std::function<std::vector<u8>(const std::vector<u8> &)> SimulatedController::encodedResponder()
@@ -419,7 +416,7 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             reply.length = 0;
             return true;
         case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handleNotingLostLogin(request, reply);
-        case SimDeviation::Kind::LostReply: _cutConnection = true; return handleNotingLostLogin(request, reply);
+        case SimDeviation::Kind::CutReply: _cutReply = true; return handleNotingLostLogin(request, reply);
         }
     }
     if (request.msgId == ZAN_CMD_VERIFY_PASSWORD || request.msgId == ZAN_CMD_VERIFY_SECURE_PASSWORD) {
@@ -428,7 +425,7 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             _corruptReply = true;
         } else if (_state.lostLoginReplies > 0) {
             --_state.lostLoginReplies;
-            _cutConnection = true;
+            _cutReply = true;
         }
     }
     return handleNotingLostLogin(request, reply);
@@ -438,7 +435,7 @@ bool SimulatedController::handleNotingLostLogin(const ZANPacket &request, ZANPac
 {
     const std::size_t logins = _logins.size();
     const bool answered = handle(request, reply);
-    if (_logins.size() > logins && (_corruptReply || _cutConnection || !answered)) {
+    if (_logins.size() > logins && (_corruptReply || _cutReply || !answered)) {
         _logins.back().replyLost = true;
     }
     return answered;

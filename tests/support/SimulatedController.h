@@ -139,7 +139,7 @@ struct SimLogin {
 
 // What the controller does with the next request of one command instead of its normal answer.
 struct SimDeviation {
-    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply, LostReply, Normal };
+    enum class Kind { Nack, Unauthorized, Silence, SequenceOffset, Ack, CorruptedReply, CutReply, Normal };
 
     Kind kind = Kind::Nack;
     u8 nackDetail = 0;
@@ -157,9 +157,9 @@ struct SimDeviation {
     static SimDeviation ack(std::vector<u8> payload);
     // The command is carried out, but its answer arrives with a broken CRC: a reply lost on the way back.
     static SimDeviation corruptedReply();
-    // The command is carried out, then the connection is cut before its answer leaves: a reply lost after the
-    // controller acted on it.
-    static SimDeviation lostReply();
+    // The command is carried out, and the link closes before its answer leaves: a reply lost with the connection
+    // (over HTTP the connection is closed; over the other links nothing comes back).
+    static SimDeviation cutReply();
 
     // The usual answer, `delay` late.
     static SimDeviation late(std::chrono::milliseconds delay);
@@ -296,9 +296,8 @@ public:
     // True once after `answer` filled a reply that must leave with a broken CRC (SimDeviation::corruptedReply);
     // the link that encodes the reply asks.
     bool takeCorruptedReply();
-    // True once after `answer` filled a reply that never leaves: the link is cut (SimDeviation::lostReply, a lost
-    // login reply). The HTTP simulator closes the connection; the encoded responder answers nothing.
-    bool takeCutConnection();
+    // True once after `answer` filled a reply that must not leave (SimDeviation::cutReply): the link closes instead.
+    bool takeCutReply();
 
     // The firmware-update interface (SimulatedControllerUpdate.cpp). Over HTTP: one PUT on an update path, the
     // reply body with its status and content type; false for a path that is not one of them.
@@ -402,7 +401,7 @@ private:
     bool _lockActive = false;
     std::size_t _listCursor = 0;
     bool _corruptReply = false;
-    bool _cutConnection = false;
+    bool _cutReply = false;
     int _restartZeroReadsLeft = 0;
     std::map<u8, std::size_t> _debugCursor;
     u32 _extFlashBlock = 0; // the next block of the open region
