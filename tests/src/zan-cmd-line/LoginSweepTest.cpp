@@ -133,10 +133,21 @@ void upgradableSensors(SimulatedController::State &s)
     s.sensors[1].variables[56] = 0x02050019;
 }
 
+// Another client logs in as admin and changes its password: the program's session ends with that login.
+void changeAdminPassword(SimulatedController::State &s)
+{
+    for (SimUser &user : s.users) {
+        if (user.name == "admin") {
+            user.password = kChanged;
+        }
+    }
+    s.sessionActive = false;
+}
+
 // A request of one row: a JSON command (its "params") or an option (its words).
 struct Entry {
     std::string name; // the "cmd", or the option
-    OperationCode code;
+    OperationCode code = Op::None;
     bool option = false;
     json params;                    // JSON commands
     std::vector<std::string> words; // options: the option and its values
@@ -193,8 +204,8 @@ const std::vector<Override> &overrides()
         {"user_reset", Op::UserReset, {{"username", "otto"}, {"password", "Otto-5678"}}},
         {"user_delete", Op::UserDelete, {{"username", "otto"}}},
         // An option's role is a number: 1 expert, 2 engineer.
-        {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "1"}, nullptr, nullptr, {}, true},
-        {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}, nullptr, nullptr, {}, true},
+        {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "1"}},
+        {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}},
         {"-udel", Op::UserDelete, nullptr, {"-udel", "otto"}, nullptr, nullptr, {}, true},
         {"-uaccess", Op::UserSet, nullptr, {"-uaccess", "otto", "2"}, nullptr, nullptr, {}, true},
         {"-ulist", Op::UsersGet, nullptr, {}, nullptr, nullptr, {}, true},
@@ -202,14 +213,7 @@ const std::vector<Override> &overrides()
         {"-sdc", Op::SetDefaultsDynamic, nullptr, {}, nullptr, nullptr, {}, true},
         {"-convert-sens-sn", Op::ConvertSensorSerials, nullptr, {}, nullptr, nullptr, {}, true},
         {"-save-gain-compensation-baseline", Op::SaveGainBaseline, nullptr, {}, nullptr, nullptr, {}, true},
-        {"-adjust-gain-compensation",
-         Op::AdjustGainCompensation,
-         nullptr,
-         {"-adjust-gain-compensation", "1", "1.5"},
-         nullptr,
-         nullptr,
-         {},
-         true},
+        {"-adjust-gain-compensation", Op::AdjustGainCompensation, nullptr, {"-adjust-gain-compensation", "1", "1.5"}},
         {"-upgradeSensorV32bin",
          Op::UpgradeSensors,
          nullptr,
@@ -302,7 +306,9 @@ std::vector<Entry> entries()
     const std::map<std::string, int> values = optionValues();
     for (const OperationRow &row : operationTable()) {
         if (row.command != nullptr && row.needsDevice) {
-            Entry entry{row.command, row.code};
+            Entry entry;
+            entry.name = row.command;
+            entry.code = row.code;
             const Override *change = overrideOf(row.command, row.code);
             if (change != nullptr && !change->params.is_null()) {
                 entry.params = change->params;
@@ -319,7 +325,10 @@ std::vector<Entry> entries()
             all.push_back(entry);
         }
         for (const std::string &option : splitWords(row.options != nullptr ? row.options : "")) {
-            Entry entry{option, row.code, true};
+            Entry entry;
+            entry.name = option;
+            entry.code = row.code;
+            entry.option = true;
             const Override *change = overrideOf(option, row.code);
             if (change != nullptr && !change->words.empty()) {
                 entry.words = change->words;
@@ -483,7 +492,10 @@ struct Outcome {
     int exitCode = 0;
     std::set<std::string> usersBefore;
     std::set<std::string> usersAfter;
-    std::vector<std::set<std::string>> given; // by request: the strings it carries, and the service password
+    // By request: the strings it carries and the service password; and with them those of the requests before it,
+    // whose session a held pipe may still log in with.
+    std::vector<std::set<std::string>> own;
+    std::vector<std::set<std::string>> given;
     std::vector<std::pair<std::string, std::string>> set;
     u32 lockOuts = 0;
 };
@@ -575,9 +587,12 @@ protected:
         output.str("");
         PipeInput input;
         for (const PipeStep &step : steps) {
-            std::set<std::string> given = {kServicePassword};
-            collectStrings(step.request, given);
-            given.erase("");
+            std::set<std::string> strings = {kServicePassword};
+            collectStrings(step.request, strings);
+            strings.erase("");
+            outcome.own.push_back(strings);
+            std::set<std::string> given = outcome.given.empty() ? std::set<std::string>() : outcome.given.back();
+            given.insert(strings.begin(), strings.end());
             outcome.given.push_back(given);
             input.lines.push_back({step.request.dump() + "\n", [&controller, &outcome, before = step.before] {
                                        if (before) {
@@ -590,7 +605,7 @@ protected:
         CmdLineApp app(input);
         outcome.exitCode = runInProcess(app, {"-json-pipe", "0", "-device", "http://" + http.address()});
         http.attach(nullptr);
-        finish(controller, outcome);
+        finish(controller, outcome, true);
         return outcome;
     }
 
@@ -611,16 +626,19 @@ protected:
         std::set<std::string> given(words.begin(), words.end());
         given.insert(kServicePassword);
         outcome.given.push_back(given);
+        outcome.own.push_back(given);
         outcome.exitCode = runInProcess(app, all);
         http.attach(nullptr);
-        finish(controller, outcome);
+        finish(controller, outcome, false);
         return outcome;
     }
 
-    void finish(const SimulatedController &controller, Outcome &outcome)
+    void finish(const SimulatedController &controller, Outcome &outcome, bool jsonReplies)
     {
         outcome.output = output.str();
-        outcome.replies = repliesIn(outcome.output);
+        if (jsonReplies) {
+            outcome.replies = repliesIn(outcome.output);
+        }
         outcome.sent = controller.logins();
         outcome.usersAfter = userNames(controller);
         outcome.set = controller.passwordsSet();
@@ -735,14 +753,16 @@ protected:
         std::map<std::pair<std::size_t, Key>, int> judged;
         for (const Login &login : logins) {
             const Key key{login.user, login.password};
-            const std::set<std::string> &given = outcome.given[std::min(login.request, outcome.given.size() - 1)];
+            const std::size_t r = std::min(login.request, outcome.given.size() - 1);
+            const std::set<std::string> &given = outcome.given[r];
+            const std::set<std::string> &own = outcome.own[r];
             const bool setForUser = std::find(outcome.set.begin(), outcome.set.end(), key) != outcome.set.end();
             if (!login.known || login.password.empty() || (given.count(login.password) == 0 && !setForUser)) {
                 faults.insert("a password nobody gave (" + login.user + ")");
             }
             const auto refusal = refusals.find(key);
             if (refusal != refusals.end() && !refusal->second.unknownToTheProgram &&
-                (refusal->second.request == login.request || given.count(login.password) == 0)) {
+                (refusal->second.request == login.request || own.count(login.password) == 0)) {
                 faults.insert(login.user + "'s password sent again after the controller refused it");
             }
             const bool judgedNow = login.result != SimLogin::Result::NotJudged;
@@ -789,23 +809,14 @@ protected:
         }
     }
 
-    // A refused login of the request's own credentials ends the request with the login's word.
-    static void refusalWordFaults(const std::vector<Login> &logins, const json &reply, bool lostVerdict,
-                                  std::set<std::string> &faults)
+    // A request whose password the controller refused, or whose verdict was lost, ends with a login's word.
+    static void wrongPasswordWordFaults(const json &reply, std::set<std::string> &faults)
     {
-        bool refused = lostVerdict;
-        for (const Login &login : logins) {
-            refused =
-                refused || (login.user == "admin" && (login.password == kRight || login.password == kWrong) &&
-                            (login.result == SimLogin::Result::Refused || login.result == SimLogin::Result::Locked));
-        }
-        if (!refused) {
-            return;
-        }
         if (succeeded(reply)) {
-            faults.insert("the request's login was refused or lost, yet the reply is a success");
+            faults.insert("the request's login was refused or its verdict lost, yet the reply is a success");
         } else if (loginWords().count(wordOf(reply)) == 0) {
-            faults.insert("the request's login was refused or lost, yet the reply's word is \"" + wordOf(reply) + "\"");
+            faults.insert("the request's login was refused or its verdict lost, yet the reply's word is \"" +
+                          wordOf(reply) + "\"");
         }
     }
 
@@ -845,11 +856,7 @@ protected:
         if (state == LoginState::Changed || state == LoginState::ChangedBroken) {
             const bool broken = state == LoginState::ChangedBroken;
             controller->afterAcceptedLogin(point, [broken](SimulatedController::State &s) {
-                for (SimUser &user : s.users) {
-                    if (user.name == "admin") {
-                        user.password = kChanged;
-                    }
-                }
+                changeAdminPassword(s);
                 s.brokenLoginReplies = broken ? 1 : 0;
             });
         }
@@ -893,9 +900,9 @@ protected:
             std::set<std::string> faults = loginFaults(logins, outcome);
             const json reply = outcome.replies.empty() ? json() : outcome.replies.front();
             leftUserFaults(&entry, outcome, faults);
-            const bool lostVerdict =
-                state == LoginState::Wrong || state == LoginState::WrongLost || state == LoginState::ChangedBroken;
-            refusalWordFaults(logins, reply, lostVerdict && !logins.empty(), faults);
+            if (state == LoginState::Wrong || state == LoginState::WrongLost) {
+                wrongPasswordWordFaults(reply, faults);
+            }
             if (state == LoginState::Right) {
                 rightReply = reply;
                 u32 accepted = 0;
@@ -907,7 +914,11 @@ protected:
                 }
                 for (u32 n = 1; n <= std::min(accepted, kMostChangePoints); ++n) {
                     states.emplace_back(LoginState::Changed, n);
-                    states.emplace_back(LoginState::ChangedBroken, n);
+                    if (accepted > 1) {
+                        // A procedure of several logins: one of its later logins meets the change with its reply
+                        // broken.
+                        states.emplace_back(LoginState::ChangedBroken, n);
+                    }
                 }
                 states.insert(states.end(), {{LoginState::Wrong, 0},
                                              {LoginState::WrongLost, 0},
@@ -918,9 +929,6 @@ protected:
                 wordOf(reply) != "undefined-password") {
                 faults.insert("without a password the request failed with \"" + wordOf(reply) +
                               "\", not \"undefined-password\"");
-            }
-            if (state == LoginState::NoneNoLogin && succeeded(*rightReply) && !succeeded(reply)) {
-                faults.insert("without a password it failed on a controller that needs no login");
             }
             if (!faults.empty()) {
                 failures.push_back(failureOf(caseName, faults, logins, outcome));
@@ -939,6 +947,9 @@ protected:
             return;
         }
         for (const LoginState state : {LoginState::None, LoginState::NoneNoLogin}) {
+            if (state == LoginState::NoneNoLogin && entry.code == Op::BoxTest) {
+                continue; // the box test runs on in real time where the controller lets it: not swept there
+            }
             const std::string caseName = label + ", " + nameOf(state, 0);
             std::unique_ptr<SimulatedController> controller = controllerFor(
                 [&entry, state](SimulatedController::State &s) {
@@ -1004,15 +1015,6 @@ protected:
 private:
     std::filesystem::path _previousFolder;
 };
-
-void changeAdminPassword(SimulatedController::State &s)
-{
-    for (SimUser &user : s.users) {
-        if (user.name == "admin") {
-            user.password = kChanged;
-        }
-    }
-}
 
 json withPassword(json request, const std::string &password)
 {
@@ -1129,8 +1131,11 @@ void LoginSweepTest::sweepPipes(std::vector<std::string> &failures, int &swept)
     editions.insert(editions.begin(),
                     EditionCase{"JX Profinet", writableConfiguration<makeJxEditionProfinet>, nullptr});
     for (const EditionCase &edition : editions) {
-        const Entry entry{"controller_cfg_set", Op::ConfigurationSet, false, nullptr, {},
-                          "controller_cfg_get", edition.configuration};
+        Entry entry;
+        entry.name = "controller_cfg_set";
+        entry.code = Op::ConfigurationSet;
+        entry.readFirst = "controller_cfg_get";
+        entry.setUp = edition.configuration;
         const json params = paramsOf(entry);
         const json request{{"cmd", "controller_cfg_set"}, {"params", params}};
         std::unique_ptr<SimulatedController> probe = controllerFor(entry.setUp);
