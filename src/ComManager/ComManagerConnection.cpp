@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace Corvane {
 
@@ -53,19 +54,46 @@ constexpr u32 kLoginTries = 3;
 // What a login's result makes of the credentials it was given, which the session now holds: accepted, they are
 // the ones to log in with again; refused, they are forgotten, so that nothing sends them again by itself (each
 // refused login counts toward the account's lock), and the command or procedure that asked for the login ends
-// with its word. A login that got no answer leaves them as they were.
+// with its word. A login that got no answer leaves them as they were; one whose verdict was lost ends the
+// request too, and keeps nothing as refused.
 void noteLoginResult(const std::string &user, const std::string &password, int result)
 {
     ComSessionState &session = comSessionState;
     if (result == kResultLoginOk) {
         session.passwordAccepted = true;
         session.reloginRefusal = 0;
+        noteAccepted(user, password);
+    } else if (result == kLoginVerdictLost) {
+        session.sessionPassword.clear();
+        session.passwordAccepted = false;
+        session.reloginRefusal = result;
+        noteVerdictLost(user, password);
     } else if (result != kResultReadingError && result != kResultTimeout) {
         session.sessionPassword.clear();
         session.passwordAccepted = false;
         session.reloginRefusal = result;
         noteRefusal(user, password, result);
     }
+}
+
+// The login in progress handed its password to the controller to be judged: its verify step went out. Logins run
+// on the thread of the operation, one at a time.
+bool g_verdictAsked = false;
+
+// After a login whose verdict was lost: whether the controller now holds a session, where its revision's session
+// query can tell; nullopt where it cannot, or the query failed. From the session tokens on, a session is the
+// token's, and the token came in the reply that was lost: the query cannot name it (and at the first revision of
+// tokens it tells no session from another client's).
+std::optional<bool> sessionAfterLostVerdict(ComManager &manager)
+{
+    if (controllerHas(kSessionTokenRevision)) {
+        return std::nullopt;
+    }
+    u8 state = 0;
+    if (!manager.getSessionState(&state, 0)) {
+        return std::nullopt;
+    }
+    return state != 0;
 }
 
 // A login's password goes out in one try: verifyPassword makes the whole login again when its reply was lost,
@@ -110,6 +138,8 @@ bool ComManager::connect(std::string deviceType, std::string address, std::strin
     ComSessionState &session = comSessionState;
     session.sessionPassword = password;
     session.passwordAccepted = false;
+    // A connection begins a request of its own: what was lost in an earlier one may be asked again.
+    session.verdictsLost.clear();
     if (user.empty()) {
         ZAN_LOG_WARNING("USERNAME NOT INSERTED, admin IS USED AS DEFAULT");
         session.sessionUser = "admin";
@@ -341,10 +371,15 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     ZANUserRecord *out = userRecord != nullptr ? userRecord : &scratchRecord;
     *seconds = 0;
 
-    const int refused = secret.empty() ? kLoginWithoutPassword : refusedBefore(name, secret);
+    int refused = secret.empty() ? kLoginWithoutPassword : refusedBefore(name, secret);
+    if (refused == 0 && verdictLost(name, secret)) {
+        refused = kLoginVerdictLost;
+    }
     if (refused != 0) {
-        ZAN_LOG_WARNING(secret.empty() ? "No password to log in as %s with: no login sent"
-                                       : "The controller refused this password of %s before: not sent again",
+        ZAN_LOG_WARNING(secret.empty()                 ? "No password to log in as %s with: no login sent"
+                        : refused == kLoginVerdictLost ? "The verdict on this password of %s was lost: not sent again"
+                                                       : "The controller refused this password of %s before: not "
+                                                         "sent again",
                         name);
         if (session.sessionUser == name && session.sessionPassword == secret) {
             session.sessionPassword.clear();
@@ -367,6 +402,7 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
                                                                 : secret.size() <= kMaxSimplePasswordLength;
     int result = kResultReadingError;
     for (u32 attempt = 0; fits && attempt < kLoginTries && result == kResultReadingError; ++attempt) {
+        g_verdictAsked = false;
         if (controllerHas(kSessionTokenRevision)) {
             u32 token = 0;
             result = verifySecurePassword(name.c_str(), secret.c_str(), seconds, out, &token);
@@ -379,7 +415,27 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
                                                                : verifySimplePassword(secret.c_str());
             out->accessLevel = kAdminAccessLevel;
         }
+        // A login whose password never reached the controller (a lost selection or challenge) is made again whole.
+        // One that did may have been judged: each judgement of a wrong password counts toward the lock, so it goes
+        // out again only when this run has seen the controller accept it; otherwise the verdict is learnt where
+        // the revision lets the program ask, and else the request ends without it.
+        if (result != kResultReadingError || !g_verdictAsked || acceptedBefore(name, secret)) {
+            continue;
+        }
+        // Kept as lost while the controller is asked: a refusal of the query must not log in with it again.
+        noteVerdictLost(name, secret);
+        const std::optional<bool> held = sessionAfterLostVerdict(*this);
+        if (held && *held) {
+            ZAN_LOG_INFO("The login's reply was lost; the controller holds a session: the password was accepted");
+            session.sessionUser = name;
+            session.sessionPassword = secret;
+            result = kResultLoginOk;
+        } else {
+            ZAN_LOG_WARNING("The verdict on the password of %s was lost: it is not sent again in this request", name);
+            result = kLoginVerdictLost;
+        }
     }
+    g_verdictAsked = false;
     noteLoginResult(name, secret, result);
     return result;
 }
@@ -405,8 +461,11 @@ int ComManager::verifySecurePassword(const char *user, const char *password, u8 
         return kResultReadingError;
     }
     putLengthPrefixed(request, secret);
+    const bool exchanged = exchange(request, reply, acceptResponse, oneTry());
+    // Refused with a NACK, the password was not judged; answered, or not answered at all, it may have been.
+    g_verdictAsked = exchanged || unansweredExchange;
     // A short record would read as result 0: a login that never was.
-    if (!exchange(request, reply, acceptResponse, oneTry()) || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
+    if (!exchanged || !carries(reply, ZAN_PAYLOAD_USER_SIZE)) {
         return kResultReadingError;
     }
     ZANUserRecord record{};
@@ -437,7 +496,11 @@ bool ComManager::secureStep(u8 command, const char *password, u8 (&answer)[3])
     putLengthPrefixed(request, secret);
     // The step and its result at least: a shorter answer would read as result 0, a password accepted.
     const ExchangeArgs args = command == ZAN_CMD_VERIFY_SECURE_PASSWORD ? oneTry() : ExchangeArgs{};
-    if (!exchange(request, reply, acceptResponse, args) || !carries(reply, kSecureStepAnswerRead)) {
+    const bool exchanged = exchange(request, reply, acceptResponse, args);
+    if (command == ZAN_CMD_VERIFY_SECURE_PASSWORD) {
+        g_verdictAsked = exchanged || unansweredExchange; // as for the user scheme's login
+    }
+    if (!exchanged || !carries(reply, kSecureStepAnswerRead)) {
         return false;
     }
     ZANPayload_unpackVerifySecurePassword(&reply, answer);
@@ -494,8 +557,10 @@ int ComManager::verifySimplePassword(const char *password)
     text.length = static_cast<u8>(digest.size());
     std::memcpy(text.text, digest.data(), digest.size());
     ZANPayload_packVerifyPassword(&verify, &text);
+    const bool exchanged = exchange(verify, answer, acceptResponse, oneTry());
+    g_verdictAsked = exchanged || unansweredExchange; // as for the user scheme's login
     // Status 0 is a correct password: an empty reply must not read as one.
-    if (!exchange(verify, answer, acceptResponse, oneTry()) || !carries(answer, 1)) {
+    if (!exchanged || !carries(answer, 1)) {
         ZAN_LOG_ERROR("Check password error");
         return kResultReadingError;
     }
@@ -674,6 +739,10 @@ bool ComManager::keepAliveSession(ZANPacket *pending)
         result = true;
     } else if (session.sessionPassword.empty()) {
         ZAN_LOG_WARNING("WARNING: no authentication data stored");
+        if (comSessionState.reloginRefusal == 0) {
+            // Nobody gave a password, and the controller wants a login: the command ends, and says so.
+            comSessionState.reloginRefusal = kLoginWithoutPassword;
+        }
     } else {
         if (controllerHas(kSessionTokenRevision)) {
             ZAN_LOG_INFO("keepAliveSession -> supportsZanPR200");

@@ -5,6 +5,7 @@
 #include "ComManagerFirmwareUpdateInternal.h"
 
 #include "ComManagerInternal.h"
+#include "ComSessionState.h"
 #include "Log.h"
 #include "SensorCount.h"
 #include "ZANCommandCodes.h"
@@ -394,7 +395,9 @@ int ComManager::closeSensorFwUpdateSession(u32 checksum)
     waitMs(5000);
     ZAN_LOG_INFO("Sensor close FW update session");
     ZAN_LOG_INFO("File CRC: %X", checksum);
-    if (!keepAliveSession(nullptr)) {
+    // Without a password nobody logs in again: the close goes out as it is, and a controller that wants a login
+    // refuses it.
+    if (!comSessionState.sessionPassword.empty() && !keepAliveSession(nullptr)) {
         ZAN_LOG_ERROR("Reauthentication fail");
         return -2;
     }

@@ -180,6 +180,40 @@ std::string userName(const char *user)
     return user != nullptr ? std::string(user) : std::string("admin");
 }
 
+namespace {
+
+bool holds(const std::vector<ComSessionState::AccountPassword> &kept, const std::string &user,
+           const std::string &password)
+{
+    const std::string account = accountOf(user);
+    return std::any_of(kept.begin(), kept.end(), [&](const ComSessionState::AccountPassword &known) {
+        return known.account == account && known.password == password;
+    });
+}
+
+void keep(std::vector<ComSessionState::AccountPassword> &kept, const std::string &user, const std::string &password)
+{
+    if (holds(kept, user, password)) {
+        return;
+    }
+    if (kept.size() >= kRefusalsKept) {
+        kept.erase(kept.begin());
+    }
+    kept.push_back({accountOf(user), password});
+}
+
+void drop(std::vector<ComSessionState::AccountPassword> &kept, const std::string &user, const std::string &password)
+{
+    const std::string account = accountOf(user);
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const ComSessionState::AccountPassword &known) {
+                                  return known.account == account && known.password == password;
+                              }),
+               kept.end());
+}
+
+} // namespace
+
 int refusedBefore(const std::string &user, const std::string &password)
 {
     const std::string account = accountOf(user);
@@ -201,6 +235,30 @@ void noteRefusal(const std::string &user, const std::string &password, int resul
         kept.erase(kept.begin());
     }
     kept.push_back({accountOf(user), password, result});
+    drop(comSessionState.acceptedLogins, user, password);
+}
+
+bool acceptedBefore(const std::string &user, const std::string &password)
+{
+    return holds(comSessionState.acceptedLogins, user, password);
+}
+
+void noteAccepted(const std::string &user, const std::string &password)
+{
+    // Whatever was refused of this account before holds no more: the controller starts its count again.
+    forgetRefusals(user);
+    drop(comSessionState.verdictsLost, user, password);
+    keep(comSessionState.acceptedLogins, user, password);
+}
+
+bool verdictLost(const std::string &user, const std::string &password)
+{
+    return holds(comSessionState.verdictsLost, user, password);
+}
+
+void noteVerdictLost(const std::string &user, const std::string &password)
+{
+    keep(comSessionState.verdictsLost, user, password);
 }
 
 void forgetRefusals(const std::string &user)

@@ -128,5 +128,12 @@ int refusedBefore(const std::string &user, const std::string &password);
 void noteRefusal(const std::string &user, const std::string &password, int result);
 // A user this program made, deleted or gave a password: what was refused of it before holds no more.
 void forgetRefusals(const std::string &user);
+// Whether the controller accepted `password` of `user` in this run (and has not refused it since).
+bool acceptedBefore(const std::string &user, const std::string &password);
+// An accepted login: kept as accepted, and the refusals of that user forgotten.
+void noteAccepted(const std::string &user, const std::string &password);
+// Whether a login with `password` of `user` went out in this request and its verdict was lost.
+bool verdictLost(const std::string &user, const std::string &password);
+void noteVerdictLost(const std::string &user, const std::string &password);
 
 } // namespace Corvane::ComManagerDetail

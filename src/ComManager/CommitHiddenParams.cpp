@@ -30,6 +30,7 @@ constexpr u8 kServiceLevel = 4;
 constexpr int kLoginOk = 0;
 constexpr int kOperationOk = 4;
 constexpr int kUserNotFound = 14;
+constexpr int kResultNoAnswer = 5;
 constexpr u32 kUserAttempts = 5;
 constexpr u32 kIdentityAttempts = 5;
 
@@ -203,6 +204,14 @@ ErrCodeRetVal_t forceEditionIdentity(ComManager &manager, Fieldbus bus, bool gat
             readOk = written && manager.commit("fieldbus-params", 1, nullptr);
             ZAN_LOG_INFO("Result: %?i", readOk ? 1 : 0);
             restartNeeded = true;
+        }
+        if (readOk && !change && comSessionState.temporaryUserLeft) {
+            // The identity is in line, but an earlier request of this run left the temporary user behind: it goes
+            // now, as it would before a new one were made.
+            if (CommitHiddenParams::deleteTemporaryUser(manager, user, password) ==
+                CommitHiddenParams::UserStep::LoginRefused) {
+                return ErrCodeRetVal_t(ErrorWord::FieldbusParameterError);
+            }
         }
         ++attempt;
         if (readOk) {
@@ -410,6 +419,9 @@ CommitHiddenParams::UserStep CommitHiddenParams::makeTemporaryUser(ComManager &m
         }
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] Create temporary user");
         const int c = manager.makeUser(kTemporaryUser, temporaryPassword.c_str(), kServiceLevel);
+        if (c == kOperationOk) {
+            comSessionState.temporaryUserLeft = true; // until a delete of it succeeds
+        }
         waitMs(4000);
         if (c != kOperationOk) {
             ZAN_LOG_WARNING("[EnvironmentalRobustness] Create temporary user error: %s", formatUserOperationResult(c));
@@ -452,17 +464,21 @@ CommitHiddenParams::UserStep CommitHiddenParams::deleteTemporaryUser(ComManager 
                                                                      std::string password)
 {
     ZANUserRecord record{};
+    int why = kResultNoAnswer;
+    UserStep step = UserStep::Failed;
     for (u32 i = 0; i < kUserAttempts; ++i) {
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] Delete temporary user retry: %?i", i);
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] Login as original user");
         const int r = login(manager, user, password, record);
         if (r != kLoginOk) {
             ZAN_LOG_WARNING("[EnvironmentalRobustness] Login as original user error: %s", formatUserOperationResult(r));
+            why = r;
             if (r == kLoginWithoutPassword) {
                 break; // nobody gave one, and without it no user was made either
             }
             if (loginRefused(r)) {
-                return UserStep::LoginRefused;
+                step = UserStep::LoginRefused;
+                break;
             }
             continue;
         }
@@ -472,16 +488,29 @@ CommitHiddenParams::UserStep CommitHiddenParams::deleteTemporaryUser(ComManager 
         waitMs(300);
         if (d == kUserNotFound) {
             ZAN_LOG_DEBUG("[EnvironmentalRobustness] Temporary user not found");
-            return UserStep::Done;
+            step = UserStep::Done;
+            break;
         }
         if (d == kOperationOk) {
             ZAN_LOG_DEBUG("[EnvironmentalRobustness] Successfully deleted temporary user");
-            return UserStep::Done;
+            step = UserStep::Done;
+            break;
         }
+        why = d;
         ZAN_LOG_WARNING("[EnvironmentalRobustness] Delete temporary user error: %s", formatUserOperationResult(d));
     }
-    ZAN_LOG_ERROR("[EnvironmentalRobustness] Delete service user failed after all the retries");
-    return UserStep::Failed;
+    if (step == UserStep::Done) {
+        comSessionState.temporaryUserLeft = false;
+    } else if (comSessionState.temporaryUserLeft) {
+        // A user this run made stays: the reply names it, with the word of what kept it.
+        ZAN_LOG_ERROR("Temporary user %s stays on the controller (%s)", std::string(kTemporaryUser),
+                      formatUserOperationResult(why));
+        comSessionState.noteUserLeft(kTemporaryUser, why);
+    }
+    if (step == UserStep::Failed) {
+        ZAN_LOG_ERROR("[EnvironmentalRobustness] Delete service user failed after all the retries");
+    }
+    return step;
 }
 
 } // namespace Corvane

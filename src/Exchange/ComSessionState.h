@@ -7,6 +7,11 @@
 
 namespace Corvane {
 
+// A login result of the program's own, beside those of IComManager.h: the password was sent and its verdict lost
+// (a broken reply, a cut connection) where the program cannot learn it. The controller may have judged it, so it
+// does not go out again in this request, which ends with this result (loginRefused holds for it).
+inline constexpr int kLoginVerdictLost = 257;
+
 struct ComSessionState {
     std::string sessionUser;     // "admin" when none is given
     std::string sessionPassword; // empty after a failed password change and after a refused login
@@ -25,6 +30,36 @@ struct ComSessionState {
         int result = 0;
     };
     std::vector<RefusedLogin> refusedLogins;
+    // Passwords the controller accepted in this run: one of them may go out again after its reply was lost.
+    struct AccountPassword {
+        std::string account;
+        std::string password;
+    };
+    std::vector<AccountPassword> acceptedLogins;
+    // Passwords sent in this request whose verdict was lost (a broken reply, a cut connection): the controller may
+    // have judged them, so none goes out again before the next request.
+    std::vector<AccountPassword> verdictsLost;
+    // Users a procedure of this request made and could not remove: the reply names each with the word of what kept
+    // it (the user can delete it with user_delete): the result of the login that failed, or of the delete.
+    struct UserLeft {
+        std::string name;
+        int result = 0;
+    };
+    std::vector<UserLeft> usersLeft;
+    void noteUserLeft(const std::string &name, int result)
+    {
+        for (UserLeft &left : usersLeft) {
+            if (left.name == name) {
+                left.result = result;
+                return;
+            }
+        }
+        usersLeft.push_back({name, result});
+    }
+    // The temporary and the service user that a procedure of this run left on the controller: a later procedure of
+    // the run that can log in removes them.
+    bool temporaryUserLeft = false;
+    bool serviceUserLeft = false;
     // The credentials that a request brought while the session was held with others: when the controller
     // refuses the held ones in a re-authentication, the request's own log in instead. Kept for one request.
     std::string standbyUser;

@@ -293,6 +293,8 @@ void CmdLineApp::runDevicePath()
     ComSessionState &session = comSessionState;
     session.standbyUser.clear();
     session.standbyPassword.clear();
+    // A password whose verdict an earlier request lost may be judged once in this one.
+    session.verdictsLost.clear();
     if (!session.passwordAccepted) {
         // Until a login has succeeded, each request is its own user, with its own password or none: a right
         // password after a missing or refused one must not be met by a retry of an earlier request's, and an

@@ -32,6 +32,7 @@ namespace {
 constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kNetxMask = 255;
 constexpr int kUserOperationOk = 4;
+constexpr int kUserNotFound = 14;
 constexpr std::chrono::seconds kAfterWaitSleep{3};
 constexpr std::chrono::seconds kSensorsConnectLimit{20};
 // A short pause between passes keeps the wait from flooding the bus while the sensors start.
@@ -205,37 +206,52 @@ ServiceLogin ensureServiceLogin(IComManager &manager)
     const int service = manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
     if (service == 0) {
         ZAN_LOG_INFO("--> Service okay");
+        // A service user that an earlier procedure of this run could not remove goes at the end of this one.
+        outcome.created = comSessionState.serviceUserLeft;
         return outcome;
     }
     // Every further login is the session user's, or the service user's once it is made: a refused one ends the
-    // procedure, as each refused login counts toward the lock.
-    if (service == kLoginResultLocked) {
+    // procedure, as each refused login counts toward the lock; so does a service login whose verdict was lost.
+    if (service == kLoginResultLocked || service == kLoginVerdictLost) {
         outcome.refused = true;
         return outcome;
     }
     comSessionState.reloginRefusal = 0; // the service user's refusal is what makes it, not an end
-    const int own = saved.password.empty()
-                        ? kLoginWithoutPassword
-                        : manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
-    if (own == kLoginWithoutPassword) {
-        // Nobody gave a password: no user can be made, and the procedure runs without a login as far as the
-        // controller lets it.
-        ZAN_LOG_INFO("--> Service not created");
-        return outcome;
-    }
-    if (loginRefused(own)) {
+    if (saved.password.empty()) {
+        // Nobody gave a password: no login goes out, and each step runs as far as the controller lets it.
+        ZAN_LOG_INFO("--> No password: the service user is made without a login");
+    } else if (loginRefused(manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record))) {
         outcome.refused = true;
         return outcome;
     }
+    // A step the controller refused for want of a login (or whose login it refused) ends the procedure.
+    const auto refusedStep = [] { return comSessionState.reloginRefusal != 0; };
     manager.deleteUser(kServiceUser);
+    if (refusedStep()) {
+        outcome.refused = true;
+        return outcome;
+    }
     if (manager.makeUser(kServiceUser, kServicePassword, kServiceRole) != kUserOperationOk) {
+        if (refusedStep()) {
+            outcome.refused = true;
+            return outcome;
+        }
         // A controller without user accounts, or one that keeps no more: the procedure goes on as the session's
         // user, whose password is left as it is.
         ZAN_LOG_INFO("--> Service not created");
         return outcome;
     }
+    const int first = manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record);
+    if (first == kUserNotFound) {
+        // The controller does not know the user it said it made (the mock device keeps its own users): nothing is
+        // there to log in as or to remove, and the procedure goes on as the session's user.
+        comSessionState.reloginRefusal = 0;
+        ZAN_LOG_INFO("--> Service not created");
+        return outcome;
+    }
     outcome.created = true;
-    outcome.refused = loginRefused(manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record));
+    comSessionState.serviceUserLeft = true; // until a delete of it succeeds
+    outcome.refused = loginRefused(first);
     if (!outcome.refused) {
         manager.setPassword(kServiceUser, kServicePassword);
         outcome.refused = loginRefused(manager.verifyPassword(kServiceUser, kServicePassword, &seconds, &record));
@@ -249,17 +265,64 @@ bool removeServiceUser(IComManager &manager)
     const SavedLogin &saved = savedLogin();
     u8 seconds = 0;
     ZANUserRecord record{};
-    if (manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record) != 0) {
-        ZAN_LOG_ERROR("The service user \"%s\" stays on the controller: the login as %s failed",
-                      std::string(kServiceUser), saved.user);
-        return false;
+    // The error word of a request that a refused step ended stays that step's: the removal's failure only names
+    // the user then.
+    const int ended = comSessionState.reloginRefusal;
+    int why = 0;
+    if (!saved.password.empty()) {
+        why = manager.verifyPassword(saved.user.c_str(), saved.password.c_str(), &seconds, &record);
+        if (why != 0) {
+            ZAN_LOG_ERROR("The service user \"%s\" stays on the controller: the login as %s failed",
+                          std::string(kServiceUser), saved.user);
+        }
     }
-    if (manager.deleteUser(kServiceUser) == kUserOperationOk) {
-        ZAN_LOG_INFO("--> Service removed");
-        return true;
+    // Without a password nothing logs in: the delete goes out with the rights the connection has, and the session
+    // is again without a password, as the procedure found it.
+    const auto restoreSession = [&saved] {
+        if (saved.password.empty()) {
+            comSessionState.sessionUser = saved.user;
+            comSessionState.sessionPassword.clear();
+            comSessionState.passwordAccepted = false;
+        }
+    };
+    if (why == 0) {
+        comSessionState.reloginRefusal = 0;
+        why = manager.deleteUser(kServiceUser);
+        restoreSession();
+        if (why == kUserOperationOk) {
+            ZAN_LOG_INFO("--> Service removed");
+            comSessionState.serviceUserLeft = false;
+            return true;
+        }
+        if (comSessionState.reloginRefusal != 0) {
+            why = comSessionState.reloginRefusal;
+        }
+        ZAN_LOG_ERROR("Cannot remove the service user");
     }
-    ZAN_LOG_ERROR("Cannot remove the service user");
+    comSessionState.noteUserLeft(kServiceUser, why);
+    if (ended != 0) {
+        comSessionState.reloginRefusal = ended;
+    }
     return false;
+}
+
+void deleteServiceUser(IComManager &manager, bool created)
+{
+    const int deleted = manager.deleteUser(kServiceUser);
+    const SavedLogin &saved = savedLogin();
+    if (created && saved.password.empty()) {
+        // The session is again without a password, as the procedure found it.
+        comSessionState.sessionUser = saved.user;
+        comSessionState.sessionPassword.clear();
+        comSessionState.passwordAccepted = false;
+    }
+    if (deleted == kUserOperationOk) {
+        comSessionState.serviceUserLeft = false;
+    } else if (created) {
+        ZAN_LOG_ERROR("Cannot remove the service user");
+        comSessionState.noteUserLeft(kServiceUser,
+                                     comSessionState.reloginRefusal != 0 ? comSessionState.reloginRefusal : deleted);
+    }
 }
 
 std::uint32_t serviceProcedureSensorCount(IComManager &manager)

@@ -31,6 +31,9 @@ ServiceLogin ensureServiceLogin(IComManager &manager);
 // Removes the service user that ensureServiceLogin created and logs in again as the session's user; false, the
 // reason logged, when the user stays.
 bool removeServiceUser(IComManager &manager);
+// Deletes the service user as the session now is; one that `created` (or an earlier procedure of the run) made and
+// that stays is named in the reply.
+void deleteServiceUser(IComManager &manager, bool created);
 // The sensor count as the controller reports it; 0, logged, when it cannot be read: the procedure goes on.
 std::uint32_t serviceProcedureSensorCount(IComManager &manager);
 

@@ -180,11 +180,17 @@ void updateRcsParameters(OperationContext &c)
     ZAN_LOG_INFO("RCS Calibration in progress... (The operation takes several minutes)");
     ProcedureLog log;
     bool ok = false;
+    bool created = false;
     // The service user goes on every way out, also when a step throws.
     try {
-        if (ensureServiceLogin(manager).refused) {
+        const ServiceLogin login = ensureServiceLogin(manager);
+        created = login.created;
+        if (login.refused) {
+            if (created) {
+                deleteServiceUser(manager, created);
+            }
             log.tell();
-            return; // the login's word answers; no user was made that would need deleting
+            return; // the login's word answers
         }
         const u32 count = sensorPlaces(serviceProcedureSensorCount(manager));
         bool restartedByUpdate = false;
@@ -207,12 +213,12 @@ void updateRcsParameters(OperationContext &c)
         }
     } catch (...) {
         log.quiet();
-        manager.deleteUser(kServiceUser);
+        deleteServiceUser(manager, created);
         log.tell();
         throw;
     }
     log.quiet();
-    manager.deleteUser(kServiceUser);
+    deleteServiceUser(manager, created);
     log.tell();
     c.ok = ok;
 }

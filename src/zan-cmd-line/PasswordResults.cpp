@@ -1,5 +1,6 @@
 #include "PasswordResults.h"
 
+#include "ComSessionState.h"
 #include "ErrorWords.h"
 #include "IComManager.h"
 #include "Log.h"
@@ -33,7 +34,8 @@ constexpr PasswordResult kPasswordResults[] = {
     {15, "User already exists", ErrorWord::UserAlreadyExists},
     {16, "User not auth", ErrorWord::UserNotAuthenticated},
     {200, "Operation running", nullptr},
-    {kLoginWithoutPassword, "No password given", ErrorWord::AuthenticationError},
+    {kLoginWithoutPassword, "No password given", ErrorWord::UndefinedPassword},
+    {kLoginVerdictLost, "Login verdict lost", ErrorWord::AuthenticationError},
 };
 
 } // namespace

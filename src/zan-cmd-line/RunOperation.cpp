@@ -12,6 +12,9 @@
 
 #include <exception>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -28,11 +31,45 @@ void leaveSession(OperationContext &context)
     }
 }
 
+// A reply that also names the users a procedure made and could not remove, each with the word of what kept it, in
+// "users_left": [{"username": ..., "reason": ...}], so that the user can delete them with user_delete.
+class NamingUsersLeft final : public OutputMessage {
+public:
+    NamingUsersLeft(std::unique_ptr<OutputMessage> reply, std::vector<std::pair<std::string, std::string>> users)
+        : _reply(std::move(reply)), _users(std::move(users))
+    {
+        setSuccess(_reply->getSuccess());
+        setErrorCode(_reply->getErrorCode().c_str());
+    }
+
+    bool toJson(std::string &text) override
+    {
+        std::string own;
+        if (!_reply->toJson(own)) {
+            return false;
+        }
+        nlohmann::json root = nlohmann::json::parse(own);
+        nlohmann::json users = nlohmann::json::array();
+        for (const auto &[name, reason] : _users) {
+            users.push_back({{"username", name}, {"reason", reason}});
+        }
+        root["users_left"] = std::move(users);
+        text = writeCompact(root);
+        return true;
+    }
+    bool toText(std::string &text) override { return _reply->toText(text); }
+
+private:
+    std::unique_ptr<OutputMessage> _reply;
+    std::vector<std::pair<std::string, std::string>> _users;
+};
+
 // The frame shared by every row: the handler, then its reply settled from what the handler reported.
 int runRow(OperationCode operation, OperationContext &context)
 {
     context.skipConfigReply = context.args.smallNumber == 1;
     comSessionState.reloginRefusal = 0;
+    comSessionState.usersLeft.clear();
     const OperationRow *row = findOperation(operation);
     std::optional<ScopedHeldSignals> held;
     if (row != nullptr && row->holdsSignals) {
@@ -64,7 +101,22 @@ int runRow(OperationCode operation, OperationContext &context)
         // again: the reply says so, as it does for a refused login before the operation.
         mapPasswordResult(comSessionState.reloginRefusal, 0, context.errorWord, ErrorWord::AuthenticationError);
     }
-    return settleReply(context.reply, context.ok, context.errorWord);
+    std::vector<std::pair<std::string, std::string>> left;
+    for (const ComSessionState::UserLeft &user : comSessionState.usersLeft) {
+        std::string why;
+        mapPasswordResult(user.result, 0, why, ErrorWord::UserDeleteError);
+        left.emplace_back(user.name, why);
+    }
+    if (!left.empty() && !context.ok && context.errorWord.empty()) {
+        // The operation failed only as the user stayed: the word is what kept it.
+        context.errorWord = left.front().second;
+    }
+    const int settled = settleReply(context.reply, context.ok, context.errorWord);
+    if (!left.empty()) {
+        context.reply = std::make_unique<NamingUsersLeft>(std::move(context.reply), std::move(left));
+    }
+    comSessionState.usersLeft.clear();
+    return settled;
 }
 
 } // namespace

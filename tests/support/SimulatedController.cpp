@@ -994,8 +994,11 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
     _state.selectedUser.reset();
     ZANUserRecord record = resultOnly(kResultIdentification);
     if (user != nullptr) {
+        // A controller that needs no login takes a change from a client without a session (or one whose user is
+        // gone) as from an admin.
         const SimUser *caller = findUser(_state.sessionUser);
-        if (caller == nullptr || (caller->name != user->name && caller->role < kRoleAdmin)) {
+        const bool anyone = !_state.requireLogin && (!_state.sessionActive || caller == nullptr);
+        if (!anyone && (caller == nullptr || (caller->name != user->name && caller->role < kRoleAdmin))) {
             nack(request, reply, ZAN_NACK_NOT_AUTHORIZED);
             return;
         }

@@ -404,9 +404,13 @@ TEST_P(LoginSchemeTest, NoLoginGoesOutWithoutAPasswordOrWithOneRefusedBefore)
     EXPECT_TRUE(controller.requestIds().empty()) << "a refused password went out again";
     EXPECT_EQ(comSessionState.reloginRefusal, 1);
 
-    // One refusal counted: the right password still logs in, and the refused one stays refused.
+    // One refusal counted: the right password still logs in. The controller counts afresh from an accepted login,
+    // and so does the program: the refused one goes out once more, and stays refused after that.
     EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
     EXPECT_EQ(comSessionState.reloginRefusal, 0);
+    forget();
+    EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
+    EXPECT_EQ(controller.requestIds(), row.loginCommands);
     forget();
     EXPECT_EQ(manager.verifyPassword("admin", "wrong-1", &seconds, nullptr), 1);
     EXPECT_TRUE(controller.requestIds().empty());
@@ -419,26 +423,148 @@ TEST_P(LoginSchemeTest, NoLoginGoesOutWithoutAPasswordOrWithOneRefusedBefore)
     }
 }
 
-// A login whose reply is lost on the way back is made again whole, as often as the engine tries a command: the
-// user selection again, and a fresh challenge, so that the right password logs in.
-TEST_P(LoginSchemeTest, ALoginWhoseReplyIsBrokenIsMadeAgainWhole)
+// The ways a login's reply is lost after the controller carried the login out: a broken reply on every link, and a
+// connection cut before the reply leaves over HTTP.
+std::vector<std::pair<const char *, SimDeviation>> lostReplies(Link link)
+{
+    std::vector<std::pair<const char *, SimDeviation>> ways = {{"broken reply", SimDeviation::corruptedReply()}};
+    if (link == Link::Http) {
+        ways.emplace_back("cut connection", SimDeviation::cutReply());
+    }
+    return ways;
+}
+
+int judgedWrong(const SimulatedController &controller)
+{
+    const std::vector<SimLogin> logins = controller.logins();
+    return static_cast<int>(std::count_if(
+        logins.begin(), logins.end(), [](const SimLogin &login) { return login.result == SimLogin::Result::Refused; }));
+}
+
+// Below the session tokens the controller's session state tells a lost verdict; from them on it cannot be asked.
+bool learnsALostVerdict(u32 revision)
+{
+    return revision < 30;
+}
+
+// A wrong password whose reply is lost may have been judged: each judgement counts toward the lock, so it goes out
+// once in a request, whatever becomes of its replies, and the request ends without a verdict. Nothing is kept as
+// refused: the next request may send it once more.
+TEST_P(LoginSchemeTest, AWrongPasswordWhoseReplyIsLostIsJudgedOncePerRequest)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    const u8 verify = row.loginCommands.back();
+    for (const auto &[way, lost] : lostReplies(row.link)) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(connect(row.link));
+        forget();
+        const int judgedBefore = judgedWrong(controller);
+        controller.deviate(verify, lost);
+        u8 seconds = 0;
+        EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), kLoginVerdictLost);
+        std::vector<u8> once = row.loginCommands;
+        if (learnsALostVerdict(row.revision)) {
+            once.push_back(ZAN_CMD_GET_SESSION_STATE);
+        }
+        EXPECT_EQ(controller.requestIds(), once);
+        EXPECT_EQ(judgedWrong(controller), judgedBefore + 1);
+        EXPECT_EQ(comSessionState.reloginRefusal, kLoginVerdictLost);
+        EXPECT_TRUE(comSessionState.refusedLogins.empty()) << "a lost verdict was kept as a refusal";
+
+        // Not again in this request: neither asked for nor by a refused command.
+        forget();
+        EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), kLoginVerdictLost);
+        const u32 value = 42;
+        EXPECT_FALSE(manager.setVariable(100, 100, &value));
+        EXPECT_EQ(count(controller.requestIds(), verify), 0);
+        EXPECT_EQ(controller.lockOuts(), 0U);
+
+        // A new request sends it once more, and the readable refusal is kept.
+        ASSERT_TRUE(connect(row.link, "admin", "Wrong-4711"));
+        forget();
+        EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), 1);
+        EXPECT_EQ(judgedWrong(controller), judgedBefore + 2);
+        EXPECT_EQ(controller.lockOuts(), 0U);
+        // The right password clears the controller's count and the memory of the refused one.
+        EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        EXPECT_TRUE(comSessionState.refusedLogins.empty());
+    }
+}
+
+// The right password whose reply is lost: below the session tokens the session query tells it was accepted, and
+// the login stands; from them on the request ends, and the next one logs in. A password this run has seen
+// accepted goes out again, and a login whose password never reached the controller (a lost user selection or
+// challenge) is made again whole.
+TEST_P(LoginSchemeTest, ARightPasswordWhoseReplyIsLostLogsInWhereTheRevisionCanTell)
+{
+    const SchemeRow &row = GetParam();
+    setRevision(row.revision);
+    const u8 verify = row.loginCommands.back();
+    for (const auto &[way, lost] : lostReplies(row.link)) {
+        SCOPED_TRACE(way);
+        comSessionState = {};
+        ASSERT_TRUE(connect(row.link));
+        controller.expireSession();
+        forget();
+        controller.deviate(verify, lost);
+        u8 seconds = 0;
+        std::vector<u8> expected = row.loginCommands;
+        if (learnsALostVerdict(row.revision)) {
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+            expected.push_back(ZAN_CMD_GET_SESSION_STATE);
+            EXPECT_TRUE(comSessionState.passwordAccepted);
+            EXPECT_EQ(comSessionState.sessionPassword, "Admin-1234");
+        } else {
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), kLoginVerdictLost);
+            EXPECT_FALSE(comSessionState.passwordAccepted);
+            EXPECT_EQ(controller.requestIds(), expected);
+            // The next request logs in.
+            ASSERT_TRUE(connect(row.link));
+            forget();
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        }
+        EXPECT_EQ(controller.requestIds(), learnsALostVerdict(row.revision) ? expected : row.loginCommands);
+        EXPECT_TRUE(controller.state().sessionActive);
+
+        // Accepted in this run: sent again after a lost reply.
+        forget();
+        controller.deviate(verify, lost);
+        EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        std::vector<u8> twice = row.loginCommands;
+        twice.insert(twice.end(), row.loginCommands.begin(), row.loginCommands.end());
+        EXPECT_EQ(controller.requestIds(), twice);
+    }
+
+    if (row.loginCommands.size() > 1) {
+        // The selection or the challenge lost: the password never went out, and the login is made again whole.
+        comSessionState = {};
+        ASSERT_TRUE(connect(row.link));
+        forget();
+        controller.deviate(row.loginCommands.front(), SimDeviation::corruptedReply());
+        u8 seconds = 0;
+        EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
+        std::vector<u8> again{row.loginCommands.front()};
+        again.insert(again.end(), row.loginCommands.begin(), row.loginCommands.end());
+        EXPECT_EQ(controller.requestIds(), again);
+    }
+}
+
+// Any accepted login of a user clears what was refused of that user: a password that another client has made
+// right since logs in.
+TEST_P(LoginSchemeTest, AnAcceptedLoginClearsTheRefusalsOfItsUser)
 {
     const SchemeRow &row = GetParam();
     setRevision(row.revision);
     ASSERT_TRUE(connect(row.link));
-    forget();
-    const u8 verify = row.loginCommands.back();
-    controller.deviate(verify, SimDeviation::corruptedReply());
-    controller.deviate(verify, SimDeviation::corruptedReply());
     u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 1);
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 1);
     EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
-    std::vector<u8> thrice;
-    for (int i = 0; i < 3; ++i) {
-        thrice.insert(thrice.end(), row.loginCommands.begin(), row.loginCommands.end());
-    }
-    EXPECT_EQ(controller.requestIds(), thrice);
-    EXPECT_TRUE(controller.state().sessionActive);
-    EXPECT_TRUE(comSessionState.passwordAccepted);
+    controller.configure([](SimulatedController::State &s) { s.users[0].password = "Admin-5678"; });
+    forget();
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 0);
+    EXPECT_EQ(controller.requestIds(), row.loginCommands);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -553,11 +679,13 @@ TEST_P(LoginTestOverHttp, LoginRepliesShorterThanWhatTheyCarryLogNobodyIn)
         manager.disconnect();
         setRevision(c.revision);
         ASSERT_TRUE(connect(link(), "admin", "wrong"));
-        // A login whose answer falls short is made again: each of its tries gets the short answer.
+        // A challenge that falls short is asked for again, each time getting the short answer; a verdict that falls
+        // short is lost, and the password is not sent again in the request.
         for (int i = 0; i < 3; ++i) {
             controller.deviate(c.command, SimDeviation::ack(c.answer));
         }
-        EXPECT_EQ(manager.verifyPassword("admin", "wrong", &seconds, &record), 5)
+        EXPECT_EQ(manager.verifyPassword("admin", "wrong", &seconds, &record),
+                  c.command == ZAN_CMD_GET_RANDOM_NUM ? 5 : kLoginVerdictLost)
             << c.revision << " " << ZANCommand_name(c.command) << " " << c.answer.size();
         EXPECT_FALSE(controller.state().sessionActive);
     }
@@ -623,12 +751,14 @@ TEST_P(LoginTest, NackOrWrongSequenceMidLogin)
     ASSERT_TRUE(connect(link()));
     forget();
     u8 seconds = 0;
-    // A stale reply to the password is ignored and the request goes out again.
+    // A stale reply to the password leaves its own verdict unknown: the password may have been judged, and a
+    // password not accepted in the run goes out once a request.
     controller.deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::wrongSequence());
-    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
-    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 2);
+    EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), kLoginVerdictLost);
+    EXPECT_EQ(count(controller.requestIds(), ZAN_CMD_VERIFY_SECURE_PASSWORD), 1);
 
     // A selection refused on every attempt ends the login before the password.
+    ASSERT_TRUE(connect(link()));
     forget();
     for (int i = 0; i < 3; ++i) {
         controller.deviate(ZAN_CMD_SELECT_USER, SimDeviation::nack(4));

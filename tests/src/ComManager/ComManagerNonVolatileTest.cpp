@@ -290,7 +290,7 @@ TEST_F(IdentityForcingTest, EditionValuesAreWrittenAsATemporaryUserAndCommitted)
 // The fix logs in as the own user to make and to delete its temporary user. A password the controller refuses
 // ends the fix at that login: it goes out once, nothing more is written or committed, and the refusal is left for
 // the caller to answer with. Without a password nothing logs in: the writes are tried with the connection's
-// rights, which this controller refuses.
+// rights, which this controller refuses for want of a login.
 TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin)
 {
     enum class When { NoPasswordGiven, ChangedBefore, ChangedDuringTheWrites };
@@ -302,7 +302,7 @@ TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin
         bool temporaryUserStays;
     };
     const std::vector<Case> cases = {
-        {"no password given", When::NoPasswordGiven, {}, 0, false},
+        {"no password given", When::NoPasswordGiven, {}, kLoginWithoutPassword, false},
         {"changed by another client before the fix", When::ChangedBefore, {"Admin-1234"}, 1, false},
         // The own user's login that would delete the temporary user is refused: the user stays, and the log
         // names it.
@@ -364,6 +364,25 @@ TEST(IdentityForcingLoginTest, ARefusedOrMissingOwnPasswordEndsTheFixAtThatLogin
         EXPECT_EQ(f.log.contains("Temporary user jiqwwmh_wkp_csp stays on the controller: the login as admin was "
                                  "refused"),
                   c.temporaryUserStays);
+        // A user that stays is named for the reply, with the refused login's result.
+        ASSERT_EQ(comSessionState.usersLeft.size(), c.temporaryUserStays ? 1U : 0U);
+        if (c.temporaryUserStays) {
+            EXPECT_EQ(comSessionState.usersLeft[0].name, CommitHiddenParams::kTemporaryUser);
+            EXPECT_EQ(comSessionState.usersLeft[0].result, 1);
+            // Logged in with the new password, the next fix of the run finds the identity in line and removes the
+            // user it left.
+            comSessionState.usersLeft.clear();
+            u8 seconds = 0;
+            ASSERT_EQ(f.manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 0);
+            bool again = false;
+            EXPECT_TRUE(CommitHiddenParams::forceIdentity(f.manager, again).ok);
+            EXPECT_FALSE(again);
+            const auto after = f.controller.state().users;
+            EXPECT_FALSE(std::any_of(after.begin(), after.end(),
+                                     [](const SimUser &u) { return u.name == CommitHiddenParams::kTemporaryUser; }));
+            EXPECT_TRUE(comSessionState.usersLeft.empty());
+            EXPECT_FALSE(comSessionState.temporaryUserLeft);
+        }
         f.http.clearHandler(ZAN_CMD_SET_PARAMETER);
     }
 }

@@ -213,7 +213,7 @@ TEST_P(CmdLinePipeLoginTest, UntilALoginSucceedsEachRequestLogsInAsItselfThenThe
     const std::vector<Case> cases = {
         {"none, then the right one",
          {R"({"cmd":"users_get"})", R"({"cmd":"users_get","password":"Admin-1234"})"},
-         {R"({"success":false})", kUsers},
+         {R"({"error_code":"undefined-password","success":false})", kUsers},
          {"Admin-1234"},
          "admin"},
         // Three wrong passwords in a row lock the controller's login: a single retry of a refused password,
@@ -222,14 +222,16 @@ TEST_P(CmdLinePipeLoginTest, UntilALoginSucceedsEachRequestLogsInAsItselfThenThe
          {R"({"cmd":"users_get","password":"Wrong-1"})", R"({"cmd":"users_get","password":"Wrong-2"})",
           R"({"cmd":"users_get"})", R"({"cmd":"users_get","password":"Admin-1234"})"},
          {R"({"error_code":"invalid-password","success":false})",
-          R"({"error_code":"invalid-password","success":false})", R"({"success":false})", kUsers},
+          R"({"error_code":"invalid-password","success":false})",
+          R"({"error_code":"undefined-password","success":false})", kUsers},
          {"Wrong-1", "Wrong-2", "Admin-1234"},
          "admin"},
         // The check is of the session's user: the one the second request logged in as.
         {"none, then another user's right one",
          {R"({"cmd":"users_get"})", R"({"cmd":"customer_code_get","user":"otto","password":"Otto-1234"})",
           R"({"cmd":"password_check","password":"Otto-1234"})"},
-         {R"({"success":false})", R"({"params":{"customer_code":"WW000"},"success":true})",
+         {R"({"error_code":"undefined-password","success":false})",
+          R"({"params":{"customer_code":"WW000"},"success":true})",
           R"({"params":{"user_access_level":"expert","user_status":"operative"},"success":true})"},
          {"Otto-1234", "Otto-1234"},
          "otto"},
@@ -289,6 +291,7 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
     };
     const char *const failed = R"({"success":false})";
     const char *const refused = R"({"error_code":"invalid-password","success":false})";
+    const char *const undefined = R"({"error_code":"undefined-password","success":false})";
     const char *const checkedAdmin =
         R"({"params":{"user_access_level":"admin","user_status":"operative"},"success":true})";
     struct Case {
@@ -310,8 +313,17 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
           {R"({"cmd":"users_get"})"},
           {R"({"cmd":"users_get","password":"Admin-5678"})"},
           {R"({"cmd":"users_get"})"}},
-         {kUsers, refused, failed, kUsers, kUsers},
+         {kUsers, refused, undefined, kUsers, kUsers},
          {{"Admin-1234"}, {"Admin-1234"}, {}, {"Admin-5678"}, {}}},
+        // Any accepted login of a user clears what was refused of that user: a password refused before that another
+        // client has made right since logs in.
+        {"a refused password made right by another client after an accepted login",
+         33,
+         {{R"({"cmd":"users_get","password":"Admin-5678"})"},
+          {R"({"cmd":"users_get","password":"Admin-1234"})"},
+          {R"({"cmd":"users_get","password":"Admin-5678"})", otherClientChangesThePassword}},
+         {refused, kUsers, kUsers},
+         {{"Admin-5678"}, {"Admin-1234"}, {"Admin-1234", "Admin-5678"}}},
         // The held session's login is refused before the list: the request's own password logs in instead,
         // unless it is the refused one.
         {"the held password changed by another client, then the new one",
@@ -403,6 +415,49 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
         EXPECT_EQ(runSteps(c.steps, perRequest, c.words), expected);
         EXPECT_EQ(perRequest, c.passwordsSent);
     }
+}
+
+// A wrong password whose login replies are lost may have been judged each time it went out: it goes out once a
+// request, which ends without a verdict, and the account does not lock, so the right password logs in afterwards.
+TEST_P(CmdLinePipeLoginTest, AWrongPasswordWhoseLoginRepliesAreLostIsJudgedOncePerRequest)
+{
+    startController();
+    for (int i = 0; i < 2; ++i) {
+        controller->deviate(ZAN_CMD_VERIFY_SECURE_PASSWORD, SimDeviation::corruptedReply());
+    }
+    const char *const lost = R"({"error_code":"authentication-error","success":false})";
+    std::vector<std::vector<std::string>> perRequest;
+    const std::vector<json> replies = runSteps({{R"({"cmd":"customer_code_get","password":"Wrong-4711"})"},
+                                                {R"({"cmd":"customer_code_get","password":"Wrong-4711"})"},
+                                                {R"({"cmd":"customer_code_get","password":"Admin-1234"})"}},
+                                               perRequest);
+    ASSERT_EQ(replies.size(), 3U);
+    EXPECT_EQ(replies[0], json::parse(lost));
+    EXPECT_EQ(replies[1], json::parse(lost));
+    EXPECT_EQ(replies[2].value("success", false), true) << replies[2].dump();
+    EXPECT_EQ(perRequest, (std::vector<std::vector<std::string>>{{"Wrong-4711"}, {"Wrong-4711"}, {"Admin-1234"}}));
+    EXPECT_EQ(controller->lockOuts(), 0U);
+}
+
+// A request that needs a login and carries no password answers that one is wanted, and sends no login.
+TEST_P(CmdLinePipeLoginTest, ARequestThatNeedsALoginWithoutAPasswordAnswersUndefinedPassword)
+{
+    startController();
+    const char *const undefined = R"({"error_code":"undefined-password","success":false})";
+    std::vector<std::vector<std::string>> perRequest;
+    const std::vector<json> replies =
+        runSteps({{R"({"cmd":"users_get"})"},
+                  {R"({"cmd":"password_change","params":{"new_password":"Admin-5678"}})"},
+                  {R"({"cmd":"user_create","params":{"username":"anna","password":"Anna-1234",)"
+                   R"("user_access_level":"expert"}})"},
+                  {R"({"cmd":"user_delete","params":{"username":"otto"}})"}},
+                 perRequest);
+    EXPECT_EQ(replies, std::vector<json>(4, json::parse(undefined)));
+    EXPECT_EQ(perRequest, std::vector<std::vector<std::string>>(4));
+    const auto users = controller->state().users;
+    ASSERT_EQ(users.size(), 2U);
+    EXPECT_EQ(users[0].password, "Admin-1234");
+    EXPECT_EQ(users[1].name, "otto");
 }
 
 // A zero character would end a user name or password at the controller: the request is refused whole, before

@@ -145,6 +145,90 @@ TEST_F(UpgradeSensorsTest, WrongVersionOrFailedUpdateFailsAndStillRemovesTheUser
 
 namespace {
 
+// Given no password, the procedures log in as nobody but the service user they make. On a controller that needs
+// no login they make it, run their steps and remove it again; on one that wants a login they end at the first step
+// it refuses, with the word that a password is wanted, and leave no user.
+TEST_F(UpgradeSensorsTest, WithoutAPasswordEachStepRunsAsFarAsTheControllerLetsIt)
+{
+    controller.configure([](SimulatedController::State &s) { s.requireLogin = false; });
+    manager.disconnect();
+    comSessionState = {};
+    ASSERT_TRUE(connect("admin", ""));
+    const std::size_t before = controller.logins().size();
+    const auto onlyServiceLogins = [this, before] {
+        const std::vector<SimLogin> logins = controller.logins();
+        for (std::size_t i = before; i < logins.size(); ++i) {
+            const SimLogin &login = logins[i];
+            EXPECT_EQ(login.user, "service");
+            EXPECT_EQ(login.password, "Wolk471!");
+        }
+    };
+
+    CommandLineArgs args = imageArgs();
+    const Outcome upgraded = run(Op::UpgradeSensors, args);
+    EXPECT_EQ(upgraded.reply, nlohmann::json::parse(R"({"success":true})"));
+    EXPECT_TRUE(logged("--> Service created"));
+    EXPECT_TRUE(logged("UPGRADE OK"));
+    EXPECT_TRUE(logged("--> Service removed"));
+    EXPECT_FALSE(serviceUserExists());
+    EXPECT_EQ(controller.state().firmware.uploadedImages.count(0), 1U);
+    onlyServiceLogins();
+
+    // The RCS parameters: the user is made and removed around the package, which is missing here.
+    log.clear();
+    CommandLineArgs rcs;
+    rcs.operation = Op::UpdateRcsParameters;
+    std::snprintf(rcs.text1, sizeof rcs.text1, "%s", (folder / "rcs.par").c_str());
+    const Outcome installed = run(Op::UpdateRcsParameters, rcs);
+    EXPECT_EQ(installed.reply.value("success", true), false);
+    EXPECT_EQ(sent(ZAN_CMD_CREATE_USER), 1U);
+    EXPECT_TRUE(logged("--> Service created"));
+    EXPECT_FALSE(serviceUserExists());
+    onlyServiceLogins();
+
+    // A controller that wants a login refuses the first step that needs one.
+    controller.configure([](SimulatedController::State &s) { s.requireLogin = true; });
+    controller.expireSession();
+    for (OperationCode code : {Op::UpgradeSensors, Op::UpdateRcsParameters}) {
+        log.clear();
+        CommandLineArgs again = imageArgs();
+        again.operation = code;
+        if (code == Op::UpdateRcsParameters) {
+            std::snprintf(again.text1, sizeof again.text1, "%s", rcs.text1);
+        }
+        const Outcome refused = run(code, again);
+        EXPECT_EQ(refused.reply, nlohmann::json::parse(R"({"error_code":"undefined-password","success":false})"));
+        EXPECT_EQ(sent(ZAN_CMD_CREATE_USER), 0U);
+        EXPECT_FALSE(serviceUserExists());
+        onlyServiceLogins();
+    }
+    EXPECT_EQ(controller.state().firmware.uploadedImages.count(0), 1U) << "no second update";
+}
+
+// A service user that the procedure made and could not remove is named in the reply with the word of what kept it;
+// the error word is that of the refused login. The next procedure of the run that can log in removes it.
+TEST_F(UpgradeSensorsTest, AServiceUserThatStaysIsNamedAndTheNextProcedureRemovesIt)
+{
+    // Another client changes the admin's password right after the procedure's admin login.
+    controller.afterNextAcceptedLogin([](SimulatedController::State &s) { s.users[0].password = "Admin-5678"; });
+    CommandLineArgs args = imageArgs();
+    const Outcome outcome = run(Op::UpgradeSensors, args);
+    EXPECT_EQ(outcome.reply, nlohmann::json::parse(R"({"error_code":"invalid-password","success":false,)"
+                                                   R"("users_left":[{"reason":"invalid-password",)"
+                                                   R"("username":"service"}]})"));
+    EXPECT_TRUE(logged("UPGRADE OK"));
+    EXPECT_TRUE(serviceUserExists());
+
+    u8 seconds = 0;
+    ASSERT_EQ(manager.verifyPassword("admin", "Admin-5678", &seconds, nullptr), 0);
+    log.clear();
+    CommandLineArgs again = imageArgs();
+    EXPECT_EQ(run(Op::UpgradeSensors, again).reply, nlohmann::json::parse(R"({"success":true})"));
+    EXPECT_TRUE(logged("--> Service okay"));
+    EXPECT_TRUE(logged("--> Service removed"));
+    EXPECT_FALSE(serviceUserExists());
+}
+
 class FirmwareUpdateOperationTest : public UpgradeSensorsTest {};
 
 // A controller that comes back only from its boot loader did not take the image: the request fails with the
