@@ -1,7 +1,9 @@
 // The configuration bag's conversions as fuzz runs, shared by fuzz_config_<conversion> (one conversion each)
 // and fuzz_configuration_bag (any of them, chosen by an input byte). Include from one file per program only.
 //
-// Each run starts with byte 0, which picks the parameter revision (22 to 34) that the capability flags follow.
+// Each run starts with byte 0, which picks the parameter revision that the capability flags follow: any from the
+// oldest whose configuration record the tools read to the newest served (22 to 35), so the same input after
+// another first byte reaches each revision's record.
 // Library type errors are the documented refusal of a wrong-typed member; a crash, a sanitizer report, a CIP
 // name without its terminating zero, written text that reads back as another bag, a reply's text other than its
 // tree's, or a field written from the record other than its field bag writes it is a finding.
@@ -18,6 +20,7 @@
 #include "OutputMessage.h"
 #include "RawSystemConfiguration.h"
 #include "ZANControllerVariables.h"
+#include "ZANParameterRevisions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,11 +46,14 @@ namespace ConfigurationFuzz {
 // A real request is a few kilobytes; a larger input only makes each run slower without new paths.
 inline constexpr std::size_t kMaxInput = 16 * 1024;
 
+inline constexpr std::uint32_t kFirstRevision = kConfigurationRecordRevision;
+inline constexpr std::uint32_t kRevisions = Corvane::kMaxSupportedParamVers - kFirstRevision + 1;
+
 // Byte 0 picks the parameter revision; returns the rest of the input.
 inline std::string_view selectRevision(const std::uint8_t *data, std::size_t size)
 {
     Corvane::ComSessionState session;
-    session.paramVers = 22 + data[0] % 13;
+    session.paramVers = kFirstRevision + data[0] % kRevisions;
     Corvane::refreshCapabilityFlags(session, Corvane::capabilityFlags);
     return std::string_view(reinterpret_cast<const char *>(data + 1), size - 1);
 }

@@ -11,7 +11,11 @@
 # Then a fast typist's way back into the log after Start: Return on START and at once Shift+Tab to the log, 30 ms
 # between keys, after Ctrl+End and after Ctrl+Home in the log, and the same 400 ms apart; Return in the log, after which
 # the window is still open; the arrow keys between the threshold views.
-#   scripts/viewer-by-ear.sh [language [trials|keys]]      (language: fr es de it zh ja en, default en)
+# Or, with "log", the ways the keyboard comes back into the log, each in a number of rounds (3 unless given), 30 ms
+# and 400 ms between keys: Tab out and Shift+Tab back and the reverse, each then Ctrl+End or Page Down, Ctrl+End twice,
+# a window Orca does not follow (xmessage) opened and closed, then Ctrl+End, and a window Orca follows; with a tally
+# of the rounds in which Orca said the newest line, and "blank".
+#   scripts/viewer-by-ear.sh [language [trials|keys|log [rounds]]]      (language: fr es de it zh ja en, default en)
 # With "keys" it runs only the last part (the log shown first).
 # With a number of trials it runs instead, that many times each in a viewer of its own, an open of a file and a save
 # over it answered Yes, each with the name typed, and counts the times Orca named the button that opened the dialog
@@ -35,12 +39,22 @@ case "$language" in
   it) locale=it_IT.UTF-8 ;;
   zh) locale=zh_CN.UTF-8 ;;
   ja) locale=ja_JP.UTF-8 ;;
-  *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials]]" >&2; exit 2 ;;
+  *) echo "usage: $0 [fr|es|de|it|zh|ja|en [trials|keys|log [rounds]]]" >&2; exit 2 ;;
 esac
 only_keys=""
+only_log=""
+rounds=3
 if [ "$trials" = keys ]; then
   only_keys=1
   trials=""
+elif [ "$trials" = log ]; then
+  only_log=1
+  rounds="${3:-3}"
+  trials=""
+  if ! [[ "$rounds" =~ ^[1-9][0-9]?$ ]]; then
+    echo "usage: $0 language log [rounds] (rounds: 1 to 99)" >&2
+    exit 2
+  fi
 fi
 if [ -n "$trials" ] && ! [[ "$trials" =~ ^[1-9][0-9]?$ ]]; then
   echo "usage: $0 [fr|es|de|it|zh|ja|en [trials|keys]] (trials: 1 to 99)" >&2
@@ -63,7 +77,8 @@ if [ -z "${BY_EAR_SESSION_WORK:-}" ]; then
     echo "run as root: the script installs the packages it lacks" >&2
     exit 1
   fi
-  packages=(orca speech-dispatcher xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool python3 procps locales)
+  packages=(orca speech-dispatcher xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool python3 procps locales
+    x11-utils)
   missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || missing+=("$p")
@@ -456,6 +471,117 @@ keys_in_the_log() {
   step "Left" Left
 }
 
+# The word Orca says for an empty line, in its language.
+blank="$(/usr/bin/python3 -c 'import gettext, sys
+print(gettext.translation("orca", languages=[sys.argv[1]], fallback=True).gettext("blank"))' "$language" 2>/dev/null ||
+  echo blank)"
+# Whether Orca said, since line $1, an utterance that is the word for an empty line alone.
+said_blank() {
+  local said
+  said="$(said_since "$1" | sed -e 's/^ *//' -e 's/\.$//')"
+  [[ $'\n'"$said"$'\n' == *$'\n'"$blank"$'\n'* ]]
+}
+# The line of Orca's debug file where it took the last press of the key $2 since line $1 (or $1 when none).
+key_line() {
+  local found
+  found="$(tail -n +"$(($1 + 1))" "$debug" | grep -a -n "PROCESS ATSPI_KEY_PRESSED_EVENT: '$2'" | tail -n 1 | cut -d: -f1)"
+  echo $(($1 + ${found:-0}))
+}
+# A window of another program opened over the viewer and closed, which makes the viewer active again: "xmessage",
+# which Orca does not follow (it has no accessibility), closed by the program as a window that goes by itself, with no
+# key: a key in it would have Orca drop its focus; or "gtk", a window Orca follows, closed by Return on its button.
+# Then the keys $3... (if any), $2 ms apart, once the viewer is active again.
+other_window() {
+  local kind="$1" delay="$2" other from
+  shift 2
+  from="$(lines)"
+  if [ "$kind" = xmessage ]; then
+    xmessage -center -default okay 'other window' 2>/dev/null &
+  else
+    /usr/bin/python3 -c '
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="other window")
+button = Gtk.Button(label="okay")
+button.connect("clicked", Gtk.main_quit)
+window.add(button)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+' &
+  fi
+  other=$!
+  pids+=("$other")
+  if ! wait_for 100 sh -c 'name="$(xdotool getactivewindow getwindowname)" && [ "${name#Vistrel}" = "$name" ]'; then
+    echo "   the other window did not become active"
+  fi
+  if [ "$kind" = xmessage ]; then
+    # Orca takes in the viewer's window losing the keyboard: with no key in the last second it keeps its focus.
+    wait_for 200 sh -c 'tail -n +'"$((from + 1))"' "$0" | grep -a -q "learing state"' "$debug" ||
+      echo "   Orca did not take in the viewer's window losing the keyboard"
+    kill "$other" 2>/dev/null || true
+  else
+    expect="other window" settle_since "$from" 0 >/dev/null || true
+    xdotool key Return
+  fi
+  wait_for 50 sh -c '! kill -0 '"$other"' 2>/dev/null' || kill "$other" 2>/dev/null || true
+  wait "$other" 2>/dev/null || true
+  wait_for 100 sh -c 'name="$(xdotool getactivewindow getwindowname)" && [ "${name#Vistrel}" != "$name" ]' ||
+    echo "   the viewer did not become active again"
+  [ "$#" -eq 0 ] || xdotool key --delay "$delay" "$@"
+}
+# The ways the keyboard comes back into the log, each played $rounds times, $1 ms between keys. Before each, 1 in the
+# log makes "Key 1 pressed" the newest line and Ctrl+Home (or Ctrl+End, every other round) puts the caret elsewhere.
+# Prints what Orca said after the last key that should bring the newest line, and a tally per way: the rounds in
+# which Orca said the newest line, and those in which it said "blank".
+declare -A heard_line heard_blank
+routes=()
+log_route() {
+  local delay="$1" name="$2" last="$3" round from after
+  shift 3
+  routes+=("$name, $delay ms")
+  for ((round = 1; round <= rounds; round++)); do
+    step "1 (a key the window logs)" 1 >/dev/null
+    if ((round % 2)); then step "ctrl+Home" ctrl+Home >/dev/null; else step "ctrl+End" ctrl+End >/dev/null; fi
+    from="$(lines)"
+    case "$1" in
+      xmessage | gtk) other_window "$@" ;;
+      *) xdotool key --delay "$delay" "$@" ;;
+    esac
+    # A window Orca follows: until the viewer's window is named again.
+    if [ "$1" = gtk ]; then expect="$viewer_name" settle_since "$from" 2; else settle_since "$from" 2; fi
+    after="$from"
+    [ -z "$last" ] || after="$(key_line "$from" "$last")"
+    echo "-- $name, $delay ms apart, round $round [$*]"
+    said_since "$from"
+    if said_has "$after" "Key 1 pressed"; then
+      heard_line["$name, $delay ms"]=$((${heard_line["$name, $delay ms"]:-0} + 1))
+    fi
+    if said_blank "$after"; then
+      heard_blank["$name, $delay ms"]=$((${heard_blank["$name, $delay ms"]:-0} + 1))
+    fi
+  done
+}
+log_routes() {
+  local delay="$1" name
+  log_route "$delay" "Tab out, Shift+Tab back" "" Tab shift+Tab
+  log_route "$delay" "Shift+Tab out, Tab back" "" shift+Tab Tab
+  log_route "$delay" "back by Shift+Tab, then Ctrl+End" End Tab shift+Tab ctrl+End
+  log_route "$delay" "back by Shift+Tab, then Page Down" Page_Down Tab shift+Tab Next
+  log_route "$delay" "Ctrl+End, Ctrl+End" End ctrl+End ctrl+End
+  log_route "$delay" "a window Orca does not follow" "" xmessage "$delay"
+  log_route "$delay" "a window Orca does not follow, then Ctrl+End" End xmessage "$delay" ctrl+End
+  log_route "$delay" "a window Orca follows" "" gtk "$delay"
+}
+log_tally() {
+  local name
+  echo "== The newest line and \"$blank\" said, of $rounds rounds each"
+  for name in "${routes[@]}"; do
+    printf '   %-62s line %d, %s %d\n' "$name:" "${heard_line[$name]:-0}" "$blank" "${heard_blank[$name]:-0}"
+  done
+}
+
 echo "== Orca $(orca --version 2>/dev/null | head -n 1) and the viewer in '$language'"
 first="$(translated "RCS Value for Xun App")"
 save_name="$(translated "Save to file")"
@@ -465,6 +591,20 @@ open_title="$(translated "Open logged data file")"
 silent="$(translated "The controller does not answer: waiting for it (STOP ends the acquisition)")"
 answering="$(translated "The controller answers again")"
 log_name="$(translated "Actions log")"
+viewer_name="Vistrel Tool"
+
+if [ -n "$only_log" ]; then
+  start_viewer
+  echo "== The log shown"
+  tab_to "Show Log" || true
+  step "Return" Return
+  tab_to "Actions log" || true
+  echo "== The ways back into the log"
+  log_routes 30
+  log_routes 400
+  log_tally
+  exit 0
+fi
 
 if [ -n "$only_keys" ]; then
   start_viewer

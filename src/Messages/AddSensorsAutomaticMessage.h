@@ -9,6 +9,7 @@ namespace Corvane {
 class AddSensorsAutomaticMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "sensors_add_automatic";
+    static constexpr RequestMembers kRequest = writes();
 };
 
 } // namespace Corvane

@@ -8,6 +8,7 @@ namespace Corvane {
 class AlarmInfoMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "alarminfo";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -10,6 +10,7 @@ namespace Corvane {
 class BlinkSensorMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "blink_sensor";
+    static constexpr RequestMembers kRequest = kReads;
     ~BlinkSensorMessage() override;
     // A sensor id outside the signed 32-bit range refuses the request rather than naming another sensor.
     bool parseParams(const nlohmann::json &params) override;

@@ -9,6 +9,7 @@ namespace Corvane {
 class CipFieldbusResetOwnershipMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "cip_fieldbus_reset_ownership";
+    static constexpr RequestMembers kRequest = writes();
 };
 
 } // namespace Corvane

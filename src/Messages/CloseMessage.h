@@ -8,6 +8,7 @@ namespace Corvane {
 class CloseMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "close";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -10,6 +10,9 @@ namespace Corvane {
 class CommitMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "commit";
+    static constexpr MemberOfKind kMemberKinds[] = {{"cfg_pc_name", MemberKind::Text},
+                                                    {"skip_return_cfg", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~CommitMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

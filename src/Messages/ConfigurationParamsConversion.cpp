@@ -40,16 +40,26 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
     }
     const CapabilityFlags &flags = capabilityFlags;
     const std::uint32_t revision = flaggedRevision();
-    const u8 type =
-        ZANConfigStream_legacyFieldType(revision, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyWithCorridors,
-                                        controllerHas(kConfigurationStreamRevision) && flags.useStreamedConfiguration);
+    const bool streamed = controllerHas(kConfigurationStreamRevision) && flags.useStreamedConfiguration;
+    const u8 type = ZANConfigStream_legacyFieldType(
+        revision, record.params[CORVANE_IDX_PARAM_SENSOR_MODEL] == kFamilyWithCorridors, streamed);
+    // The streamed field of these types holds the width alone and reads back as two equal halves: a field turned to
+    // one side would come back turned to the middle, another area than the one written.
+    const bool widthOnly = streamed && (type == ZANP_FIELD_TYPE_1 || type == ZANP_FIELD_TYPE_2);
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             // The family without corridors sends its first two fields only.
             const std::uint32_t sent = type == ZANP_FIELD_TYPE_0 ? 2 : kRawFieldsPerSensor;
             for (std::uint32_t f = 0; f < sent; ++f) {
-                if (!ZANConfigStream_fieldFits(type, &record.fieldSets[d][s][f])) {
+                const RawFieldRecord &field = record.fieldSets[d][s][f];
+                if (!ZANConfigStream_fieldFits(type, &field)) {
                     ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i does not fit the field record of revision %?i",
+                                  f + 1, s + 1, d + 1, revision);
+                    return false;
+                }
+                if (widthOnly && field.leftStart != -field.rightEnd) {
+                    ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds equal "
+                                  "left and right edges only",
                                   f + 1, s + 1, d + 1, revision);
                     return false;
                 }

@@ -85,7 +85,11 @@ const ValueRange &of(std::span<const ValueRange> table, std::string_view key)
 bool fits(const json &value, const ValueRange &range)
 {
     double number = 0.0;
-    if (value.is_number_unsigned()) {
+    if (value.is_boolean()) {
+        // Every number getter reads a boolean as 1 or 0, so it is checked as that number: a sensor id false is
+        // the id 0, which no slot has.
+        number = value.get<bool>() ? 1.0 : 0.0;
+    } else if (value.is_number_unsigned()) {
         number = static_cast<double>(value.get<std::uint64_t>());
     } else if (value.is_number_integer()) {
         number = static_cast<double>(value.get<std::int64_t>());

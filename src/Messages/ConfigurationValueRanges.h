@@ -191,10 +191,11 @@ inline constexpr ValueRange kFieldKeys[] = {
     // Millimetres of a band whose ends the device keeps in centimetres, 16 bits each.
     {"distance", 0, kU16Max * 10},
     {"rcs_gain", 0, kU16Max, true},
-    // The left edge is negated on its way to the device, so -32768 (or 32768) cannot be taken.
-    signed16Row("fov_left", -kI16Max),
+    // The left edge and the left corridor are negated on their way to the device and read back as their size, so
+    // a negative one (65535 too, the unsigned form of -1) would come back positive: only 0 and up are taken.
+    signed16Row("fov_left", 0),
     signed16Row("fov_right"),
-    signed16Row("corridor_left"),
+    signed16Row("corridor_left", 0),
     signed16Row("corridor_right"),
 };
 
@@ -280,8 +281,8 @@ const ValueRange &of(std::span<const ValueRange> table, std::string_view key);
 
 // Whether a stored value fits its range as given: a whole number (a float too, when it has no fraction) within the
 // range, the unsigned form of a signed 16-bit value as that value; a fraction fits only a scaled range, as the
-// typed getters would cut it. Values that are not numbers fit: a boolean reads as 0 or 1, and other types raise the
-// getter's type error.
+// typed getters would cut it. A boolean is checked as the 1 or 0 the getters read it as. Other values that are not
+// numbers fit: they raise the getter's type error.
 bool fits(const nlohmann::json &value, const ValueRange &range);
 
 // Absent keys fit.

@@ -8,6 +8,9 @@ namespace Corvane {
 class CreateUserMessage : public SetUserMessage {
 public:
     static constexpr const char kCommand[] = "user_create";
+    static constexpr MemberOfKind kMemberKinds[] = {
+        {"username", MemberKind::Text}, {"password", MemberKind::Text}, {"user_access_level", MemberKind::Text}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~CreateUserMessage() override;
 };
 

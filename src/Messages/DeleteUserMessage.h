@@ -10,6 +10,8 @@ namespace Corvane {
 class DeleteUserMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "user_delete";
+    static constexpr MemberOfKind kMemberKinds[] = {{"username", MemberKind::Text}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~DeleteUserMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -8,6 +8,7 @@ namespace Corvane {
 class DeviceDiscoveryMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "device_discovery";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

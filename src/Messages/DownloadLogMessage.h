@@ -11,6 +11,7 @@ namespace Corvane {
 class DownloadLogMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "log_download";
+    static constexpr RequestMembers kRequest = kReads;
     ~DownloadLogMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

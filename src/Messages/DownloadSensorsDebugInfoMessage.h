@@ -8,6 +8,7 @@ namespace Corvane {
 class DownloadSensorsDebugInfoMessage : public DownloadLogMessage {
 public:
     static constexpr const char kCommand[] = "sensors_debug_info_download";
+    static constexpr RequestMembers kRequest = kReads;
     ~DownloadSensorsDebugInfoMessage() override;
 };
 

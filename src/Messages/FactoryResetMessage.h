@@ -9,6 +9,9 @@ namespace Corvane {
 class FactoryResetMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "factory_reset";
+    static constexpr MemberOfKind kMemberKinds[] = {
+        {"full", MemberKind::Truth}, {"no_check", MemberKind::Truth}, {"skip_return_cfg", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~FactoryResetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -13,6 +13,12 @@ namespace Corvane {
 class FirmwareUpdateMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "firmware_update";
+    static constexpr MemberOfKind kMemberKinds[] = {{"file", MemberKind::Text},
+                                                    {"target", MemberKind::Text},
+                                                    {"sensorsMask", MemberKind::Whole},
+                                                    {"force", MemberKind::Truth},
+                                                    {"skip_return_cfg", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~FirmwareUpdateMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

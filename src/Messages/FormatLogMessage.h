@@ -8,6 +8,7 @@ namespace Corvane {
 class FormatLogMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "log_format";
+    static constexpr RequestMembers kRequest = writes();
 };
 
 } // namespace Corvane

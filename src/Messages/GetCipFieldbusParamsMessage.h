@@ -9,6 +9,7 @@ namespace Corvane {
 class GetCipFieldbusParamsMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "cip_fieldbus_params_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -8,6 +8,7 @@ namespace Corvane {
 class GetConfigurationMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "controller_cfg_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

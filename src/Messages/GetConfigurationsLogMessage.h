@@ -8,6 +8,7 @@ namespace Corvane {
 class GetConfigurationsLogMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "configurations_log_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

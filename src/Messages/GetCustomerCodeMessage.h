@@ -8,6 +8,7 @@ namespace Corvane {
 class GetCustomerCodeMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "customer_code_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetFieldbusParamsMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "fieldbus_params_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetModbusParamsMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "modbus_params_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -10,6 +10,7 @@ namespace Corvane {
 class GetMultipleSensorVariableMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "multiple_sensor_var_get";
+    static constexpr RequestMembers kRequest = kReads;
     ~GetMultipleSensorVariableMessage() override;
     // The variable is a byte on the sensor bus: a larger id is refused rather than wrapped onto another.
     bool parseParams(const nlohmann::json &params) override;

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetNetworkParamsMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "network_params_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetNicknamesParamsMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "nicknames_params_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetRevMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "controller_rev_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

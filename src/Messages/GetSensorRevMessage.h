@@ -9,6 +9,7 @@ namespace Corvane {
 class GetSensorRevMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "sensor_rev_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

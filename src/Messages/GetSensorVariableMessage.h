@@ -10,6 +10,7 @@ namespace Corvane {
 class GetSensorVariableMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "sensor_var_get";
+    static constexpr RequestMembers kRequest = kReads;
     ~GetSensorVariableMessage() override;
     // Node and variable are bytes on the sensor bus: a larger id is refused rather than wrapped onto another.
     bool parseParams(const nlohmann::json &params) override;

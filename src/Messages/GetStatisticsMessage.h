@@ -8,6 +8,7 @@ namespace Corvane {
 class GetStatisticsMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "statistics_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetStatusMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "status_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@ namespace Corvane {
 class GetUsersMessage : public NoParamsMessage<UnreadParams::Object> {
 public:
     static constexpr const char kCommand[] = "users_get";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

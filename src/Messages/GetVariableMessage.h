@@ -10,6 +10,7 @@ namespace Corvane {
 class GetVariableMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "var_get";
+    static constexpr RequestMembers kRequest = kReads;
     ~GetVariableMessage() override;
     // An id beyond a byte is refused rather than wrapped onto another variable.
     bool parseParams(const nlohmann::json &params) override;

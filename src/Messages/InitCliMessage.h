@@ -10,6 +10,7 @@ namespace Corvane {
 class InitCliMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "init_cli";
+    static constexpr RequestMembers kRequest = kReads;
     ~InitCliMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -1,6 +1,8 @@
 // Base of every JSON request: the members common to all requests and the readers of their parameters.
 #pragma once
 
+#include "RequestMembers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>

@@ -11,6 +11,7 @@ namespace Corvane {
 class MacAddressGetMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "mac_address_get";
+    static constexpr RequestMembers kRequest = kReads;
     ~MacAddressGetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

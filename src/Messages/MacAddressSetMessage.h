@@ -12,6 +12,9 @@ namespace Corvane {
 class MacAddressSetMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "mac_address_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"interface_id", MemberKind::Whole},
+                                                    {"mac_address", MemberKind::Text}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~MacAddressSetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

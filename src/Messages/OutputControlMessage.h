@@ -10,6 +10,8 @@ namespace Corvane {
 class OutputControlMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "output_control";
+    static constexpr MemberOfKind kMemberKinds[] = {{"id", MemberKind::Whole}, {"value", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     static constexpr std::uint8_t kOutputs = 5;
 
     ~OutputControlMessage() override;

@@ -9,6 +9,7 @@ namespace Corvane {
 class PasswordCheckMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "password_check";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -11,6 +11,9 @@ namespace Corvane {
 class PasswordSetMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "password_change";
+    static constexpr MemberOfKind kMemberKinds[] = {{"new_password", MemberKind::Text},
+                                                    {"enter_first_start_wizard", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~PasswordSetMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -9,6 +9,7 @@ namespace Corvane {
 class ResetCipFieldbusParamsMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "cip_fieldbus_params_reset";
+    static constexpr RequestMembers kRequest = writes();
 };
 
 } // namespace Corvane

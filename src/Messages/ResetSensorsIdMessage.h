@@ -10,6 +10,9 @@ namespace Corvane {
 class ResetSensorsIdMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "sensors_id_reset";
+    static constexpr MemberOfKind kMemberKinds[] = {{"sending_time_number", MemberKind::Whole},
+                                                    {"skip_return_cfg", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~ResetSensorsIdMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

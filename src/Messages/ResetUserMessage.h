@@ -8,6 +8,8 @@ namespace Corvane {
 class ResetUserMessage : public SetUserMessage {
 public:
     static constexpr const char kCommand[] = "user_reset";
+    static constexpr MemberOfKind kMemberKinds[] = {{"username", MemberKind::Text}, {"password", MemberKind::Text}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~ResetUserMessage() override;
 };
 

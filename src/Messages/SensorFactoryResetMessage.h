@@ -11,6 +11,9 @@ namespace Corvane {
 class SensorFactoryResetMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "sensor_factory_reset";
+    static constexpr MemberOfKind kMemberKinds[] = {
+        {"sensor_id", MemberKind::Whole}, {"param_id", MemberKind::Whole}, {"hard_reset", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SensorFactoryResetMessage() override;
     // A sensor or parameter id that does not fit its byte refuses the request: it would name another one.
     bool parseParams(const nlohmann::json &params) override;

@@ -10,6 +10,7 @@ namespace Corvane {
 class SensorTestMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "sensor_test";
+    static constexpr RequestMembers kRequest = kReads;
     ~SensorTestMessage() override;
     // A sensor id outside the signed 32-bit range refuses the request rather than naming another sensor.
     bool parseParams(const nlohmann::json &params) override;

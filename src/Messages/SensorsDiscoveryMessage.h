@@ -8,6 +8,7 @@ namespace Corvane {
 class SensorsDiscoveryMessage : public SensorsNumMessage {
 public:
     static constexpr const char kCommand[] = "sensors_discovery";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

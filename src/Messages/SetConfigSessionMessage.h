@@ -10,6 +10,8 @@ namespace Corvane {
 class SetConfigSessionMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "config_session_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"value", MemberKind::Whole}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetConfigSessionMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

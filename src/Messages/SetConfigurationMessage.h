@@ -12,6 +12,8 @@ namespace Corvane {
 class SetConfigurationMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "controller_cfg_set";
+    // Its members are judged whole by the configuration's own conversion.
+    static constexpr RequestMembers kRequest = writes();
     ~SetConfigurationMessage() override;
 
     bool parse(const nlohmann::json &request) override;

@@ -10,6 +10,8 @@ namespace Corvane {
 class SetCustomerCodeMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "customer_code_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"customer_code", MemberKind::Text}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetCustomerCodeMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

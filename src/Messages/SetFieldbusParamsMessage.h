@@ -9,6 +9,10 @@ namespace Corvane {
 class SetFieldbusParamsMessage : public BagInputMessage<FieldbusParams> {
 public:
     static constexpr const char kCommand[] = "fieldbus_params_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"endianness", MemberKind::Whole},
+                                                    {"f_addresses", MemberKind::List}};
+    static constexpr MemberOfKind kItemMemberKinds[] = {{"id", MemberKind::Whole}, {"value", MemberKind::Whole}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds, kItemMemberKinds);
     ~SetFieldbusParamsMessage() override;
 };
 

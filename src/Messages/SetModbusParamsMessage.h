@@ -9,6 +9,8 @@ namespace Corvane {
 class SetModbusParamsMessage : public BagInputMessage<ModbusParams> {
 public:
     static constexpr const char kCommand[] = "modbus_params_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"enable", MemberKind::Truth}, {"port", MemberKind::Whole}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetModbusParamsMessage() override;
 };
 

@@ -13,6 +13,9 @@ namespace Corvane {
 class SetMultipleSensorVariableMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "multiple_sensor_var_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"var_id", MemberKind::Whole}, {"values", MemberKind::List}};
+    static constexpr MemberOfKind kItemMemberKinds[] = {{"sensor_id", MemberKind::Whole}, {"value", MemberKind::Whole}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds, kItemMemberKinds);
     ~SetMultipleSensorVariableMessage() override;
     // The variable is a byte on the sensor bus: a larger id is refused rather than wrapped onto another. An
     // item that is not an object raises type error 302.

@@ -10,6 +10,12 @@ namespace Corvane {
 class SetNetworkParamsMessage : public BagInputMessage<NetworkParams> {
 public:
     static constexpr const char kCommand[] = "network_params_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"ip_address", MemberKind::Text},
+                                                    {"netmask", MemberKind::Text},
+                                                    {"gateway", MemberKind::Text},
+                                                    {"port", MemberKind::Whole},
+                                                    {"save", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetNetworkParamsMessage() override;
 };
 

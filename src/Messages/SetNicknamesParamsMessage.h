@@ -10,6 +10,9 @@ namespace Corvane {
 class SetNicknamesParamsMessage : public BagInputMessage<NicknamesParams> {
 public:
     static constexpr const char kCommand[] = "nicknames_params_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"controller", MemberKind::Text},
+                                                    {"sensors", MemberKind::TextList}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetNicknamesParamsMessage() override;
 };
 

@@ -14,6 +14,9 @@ namespace Corvane {
 class SetR620ASensorConfigurationMessage : public InputMessage, public BaseJsonParam {
 public:
     static constexpr const char kCommand[] = "r620a_cfg_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"fieldset_id", MemberKind::Whole},
+                                                    {"sensor_id", MemberKind::Whole}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetR620ASensorConfigurationMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -11,6 +11,11 @@ namespace Corvane {
 class SetSensorIdMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "sensor_id_assign";
+    static constexpr MemberOfKind kMemberKinds[] = {{"new_node_id", MemberKind::Whole},
+                                                    {"serial_number", MemberKind::Text},
+                                                    {"sensors_num", MemberKind::Whole},
+                                                    {"skip_return_cfg", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetSensorIdMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

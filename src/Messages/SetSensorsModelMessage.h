@@ -11,6 +11,12 @@ namespace Corvane {
 class SetSensorsModelMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "sensors_model_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"sensors_model", MemberKind::Text},
+                                                    {"expected_sensors_model_type", MemberKind::Text},
+                                                    {"sensors_num", MemberKind::Whole},
+                                                    {"assign_node_ids", MemberKind::Truth},
+                                                    {"reset_node_ids", MemberKind::Truth}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetSensorsModelMessage() override;
     bool parseParams(const nlohmann::json &params) override;
 

@@ -11,6 +11,9 @@ namespace Corvane {
 class SetUserMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "user_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"username", MemberKind::Text},
+                                                    {"user_access_level", MemberKind::Text}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetUserMessage() override;
     // "params" must be an object; the bag takes its members as they are.
     bool parseParams(const nlohmann::json &params) override;

@@ -10,6 +10,8 @@ namespace Corvane {
 class SetVariableMessage : public InputMessage {
 public:
     static constexpr const char kCommand[] = "var_set";
+    static constexpr MemberOfKind kMemberKinds[] = {{"id", MemberKind::Whole}, {"value", MemberKind::Whole}};
+    static constexpr RequestMembers kRequest = writes(kMemberKinds);
     ~SetVariableMessage() override;
     // An id beyond a byte is refused rather than wrapped onto another variable; the value keeps its low 32 bits.
     bool parseParams(const nlohmann::json &params) override;

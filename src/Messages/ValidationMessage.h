@@ -8,6 +8,7 @@ namespace Corvane {
 class ValidationMessage : public NoParamsMessage<UnreadParams::Any> {
 public:
     static constexpr const char kCommand[] = "system_validation";
+    static constexpr RequestMembers kRequest = kReads;
 };
 
 } // namespace Corvane

@@ -8,6 +8,7 @@ namespace Corvane {
 class VerifyLogMessage : public DownloadLogMessage {
 public:
     static constexpr const char kCommand[] = "log_verify";
+    static constexpr RequestMembers kRequest = kReads;
     ~VerifyLogMessage() override;
 };
 

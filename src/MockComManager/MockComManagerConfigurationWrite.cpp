@@ -4,6 +4,7 @@
 #include "MockComManagerInternal.h"
 
 #include "CapabilityFlags.h"
+#include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ConfigurationShapes.h"
 #include "ConfigurationValueRanges.h"
@@ -14,6 +15,7 @@
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -127,11 +129,63 @@ std::string lockingOut(const ConfigurationParams &received)
     return {};
 }
 
-// Whether a controller's conversion to its record takes `config`. What the mock's configuration does not judge
-// is left out of the judgement: the members a controller has and the mock does not keep take a neutral value,
-// and the decibels of the static-object detection that the device already holds (the mock's own, 102 by default,
-// stand for a linear value that no record holds) are not refused when a write leaves them.
-bool convertsToRecord(ConfigurationParams config, const ConfigurationParams &stored)
+// `given` laid over `held`: an object over an object member by member, a list over a list element by element (as
+// long as the given list), anything else in place of what was held. The configuration a device would hold after a
+// write of some of its members.
+nlohmann::json laidOver(const nlohmann::json &held, const nlohmann::json &given)
+{
+    if (held.is_object() && given.is_object()) {
+        nlohmann::json out = held;
+        for (auto it = given.begin(); it != given.end(); ++it) {
+            const auto found = held.find(it.key());
+            out[it.key()] = found != held.end() ? laidOver(*found, it.value()) : it.value();
+        }
+        return out;
+    }
+    if (held.is_array() && given.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            // An element the device did not hold yet takes what it lacks from the first one, as the merge makes it.
+            out.push_back(held.empty() ? given[i] : laidOver(held[std::min(i, held.size() - 1)], given[i]));
+        }
+        return out;
+    }
+    return given;
+}
+
+ConfigurationParams laidOver(const ConfigurationParams &held, const ConfigurationParams &given)
+{
+    BaseJsonParam::Map map = held.getMap();
+    for (const auto &[key, value] : given.getMap()) {
+        const auto found = map.find(key);
+        map[key] = found != map.end() ? laidOver(found->second, value) : value;
+    }
+    ConfigurationParams out;
+    out.assignMap(std::move(map));
+    return out;
+}
+
+// The capability flags of a controller of the device's revision reached over a network, for the life of a scope:
+// a controller's conversion judges a configuration by them (the field record of revision 34 and later, the
+// streamed write).
+class ControllerFlags {
+public:
+    ControllerFlags() : _saved(capabilityFlags)
+    {
+        ComSessionState session = comSessionState;
+        session.httpOrBulkUsb = true;
+        refreshCapabilityFlags(session, capabilityFlags);
+    }
+    ~ControllerFlags() { capabilityFlags = _saved; }
+    ControllerFlags(const ControllerFlags &) = delete;
+    ControllerFlags &operator=(const ControllerFlags &) = delete;
+
+private:
+    CapabilityFlags _saved;
+};
+
+// The members a controller has and the mock's configuration may lack, with a neutral value.
+void addNeutralMembers(ConfigurationParams &config)
 {
     if (!config.has("ossd_checks")) {
         config.setBool("ossd_checks", false);
@@ -145,6 +199,16 @@ bool convertsToRecord(ConfigurationParams config, const ConfigurationParams &sto
             config.setUInt32(key, 0);
         }
     }
+}
+
+// How a controller of the device's revision answers `config` through its own conversion to the record: none
+// when it takes it; "parse-params-error" when the record cannot hold it; "input-error" when a member is of a type
+// its reader does not take (the controller's request then fails as a whole). The decibels of the static-object
+// detection that the device already holds (the mock's own, 102 by default, stand for a linear value that no
+// record holds) are not refused when a write leaves them.
+std::optional<std::string> controllerRefusal(ConfigurationParams config, const ConfigurationParams &stored)
+{
+    addNeutralMembers(config);
     const BaseJsonParam::Map &map = config.getMap();
     const BaseJsonParam::Map &held = stored.getMap();
     const auto sod = map.find(std::string_view("sod_sensitivity_db"));
@@ -152,13 +216,57 @@ bool convertsToRecord(ConfigurationParams config, const ConfigurationParams &sto
     if (sod != map.end() && heldSod != held.end() && sod->second == heldSod->second) {
         config.setSodSensitivityDb(1000); // 0 dB
     }
+    const ControllerFlags flags;
     auto record = std::make_unique<RawSystemConfiguration>();
     try {
-        return config.getSystemConfig(*record);
+        if (!config.getSystemConfig(*record)) {
+            return std::string(ErrorWord::ParseParamsError);
+        }
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot convert the configuration: %s", std::string(e.what()));
-        return false;
+        return std::string(ErrorWord::InputError);
     }
+    return std::nullopt;
+}
+
+// Whether the member `given` can be read where `held` is: a text where a text is, a number or a boolean where
+// either is, a list or an object where one of the same kind is.
+bool sameKind(const nlohmann::json &held, const nlohmann::json &given)
+{
+    const auto kind = [](const nlohmann::json &value) {
+        return value.is_boolean() || value.is_number() ? 1
+               : value.is_string()                     ? 2
+               : value.is_array()                      ? 3
+               : value.is_object()                     ? 4
+                                                       : 0;
+    };
+    return kind(held) == kind(given);
+}
+
+// `given` without the members of another kind than those held: members a controller does not read (its
+// identity, a sensor's status), since a controller has already judged those it reads. The merge would refuse them.
+nlohmann::json withoutOtherKinds(const nlohmann::json &held, const nlohmann::json &given)
+{
+    if (held.is_object() && given.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = given.begin(); it != given.end(); ++it) {
+            const auto found = held.find(it.key());
+            if (found == held.end()) {
+                out[it.key()] = it.value();
+            } else if (sameKind(*found, it.value())) {
+                out[it.key()] = withoutOtherKinds(*found, it.value());
+            }
+        }
+        return out;
+    }
+    if (held.is_array() && given.is_array() && !held.empty()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            out.push_back(withoutOtherKinds(held[std::min(i, held.size() - 1)], given[i]));
+        }
+        return out;
+    }
+    return given;
 }
 
 } // namespace
@@ -184,19 +292,15 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
         ZAN_LOG_ERROR("Value out of range: %s", outside);
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
-    // What the device would hold after the merge must be a configuration a controller takes (names of inputs and
-    // outputs, a sensor count that agrees with the sensors, a field's edges), or a configuration tried here fails
-    // on a controller. A device file whose own configuration the conversion does not take is judged as before.
-    if (configuration && convertsToRecord(*configuration, *configuration)) {
-        ConfigurationParams merged = *configuration;
-        try {
-            merged.update(received);
-        } catch (const nlohmann::json::exception &) {
-            return {}; // the merge refuses it with its own word
-        }
-        if (!convertsToRecord(merged, *configuration)) {
+    // What the device would hold after the write must be a configuration a controller of its revision takes (names
+    // of inputs and outputs, a sensor count that agrees with the sensors, a field's edges), or a configuration
+    // tried here fails on a controller. A device file whose own configuration the conversion does not take is
+    // judged as before.
+    if (configuration && !controllerRefusal(*configuration, *configuration)) {
+        if (const std::optional<std::string> refusal =
+                controllerRefusal(laidOver(*configuration, received), *configuration)) {
             ZAN_LOG_ERROR("The configuration is refused: a controller's record cannot hold it");
-            return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+            return ErrCodeRetVal_t(*refusal);
         }
     }
     return {};
@@ -211,10 +315,22 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     if (const ErrCodeRetVal_t checked = checkJsonSystemConfiguration(*received); !checked.ok) {
         return checked;
     }
-    // Merged into a copy, so a member of the wrong type leaves the device as it was.
+    // Merged into a copy, so a member of the wrong type leaves the device as it was. What a controller would not
+    // read is left out, as a controller leaves it.
     ConfigurationParams merged = *configuration;
     try {
-        merged.update(*received);
+        BaseJsonParam::Map members;
+        for (const auto &[key, value] : received->getMap()) {
+            const auto held = configuration->getMap().find(key);
+            if (held == configuration->getMap().end()) {
+                members.emplace(key, value);
+            } else if (sameKind(held->second, value)) {
+                members.emplace(key, withoutOtherKinds(held->second, value));
+            }
+        }
+        ConfigurationParams taken;
+        taken.assignMap(std::move(members));
+        merged.update(taken);
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);

@@ -42,26 +42,58 @@ bool releaseConfigSession(OperationContext &c, bool keepOpen)
     return true;
 }
 
-// The first-start wizard's state and the programming tool's status, written before the configuration.
-bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
+// The first-start wizard's state and the programming tool's status, as the request gives them: worked out before
+// anything is sent, so that a tool the controller has no status for refuses the write with nothing written.
+struct WizardState {
+    bool leave = false;     // the request leaves the wizard on a controller that keeps its state
+    std::uint32_t word = 0; // the wizard's state with the country override
+    bool writeTool = false; // the controller also keeps the programming tool's status
+    bool toolKnown = true;  // the tool's name has a status
+    std::uint32_t toolStatus = 0;
+};
+
+// What the write takes from the request besides the configuration itself.
+struct WriteRequest {
+    ConfigurationParams *params = nullptr;
+    bool keepOpen = false;
+    std::string pcName;
+    WizardState wizard;
+};
+
+WizardState wizardStateOf(const ConfigurationParams &request, bool leave)
 {
+    WizardState state;
+    state.leave = leave && comSessionState.paramVers >= kWizardStatusRevision;
+    if (!state.leave) {
+        return state;
+    }
     std::uint8_t country = 0;
     if (!request.getCountryOverride(country)) {
         country = 0;
     }
-    const std::uint32_t word = (static_cast<std::uint32_t>(country) << 24) | kWizardExitedLowByte;
-    ZAN_LOG_INFO("Setting USER_WIZARD_STATUS to 0x%08X (CountryOverride is %?i)", word, country);
-    if (!c.manager().setVariable(CORVANE_IDX_PARAM_USER_WIZARD_STATUS, CORVANE_IDX_PARAM_USER_WIZARD_STATUS, &word)) {
+    state.word = (static_cast<std::uint32_t>(country) << 24) | kWizardExitedLowByte;
+    state.writeTool = firmwareNewerThan200(comSessionState.controllerFirmwareVersion);
+    if (state.writeTool) {
+        std::int32_t status = 0;
+        state.toolKnown = parseUserProgrammingTool(request.getProgrammingTool(), &status);
+        state.toolStatus = static_cast<std::uint32_t>(status);
+    }
+    return state;
+}
+
+// The first-start wizard's state and the programming tool's status, written before the configuration.
+bool writeWizardState(OperationContext &c, const WizardState &state)
+{
+    ZAN_LOG_INFO("Setting USER_WIZARD_STATUS to 0x%08X (CountryOverride is %?i)", state.word, state.word >> 24);
+    if (!c.manager().setVariable(CORVANE_IDX_PARAM_USER_WIZARD_STATUS, CORVANE_IDX_PARAM_USER_WIZARD_STATUS,
+                                 &state.word)) {
         ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
         return false;
     }
-    if (firmwareNewerThan200(comSessionState.controllerFirmwareVersion)) {
-        std::int32_t status = 0;
-        const bool parsed = parseUserProgrammingTool(request.getProgrammingTool(), &status);
-        ZAN_LOG_INFO("Setting USER_XUN_STATUS to %?i", status);
-        const std::uint32_t value = static_cast<std::uint32_t>(status);
-        if (!parsed ||
-            !c.manager().setVariable(CORVANE_IDX_PARAM_USER_XUN_STATUS, CORVANE_IDX_PARAM_USER_XUN_STATUS, &value)) {
+    if (state.writeTool) {
+        ZAN_LOG_INFO("Setting USER_XUN_STATUS to %?i", static_cast<std::int32_t>(state.toolStatus));
+        if (!c.manager().setVariable(CORVANE_IDX_PARAM_USER_XUN_STATUS, CORVANE_IDX_PARAM_USER_XUN_STATUS,
+                                     &state.toolStatus)) {
             ZAN_LOG_ERROR(ErrorWord::SetWizardStateError);
             return false;
         }
@@ -69,29 +101,22 @@ bool writeWizardState(OperationContext &c, const ConfigurationParams &request)
     return true;
 }
 
-// What the write takes from the request besides the configuration itself.
-struct WriteRequest {
-    ConfigurationParams *params = nullptr;
-    bool hasExitWizard = false;
-    bool exitWizard = false;
-    bool keepOpen = false;
-    std::string pcName;
-};
-
 // Every member the operation itself reads is read here first: one of the wrong type raises its type error
 // (answered "input-error") before anything reaches the device.
 WriteRequest readWriteRequest(SetConfigurationMessage &request)
 {
     WriteRequest wanted;
     wanted.params = request.getParams();
-    std::uint8_t country = 0;
-    wanted.hasExitWizard = wanted.params->getExitFsw(wanted.exitWizard);
+    bool exitWizard = false;
+    const bool hasExitWizard = wanted.params->getExitFsw(exitWizard);
     if (!wanted.params->getLeaveConfigSessionActive(wanted.keepOpen)) {
         wanted.keepOpen = false;
     }
+    std::uint8_t country = 0;
     wanted.params->getCountryOverride(country);
     (void)wanted.params->getProgrammingTool();
     wanted.pcName = wanted.params->getConfigPcName();
+    wanted.wizard = wizardStateOf(*wanted.params, hasExitWizard && exitWizard);
     return wanted;
 }
 
@@ -134,8 +159,8 @@ WriteAttempt attemptWrite(OperationContext &c, const SetConfigurationMessage &re
         return WriteAttempt::Final;
     }
 
-    if (comSessionState.paramVers >= kWizardStatusRevision && wanted.hasExitWizard && wanted.exitWizard) {
-        if (!writeWizardState(c, *wanted.params)) {
+    if (wanted.wizard.leave) {
+        if (!writeWizardState(c, wanted.wizard)) {
             c.ok = false;
             c.errorWord = ErrorWord::SetWizardStateError;
             return WriteAttempt::Final;
@@ -229,7 +254,13 @@ void writeConfiguration(OperationContext &c)
 
     // The configuration is converted and checked before the configuration session is entered: one the device
     // cannot take is refused with nothing sent, and another attempt would get the same answer.
-    const ErrCodeRetVal_t checked = c.manager().checkJsonSystemConfiguration(*wanted.params);
+    ErrCodeRetVal_t checked = c.manager().checkJsonSystemConfiguration(*wanted.params);
+    if (checked.ok && !wanted.wizard.toolKnown) {
+        // Leaving the wizard writes its state first: a tool without a status must not leave that state written.
+        ZAN_LOG_ERROR("Unknown user programming tool: %s", wanted.params->getProgrammingTool());
+        checked.ok = false;
+        checked.errorCode = ErrorWord::SetWizardStateError;
+    }
     if (!checked.ok) {
         c.ok = false;
         c.errorWord = checked.errorCode;

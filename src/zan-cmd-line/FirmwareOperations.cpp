@@ -33,6 +33,7 @@ constexpr std::uint32_t kControllerMask = 0;
 constexpr std::uint32_t kNetxMask = 255;
 constexpr int kUserOperationOk = 4;
 constexpr int kUserNotFound = 14;
+constexpr int kUserNotOperative = 2;
 constexpr std::chrono::seconds kAfterWaitSleep{3};
 constexpr std::chrono::seconds kSensorsConnectLimit{20};
 // A short pause between passes keeps the wait from flooding the bus while the sensors start.
@@ -251,6 +252,13 @@ ServiceLogin ensureServiceLogin(IComManager &manager)
     }
     outcome.created = true;
     comSessionState.serviceUserLeft = true; // until a delete of it succeeds
+    if (first == kUserNotOperative) {
+        // The user cannot log in yet (a controller whose password is not set): the procedure goes on as the
+        // session's user, and the user is removed at its end.
+        comSessionState.reloginRefusal = 0;
+        ZAN_LOG_INFO("--> Service not created");
+        return outcome;
+    }
     outcome.refused = loginRefused(first);
     if (!outcome.refused) {
         manager.setPassword(kServiceUser, kServicePassword);

@@ -30,14 +30,26 @@ constexpr bool kNoDevice = false;
 constexpr bool kUnsupportedToo = true;
 constexpr bool kSupportedOnly = false;
 
+// What a command does to the device, as its class says: every class of a row must say it.
+template <class Message>
+constexpr RequestMembers requestOf()
+{
+    static_assert(
+        requires { Message::kRequest; },
+        "a command's class names kRequest: kReads, or writes(...) with the kinds of its members");
+    return Message::kRequest;
+}
+
 // The row of a JSON command whose fill copies its parameters into the record; the "cmd" is its class's.
 template <class Message, int (*Fill)(Message &, CommandLineArgs &)>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, OperationHandler run,
                                   const char *options = nullptr)
 {
-    return {code,        Message::kCommand, &makeMessage<Message>,    options,
-            needsDevice, unsupportedToo,    &fillFrom<Message, Fill>, nullptr,
-            run};
+    OperationRow row{code,        Message::kCommand, &makeMessage<Message>,    options,
+                     needsDevice, unsupportedToo,    &fillFrom<Message, Fill>, nullptr,
+                     run};
+    row.request = requestOf<Message>();
+    return row;
 }
 
 // The row of a JSON command that copies nothing: taking it only logs its line.
@@ -45,8 +57,10 @@ template <class Message>
 constexpr OperationRow commandRow(OperationCode code, bool needsDevice, bool unsupportedToo, const char *intakeLog,
                                   OperationHandler run, const char *options = nullptr)
 {
-    return {code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo, nullptr, intakeLog,
-            run};
+    OperationRow row{
+        code, Message::kCommand, &makeMessage<Message>, options, needsDevice, unsupportedToo, nullptr, intakeLog, run};
+    row.request = requestOf<Message>();
+    return row;
 }
 
 // The row of a JSON command whose handler reads its parameters from the command object; taking it logs its line.

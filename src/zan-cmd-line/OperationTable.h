@@ -5,7 +5,9 @@
 // Adding an operation: its code in OperationCode.h, a row in OperationTable.cpp, and its handler (and, for a JSON
 // command whose parameters the record carries, its fill) in the file of its family (ConfigurationOperations,
 // SessionOperations, ...). A new JSON command also needs its message class in src/Messages, which names its
-// "cmd"; its row is the one place that lists the class, so the command is known to the request mapping.
+// "cmd" (`kCommand`) and whether it writes, with the kinds of its members (`kRequest`, RequestMembers.h); its row
+// is the one place that lists the class, so the command is known to the request mapping and a write is under the
+// write rule.
 #pragma once
 
 #include "CommandFactory.h"
@@ -50,6 +52,9 @@ struct OperationRow {
     // is half done (a configuration written but not committed with its session open, a firmware half
     // transferred).
     bool holdsSignals = false;
+    // What the JSON command does to the device, from its message class (`kRequest`): a write's members are held
+    // to their kinds and its texts to no zero character before it is taken (WriteMemberKinds.h).
+    RequestMembers request = kReads;
 };
 
 // The rows, grouped by family; each code has one row.

@@ -1,102 +1,31 @@
 #include "WriteMemberKinds.h"
 
-#include <algorithm>
+#include "OperationTable.h"
+#include "RequestMembers.h"
+
 #include <cmath>
-#include <iterator>
-#include <initializer_list>
-#include <string_view>
+#include <span>
 
 namespace Corvane {
 
 namespace {
 
-enum class Kind {
-    Whole,    // a number without a fraction, or a boolean, which is 1 or 0 without loss
-    Truth,    // true or false
-    Text,     // a string
-    TextList, // a list of strings
-    List,     // a list of objects, each member checked by the row's item members
-};
+using Kind = MemberKind;
+using Members = std::span<const MemberOfKind>;
 
-struct Member {
-    const char *name;
-    Kind kind;
-};
-
-struct WriteRow {
-    const char *command;
-    std::initializer_list<Member> members;
-    std::initializer_list<Member> itemMembers; // of the elements of the row's List member
-};
-
-// One row per write request. A configuration ("controller_cfg_set") is checked whole by its own conversion.
-constexpr const char *kConfigurationWrite = "controller_cfg_set";
-const WriteRow kWriteRows[] = {
-    {"commit", {{"cfg_pc_name", Kind::Text}, {"skip_return_cfg", Kind::Truth}}, {}},
-    {"factory_reset", {{"full", Kind::Truth}, {"no_check", Kind::Truth}, {"skip_return_cfg", Kind::Truth}}, {}},
-    {"sensor_factory_reset", {{"sensor_id", Kind::Whole}, {"param_id", Kind::Whole}, {"hard_reset", Kind::Truth}}, {}},
-    {"var_set", {{"id", Kind::Whole}, {"value", Kind::Whole}}, {}},
-    {"multiple_sensor_var_set",
-     {{"var_id", Kind::Whole}, {"values", Kind::List}},
-     {{"sensor_id", Kind::Whole}, {"value", Kind::Whole}}},
-    {"sensor_id_assign",
-     {{"new_node_id", Kind::Whole},
-      {"serial_number", Kind::Text},
-      {"sensors_num", Kind::Whole},
-      {"skip_return_cfg", Kind::Truth}},
-     {}},
-    {"sensors_id_reset", {{"sending_time_number", Kind::Whole}, {"skip_return_cfg", Kind::Truth}}, {}},
-    {"sensors_model_set",
-     {{"sensors_model", Kind::Text},
-      {"expected_sensors_model_type", Kind::Text},
-      {"sensors_num", Kind::Whole},
-      {"assign_node_ids", Kind::Truth},
-      {"reset_node_ids", Kind::Truth}},
-     {}},
-    {"sensors_id_assign_automatic", {{"sensors_num", Kind::Whole}}, {}},
-    {"r620a_cfg_set", {{"fieldset_id", Kind::Whole}, {"sensor_id", Kind::Whole}}, {}},
-    {"customer_code_set", {{"customer_code", Kind::Text}}, {}},
-    {"password_change", {{"new_password", Kind::Text}, {"enter_first_start_wizard", Kind::Truth}}, {}},
-    {"user_set", {{"username", Kind::Text}, {"user_access_level", Kind::Text}}, {}},
-    {"user_create", {{"username", Kind::Text}, {"password", Kind::Text}, {"user_access_level", Kind::Text}}, {}},
-    {"user_reset", {{"username", Kind::Text}, {"password", Kind::Text}}, {}},
-    {"user_delete", {{"username", Kind::Text}}, {}},
-    {"network_params_set",
-     {{"ip_address", Kind::Text},
-      {"netmask", Kind::Text},
-      {"gateway", Kind::Text},
-      {"port", Kind::Whole},
-      {"save", Kind::Truth}},
-     {}},
-    {"modbus_params_set", {{"enable", Kind::Truth}, {"port", Kind::Whole}}, {}},
-    {"fieldbus_params_set",
-     {{"endianness", Kind::Whole}, {"f_addresses", Kind::List}},
-     {{"id", Kind::Whole}, {"value", Kind::Whole}}},
-    {"cip_fieldbus_params_set",
-     {{"snn", Kind::Text},
-      {"configuration_method", Kind::Whole},
-      {"dns_enable", Kind::Whole},
-      {"endianness", Kind::Whole},
-      {"ip_address", Kind::Text},
-      {"netmask", Kind::Text},
-      {"gateway", Kind::Text},
-      {"server1", Kind::Text},
-      {"server2", Kind::Text},
-      {"host_name", Kind::Text},
-      {"domain_name", Kind::Text}},
-     {}},
-    {"nicknames_params_set", {{"controller", Kind::Text}, {"sensors", Kind::TextList}}, {}},
-    {"mac_address_set", {{"interface_id", Kind::Whole}, {"mac_address", Kind::Text}}, {}},
-    {"firmware_update",
-     {{"file", Kind::Text},
-      {"target", Kind::Text},
-      {"sensorsMask", Kind::Whole},
-      {"force", Kind::Truth},
-      {"skip_return_cfg", Kind::Truth}},
-     {}},
-    {"config_session_set", {{"value", Kind::Whole}}, {}},
-    {"output_control", {{"id", Kind::Whole}, {"value", Kind::Truth}}, {}},
-};
+// The row of a write request's "cmd"; none for a read or a request the table does not know.
+const RequestMembers *writeOf(const nlohmann::json &request)
+{
+    if (!request.is_object()) {
+        return nullptr;
+    }
+    const auto command = request.find("cmd");
+    if (command == request.end() || !command->is_string()) {
+        return nullptr;
+    }
+    const OperationRow *row = findCommand(command->get_ref<const std::string &>());
+    return row != nullptr && row->request.writes ? &row->request : nullptr;
+}
 
 bool isWhole(const nlohmann::json &value)
 {
@@ -132,9 +61,9 @@ bool isOfKind(const nlohmann::json &value, Kind kind)
 }
 
 // The first member of `object` named in `members` that is not of its kind; empty when none.
-std::string wrongMemberOf(const nlohmann::json &object, std::initializer_list<Member> members)
+std::string wrongMemberOf(const nlohmann::json &object, Members members)
 {
-    for (const Member &member : members) {
+    for (const MemberOfKind &member : members) {
         const auto found = object.find(member.name);
         if (found == object.end() || found->is_null()) {
             continue;
@@ -171,62 +100,38 @@ std::string textWithZeroCharacter(const nlohmann::json &value, const std::string
     return {};
 }
 
-bool isWrite(std::string_view command)
-{
-    return command == kConfigurationWrite || std::any_of(std::begin(kWriteRows), std::end(kWriteRows),
-                                                         [&](const WriteRow &row) { return command == row.command; });
-}
-
 } // namespace
 
 std::string writeTextWithZeroCharacter(const nlohmann::json &request)
 {
-    if (!request.is_object()) {
-        return {};
-    }
-    const auto command = request.find("cmd");
-    if (command == request.end() || !command->is_string() || !isWrite(command->get_ref<const std::string &>())) {
-        return {};
-    }
-    return textWithZeroCharacter(request, "");
+    return writeOf(request) != nullptr ? textWithZeroCharacter(request, "") : std::string();
 }
 
 std::string writeMemberOfWrongKind(const nlohmann::json &request)
 {
-    if (!request.is_object()) {
+    const RequestMembers *write = writeOf(request);
+    const auto params = request.is_object() ? request.find("params") : request.end();
+    if (write == nullptr || params == request.end() || !params->is_object()) {
         return {};
     }
-    const auto command = request.find("cmd");
-    const auto params = request.find("params");
-    if (command == request.end() || !command->is_string() || params == request.end() || !params->is_object()) {
-        return {};
+    if (std::string wrong = wrongMemberOf(*params, write->members); !wrong.empty()) {
+        return wrong;
     }
-    const std::string_view name = command->get_ref<const std::string &>();
-    for (const WriteRow &row : kWriteRows) {
-        if (name != row.command) {
+    for (const MemberOfKind &member : write->members) {
+        if (member.kind != Kind::List) {
             continue;
         }
-        if (std::string wrong = wrongMemberOf(*params, row.members); !wrong.empty()) {
-            return wrong;
+        const auto list = params->find(member.name);
+        if (list == params->end() || !list->is_array()) {
+            continue;
         }
-        for (const Member &member : row.members) {
-            if (member.kind != Kind::List) {
-                continue;
-            }
-            const auto list = params->find(member.name);
-            if (list == params->end() || !list->is_array()) {
-                continue;
-            }
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                const nlohmann::json &item = (*list)[i];
-                std::string wrong = item.is_object() ? wrongMemberOf(item, row.itemMembers) : "";
-                if (!item.is_object() || !wrong.empty()) {
-                    return std::string(member.name) + "[" + std::to_string(i) + "]" +
-                           (wrong.empty() ? "" : "." + wrong);
-                }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const nlohmann::json &item = (*list)[i];
+            std::string wrong = item.is_object() ? wrongMemberOf(item, write->itemMembers) : "";
+            if (!item.is_object() || !wrong.empty()) {
+                return std::string(member.name) + "[" + std::to_string(i) + "]" + (wrong.empty() ? "" : "." + wrong);
             }
         }
-        return {};
     }
     return {};
 }

@@ -1,7 +1,8 @@
 // The JSON kind of each member of the requests that write to the device. A value of another kind is refused
 // before the request is taken, so that a write never sends what a conversion made of it: 1.7 as 1, a text where a
 // list of names belongs as no names, a number where true or false belongs. A boolean in a number member is 1 or 0,
-// which loses nothing. Reads keep converting as their parameter readers do.
+// which loses nothing. Reads keep converting as their parameter readers do. Which requests write, and the kind of
+// each member, come from the operation table's rows, which take them from each command's class (`kRequest`).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -2,7 +2,9 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -64,37 +66,96 @@ void C_LogPane::appendLine(const QString &line)
     }
 }
 
-// The keyboard back in the log (Tab, Shift+Tab, the window made active again) finds the caret at the end, on the
-// newest line, wherever the keys had left it. It goes there once the screen reader has been told of the focus, which
-// Qt does after this event: a caret moved first would again be taken for the focus, and the arrival not said. A key
-// that comes sooner acts from there. A click puts the caret where it clicks, and the pane's own menu (Copy, Select
-// All) leaves it with what it selects.
+// The keyboard back in the log (Tab, Shift+Tab, the window made active again) finds the caret at the start of the
+// newest line, wherever the keys had left it: at the end of the text a screen reader that reads the character at the
+// caret says "blank". It goes there once the screen reader has been told of the focus, which Qt does after this event:
+// a caret moved first would again be taken for the focus, and the arrival not said. A key that comes sooner acts from
+// there. A click puts the caret where it clicks, and the pane's own menu (Copy, Select All) leaves it with what it
+// selects.
+//
+// The window made active again, a screen reader whose focus never left the log says nothing of the keyboard coming
+// back: Orca keeps its focus on the log while a window it does not follow is active, and reads only where the caret
+// moves, as the last key before asks (nothing after Tab, "blank" after End at the end of the text). The newest line is
+// told then, as a notice; one who follows the other window hears it a second time, after the log's name.
 void C_LogPane::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
     if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::PopupFocusReason) {
         return;
     }
-    _caretToEnd = true;
-    QTimer::singleShot(0, this, [this] { placeCaretAtEnd(); });
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        tellNewestLine();
+    }
+    _caretToNewestLine = true;
+    QTimer::singleShot(0, this, [this] { placeCaretOnNewestLine(); });
 }
 
 void C_LogPane::focusOutEvent(QFocusEvent *event)
 {
-    _caretToEnd = false;
+    _caretToNewestLine = false;
     QPlainTextEdit::focusOutEvent(event);
 }
 
+// Ctrl+End goes to the start of the newest line, not past it, and Page Down stops there: Orca may take Ctrl+End for
+// End (it reads the modifiers of the last key event it has, often the release of Ctrl), and reads then the character
+// at the caret, "blank" at the end of the text. A key that moves nothing there tells the newest line again.
 void C_LogPane::keyPressEvent(QKeyEvent *event)
 {
-    placeCaretAtEnd();
+    placeCaretOnNewestLine();
+    if (event->matches(QKeySequence::MoveToEndOfDocument)) {
+        goToNewestLine();
+        return;
+    }
+    if (event->matches(QKeySequence::MoveToNextPage)) {
+        const QTextBlock newest = document()->lastBlock();
+        if (textCursor().block() == newest) {
+            goToNewestLine();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+        // A screen reader reads the caret where it is when it asks, once: the two moves are heard as one.
+        const QTextCursor start = newestLineStart();
+        if (textCursor().block() == newest && textCursor().position() != start.position()) {
+            setTextCursor(start);
+        }
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void C_LogPane::placeCaretAtEnd()
+void C_LogPane::placeCaretOnNewestLine()
 {
-    if (_caretToEnd && hasFocus()) {
-        moveCursor(QTextCursor::End);
+    if (_caretToNewestLine && hasFocus()) {
+        const QTextCursor caret = textCursor();
+        const QTextCursor newest = newestLineStart();
+        if (caret.hasSelection() || caret.position() != newest.position()) {
+            setTextCursor(newest);
+        }
     }
-    _caretToEnd = false;
+    _caretToNewestLine = false;
+}
+
+void C_LogPane::goToNewestLine()
+{
+    const QTextCursor caret = textCursor();
+    const QTextCursor newest = newestLineStart();
+    if (!caret.hasSelection() && caret.position() == newest.position()) {
+        tellNewestLine();
+        return;
+    }
+    setTextCursor(newest);
+    ensureCursorVisible();
+}
+
+void C_LogPane::tellNewestLine()
+{
+    const QString line = document()->lastBlock().text();
+    if (!line.isEmpty()) {
+        emit newestLineTold(line);
+    }
+}
+
+QTextCursor C_LogPane::newestLineStart() const
+{
+    return QTextCursor(document()->lastBlock());
 }

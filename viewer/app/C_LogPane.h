@@ -1,9 +1,11 @@
 // The window's log: read-only lines with a caret that the arrow keys move, line by line, and a screen reader follows.
-// A line that comes in never moves the caret, and the caret is at the newest line when the keyboard comes back.
+// A line that comes in never moves the caret, and the caret is at the start of the newest line when the keyboard comes
+// back, and after Ctrl+End.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextCursor>
 
 class C_LogPane : public QPlainTextEdit {
     Q_OBJECT
@@ -16,14 +18,24 @@ public:
 
     QSize minimumSizeHint() const override;
 
+signals:
+    // The newest line, for a screen reader to be told where it may hear nothing else: the window made active again, and
+    // Ctrl+End or Page Down that moves nothing.
+    void newestLineTold(const QString &line);
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Puts the caret at the end if the keyboard's coming back still asks for it.
-    void placeCaretAtEnd();
+    // Puts the caret at the start of the newest line if the keyboard's coming back still asks for it.
+    void placeCaretOnNewestLine();
+    // Puts the caret at the start of the newest line, as a key asks; where it is there already, tells the newest line.
+    void goToNewestLine();
+    // Tells a screen reader the newest line (newestLineTold).
+    void tellNewestLine();
+    QTextCursor newestLineStart() const;
 
-    bool _caretToEnd = false;
+    bool _caretToNewestLine = false;
 };

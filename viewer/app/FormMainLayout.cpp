@@ -386,6 +386,7 @@ void FormMain::setupLogPane(QWidget *central, QVBoxLayout *rows)
     labelActionsLog = makeLabel(frameLogArea, "labelActionsLog");
     plainTextEditRawData = new C_LogPane(frameLogArea);
     plainTextEditRawData->setObjectName(QStringLiteral("plainTextEditRawData"));
+    connect(plainTextEditRawData, &C_LogPane::newestLineTold, noticeSpoken, &C_SpokenNotice::say);
     // The caption and the buttons share one row above the pane: the lines below them are what the pane is for.
     auto *logHeader = new QHBoxLayout;
     pushButtonClearLog = makeButton(frameLogArea, "pushButtonClearLog");

@@ -291,8 +291,8 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
         {"left edge right of the right edge at revision 30",
          30,
          [](json &r) {
-             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_left"] = -100;
-             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_right"] = 50;
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_left"] = 50;
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["fov_right"] = -60;
          },
          {"Field 3 of sensor 2 in cfg 1 does not fit the field record of revision 30"}},
         {"field deeper than 16-bit millimetres at revision 33",
@@ -410,8 +410,9 @@ TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
     for (std::uint32_t revision : {30u, 32u, 33u}) {
         SCOPED_TRACE(revision);
         json request = validRequest();
+        // Revision 30 keeps the width only, as two equal halves.
         firstField(request)["fov_left"] = 127;
-        firstField(request)["fov_right"] = 128;
+        firstField(request)["fov_right"] = revision == 30 ? 127 : 128;
         firstField(request)["distance"] = 65530;
         const Conversion result = convert(request, revision);
         ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
@@ -420,11 +421,11 @@ TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
     }
     {
         json request = validRequest();
-        firstField(request)["fov_left"] = 65535;  // -1, negated on its way
+        firstField(request)["fov_left"] = 46;
         firstField(request)["fov_right"] = 65491; // -45
         const Conversion result = convert(request, 34);
         ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
-        EXPECT_EQ(result.record->fieldSets[0][0][0].leftStart, 1);
+        EXPECT_EQ(result.record->fieldSets[0][0][0].leftStart, -46);
         EXPECT_EQ(result.record->fieldSets[0][0][0].rightEnd, -45);
     }
 }

@@ -57,11 +57,13 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withSensors(
              json::array({json{{"id", 6}, {"pitch", -32768}, {"yaw", 65535}, {"group", -1}, {"hwid", 4294967295ULL}}})),
          ""},
-        {withField(json{{"distance", 655350}, {"rcs_gain", 635.35}, {"fov_left", -32767}, {"working_mode", true}}), ""},
+        {withField(json{{"distance", 655350}, {"rcs_gain", 635.35}, {"fov_left", 32767}, {"working_mode", true}}), ""},
         {withField(json{{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
         // A signed 16-bit value in its unsigned form: 65535 is -1, 32769 is -32767.
-        {withField(json{{"fov_left", 65535}, {"fov_right", 32768}, {"corridor_left", 65535}}), ""},
-        {withField(json{{"fov_left", 32769}}), ""},
+        {withField(json{{"fov_right", 65535}, {"corridor_right", 32768}, {"fov_left", 0}, {"corridor_left", 0}}), ""},
+        {withField(json{{"fov_right", 32769}}), ""},
+        // A boolean is the 1 or 0 it reads as: a sensor id true is the first sensor.
+        {withSensors(json::array({json{{"id", true}}})), ""},
         {json{{"sensors", json::object()},
               {"dynamic_configs", json::array({1, json::array(), json{{"sensor_configs", 5}}})}},
          ""},
@@ -99,6 +101,12 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withField(json{{"rcs_gain", 635.36}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain 635.36"},
         {withField(json{{"rcs_gain", -20.01}}), "dynamic_configs[0].sensor_configs[0].fields[1].rcs_gain -20.01"},
         {withField(json{{"fov_left", -32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -32768"},
+        // The left edge and corridor are negated on their way and read back as their size: none below 0.
+        {withField(json{{"fov_left", -1}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -1"},
+        {withField(json{{"fov_left", 65535}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left 65535"},
+        {withField(json{{"corridor_left", -10}}), "dynamic_configs[0].sensor_configs[0].fields[1].corridor_left -10"},
+        // A sensor id false is the id 0, which no sensor slot has.
+        {withSensors(json::array({json{{"id", false}}})), "sensors[0].id false"},
         {withField(json{{"fov_left", 32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left 32768"},
         {withField(json{{"fov_right", 65536}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_right 65536"},
         {json{{"dynamic_configs", json::array({json{{"checksum", -1}}})}}, "dynamic_configs[0].checksum -1"},

@@ -29,34 +29,84 @@ TEST_F(MockComManagerTest, CommitAndConfigurationWrite)
     EXPECT_EQ(stored()["config_hash"], "010200");
 }
 
-TEST_F(MockComManagerTest, ConfigurationWriteThatCannotMergeChangesNothing)
+// A member a controller does not read, given as another kind than the device holds ("model" as a number), is left
+// as it was, as a controller leaves it; the rest of the write is taken.
+TEST_F(MockComManagerTest, AMemberAControllerDoesNotReadIsLeftWhateverItsKind)
 {
     auto mock = connected();
     const json memoryBefore = current(*mock);
-    const std::string fileBefore = readFile(devicePath);
     const bool bootState = memoryBefore.value("boot_state", false);
+    const std::vector<json> requests = {
+        {{"boot_state", !bootState}, {"model", 5}},
+        {{"boot_state", !bootState}, {"firmware_vers", json::array()}, {"controller_id", json::object()}},
+    };
+    for (const json &request : requests) {
+        SCOPED_TRACE(request.dump());
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_TRUE(result.ok) << result.errorCode;
+        const json memoryAfter = current(*mock);
+        EXPECT_EQ(memoryAfter["boot_state"], !bootState);
+        for (const char *key : {"model", "firmware_vers", "controller_id"}) {
+            EXPECT_EQ(memoryAfter[key], memoryBefore[key]) << key;
+            EXPECT_EQ(stored()[key], memoryBefore[key]) << key;
+        }
+    }
+}
 
-    // "boot_state" merges before the number under "model" stops the merge.
-    Corvane::ConfigurationParams received;
-    json request = {{"boot_state", !bootState}, {"model", 5}};
-    ASSERT_TRUE(received.parse(&request));
-    std::string hash;
-    Corvane::Testing::LogCapture log;
-    const Corvane::ErrCodeRetVal_t failed = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.errorCode, "set-configuration-error");
-    EXPECT_TRUE(logged(log, "Cannot merge the configuration"));
-    EXPECT_EQ(current(*mock), memoryBefore);
-    EXPECT_EQ(readFile(devicePath), fileBefore);
-
-    // The same device takes a good configuration afterwards, in memory and in its file.
-    request = {{"boot_state", !bootState}, {"model", "K430B"}};
-    ASSERT_TRUE(received.parse(&request));
-    ASSERT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
-    const json memoryAfter = current(*mock);
-    EXPECT_EQ(memoryAfter["boot_state"], !bootState);
-    EXPECT_EQ(memoryAfter["model"], "K430B");
-    EXPECT_EQ(stored()["model"], "K430B");
+// The mock answers a configuration as a controller of its own revision (35) answers it, through the controller's
+// own conversion: the same word, a refusal leaving the device as it was.
+TEST_F(MockComManagerTest, AConfigurationIsAnsweredAsAControllerOfTheDevicesRevisionAnswersIt)
+{
+    const json field = json::parse(R"({"num_dynamic_configs":1,"dynamic_configs":[{"id":1,"sensor_configs":)"
+                                   R"([{"sensor_id":1,"fields":[{"id":1}]}]}]})");
+    const auto withField = [&](const json &members) {
+        json request = field;
+        request["dynamic_configs"][0]["sensor_configs"][0]["fields"][0].update(members);
+        return request;
+    };
+    struct Case {
+        json request;
+        const char *word; // empty: taken
+    };
+    const std::vector<Case> cases = {
+        // Decibels whose linear value the record cannot hold.
+        {{{"sod_sensitivity_db", 67}}, "parse-params-error"},
+        {{{"sod_sensitivity_db", 1000}}, "parse-params-error"},
+        // No name where one belongs, and no list where the sensors or the field sets belong.
+        {{{"input1", ""}}, "parse-params-error"},
+        {{{"output2", ""}}, "parse-params-error"},
+        {{{"sensors", nullptr}}, "parse-params-error"},
+        {{{"dynamic_configs", nullptr}}, "parse-params-error"},
+        // A member the conversion reads, of a type its reader does not take: the request fails as a whole.
+        {{{"country", "abc"}}, "input-error"},
+        {{{"input1", 5}}, "input-error"},
+        {{{"sensors", {{{"id", 1}, {"x", "abc"}}, {{"id", 2}}}}}, "input-error"},
+        // The field record of revision 34 and later holds a width over 255 degrees and a depth over 65539 mm.
+        {withField({{"fov_left", 150}, {"fov_right", 150}}), ""},
+        {withField({{"distance", 65640}}), ""},
+    };
+    auto mock = connected();
+    for (const auto &[request, word] : cases) {
+        SCOPED_TRACE(request.dump());
+        const json memoryBefore = current(*mock);
+        const std::string fileBefore = readFile(devicePath);
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_EQ(result.errorCode, word);
+        if (!result.ok) {
+            EXPECT_TRUE(current(*mock) == memoryBefore);
+            EXPECT_EQ(readFile(devicePath), fileBefore);
+        }
+    }
+    const json fieldRead = stored()[json::json_pointer("/dynamic_configs/0/sensor_configs/0/fields/0")];
+    EXPECT_EQ(fieldRead["fov_left"], 150);
+    EXPECT_EQ(fieldRead["fov_right"], 150);
+    EXPECT_EQ(fieldRead["distance"], 65640);
 }
 
 json repeated(const json &element, std::size_t count)
@@ -184,6 +234,8 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         {{{"output1", "ossd"}}},
         {{{"num_sensors", 3}}},
         {{{"sensors", {{{"id", 1}}}}}},
+        // A controller's record keeps a left edge negated and gives it back as its size.
+        {leftEdge},
     };
     auto mock = connected();
     for (const auto &[request] : requests) {
@@ -210,8 +262,6 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         {{{"acc_enable", 1}}, "/acc_enable", true},
         {{{"sensors", {{{"id", 1}, {"acc_enable", true}}, {{"id", 2}}}}}, "/sensors/0/acc_enable", true},
         {{{"sensors", {{{"id", 1}, {"x", 1500.0}}, {{"id", 2}}}}}, "/sensors/0/x", 1500},
-        // The device's record keeps each field's own edges, -1 among them.
-        {leftEdge, "/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
     };
     for (const auto &[request, pointer, readBack] : taken) {
         SCOPED_TRACE(request.dump());

@@ -3,9 +3,11 @@
 #include "MappedRequestFixture.h"
 
 #include "ConfigurationOperations.h"
+#include "ConfigurationValueSteps.h"
 #include "ZANCommandCodes.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +112,14 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         {"/output1", "ossd"},
         {"/num_sensors", 3},
         {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -1},
+        // A boolean where an id belongs is the id 1 or 0: 0 names no sensor slot.
+        {"/sensors/0/id", false},
+        {"/sensors/1/id", false},
+        // A negative left edge or corridor would read back positive; 65535 is -1 in 16 bits.
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", -10},
+        {"/dynamic_configs/0/sensor_configs/0/fields/1/fov_left", -45},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/fov_left", 65535},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/corridor_left", -100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
@@ -141,6 +151,8 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         {"/sensors/0/acc_enable", 0, false},
         {"/sensors/0/x", 1500.0, 1500},
         {"/dynamic_configs/0/sensor_configs/0/fields/0/working_mode", true, 1},
+        {"/sensors/0/id", true, 1},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/corridor_right", -100, -100},
     };
     for (const Taken &c : taken) {
         SCOPED_TRACE(std::string(c.pointer) + " " + c.value.dump());
@@ -149,6 +161,145 @@ TEST_F(ConfigurationOperationsTest, ANumberTheRecordCannotHoldIsRefusedBeforeThe
         written = request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump());
         ASSERT_EQ(written.reply["success"], true) << written.reply.dump().substr(0, 200);
         EXPECT_EQ(written.reply["params"][json::json_pointer(c.pointer)], c.readBack);
+    }
+}
+
+// What a controller of each revision is sent for the configuration as it reads it back with one member changed:
+// refused members send nothing (a sensor id false reached the sensor's slot and output-group bits as the id 0 and
+// crashed the program), and the members the revision keeps in coarser steps read back on the step.
+class ConfigurationByRevisionTest : public SimulatedControllerFixture {
+protected:
+    json readAt(u32 revision)
+    {
+        controller.configure([revision](SimulatedController::State &s) {
+            s.revision = revision;
+            s.parameters[17] = 1;
+            s.parameters[158] = 100;
+            s.parameters[212] = 8;
+        });
+        EXPECT_TRUE(connect());
+        const Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})", args);
+        EXPECT_EQ(read.reply["success"], true) << read.reply.dump().substr(0, 300);
+        return read.reply["params"];
+    }
+
+    Outcome write(const json &params)
+    {
+        return request(json{{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}, {"params", params}}.dump(),
+                       args);
+    }
+
+    CommandLineArgs args;
+};
+
+TEST_F(ConfigurationByRevisionTest, AnIdOrEdgeTheRecordCannotHoldIsRefusedWithNothingSent)
+{
+    for (const u32 revision : {28u, 30u, 33u, 35u}) {
+        SCOPED_TRACE(revision);
+        const json base = readAt(revision);
+        const char *const field = "/dynamic_configs/0/sensor_configs/0/fields/0";
+        const std::pair<std::string, json> cases[] = {
+            {"/sensors/0/id", false},
+            {"/sensors/1/id", false},
+            {"/sensors/0/id", 0.0},
+            {std::string(field) + "/fov_left", -1},
+            {std::string(field) + "/fov_left", -45},
+            {std::string(field) + "/fov_left", 65535},
+            {std::string(field) + "/corridor_left", -10},
+        };
+        for (const auto &[pointer, value] : cases) {
+            SCOPED_TRACE(pointer + " " + value.dump());
+            json params = base;
+            params[json::json_pointer(pointer)] = value;
+            const Outcome refused = write(params);
+            EXPECT_EQ(refused.reply["error_code"], "parse-params-error") << refused.reply.dump().substr(0, 200);
+            EXPECT_TRUE(controller.requests().empty()) << "nothing is sent";
+        }
+        manager.disconnect();
+    }
+}
+
+// A field turned to one side is another area than the same width in the middle: where the record holds only the
+// width (revision 30's stream), it is refused; from revision 32 on it is kept as given.
+TEST_F(ConfigurationByRevisionTest, AFieldTurnedToOneSideIsKeptOrRefused)
+{
+    const char *const field = "/dynamic_configs/0/sensor_configs/0/fields/0";
+    for (const u32 revision : {30u, 33u, 35u}) {
+        SCOPED_TRACE(revision);
+        json params = readAt(revision);
+        params[json::json_pointer(std::string(field) + "/fov_left")] = 30;
+        params[json::json_pointer(std::string(field) + "/fov_right")] = 40;
+        const Outcome written = write(params);
+        if (revision == 30) {
+            EXPECT_EQ(written.reply["error_code"], "parse-params-error") << written.reply.dump().substr(0, 200);
+            EXPECT_TRUE(controller.requests().empty()) << "nothing is sent";
+        } else {
+            ASSERT_EQ(written.reply["success"], true) << written.reply.dump().substr(0, 200);
+            EXPECT_EQ(written.reply["params"][json::json_pointer(std::string(field) + "/fov_left")], 30);
+            EXPECT_EQ(written.reply["params"][json::json_pointer(std::string(field) + "/fov_right")], 40);
+        }
+        // The same width in the middle is taken at every revision.
+        params[json::json_pointer(std::string(field) + "/fov_left")] = 35;
+        params[json::json_pointer(std::string(field) + "/fov_right")] = 35;
+        const Outcome middle = write(params);
+        ASSERT_EQ(middle.reply["success"], true) << middle.reply.dump().substr(0, 200);
+        EXPECT_EQ(middle.reply["params"][json::json_pointer(std::string(field) + "/fov_left")], 35);
+        manager.disconnect();
+    }
+}
+
+// The members of the table of steps read back on their step, as the table computes it, at each revision.
+TEST_F(ConfigurationByRevisionTest, MembersKeptInStepsReadBackAsTheTableOfStepsSays)
+{
+    const std::pair<std::string, json> cases[] = {
+        {"/sensors/0/x", 2005},
+        {"/sensors/1/y", 1999},
+        {"/sensors/0/h", 1234},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/distance", 2005},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/corridor_left", 1505},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/corridor_right", -1505},
+        {"/dynamic_configs/0/sensor_configs/0/fields/0/rcs_gain", 0.285},
+        {"/area_size_x", 12005},
+        {"/time_muting_input_low_1", 1234},
+        {"/time_muting_input_high_2", 12345},
+        {"/sod_sensitivity_db", -26},
+        {"/sod_sensitivity_db", -34},
+    };
+    for (const u32 revision : {33u, 35u}) {
+        const json base = readAt(revision);
+        for (const auto &[pointer, value] : cases) {
+            SCOPED_TRACE(std::to_string(revision) + " " + pointer + " " + value.dump());
+            const ValueSteps::ValueStep *step = ValueSteps::stepOf(pointer);
+            ASSERT_NE(step, nullptr);
+            const json expected = ValueSteps::keptAs(*step, value);
+            EXPECT_NE(expected, value) << "a value off the step";
+            json params = base;
+            params[json::json_pointer(pointer)] = value;
+            const Outcome written = write(params);
+            ASSERT_EQ(written.reply["success"], true) << written.reply.dump().substr(0, 200);
+            EXPECT_EQ(written.reply["params"][json::json_pointer(pointer)], expected);
+            const Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})", args);
+            EXPECT_EQ(read.reply["params"][json::json_pointer(pointer)], expected);
+        }
+        manager.disconnect();
+    }
+}
+
+// Leaving the first-start wizard writes its state before the configuration: a programming tool without a status
+// refuses the whole write before that state is written.
+TEST_F(ConfigurationByRevisionTest, AWizardExitWithAToolWithoutAStatusWritesNothing)
+{
+    for (const u32 revision : {33u, 35u}) {
+        SCOPED_TRACE(revision);
+        json params = readAt(revision);
+        params["exit_fsw"] = true;
+        params["country_override"] = 7;
+        params["user_programming_tool"] = "xyz";
+        const Outcome refused = write(params);
+        EXPECT_EQ(refused.reply["error_code"], "set-wizard-state-error") << refused.reply.dump().substr(0, 200);
+        EXPECT_TRUE(controller.requests().empty()) << "nothing is sent";
+        EXPECT_EQ(controller.state().parameters[158], 100u);
+        manager.disconnect();
     }
 }
 

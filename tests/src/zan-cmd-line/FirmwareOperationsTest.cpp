@@ -182,7 +182,7 @@ TEST_F(UpgradeSensorsTest, WithoutAPasswordEachStepRunsAsFarAsTheControllerLetsI
     const Outcome installed = run(Op::UpdateRcsParameters, rcs);
     EXPECT_EQ(installed.reply.value("success", true), false);
     EXPECT_EQ(sent(ZAN_CMD_CREATE_USER), 1U);
-    EXPECT_TRUE(logged("--> Service created"));
+    EXPECT_EQ(sent(ZAN_CMD_DELETE_USER), 2U) << "an earlier one, then the one it made";
     EXPECT_FALSE(serviceUserExists());
     onlyServiceLogins();
 

@@ -240,16 +240,19 @@ TEST_F(RunOperationTest, WritingTheConfigurationWithTheWizardAndAnOpenSession)
               (std::vector<std::string>{"session 1", "var 158-158 " + std::to_string((3u << 24) | 0x64u),
                                         "var 159-159 2", "write ", "ready 150 500", "session 1", "read"}));
 
-    // A programming-tool text that does not parse stops at once.
+    // A programming-tool text that does not parse refuses the write before anything is sent: the wizard's state
+    // is not left written.
     manager.calls.clear();
     setRequest({{"exit_fsw", true}, {"user_programming_tool", "pencil"}});
     std::tie(result, reply) = run(Corvane::Op::ConfigurationSet);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(reply["error_code"], "set-wizard-state-error");
-    EXPECT_EQ(manager.calls, (std::vector<std::string>{"session 1", "var 158-158 100"}));
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{}));
 
+    // A wizard state the controller refuses stops at once.
     manager.calls.clear();
     manager.variableOk = false;
+    setRequest({{"exit_fsw", true}, {"user_programming_tool", "xun3d"}});
     std::tie(result, reply) = run(Corvane::Op::ConfigurationSet);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(reply["error_code"], "set-wizard-state-error");

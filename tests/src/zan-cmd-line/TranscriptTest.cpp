@@ -26,6 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using Corvane::Testing::ExpectedLine;
 using Corvane::Testing::Match;
+
+// The program's replies are waited for as they come; only a hung program waits this long. A sanitized build on a
+// loaded machine of two cores may take more than ten seconds for its first reply.
+constexpr std::chrono::minutes kHangGuard{3};
 using Corvane::Testing::readTranscript;
 using Corvane::Testing::SimulatorProgram;
 using Corvane::Testing::Transcript;
@@ -186,7 +190,7 @@ TEST_P(TranscriptTest, RunsAsWritten)
 
     for (const ExpectedLine &expected : transcript.output) {
         const std::string where = file.filename().string() + ":" + std::to_string(expected.lineNumber);
-        std::optional<std::string> line = process.readLine();
+        std::optional<std::string> line = process.readLine(kHangGuard);
         ASSERT_TRUE(line.has_value()) << where << ": no more output, expected " << expected.text;
         if (expected.how == Match::Exact) {
             EXPECT_EQ(*line, expected.text) << where;
@@ -196,7 +200,7 @@ TEST_P(TranscriptTest, RunsAsWritten)
         ASSERT_FALSE(pattern.is_discarded()) << where << ": the pattern is not JSON";
         json actual = json::parse(*line, nullptr, false);
         while (expected.later && !(!actual.is_discarded() && matches(actual, pattern, expected.how))) {
-            line = process.readLine();
+            line = process.readLine(kHangGuard);
             ASSERT_TRUE(line.has_value()) << where << ": no line holds " << expected.text;
             actual = json::parse(*line, nullptr, false);
         }
@@ -205,7 +209,7 @@ TEST_P(TranscriptTest, RunsAsWritten)
             << shortened(expected.text) << "\n  printed " << shortened(*line);
     }
     EXPECT_EQ(process.remainingOutput(), "") << file.filename().string() << ": output after the last expected line";
-    EXPECT_EQ(process.waitExit(), *transcript.exitCode) << file.filename().string();
+    EXPECT_EQ(process.waitExit(kHangGuard), *transcript.exitCode) << file.filename().string();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(transcriptNames()), testName);

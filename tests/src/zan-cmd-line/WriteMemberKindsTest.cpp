@@ -4,6 +4,10 @@
 // loses nothing. The reads keep converting.
 #include "MappedRequestFixture.h"
 
+#include "OperationTable.h"
+#include "RequestMembers.h"
+#include "WriteMemberKinds.h"
+
 #include <string>
 
 namespace {
@@ -135,6 +139,55 @@ TEST_F(WriteMemberKindsTest, AZeroCharacterInATextOfAWriteIsRefusedBeforeAnythin
     // Without the zero character the same name reaches the controller.
     request(R"({"cmd":"user_delete","params":{"username":"otto"}})");
     EXPECT_FALSE(controller.requests().empty());
+}
+
+// The write rule follows from the operation table: every row whose class says it writes has each of its members
+// held to its kind and every text of its request to no zero character, with no list of writes to keep beside the
+// table. A row added with its class's kRequest is checked here by its command's name.
+TEST_F(WriteMemberKindsTest, EveryWriteRowOfTheTableIsUnderTheWriteRule)
+{
+    const auto wrongValueOf = [](MemberKind kind) -> json {
+        switch (kind) {
+        case MemberKind::Whole: return 1.5;
+        case MemberKind::Truth: return 1;
+        case MemberKind::Text: return 5;
+        case MemberKind::TextList: return json::array({"left", 5});
+        case MemberKind::List: return "abc";
+        }
+        return nullptr;
+    };
+    std::size_t writeRows = 0;
+    for (const OperationRow &row : operationTable()) {
+        if (row.command == nullptr || !row.request.writes) {
+            continue;
+        }
+        ++writeRows;
+        const std::string command = row.command;
+        const json cut = {{"cmd", command}, {"params", {{"name", std::string("Gate\0 5 keep", 12)}}}};
+        EXPECT_EQ(writeTextWithZeroCharacter(cut), "params.name") << command;
+        for (const MemberOfKind &member : row.request.members) {
+            json params = json::object();
+            params[member.name] = wrongValueOf(member.kind);
+            EXPECT_EQ(writeMemberOfWrongKind({{"cmd", command}, {"params", params}}), member.name)
+                << command << " " << member.name;
+            if (member.kind != MemberKind::List) {
+                continue;
+            }
+            for (const MemberOfKind &item : row.request.itemMembers) {
+                params[member.name] = json::array({{{item.name, wrongValueOf(item.kind)}}});
+                EXPECT_EQ(writeMemberOfWrongKind({{"cmd", command}, {"params", params}}),
+                          std::string(member.name) + "[0]." + item.name)
+                    << command;
+            }
+        }
+    }
+    // The configuration, the sensor bus, users, network and fieldbus settings, firmware and the session.
+    EXPECT_GE(writeRows, 30u);
+    // A read converts: its members are not judged by kind, nor its texts for zero characters.
+    const OperationRow *read = findCommand("var_get");
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->request.writes);
+    EXPECT_EQ(writeMemberOfWrongKind(json::parse(R"({"cmd":"var_get","params":{"id":1.5}})")), "");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,11 @@ Act onBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 // Plays the acts in order, each once a dialog of its kind is in front. A key goes where the window system hands it
 // (to the completer's list while it is open). Each dialog is watched as it hides.
+//
+// A dialog is in front once its own event loop runs, not already when it is the top modal widget again: a dialog
+// hides before its event loop returns, and a tick that falls due in between runs in that loop, before the code that
+// opened the dialog has gone on. After the replace prompt that code is the file dialog's accept, which has yet to put
+// the typed name back.
 class DialogDriver : public QObject {
 public:
     explicit DialogDriver(std::deque<Act> acts) : _acts(std::move(acts))
@@ -121,6 +128,16 @@ private:
         if (!_watched.contains(modal)) {
             _watched.insert(modal);
             modal->installEventFilter(this);
+            // First seen from the loop it runs: a dialog opens in front of the others.
+            _loopLevels.insert(modal, QThread::currentThread()->loopLevel());
+            // A dialog opened later may take the address of one gone.
+            connect(modal, &QObject::destroyed, this, [this, modal] {
+                _watched.remove(modal);
+                _loopLevels.remove(modal);
+            });
+        }
+        if (QThread::currentThread()->loopLevel() != _loopLevels.value(modal)) {
+            return; // the loop of a dialog that has just closed, on its way out
         }
         if (act.kind == Act::ListShown) {
             const auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -166,6 +183,7 @@ private:
     QTimer _timer;
     int _ticks = 0;
     QSet<QWidget *> _watched;
+    QHash<QWidget *, int> _loopLevels; // of each dialog's own event loop
     bool _posted = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include "C_ChartNotice.h"
 #include "C_ElidingLabel.h"
+#include "C_LogPane.h"
 #include "C_RcsFile.h"
 #include "C_Settings.h"
 #include "TextBreaks.h"
@@ -27,6 +28,7 @@
 #include <QSlider>
 #include <QStringList>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -547,7 +549,7 @@ TEST(ScreenReaderTest, TheLogPaneHasACaretTheArrowKeysMove)
     };
     pane->setFocus(Qt::TabFocusReason);
     QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(text->cursorPosition(), text->characterCount());
+    EXPECT_EQ(text->cursorPosition(), pane->document()->lastBlock().position());
     EXPECT_TRUE(lineAtCaret().endsWith(QStringLiteral("third line"))) << lineAtCaret().toStdString();
     QTest::keyClick(pane, Qt::Key_Up);
     EXPECT_TRUE(lineAtCaret().endsWith(QStringLiteral("second line"))) << lineAtCaret().toStdString();
@@ -726,7 +728,8 @@ TEST(ScreenReaderTest, ANewLogLineIsSaidWhileTheFocusIsInTheLog)
     ScreenReaderRecord said;
     said.watch(notice);
     pane->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier); // moves nothing: tells the newest line
+    said.clear();
 
     QTest::keyClick(pane, Qt::Key_1); // a key the window logs
     QApplication::processEvents();
@@ -785,7 +788,8 @@ void withTheLogShown(const std::vector<LogKeys> &cases, Check check)
 
 // A line that comes into the log while the focus is in it leaves the caret, and what it selects, where the keys put
 // it: a screen reader reads the line at a caret that moves, an empty one after End ("blank"), the new line a second
-// time after Down. The line is said once, by the notice. The focus coming into the log finds the caret at its end.
+// time after Down. The line is said once, by the notice. The focus coming into the log finds the caret at the start of
+// its newest line.
 TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
 {
     const std::vector<LogKeys> cases = {
@@ -807,7 +811,7 @@ TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
         w.appendLog(QStringLiteral("first line"));
         pane->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
+        EXPECT_EQ(pane->textCursor().position(), pane->document()->lastBlock().position());
         press(pane, c);
         const int caret = pane->textCursor().position();
         const int anchor = pane->textCursor().anchor();
@@ -835,7 +839,7 @@ TEST(ScreenReaderTest, ALineComingIntoTheLogLeavesTheCaretWhereTheKeysPutIt)
 // Lines that come into the log while the focus is elsewhere move nothing that a screen reader takes for the focus:
 // Orca takes a caret that moves in a pane without the focus for the focus itself, silently, and then never says the
 // focus arriving there, as a fast typist's Shift+Tab brings it right after START. The keyboard coming back finds the
-// caret at the end of the log, on the newest line, wherever the keys had left it, and a screen reader is told of the
+// caret at the start of the newest line, wherever the keys had left it, and a screen reader is told of the
 // focus before the caret goes there, so that it names the log and reads that line.
 TEST(ScreenReaderTest, LinesComingWhileTheFocusIsElsewhereMoveNoCaretAndShiftTabFindsTheNewestLine)
 {
@@ -877,7 +881,7 @@ TEST(ScreenReaderTest, LinesComingWhileTheFocusIsElsewhereMoveNoCaretAndShiftTab
         QApplication::processEvents();
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.front(), QStringLiteral("focus")) << told.join(QStringLiteral(", ")).toStdString();
-        EXPECT_EQ(pane->textCursor().position(), pane->document()->characterCount() - 1);
+        EXPECT_EQ(pane->textCursor().position(), pane->document()->lastBlock().position());
         EXPECT_FALSE(pane->textCursor().hasSelection());
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);
         ASSERT_NE(accessible, nullptr);
@@ -889,6 +893,175 @@ TEST(ScreenReaderTest, LinesComingWhileTheFocusIsElsewhereMoveNoCaretAndShiftTab
         EXPECT_TRUE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to)
                         .trimmed()
                         .endsWith(QStringLiteral(":   a line while the focus is on STOP")));
+    });
+}
+
+// What a screen reader is told of the log, in its order, as the pane and the application signal it: "focus" (the
+// focus coming to it, just before Qt tells the screen reader), "caret N" (the caret moved to N) and "line TEXT" (the
+// newest line, told as a notice). Recorded for the lifetime of the object.
+class ToldOfTheLog {
+public:
+    explicit ToldOfTheLog(QPlainTextEdit *pane)
+    {
+        QObject::connect(pane, &QPlainTextEdit::cursorPositionChanged, &_context,
+                         [this, pane] { told.append(QStringLiteral("caret %1").arg(pane->textCursor().position())); });
+        QObject::connect(qApp, &QApplication::focusChanged, &_context, [this, pane](QWidget *, QWidget *now) {
+            if (now == pane) {
+                told.append(QStringLiteral("focus"));
+            }
+        });
+        auto *log = qobject_cast<C_LogPane *>(pane);
+        EXPECT_NE(log, nullptr);
+        if (log != nullptr) {
+            QObject::connect(log, &C_LogPane::newestLineTold, &_context,
+                             [this](const QString &line) { told.append(QStringLiteral("line ") + line); });
+        }
+    }
+
+    QString joined() const { return told.join(QStringLiteral(" | ")); }
+
+    QStringList told;
+
+private:
+    QObject _context;
+};
+
+// The ways the keyboard comes back into the log, from the log, and the keys pressed there then.
+enum class Back { Tab, ShiftTab, WindowActiveAgain, None };
+
+struct LogRoute {
+    const char *name;
+    Back back;
+    std::vector<QKeyCombination> then;
+};
+
+// The focus out of the log and back into it as `back` brings it: Tab from the control before it, Shift+Tab from the
+// one after it, or the window made active again after another one was.
+void comeBack(FormMain &w, QPlainTextEdit *pane, Back back)
+{
+    switch (back) {
+    case Back::Tab:
+    case Back::ShiftTab: {
+        const bool tab = back == Back::Tab;
+        // Out the other way, one stop, and back.
+        QTest::keyClick(pane, tab ? Qt::Key_Backtab : Qt::Key_Tab, tab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget *elsewhere = QApplication::focusWidget();
+        ASSERT_NE(elsewhere, pane);
+        QTest::keyClick(elsewhere, tab ? Qt::Key_Tab : Qt::Key_Backtab, tab ? Qt::NoModifier : Qt::ShiftModifier);
+        break;
+    }
+    case Back::WindowActiveAgain: {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other window"));
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_FALSE(pane->hasFocus());
+        other.close();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        break;
+    }
+    case Back::None: break;
+    }
+}
+
+// Wherever the keys had left the log's caret (its start, the end of its text, a line above), the keyboard coming back
+// into the log (Tab, Shift+Tab, the window made active again), and Ctrl+End and Page Down then or from elsewhere, leave
+// it at the start of the newest line: a screen reader that reads the line there reads the newest line, and one that
+// reads the character there (as Orca does for Ctrl+End it takes for End) reads no "blank", which it says at the end of
+// the text. The window made active again tells the newest line, once, as a notice, for a screen reader that hears no
+// focus come (its focus never left the log), and Ctrl+End or Page Down that moves nothing tells it again. Clear log
+// leaves the caret at 0, and lines that come later leave it there.
+TEST(ScreenReaderTest, WhereverTheKeyboardComesBackTheCaretIsAtTheStartOfTheNewestLine)
+{
+    const QKeyCombination ctrlEnd(Qt::ControlModifier, Qt::Key_End);
+    const QKeyCombination pageDown(Qt::Key_PageDown);
+    const std::vector<LogRoute> routes = {
+        {"Tab", Back::Tab, {}},
+        {"Shift+Tab", Back::ShiftTab, {}},
+        {"the window active again", Back::WindowActiveAgain, {}},
+        {"Tab, Ctrl+End", Back::Tab, {ctrlEnd}},
+        {"Shift+Tab, Page Down", Back::ShiftTab, {pageDown}},
+        {"the window active again, Ctrl+End", Back::WindowActiveAgain, {ctrlEnd}},
+        {"the window active again, Page Down", Back::WindowActiveAgain, {pageDown}},
+        {"Ctrl+End", Back::None, {ctrlEnd}},
+        {"Page Down", Back::None, {pageDown}},
+    };
+    const std::vector<LogKeys> leftAt = {
+        {"at the start", {QKeyCombination(Qt::ControlModifier, Qt::Key_Home)}},
+        {"at the end of the text", {ctrlEnd, QKeyCombination(Qt::Key_End)}},
+        {"a line above", {ctrlEnd, QKeyCombination(Qt::Key_Up)}},
+    };
+    withTheLogShown(leftAt, [&](WindowHarness &h, FormMain &w, QPlainTextEdit *pane, const LogKeys &left) {
+        // Two lines, so that one page reaches the newest from any.
+        h.find<QPushButton>("pushButtonClearLog")->click();
+        w.appendLog(QStringLiteral("the line before"));
+        w.appendLog(QStringLiteral("the newest line"));
+        const QString newest = lastLinesOf(pane, 1);
+        ASSERT_TRUE(newest.endsWith(QStringLiteral(":   the newest line")));
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(pane)->textInterface();
+        ASSERT_NE(text, nullptr);
+        for (const LogRoute &route : routes) {
+            SCOPED_TRACE(route.name);
+            pane->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            press(pane, left);
+            const bool startsThere = pane->textCursor().position() == pane->document()->lastBlock().position();
+            ToldOfTheLog arrival(pane);
+            ScreenReaderRecord said;
+            said.watch(h.find<QWidget>("noticeSpoken"));
+            comeBack(w, pane, route.back);
+            ASSERT_TRUE(pane->hasFocus());
+            QApplication::processEvents();
+            if (route.back == Back::WindowActiveAgain) {
+                // Told once, as a notice, for a screen reader whose focus stayed on the log.
+                ASSERT_GE(arrival.told.size(), 2) << arrival.joined().toStdString();
+                EXPECT_EQ(arrival.told[0], QStringLiteral("line ") + newest) << arrival.joined().toStdString();
+                EXPECT_EQ(arrival.told[1], QStringLiteral("focus")) << arrival.joined().toStdString();
+                EXPECT_EQ(arrival.told.count(QStringLiteral("line ") + newest), 1) << arrival.joined().toStdString();
+                const auto shown = said.of(ScreenReaderRecord::Kind::Shown);
+                ASSERT_EQ(shown.size(), 1u) << namesOf(shown).toStdString();
+                EXPECT_EQ(shown[0].name, newest);
+            } else if (route.back != Back::None) {
+                // Tab and Shift+Tab: the screen reader is told of the focus and reads the line at the caret.
+                ASSERT_FALSE(arrival.told.isEmpty());
+                EXPECT_EQ(arrival.told[0], QStringLiteral("focus")) << arrival.joined().toStdString();
+                EXPECT_FALSE(arrival.joined().contains(QStringLiteral("line "))) << arrival.joined().toStdString();
+            }
+            ToldOfTheLog keys(pane);
+            const bool movesBefore = route.back == Back::None && !startsThere;
+            for (const QKeyCombination key : route.then) {
+                QTest::keyClick(pane, key.key(), key.keyboardModifiers());
+            }
+            if (!route.then.empty()) {
+                // Where the key moves the caret a screen reader reads it there; where it moves nothing, the line is
+                // told.
+                if (movesBefore) {
+                    EXPECT_FALSE(keys.told.isEmpty());
+                    EXPECT_FALSE(keys.told.join(QLatin1Char(' ')).contains(QStringLiteral("line ")))
+                        << keys.joined().toStdString();
+                } else {
+                    EXPECT_EQ(keys.told, QStringList{QStringLiteral("line ") + newest}) << keys.joined().toStdString();
+                }
+            }
+            EXPECT_EQ(text->cursorPosition(), pane->document()->lastBlock().position());
+            EXPECT_EQ(text->selectionCount(), 0);
+            int from = 0;
+            int to = 0;
+            EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to).trimmed(),
+                      newest);
+            EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::CharBoundary, &from, &to),
+                      newest.left(1));
+        }
+        // Clear log leaves the caret at 0, and lines that come later leave it there, the focus in the log or not.
+        h.find<QPushButton>("pushButtonClearLog")->click();
+        w.appendLog(QStringLiteral("after clearing"));
+        EXPECT_EQ(pane->textCursor().position(), 0);
+        pane->setFocus(Qt::MouseFocusReason);
+        w.appendLog(QStringLiteral("after clearing, the focus in the log"));
+        QApplication::processEvents();
+        EXPECT_EQ(pane->textCursor().position(), 0);
     });
 }
 

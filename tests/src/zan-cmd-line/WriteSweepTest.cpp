@@ -1,0 +1,497 @@
+// Every member of a configuration, written alone with hostile values: the configuration as read, with one member
+// changed, goes to "controller_cfg_set". Each answer is a refusal that leaves the device as it was, or success with
+// the member read back as given (a boolean as 1 or 0, a flag given as 1 or 0 as true or false, a whole number with
+// a point as the number) or within the step a controller keeps it in. The members come from the configuration as
+// read, so a member added later is swept without a test of its own. The simulated controller runs in process over
+// HTTP in virtual time; beside it, the mock device holds the same configuration and must give the same answer.
+#include "CapabilityFlags.h"
+#include "ComManager.h"
+#include "ComSessionState.h"
+#include "ConfigurationValueSteps.h"
+#include "CommandLineArgs.h"
+#include "ControllerSimulator.h"
+#include "FakeClock.h"
+#include "LogCapture.h"
+#include "MockComManager.h"
+#include "RequestIntake.h"
+#include "RequestMapping.h"
+#include "RunOperation.h"
+#include "SimulatedController.h"
+
+#include <Poco/Logger.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using nlohmann::json;
+
+// Members that describe the device or report its state rather than configure it: a write takes none of them
+// (each device answers as it would without them), so the sweep leaves them out. A member not listed here is swept
+// and must be kept as given or refused. "config_hash" and "cfg_timestamp" are the write's own result.
+const std::set<std::string> kNotWritten = {
+    "boot_state",
+    "boot_vers",
+    "config_hash",
+    "cfg_timestamp",
+    "controller_id",
+    "controller_producer",
+    "firmware_date",
+    "firmware_vers",
+    "firmware_vers_internal",
+    "hardware_vers",
+    "secure_eth_vers",
+    "fieldbus_fw_vers",
+    "fieldbus_stack_variant",
+    "fieldbus_stack_vers",
+    "model",
+    "param_vers",
+    "password_set",
+    "status",
+    "status_level",
+    "status_detail",
+    "serial_number",
+    "hwid",
+    "extcap",
+    "type",
+    "connected",
+    "capabilities",
+    "controller",
+    "net",
+    "modbus",
+    "fieldbus",
+    "cip_fieldbus",
+    "shape_type",
+    "supports_secure_fw_update",
+    "expected_sensors_model_type",
+    "sensors_model",
+};
+
+// One configuration the sweep starts from.
+struct SweepCase {
+    const char *name;
+    u32 revision;
+    bool sixSensors; // six sensors and four field sets
+    bool simulator;  // false: the mock device's own configuration
+    int shard;
+};
+constexpr int kShards = 4;
+
+void PrintTo(const SweepCase &c, std::ostream *out)
+{
+    *out << c.name << " shard " << c.shard;
+}
+
+std::string pathText(const json::json_pointer &path)
+{
+    return path.to_string();
+}
+
+// Every member of `value` below `path`; of a list, its last element stands for all of them.
+void collectPaths(const json &value, const json::json_pointer &path, std::vector<json::json_pointer> &out)
+{
+    if (!path.empty() && kNotWritten.count(path.back()) != 0) {
+        return;
+    }
+    if (!path.empty()) {
+        out.push_back(path);
+    }
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            collectPaths(it.value(), path / it.key(), out);
+        }
+    } else if (value.is_array() && !value.empty()) {
+        collectPaths(value.back(), path / (value.size() - 1), out);
+    }
+}
+
+std::vector<json> hostileValues(const json &current)
+{
+    std::vector<json> values = {false, true, 0, 2, -1, 1.5, 2.0,
+                                // Each width's edges and one past them.
+                                6, 7, 32, 33, 255, 256, 32767, 32768, -32767, -32768, -32769, 65535, 65536, 655359,
+                                655360, 2147483647LL, 2147483648LL, -2147483648LL, -2147483649LL, 4294967295ULL,
+                                4294967296ULL};
+    if (current.is_string() && !current.get<std::string>().empty()) {
+        const std::string text = current.get<std::string>();
+        values.emplace_back(text + text.back());
+    } else {
+        values.emplace_back("ture");
+    }
+    values.emplace_back("");
+    values.emplace_back(nullptr);
+    values.emplace_back(json::array());
+    values.emplace_back(json::object());
+    values.emplace_back(std::string("ab\0cd", 5));
+    values.emplace_back(std::string(300, 'w'));
+    return values;
+}
+
+// Whether `read` is `given` as a controller keeps it: as given, or on the step of the table of steps.
+bool readAsGiven(const json::json_pointer &path, const json &given, const json &read)
+{
+    if (given == read) {
+        return true;
+    }
+    if (const ValueSteps::ValueStep *step = ValueSteps::stepOf(path.to_string())) {
+        const json kept = ValueSteps::keptAs(*step, given);
+        if (kept == read) {
+            return true;
+        }
+    }
+    if (given.is_boolean() && read.is_number()) {
+        return read == (given.get<bool>() ? 1 : 0);
+    }
+    if (given.is_number() && read.is_boolean()) {
+        return given == (read.get<bool>() ? 1 : 0);
+    }
+    if (given.is_number() && read.is_number()) {
+        // A signed 16- or 32-bit member given in its unsigned form reads back as the same bits.
+        const double g = given.get<double>();
+        const double r = read.get<double>();
+        if ((g > 32767 && g <= 65535 && r == g - 65536) ||
+            (g > 2147483647.0 && g <= 4294967295.0 && r == g - 4294967296.0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One answer of a device to a write.
+struct Answer {
+    std::string word; // "success" or the error word
+    json readBack;    // the configuration the reply carries
+};
+
+// A device the sweep writes to. The session record is the process's own, so each device keeps its own copy and
+// puts it in place for each of its requests.
+class SweptDevice {
+public:
+    virtual ~SweptDevice() = default;
+    virtual IComManager &manager() = 0;
+    // Keeps the device's state as the one each case starts from.
+    virtual void keep() = 0;
+    // Whether the device is as kept.
+    virtual bool unchanged() = 0;
+    virtual void restore() = 0;
+
+    Answer request(const json &request)
+    {
+        comSessionState = session;
+        capabilityFlags = flags;
+        Answer answer = requestInPlace(request);
+        session = comSessionState;
+        flags = capabilityFlags;
+        return answer;
+    }
+
+    json read()
+    {
+        const Answer answer = request({{"cmd", "controller_cfg_get"}});
+        EXPECT_EQ(answer.word, "success");
+        return answer.readBack;
+    }
+
+    Answer write(const json &params) { return request({{"cmd", "controller_cfg_set"}, {"params", params}}); }
+
+protected:
+    // After connecting: the record as the connection left it.
+    void takeRecord()
+    {
+        session = comSessionState;
+        flags = capabilityFlags;
+    }
+    void putRecord()
+    {
+        comSessionState = session;
+        capabilityFlags = flags;
+    }
+
+private:
+    Answer requestInPlace(const json &request)
+    {
+        CommandLineArgs args;
+        args.startRequest();
+        const int intake = mapJsonRequest(request, args);
+        if (intake != kIntakeReady) {
+            return {intakeErrorWord(intake), {}};
+        }
+        std::unique_ptr<OutputMessage> reply;
+        runOperation(args.operation, manager(), args, true, reply);
+        std::string text;
+        if (!reply || !reply->toJson(text)) {
+            return {"no reply", {}};
+        }
+        const json answer = json::parse(text);
+        if (answer.value("success", false)) {
+            return {"success", answer.value("params", json())};
+        }
+        return {answer.value("error_code", std::string("bare")), answer.value("params", json())};
+    }
+
+    ComSessionState session;
+    CapabilityFlags flags;
+};
+
+class SimulatorDevice final : public SweptDevice {
+public:
+    explicit SimulatorDevice(u32 revision) : controller(revision)
+    {
+        comSessionState = {};
+        capabilityFlags = {};
+        http.setDefaultKeepAlive("timeout=100000");
+        http.attach(&controller);
+        EXPECT_TRUE(comManager.connect("http", http.address(), "admin", "Admin-1234"));
+        u8 seconds = 0;
+        EXPECT_EQ(comManager.holdSession(&seconds), 0);
+        takeRecord();
+    }
+    ~SimulatorDevice() override
+    {
+        putRecord();
+        comManager.disconnect();
+        http.attach(nullptr);
+    }
+    IComManager &manager() override { return comManager; }
+    void keep() override { kept = controller.state(); }
+    bool unchanged() override
+    {
+        const SimulatedController::State now = controller.state();
+        return now.parameters == kept.parameters && now.config.commits == kept.config.commits &&
+               now.config.globalCrc == kept.config.globalCrc;
+    }
+    void restore() override
+    {
+        controller.configure([this](SimulatedController::State &state) { state = kept; });
+    }
+
+    SimulatedController controller;
+    ControllerSimulator http;
+    ComManager comManager;
+    SimulatedController::State kept;
+};
+
+class MockDevice final : public SweptDevice {
+public:
+    // The mock device's own configuration, or `configuration` as its file.
+    explicit MockDevice(const std::optional<json> &configuration)
+    {
+        // In memory where the system has it: the device syncs its file after every write.
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string name = (base / "zan-write-sweep-XXXXXX").string();
+        folder = mkdtemp(name.data()) != nullptr ? name : std::string();
+        EXPECT_FALSE(folder.empty());
+        file = folder + "/device.json";
+        if (configuration) {
+            std::ofstream(file) << configuration->dump();
+        }
+        connect();
+    }
+    ~MockDevice() override
+    {
+        putRecord();
+        mock.disconnect();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    IComManager &manager() override { return mock; }
+    void keep() override { kept = contents(); }
+    bool unchanged() override { return contents() == kept; }
+    void restore() override
+    {
+        if (contents() != kept) {
+            std::ofstream(file, std::ios::trunc) << kept;
+            connect();
+        }
+    }
+
+private:
+    void connect()
+    {
+        comSessionState = {};
+        capabilityFlags = {};
+        EXPECT_TRUE(mock.connect("", file, "admin", "Admin-1234"));
+        takeRecord();
+    }
+    std::string contents() const
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string folder;
+    std::string file;
+    std::string kept;
+    MockComManager mock;
+};
+
+class WriteSweepTest : public ::testing::TestWithParam<SweepCase> {
+protected:
+    WriteSweepTest()
+    {
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+    ~WriteSweepTest() override
+    {
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+
+    // Checks one device's answer against its own rule; returns the answer's word.
+    std::string judge(SweptDevice &device, const char *deviceName, const json &base, const json::json_pointer &path,
+                      const json &given)
+    {
+        const json params = [&] {
+            json changed = base;
+            changed[path] = given;
+            return changed;
+        }();
+        const Answer answer = device.write(params);
+        const std::string where = std::string(deviceName) + " " + pathText(path) + " = " + given.dump(-1, ' ', true);
+        if (answer.word != "success") {
+            EXPECT_TRUE(device.unchanged()) << where << ": refused with " << answer.word << " but changed";
+            if (!device.unchanged()) {
+                device.restore();
+            }
+            return answer.word;
+        }
+        if (!answer.readBack.contains(path)) {
+            ADD_FAILURE() << where << ": success, but the member is not read back";
+        } else {
+            const json &read = answer.readBack[path];
+            EXPECT_TRUE(readAsGiven(path, given, read)) << where << ": success, read back as " << read.dump();
+        }
+        device.restore();
+        return answer.word;
+    }
+
+    void sweep(SweptDevice &device, SweptDevice *mock)
+    {
+        const json base = device.read();
+        ASSERT_TRUE(base.is_object());
+        device.keep();
+        json mockBase;
+        if (mock != nullptr) {
+            mockBase = mock->read();
+            mock->keep();
+        }
+        std::vector<json::json_pointer> paths;
+        collectPaths(base, json::json_pointer(), paths);
+        std::size_t cases = 0;
+        for (std::size_t i = GetParam().shard; i < paths.size(); i += kShards) {
+            const json::json_pointer &path = paths[i];
+            for (const json &given : hostileValues(base[path])) {
+                ++cases;
+                const std::string word = judge(device, "device", base, path, given);
+                if (mock == nullptr || !mockBase.contains(path) || mockBase[path] != base[path]) {
+                    continue;
+                }
+                const std::string mockWord = judge(*mock, "mock", mockBase, path, given);
+                EXPECT_EQ(mockWord, word) << pathText(path) << " = " << given.dump(-1, ' ', true);
+            }
+        }
+        RecordProperty("cases", static_cast<int>(cases));
+    }
+
+    ScopedFakeClock clock;
+    LogCapture log{1};
+};
+
+// Six sensors with four field sets, written through the configuration as read.
+json sixSensorsFourFieldSets(json config)
+{
+    json &sensors = config["sensors"];
+    while (sensors.size() < 6) {
+        json sensor = sensors.back();
+        sensor["id"] = sensors.size() + 1;
+        sensors.push_back(sensor);
+    }
+    config["num_sensors"] = 6;
+    json &configs = config["dynamic_configs"];
+    for (json &set : configs) {
+        json &parts = set["sensor_configs"];
+        while (parts.size() < 6) {
+            json part = parts.back();
+            part["sensor_id"] = parts.size() + 1;
+            parts.push_back(part);
+        }
+    }
+    while (configs.size() < 4) {
+        json set = configs.back();
+        set["id"] = configs.size() + 1;
+        configs.push_back(set);
+    }
+    config["num_dynamic_configs"] = 4;
+    return config;
+}
+
+// Left out of the run until the mock device holds the simulator's "num_dynamic_configs" and the ids of its own
+// field sets as written, and until a shard takes seconds rather than a minute: run it with
+// --gtest_also_run_disabled_tests.
+TEST_P(WriteSweepTest, DISABLED_EachMemberIsKeptAsGivenOrRefusedWithTheDeviceUnchanged)
+{
+    const SweepCase &c = GetParam();
+    if (!c.simulator) {
+        MockDevice mock(std::nullopt);
+        sweep(mock, nullptr);
+        return;
+    }
+    SimulatorDevice simulator(c.revision);
+    if (c.sixSensors) {
+        const Answer written = simulator.write(sixSensorsFourFieldSets(simulator.read()));
+        ASSERT_EQ(written.word, "success");
+        ASSERT_EQ(written.readBack["sensors"].size(), 6u);
+        ASSERT_EQ(written.readBack["dynamic_configs"].size(), 4u);
+    }
+    // The mock device holds the same configuration, as a model it simulates.
+    json configuration = simulator.read();
+    configuration["model"] = "K410A-PNS";
+    MockDevice mock(configuration);
+    sweep(simulator, &mock);
+}
+
+std::vector<SweepCase> sweepCases()
+{
+    const SweepCase configurations[] = {
+        {"Mock", 35, false, false, 0},
+        {"Revision30", 30, false, true, 0},
+        {"Revision33", 33, false, true, 0},
+        {"Revision35", 35, false, true, 0},
+        {"SixSensorsFourFieldSets", 35, true, true, 0},
+    };
+    std::vector<SweepCase> cases;
+    for (const SweepCase &c : configurations) {
+        for (int shard = 0; shard < kShards; ++shard) {
+            SweepCase sharded = c;
+            sharded.shard = shard;
+            cases.push_back(sharded);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, WriteSweepTest, ::testing::ValuesIn(sweepCases()),
+                         [](const ::testing::TestParamInfo<SweepCase> &info) {
+                             return std::string(info.param.name) + "Shard" + std::to_string(info.param.shard);
+                         });
+
+} // namespace
