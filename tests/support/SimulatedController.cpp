@@ -336,6 +336,12 @@ std::vector<std::pair<std::string, std::string>> SimulatedController::passwordsS
     return _passwordsSet;
 }
 
+std::vector<SimulatedController::AccountChange> SimulatedController::accountChanges() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _accountChanges;
+}
+
 u32 SimulatedController::lockOuts() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -967,6 +973,7 @@ void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply
     }
     admin->password = password;
     _passwordsSet.emplace_back(admin->name, password);
+    _accountChanges.push_back({admin->name, _logins.size()});
     reply.payload[0] = _state.simplePasswordResult;
 }
 
@@ -987,6 +994,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
         } else {
             admin->password = password;
             _passwordsSet.emplace_back(admin->name, password);
+            _accountChanges.push_back({admin->name, _logins.size()});
         }
         return;
     }
@@ -1008,6 +1016,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
             user->password = password;
             user->state = kStateOperative;
             _passwordsSet.emplace_back(user->name, password);
+            _accountChanges.push_back({user->name, _logins.size()});
             record = recordOf(*user, kResultOk);
         }
     }
@@ -1045,6 +1054,7 @@ void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply
             out = resultOnly(kResultMemoryFull);
         } else {
             _state.users.push_back({name, "", 0, kStateBlank, in.timestamp});
+            _accountChanges.push_back({name, _logins.size()});
             out = recordOf(_state.users.back(), kResultOk);
         }
         break;
@@ -1055,6 +1065,7 @@ void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply
             _state.users.erase(std::remove_if(_state.users.begin(), _state.users.end(),
                                               [&](const SimUser &u) { return u.name == name; }),
                                _state.users.end());
+            _accountChanges.push_back({name, _logins.size()});
         }
         break;
     case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:

@@ -278,6 +278,13 @@ public:
     // Every login asked for, in order; and every password set, as (user, password), in order.
     std::vector<SimLogin> logins() const;
     std::vector<std::pair<std::string, std::string>> passwordsSet() const;
+    // Every user a client made, deleted or gave a password, with the number of logins asked for before it: what
+    // the controller held of that user's password before then holds no more.
+    struct AccountChange {
+        std::string user;
+        std::size_t loginsBefore = 0;
+    };
+    std::vector<AccountChange> accountChanges() const;
     // How often wrong passwords locked the login (the lock's time runs on the process clock, so a virtual wait
     // may have ended it again).
     u32 lockOuts() const;
@@ -393,6 +400,7 @@ private:
     std::optional<u64> _pendingChallenge;
     std::vector<SimLogin> _logins;
     std::vector<std::pair<std::string, std::string>> _passwordsSet;
+    std::vector<AccountChange> _accountChanges;
     std::function<void(State &)> _afterNextAcceptedLogin;
     u32 _acceptedLoginsToGo = 0;
     u32 _lockOuts = 0;

@@ -33,6 +33,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -59,6 +60,11 @@ const std::string kWrong = "Wrong-4711";
 // The logins of one procedure that the changed password is put before, one case each; more are not looked for.
 constexpr u32 kMostChangePoints = 10;
 
+// A password the controller holds for the service user where an earlier run left it with another, and one that
+// another client sets for a user it finds logged in: no request gives either.
+const std::string kStale = "Stale-0000";
+const std::string kOther = "Other-9876";
+
 // What a request gives the program to log in with, and what the controller meets it with.
 enum class LoginState {
     Right,         // the admin's right password
@@ -68,6 +74,12 @@ enum class LoginState {
     WrongLost,     // a wrong password whose first login reply is lost: the connection is cut after the answer
     None,          // no password
     NoneNoLogin,   // no password, on a controller that needs no login
+    // Options, which carry no password: the admin's password and the service user's are the fixed service
+    // password (as on a controller being serviced); another client changes the password of the user of the n-th
+    // accepted login (Changed, ChangedBroken); the controller holds another password for them, and the first
+    // login's reply is broken (ServiceStale).
+    ServiceThere,
+    ServiceStale,
 };
 
 std::string nameOf(LoginState state, u32 point)
@@ -82,6 +94,9 @@ std::string nameOf(LoginState state, u32 point)
     case LoginState::WrongLost: return "wrong password, its login reply lost with the connection";
     case LoginState::None: return "no password";
     case LoginState::NoneNoLogin: return "no password, a controller that needs no login";
+    case LoginState::ServiceThere: return "the service user there with the service password";
+    case LoginState::ServiceStale:
+        return "the service user there with another password, the first login's reply broken";
     }
     return "";
 }
@@ -144,6 +159,37 @@ void changeAdminPassword(SimulatedController::State &s)
     s.sessionActive = false;
 }
 
+// Another client changes the password of the user it finds logged in (admin before revision 30).
+void changeLoggedInUsersPassword(SimulatedController::State &s)
+{
+    for (SimUser &user : s.users) {
+        if (user.name == s.sessionUser) {
+            user.password = kOther;
+        }
+    }
+    s.sessionActive = false;
+}
+
+// A controller being serviced: the admin's password is the fixed service password, and from revision 30 the service
+// user is there with it too; or, where `password` is another, both hold that one.
+void serviceUserThere(SimulatedController::State &s, const std::string &password)
+{
+    for (SimUser &user : s.users) {
+        if (user.name == "admin") {
+            user.password = password;
+        }
+    }
+    if (s.revision >= 30) {
+        s.users.push_back({kServiceUser, password, kServiceRole});
+    }
+}
+
+// The revisions from which an option succeeds without a password where no login is needed: none, all, those whose
+// controller has users.
+constexpr u32 kNever = 0;
+constexpr u32 kEverywhere = 1;
+constexpr u32 kWithUsers = 30;
+
 // A request of one row: a JSON command (its "params") or an option (its words).
 struct Entry {
     std::string name; // the "cmd", or the option
@@ -155,7 +201,7 @@ struct Entry {
     std::function<void(SimulatedController::State &)> setUp = nullptr;
     std::function<void()> files = nullptr; // writes the files the request names, in the working folder
     std::vector<std::string> makes;        // users the row makes on purpose, with names the request does not carry
-    bool runsWithoutLogin = false;         // an option that succeeds without a password where no login is needed
+    u32 runsWithoutLogin = kNever;         // an option that succeeds without a password where no login is needed
     std::string edition;                   // a fieldbus edition the row is swept on besides the general one
 };
 
@@ -169,14 +215,14 @@ struct Override {
     std::function<void(SimulatedController::State &)> setUp = nullptr;
     std::function<void()> files = nullptr;
     std::vector<std::string> makes = {};
-    bool runsWithoutLogin = false;
+    u32 runsWithoutLogin = kNever;
 };
 
 const std::vector<Override> &overrides()
 {
     static const std::vector<Override> rows = {
         {"controller_cfg_set", Op::ConfigurationSet, nullptr, {}, writableConfiguration<makeJxEditionProfinet>},
-        {"-fixbl", Op::FixFieldbusIdentity, nullptr, {}, atRevision<makeJxEditionProfinet>, nullptr, {}, true},
+        {"-fixbl", Op::FixFieldbusIdentity, nullptr, {}, atRevision<makeJxEditionProfinet>, nullptr, {}, kEverywhere},
         {"commit", Op::Commit, {{"cfg_pc_name", "PC"}}},
         {"factory_reset", Op::FactoryResetNoCheck, {{"full", true}, {"no_check", true}}},
         {"sensor_factory_reset", Op::SensorFactoryReset, {{"sensor_id", 1}, {"param_id", 0}}},
@@ -206,13 +252,13 @@ const std::vector<Override> &overrides()
         // An option's role is a number: 1 expert, 2 engineer.
         {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "1"}},
         {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}},
-        {"-udel", Op::UserDelete, nullptr, {"-udel", "otto"}, nullptr, nullptr, {}, true},
-        {"-uaccess", Op::UserSet, nullptr, {"-uaccess", "otto", "2"}, nullptr, nullptr, {}, true},
-        {"-ulist", Op::UsersGet, nullptr, {}, nullptr, nullptr, {}, true},
+        {"-udel", Op::UserDelete, nullptr, {"-udel", "otto"}, nullptr, nullptr, {}, kWithUsers},
+        {"-uaccess", Op::UserSet, nullptr, {"-uaccess", "otto", "2"}, nullptr, nullptr, {}, kWithUsers},
+        {"-ulist", Op::UsersGet, nullptr, {}, nullptr, nullptr, {}, kWithUsers},
         {"-umake-service", Op::ServiceUserCreate, nullptr, {}, nullptr, nullptr, {kServiceUser}},
-        {"-sdc", Op::SetDefaultsDynamic, nullptr, {}, nullptr, nullptr, {}, true},
-        {"-convert-sens-sn", Op::ConvertSensorSerials, nullptr, {}, nullptr, nullptr, {}, true},
-        {"-save-gain-compensation-baseline", Op::SaveGainBaseline, nullptr, {}, nullptr, nullptr, {}, true},
+        {"-sdc", Op::SetDefaultsDynamic, nullptr, {}, nullptr, nullptr, {}, kEverywhere},
+        {"-convert-sens-sn", Op::ConvertSensorSerials, nullptr, {}, nullptr, nullptr, {}, kEverywhere},
+        {"-save-gain-compensation-baseline", Op::SaveGainBaseline, nullptr, {}, nullptr, nullptr, {}, kEverywhere},
         {"-adjust-gain-compensation", Op::AdjustGainCompensation, nullptr, {"-adjust-gain-compensation", "1", "1.5"}},
         {"-upgradeSensorV32bin",
          Op::UpgradeSensors,
@@ -221,7 +267,7 @@ const std::vector<Override> &overrides()
          upgradableSensors,
          [] { writeBytes("JUP-01-HW-REV-2.1-3.2.4.bin", std::vector<u8>(1500, 0x5A)); },
          {},
-         true},
+         kEverywhere},
         {"mac_address_set", Op::NetworkMacSet, {{"interface_id", 1}, {"mac_address", "00:11:22:33:44:55"}}},
         {"mac_address_get", Op::NetworkMacGet, {{"interface_id", 1}}},
         {"mac_address_set", Op::FieldbusMacSet, {{"interface_id", 2}, {"mac_address", "00:11:22:33:44:56"}}},
@@ -477,10 +523,12 @@ private:
     bool _ended = false;
 };
 
-// One request of a held pipe, and another client's change to the controller right before it.
+// One request of a held pipe (a JSON request, or an option line of a command pipe), and another client's change to
+// the controller right before it.
 struct PipeStep {
     json request;
     std::function<void(SimulatedController::State &)> before = nullptr;
+    std::vector<std::string> words = {}; // an option line
 };
 
 // What a case left: the logins by request, the replies, the output, the users before and after.
@@ -497,6 +545,7 @@ struct Outcome {
     std::vector<std::set<std::string>> own;
     std::vector<std::set<std::string>> given;
     std::vector<std::pair<std::string, std::string>> set;
+    std::vector<SimulatedController::AccountChange> accountChanges;
     u32 lockOuts = 0;
 };
 
@@ -512,24 +561,19 @@ std::string wordOf(const json &reply)
                : std::string();
 }
 
-// The sweep's shards, each a case of ctest of its own so that they run side by side.
-enum class Shard { Commands, Options, Editions, Pipes };
+// The revisions swept: the three login schemes (a password alone, with a challenge, users with a session token)
+// and the two newest.
+const std::vector<u32> &sweptRevisions()
+{
+    static const std::vector<u32> revisions = {27, 29, 30, 33, 34};
+    return revisions;
+}
 
+// One case of ctest per revision, so that they run side by side: a test program starts slowly enough that more,
+// smaller ones would cost more than they save.
 struct SweepParam {
     u32 revision;
-    Shard shard;
 };
-
-const char *nameOf(Shard shard)
-{
-    switch (shard) {
-    case Shard::Commands: return "Commands";
-    case Shard::Options: return "Options";
-    case Shard::Editions: return "Editions";
-    case Shard::Pipes: return "Pipes";
-    }
-    return "";
-}
 
 class LoginSweepTest : public ::testing::TestWithParam<SweepParam> {
 protected:
@@ -578,8 +622,8 @@ protected:
         return controller;
     }
 
-    // A held JSON pipe of `steps` and its close, against `controller`.
-    Outcome runPipe(SimulatedController &controller, const std::vector<PipeStep> &steps)
+    // A held JSON pipe of `steps` and its close, or a command pipe of option lines, against `controller`.
+    Outcome runPipe(SimulatedController &controller, const std::vector<PipeStep> &steps, bool options = false)
     {
         Outcome outcome;
         outcome.usersBefore = userNames(controller);
@@ -587,50 +631,54 @@ protected:
         output.str("");
         PipeInput input;
         for (const PipeStep &step : steps) {
-            std::set<std::string> strings = {kServicePassword};
-            collectStrings(step.request, strings);
+            // What the request gives: its own strings (an option's values); what it may log in with: those, the
+            // service password, and what the requests before it gave, whose session a held pipe may still use.
+            std::set<std::string> strings;
+            std::string line;
+            if (options) {
+                strings.insert(step.words.begin() + (step.words.empty() ? 0 : 1), step.words.end());
+                for (const std::string &word : step.words) {
+                    line += (line.empty() ? "" : " ") + word;
+                }
+            } else {
+                collectStrings(step.request, strings);
+                json request = step.request;
+                if (std::getenv("LOGIN_SWEEP_OUTPUT") != nullptr) {
+                    request["enable_debug_mode"] = true;
+                }
+                line = request.dump();
+            }
             strings.erase("");
             outcome.own.push_back(strings);
             std::set<std::string> given = outcome.given.empty() ? std::set<std::string>() : outcome.given.back();
             given.insert(strings.begin(), strings.end());
+            given.insert(kServicePassword);
             outcome.given.push_back(given);
-            input.lines.push_back({step.request.dump() + "\n", [&controller, &outcome, before = step.before] {
+            input.lines.push_back({line + "\n", [&controller, &outcome, before = step.before] {
                                        if (before) {
                                            controller.configure(before);
                                        }
                                        outcome.starts.push_back(controller.logins().size());
                                    }});
         }
-        input.lines.push_back({std::string(R"({"cmd":"close"})") + "\n", nullptr});
+        if (!options) {
+            input.lines.push_back({std::string(R"({"cmd":"close"})") + "\n", nullptr});
+        }
         CmdLineApp app(input);
-        outcome.exitCode = runInProcess(app, {"-json-pipe", "0", "-device", "http://" + http.address()});
+        outcome.exitCode =
+            runInProcess(app, {options ? "-cmd-pipe" : "-json-pipe", "0", "-device", "http://" + http.address()});
         http.attach(nullptr);
         finish(controller, outcome, true);
+        if (!options && !outcome.replies.empty()) {
+            outcome.replies.pop_back(); // the close's
+        }
         return outcome;
     }
 
+    // One option, as a line of a command pipe, so that it answers with its word.
     Outcome runOption(SimulatedController &controller, const std::vector<std::string> &words)
     {
-        Outcome outcome;
-        outcome.usersBefore = userNames(controller);
-        http.attach(&controller);
-        output.str("");
-        ScriptedInput input;
-        input.onPoll = [](unsigned long) { return ScriptedInput::Event::End; };
-        CmdLineApp app(input);
-        // The device last: an option that names a device of its own (a sensor upgrade's service address) must
-        // not send the sweep elsewhere.
-        std::vector<std::string> all = words;
-        all.insert(all.end(), {"-device", "http://" + http.address()});
-        outcome.starts.push_back(0);
-        std::set<std::string> given(words.begin(), words.end());
-        given.insert(kServicePassword);
-        outcome.given.push_back(given);
-        outcome.own.push_back(given);
-        outcome.exitCode = runInProcess(app, all);
-        http.attach(nullptr);
-        finish(controller, outcome, false);
-        return outcome;
+        return runPipe(controller, {PipeStep{nullptr, nullptr, words}}, true);
     }
 
     void finish(const SimulatedController &controller, Outcome &outcome, bool jsonReplies)
@@ -642,6 +690,7 @@ protected:
         outcome.sent = controller.logins();
         outcome.usersAfter = userNames(controller);
         outcome.set = controller.passwordsSet();
+        outcome.accountChanges = controller.accountChanges();
         outcome.lockOuts = controller.lockOuts();
     }
 
@@ -704,7 +753,7 @@ protected:
     // The logins of a case, their passwords found for a digest among those the case knows, each with its request.
     static std::vector<Login> loginsOf(const Outcome &outcome)
     {
-        std::set<std::string> candidates = {"", kRight, kChanged, kWrong};
+        std::set<std::string> candidates = {"", kRight, kChanged, kWrong, kStale, kOther, kServicePassword};
         for (const std::set<std::string> &given : outcome.given) {
             candidates.insert(given.begin(), given.end());
         }
@@ -735,23 +784,34 @@ protected:
         return logins;
     }
 
-    // What the rules find wrong with the logins of a case; empty when nothing. A password is the one a request
-    // gave (its strings), the service password, or one the run itself set for that user. Within a request, a
-    // password the controller has not accepted in the run is judged at most once, and none is sent after a
-    // refusal (but one accepted earlier may go again after a refusal whose reply was lost); a later request sends
-    // a password refused before only when it gives that password itself.
+    // What the rules find wrong with the logins of a case; empty when nothing. A password is one the request gave
+    // (its strings, those of the requests before it in a held pipe), the service password, or one the run itself
+    // set for that user. Within a request, none that the controller has not accepted in the run is judged twice,
+    // and none is sent after the controller refused it; a later request sends a refused password again only when it
+    // gives that password itself (never the program's own: the service password, a stored one). A refusal holds no more
+    // once the program made, deleted or set the password of that user, or (for a later request) once a login of that
+    // user was accepted; nor is a refusal whose reply was lost of a password accepted before one the program knows of.
     static std::set<std::string> loginFaults(const std::vector<Login> &logins, const Outcome &outcome)
     {
         std::set<std::string> faults;
         using Key = std::pair<std::string, std::string>;
         struct Refusal {
             std::size_t request;
+            std::size_t at;
             bool unknownToTheProgram; // its reply was lost, and the password had been accepted before
+        };
+        const auto changedBetween = [&outcome](const std::string &user, std::size_t after, std::size_t before) {
+            return std::any_of(outcome.accountChanges.begin(), outcome.accountChanges.end(),
+                               [&](const SimulatedController::AccountChange &change) {
+                                   return change.user == user && change.loginsBefore > after &&
+                                          change.loginsBefore <= before;
+                               });
         };
         std::set<Key> accepted;
         std::map<Key, Refusal> refusals;
         std::map<std::pair<std::size_t, Key>, int> judged;
-        for (const Login &login : logins) {
+        for (std::size_t i = 0; i < logins.size(); ++i) {
+            const Login &login = logins[i];
             const Key key{login.user, login.password};
             const std::size_t r = std::min(login.request, outcome.given.size() - 1);
             const std::set<std::string> &given = outcome.given[r];
@@ -762,19 +822,22 @@ protected:
             }
             const auto refusal = refusals.find(key);
             if (refusal != refusals.end() && !refusal->second.unknownToTheProgram &&
+                !changedBetween(login.user, refusal->second.at, i) &&
                 (refusal->second.request == login.request || own.count(login.password) == 0)) {
                 faults.insert(login.user + "'s password sent again after the controller refused it");
             }
-            const bool judgedNow = login.result != SimLogin::Result::NotJudged;
-            if (judgedNow && accepted.count(key) == 0 && ++judged[{login.request, key}] > 1) {
+            const bool notAccepted =
+                login.result == SimLogin::Result::Refused || login.result == SimLogin::Result::Locked;
+            if (notAccepted && accepted.count(key) == 0 && ++judged[{login.request, key}] > 1) {
                 faults.insert(login.user + "'s password, not accepted before, judged more than once in a request");
             }
-            if (login.result == SimLogin::Result::Refused || login.result == SimLogin::Result::Locked) {
-                refusals[key] = {login.request, login.replyLost && accepted.count(key) != 0};
+            if (notAccepted) {
+                refusals[key] = {login.request, i, login.replyLost && accepted.count(key) != 0};
             }
             if (login.result == SimLogin::Result::Accepted) {
                 accepted.insert(key);
-                // An accepted login clears the controller's count of that user's failures.
+                // An accepted login clears the controller's count of that user's failures, and the program's
+                // memory of them for the requests that follow.
                 for (auto it = refusals.begin(); it != refusals.end();) {
                     it = it->first.first == login.user && it->second.request != login.request ? refusals.erase(it)
                                                                                               : std::next(it);
@@ -787,11 +850,13 @@ protected:
         return faults;
     }
 
-    // A user the run made and left, whom neither the request names nor the last reply (or, for an option, its
-    // output): the user cannot know it is there.
+    // A user the run made and left, whom neither a request names nor a reply: the user cannot know it is there.
     static void leftUserFaults(const Entry *entry, const Outcome &outcome, std::set<std::string> &faults)
     {
-        const std::string said = outcome.replies.empty() ? outcome.output : outcome.replies.back().dump();
+        std::string said;
+        for (const json &reply : outcome.replies) {
+            said += reply.dump();
+        }
         for (const std::string &name : outcome.usersAfter) {
             if (outcome.usersBefore.count(name) != 0) {
                 continue;
@@ -836,8 +901,12 @@ protected:
         for (const json &reply : outcome.replies) {
             replies += " " + reply.dump();
         }
-        return caseName + ":" + joined(faults) + " sent:" + describe(logins) +
-               (replies.empty() ? "; exit " + std::to_string(outcome.exitCode) : "; replies" + replies);
+        std::string text = caseName + ":" + joined(faults) + " sent:" + describe(logins) +
+                           (replies.empty() ? "; exit " + std::to_string(outcome.exitCode) : "; replies" + replies);
+        if (std::getenv("LOGIN_SWEEP_OUTPUT") != nullptr) {
+            text += "\n" + outcome.output; // the whole output, log lines included
+        }
+        return text;
     }
 
     // One JSON command of a row in one state.
@@ -853,13 +922,7 @@ protected:
             };
         }
         std::unique_ptr<SimulatedController> controller = controllerFor(setUp, entry.files);
-        if (state == LoginState::Changed || state == LoginState::ChangedBroken) {
-            const bool broken = state == LoginState::ChangedBroken;
-            controller->afterAcceptedLogin(point, [broken](SimulatedController::State &s) {
-                changeAdminPassword(s);
-                s.brokenLoginReplies = broken ? 1 : 0;
-            });
-        }
+        changeAfter(*controller, state, point, changeAdminPassword);
         controller->configure([state](SimulatedController::State &s) {
             s.brokenLoginReplies += state == LoginState::Wrong ? 2 : 0;
             s.lostLoginReplies += state == LoginState::WrongLost ? 1 : 0;
@@ -874,8 +937,72 @@ protected:
         return runPipe(*controller, {PipeStep{sent}});
     }
 
-    // Every state of one JSON command; the failures found.
-    void sweepCommand(const Entry &entry, std::vector<std::string> &failures, int &swept)
+    // Another client's change after the `point`-th accepted login, for the states that have one.
+    static void changeAfter(SimulatedController &controller, LoginState state, u32 point,
+                            void (*change)(SimulatedController::State &))
+    {
+        if (state == LoginState::Changed || state == LoginState::ChangedBroken) {
+            const bool broken = state == LoginState::ChangedBroken;
+            controller.afterAcceptedLogin(point, [broken, change](SimulatedController::State &s) {
+                change(s);
+                s.brokenLoginReplies = broken ? 1 : 0;
+            });
+        }
+    }
+
+    // The states that follow a run with every login accepted: the change of password after each of its accepted
+    // logins, then `others`. A row of one login has each of its states (that login's change included) at one
+    // revision of the sweep, in turn by the row's place (`row`), so that the revisions together cover them all. A
+    // procedure of several logins has the change after each at every revision, since its logins differ by the
+    // revision's scheme, and the change with the next login's reply broken after each at one revision in turn. An
+    // option's states (`row` none) all run at every revision: they are few.
+    std::vector<std::pair<LoginState, u32>> statesAfter(u32 accepted, std::optional<std::size_t> row,
+                                                        const std::vector<LoginState> &others) const
+    {
+        const std::vector<u32> &all = sweptRevisions();
+        const std::size_t place = static_cast<std::size_t>(std::find(all.begin(), all.end(), revision()) - all.begin());
+        const auto here = [&](std::size_t turn) { return !row || (*row + turn) % all.size() == place; };
+        std::vector<std::pair<LoginState, u32>> states;
+        const u32 points = std::min(accepted, kMostChangePoints);
+        std::size_t turn = 0;
+        for (u32 n = 1; n <= points; ++n) {
+            if (points > 1 || here(turn++)) {
+                states.emplace_back(LoginState::Changed, n);
+            }
+            if (points > 1 && here(n)) {
+                states.emplace_back(LoginState::ChangedBroken, n);
+            }
+        }
+        for (const LoginState state : others) {
+            if (here(turn++)) {
+                states.emplace_back(state, 0);
+            }
+        }
+        return states;
+    }
+
+    // Whether a request that needs a login, given no password, answers as it should where it fails but succeeds
+    // with one (or, for an option, where no login is needed): with "undefined-password" when it sent no login,
+    // else with a login's word.
+    static void missingPasswordFaults(const Entry &entry, const json &reply, const json &withLogin,
+                                      const std::vector<Login> &logins, std::set<std::string> &faults)
+    {
+        // The password that password_check is given is what it checks, not a login: without one it answers its
+        // own word.
+        if (entry.name == "password_check" || !succeeded(withLogin) || succeeded(reply)) {
+            return;
+        }
+        if (logins.empty() && wordOf(reply) != "undefined-password") {
+            faults.insert("without a password the request failed with \"" + wordOf(reply) +
+                          "\", not \"undefined-password\"");
+        } else if (!logins.empty() && loginWords().count(wordOf(reply)) == 0) {
+            faults.insert("without a password the request's logins were not accepted, yet its word is \"" +
+                          wordOf(reply) + "\"");
+        }
+    }
+
+    // The states of one JSON command; the failures found.
+    void sweepCommand(const Entry &entry, std::size_t row, std::vector<std::string> &failures, int &swept)
     {
         const std::string label = entry.name + " (" + std::to_string(entry.code) + ")" +
                                   (entry.edition.empty() ? "" : ", " + entry.edition) + ", revision " +
@@ -890,7 +1017,7 @@ protected:
             return;
         }
         std::vector<std::pair<LoginState, u32>> states = {{LoginState::Right, 0}};
-        std::optional<json> rightReply;
+        json rightReply;
         for (std::size_t i = 0; i < states.size(); ++i) {
             const auto [state, point] = states[i];
             const std::string caseName = label + ", " + nameOf(state, point);
@@ -905,30 +1032,16 @@ protected:
             }
             if (state == LoginState::Right) {
                 rightReply = reply;
-                u32 accepted = 0;
-                for (const Login &login : logins) {
-                    accepted += login.result == SimLogin::Result::Accepted ? 1 : 0;
-                }
                 if (logins.empty()) {
                     faults.insert("no login: the request never got as far as one"); // the sweep would be blind
                 }
-                for (u32 n = 1; n <= std::min(accepted, kMostChangePoints); ++n) {
-                    states.emplace_back(LoginState::Changed, n);
-                    if (accepted > 1) {
-                        // A procedure of several logins: one of its later logins meets the change with its reply
-                        // broken.
-                        states.emplace_back(LoginState::ChangedBroken, n);
-                    }
-                }
-                states.insert(states.end(), {{LoginState::Wrong, 0},
-                                             {LoginState::WrongLost, 0},
-                                             {LoginState::None, 0},
-                                             {LoginState::NoneNoLogin, 0}});
+                const std::vector<std::pair<LoginState, u32>> more =
+                    statesAfter(acceptedIn(logins), row,
+                                {LoginState::Wrong, LoginState::WrongLost, LoginState::None, LoginState::NoneNoLogin});
+                states.insert(states.end(), more.begin(), more.end());
             }
-            if (state == LoginState::None && succeeded(*rightReply) && !succeeded(reply) &&
-                wordOf(reply) != "undefined-password") {
-                faults.insert("without a password the request failed with \"" + wordOf(reply) +
-                              "\", not \"undefined-password\"");
+            if (state == LoginState::None) {
+                missingPasswordFaults(entry, reply, rightReply, logins, faults);
             }
             if (!faults.empty()) {
                 failures.push_back(failureOf(caseName, faults, logins, outcome));
@@ -936,7 +1049,16 @@ protected:
         }
     }
 
-    // An option, which carries no password: on a controller that asks for a login and on one that needs none.
+    static u32 acceptedIn(const std::vector<Login> &logins)
+    {
+        return static_cast<u32>(std::count_if(logins.begin(), logins.end(), [](const Login &login) {
+            return login.result == SimLogin::Result::Accepted;
+        }));
+    }
+
+    // An option, which carries no password: on a controller that needs no login, on one that asks for a login, on
+    // one being serviced (with every login's password changed in turn by another client) and on one that holds
+    // other passwords than the program's own.
     void sweepOption(const Entry &entry, std::vector<std::string> &failures, int &swept)
     {
         const std::string label = entry.name + " (" + std::to_string(entry.code) + ")" +
@@ -946,26 +1068,60 @@ protected:
             failures.push_back(label + ": " + fault);
             return;
         }
-        for (const LoginState state : {LoginState::None, LoginState::NoneNoLogin}) {
+        std::vector<std::pair<LoginState, u32>> states = {{LoginState::NoneNoLogin, 0}, {LoginState::ServiceThere, 0}};
+        json noLoginReply;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const auto [state, point] = states[i];
             if (state == LoginState::NoneNoLogin && entry.code == Op::BoxTest) {
                 continue; // the box test runs on in real time where the controller lets it: not swept there
             }
-            const std::string caseName = label + ", " + nameOf(state, 0);
+            const std::string caseName = label + ", " + nameOf(state, point);
             std::unique_ptr<SimulatedController> controller = controllerFor(
                 [&entry, state](SimulatedController::State &s) {
                     if (entry.setUp) {
                         entry.setUp(s);
                     }
                     s.requireLogin = state != LoginState::NoneNoLogin;
+                    if (state != LoginState::None && state != LoginState::NoneNoLogin) {
+                        serviceUserThere(s, state == LoginState::ServiceStale ? kStale : kServicePassword);
+                    }
+                    s.brokenLoginReplies = state == LoginState::ServiceStale ? 1 : 0;
                 },
                 entry.files);
+            changeAfter(*controller, state, point, changeLoggedInUsersPassword);
             const Outcome outcome = runOption(*controller, entry.words);
             ++swept;
             const std::vector<Login> logins = loginsOf(outcome);
             std::set<std::string> faults = loginFaults(logins, outcome);
+            const json reply = outcome.replies.empty() ? json() : outcome.replies.front();
             leftUserFaults(&entry, outcome, faults);
-            if (state == LoginState::NoneNoLogin && entry.runsWithoutLogin && outcome.exitCode != 0) {
-                faults.insert("it failed on a controller that needs no login");
+            if (outcome.replies.size() != 1) {
+                faults.insert("not one reply");
+            }
+            switch (state) {
+            case LoginState::NoneNoLogin:
+                noLoginReply = reply;
+                if (entry.runsWithoutLogin != kNever && revision() >= entry.runsWithoutLogin && !succeeded(reply)) {
+                    faults.insert("it failed on a controller that needs no login");
+                }
+                break;
+            case LoginState::None: missingPasswordFaults(entry, reply, noLoginReply, logins, faults); break;
+            case LoginState::ServiceThere: {
+                const u32 accepted = acceptedIn(logins);
+                const std::vector<std::pair<LoginState, u32>> more = statesAfter(accepted, std::nullopt, {});
+                states.insert(states.end(), more.begin(), more.end());
+                if (logins.empty()) {
+                    // Nothing logged in, so the passwords the controller holds made no difference: this was the
+                    // run without a password.
+                    missingPasswordFaults(entry, reply, noLoginReply, logins, faults);
+                } else {
+                    states.emplace_back(LoginState::None, 0);
+                    states.emplace_back(LoginState::ServiceStale, 0);
+                }
+                break;
+            }
+            case LoginState::ServiceStale: wrongPasswordWordFaults(reply, faults); break;
+            default: break;
             }
             if (!faults.empty()) {
                 failures.push_back(failureOf(caseName, faults, logins, outcome));
@@ -977,9 +1133,9 @@ protected:
     void
     sweepPipe(const std::string &caseName, SimulatedController &controller, const std::vector<PipeStep> &steps,
               const std::function<void(const std::vector<Login> &, const Outcome &, std::set<std::string> &)> &expect,
-              std::vector<std::string> &failures, int &swept)
+              std::vector<std::string> &failures, int &swept, bool options = false)
     {
-        const Outcome outcome = runPipe(controller, steps);
+        const Outcome outcome = runPipe(controller, steps, options);
         ++swept;
         const std::vector<Login> logins = loginsOf(outcome);
         std::set<std::string> faults = loginFaults(logins, outcome);
@@ -1152,8 +1308,60 @@ void LoginSweepTest::sweepPipes(std::vector<std::string> &failures, int &swept)
                     ", the password changed after accepted login " + std::to_string(n) +
                     ", then written with the new one" + at,
                 *controller, {PipeStep{withPassword(request, kRight)}, PipeStep{withPassword(request, kChanged)}},
-                [](const std::vector<Login> &, const Outcome &, std::set<std::string> &) {}, failures, swept);
+                [](const std::vector<Login> &, const Outcome &outcome, std::set<std::string> &faults) {
+                    if (!succeeded(outcome.replies[1])) {
+                        faults.insert("the write with the new password failed");
+                    }
+                    for (const std::string &name : outcome.usersAfter) {
+                        if (outcome.usersBefore.count(name) == 0) {
+                            faults.insert("the user " + name + " stays after the write with the new password");
+                        }
+                    }
+                },
+                failures, swept);
         }
+    }
+    // Service procedures in a command pipe, their fixed password changed by another client after the first: the
+    // second has it refused once, and no later one sends it again on the program's own account.
+    for (const auto &[option, setUp, files] :
+         {std::tuple<const char *, std::function<void(SimulatedController::State &)>, std::function<void()>>{
+              "-umake-service", nullptr, nullptr},
+          std::tuple<const char *, std::function<void(SimulatedController::State &)>, std::function<void()>>{
+              "-upgradeSensorV32bin", upgradableSensors,
+              [] { writeBytes("JUP-01-HW-REV-2.1-3.2.4.bin", std::vector<u8>(1500, 0x5A)); }}}) {
+        std::unique_ptr<SimulatedController> controller = controllerFor(
+            [setUp = setUp](SimulatedController::State &s) {
+                if (setUp) {
+                    setUp(s);
+                }
+                serviceUserThere(s, kServicePassword);
+            },
+            files);
+        const auto changeAll = [](SimulatedController::State &s) {
+            for (SimUser &user : s.users) {
+                user.password = kOther;
+            }
+            s.sessionActive = false;
+        };
+        const std::vector<std::string> words = {option};
+        sweepPipe(
+            std::string(option) + " three times, the service password changed by another client after the first" + at,
+            *controller,
+            {PipeStep{nullptr, nullptr, words}, PipeStep{nullptr, changeAll, words}, PipeStep{nullptr, nullptr, words}},
+            [](const std::vector<Login> &logins, const Outcome &outcome, std::set<std::string> &faults) {
+                if (!succeeded(outcome.replies[0])) {
+                    faults.insert("the first failed");
+                }
+                for (const std::size_t r : {1u, 2u}) {
+                    if (succeeded(outcome.replies[r]) || loginWords().count(wordOf(outcome.replies[r])) == 0) {
+                        faults.insert("request " + std::to_string(r + 1) + " does not end with a login's word");
+                    }
+                }
+                if (ofRequest(logins, 1).empty()) {
+                    faults.insert("the second sent no login");
+                }
+            },
+            failures, swept, true);
     }
 }
 
@@ -1161,49 +1369,40 @@ TEST_P(LoginSweepTest, NoRequestSendsARefusedOrUngivenPasswordOrLocksTheAccount)
 {
     std::vector<std::string> failures;
     int swept = 0;
-    switch (GetParam().shard) {
-    case Shard::Commands:
-        for (const Entry &entry : entries()) {
-            if (!entry.option) {
-                sweepCommand(entry, failures, swept);
-            }
+    std::size_t row = 0;
+    for (const Entry &entry : entries()) {
+        if (!entry.option) {
+            sweepCommand(entry, row++, failures, swept);
         }
-        break;
-    case Shard::Options:
-        for (const Entry &entry : entries()) {
-            if (entry.option) {
-                sweepOption(entry, failures, swept);
-            }
-        }
-        break;
-    case Shard::Editions:
-        for (const Entry &entry : editionEntries()) {
-            if (entry.option) {
-                sweepOption(entry, failures, swept);
-            } else {
-                sweepCommand(entry, failures, swept);
-            }
-        }
-        break;
-    case Shard::Pipes: sweepPipes(failures, swept); break;
     }
+    for (const Entry &entry : entries()) {
+        if (entry.option) {
+            sweepOption(entry, failures, swept);
+        }
+    }
+    for (const Entry &entry : editionEntries()) {
+        if (entry.option) {
+            sweepOption(entry, failures, swept);
+        } else {
+            sweepCommand(entry, row++, failures, swept);
+        }
+    }
+    sweepPipes(failures, swept);
     report(failures, swept);
 }
 
 std::vector<SweepParam> sweepParams()
 {
     std::vector<SweepParam> params;
-    for (const u32 revision : {27u, 29u, 30u, 33u, 34u}) {
-        for (const Shard shard : {Shard::Commands, Shard::Options, Shard::Editions, Shard::Pipes}) {
-            params.push_back({revision, shard});
-        }
+    for (const u32 revision : sweptRevisions()) {
+        params.push_back({revision});
     }
     return params;
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, LoginSweepTest, ::testing::ValuesIn(sweepParams()),
                          [](const ::testing::TestParamInfo<SweepParam> &info) {
-                             return "Revision" + std::to_string(info.param.revision) + nameOf(info.param.shard);
+                             return "Revision" + std::to_string(info.param.revision);
                          });
 
 } // namespace
