@@ -250,8 +250,8 @@ const std::vector<Override> &overrides()
         {"user_reset", Op::UserReset, {{"username", "otto"}, {"password", "Otto-5678"}}},
         {"user_delete", Op::UserDelete, {{"username", "otto"}}},
         // An option's role is a number: 1 expert, 2 engineer.
-        {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "1"}},
-        {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}},
+        {"-umake", Op::UserCreate, nullptr, {"-umake", "anna", "Anna-1234", "1"}, nullptr, nullptr, {}, kWithUsers},
+        {"-ureset", Op::UserReset, nullptr, {"-ureset", "otto", "Otto-5678"}, nullptr, nullptr, {}, kWithUsers},
         {"-udel", Op::UserDelete, nullptr, {"-udel", "otto"}, nullptr, nullptr, {}, kWithUsers},
         {"-uaccess", Op::UserSet, nullptr, {"-uaccess", "otto", "2"}, nullptr, nullptr, {}, kWithUsers},
         {"-ulist", Op::UsersGet, nullptr, {}, nullptr, nullptr, {}, kWithUsers},
@@ -874,6 +874,19 @@ protected:
         }
     }
 
+    // A request that failed after the controller refused one of its logins, or lost its verdict, ends with a
+    // login's word: the step that failed for want of that login is not what the user needs to hear.
+    static void refusedLoginWordFaults(const std::vector<Login> &logins, const json &reply,
+                                       std::set<std::string> &faults)
+    {
+        const bool refused = std::any_of(logins.begin(), logins.end(), [](const Login &login) {
+            return login.result == SimLogin::Result::Refused || login.result == SimLogin::Result::Locked;
+        });
+        if (refused && !succeeded(reply) && loginWords().count(wordOf(reply)) == 0) {
+            faults.insert("a login was refused and the request failed, yet its word is \"" + wordOf(reply) + "\"");
+        }
+    }
+
     // A request whose password the controller refused, or whose verdict was lost, ends with a login's word.
     static void wrongPasswordWordFaults(const json &reply, std::set<std::string> &faults)
     {
@@ -1043,6 +1056,9 @@ protected:
             if (state == LoginState::None) {
                 missingPasswordFaults(entry, reply, rightReply, logins, faults);
             }
+            if (state == LoginState::Changed || state == LoginState::ChangedBroken) {
+                refusedLoginWordFaults(logins, reply, faults);
+            }
             if (!faults.empty()) {
                 failures.push_back(failureOf(caseName, faults, logins, outcome));
             }
@@ -1121,6 +1137,8 @@ protected:
                 break;
             }
             case LoginState::ServiceStale: wrongPasswordWordFaults(reply, faults); break;
+            case LoginState::Changed:
+            case LoginState::ChangedBroken: refusedLoginWordFaults(logins, reply, faults); break;
             default: break;
             }
             if (!faults.empty()) {
