@@ -1,11 +1,17 @@
 // Every login the program sends, whatever request, option or procedure sends it: each JSON command of the operation
-// table and each option of it, in process against the simulated controller over HTTP at the revisions of the three
-// login schemes and the two newest, in virtual time; with the password right, changed by another client after
-// each of the request's logins in turn, wrong with its login replies broken or lost, and missing; on the fieldbus
-// editions whose identity the tools force and on a controller that needs no login; and held pipes of several
-// requests. The cases come from the table, so a row added later is swept without a test of its own; a row whose
-// default request does not reach its operation (a JSON command the mapping refuses, an option the parser refuses)
-// fails until it has an entry in the overrides.
+// table that needs a device and each option of it, in process against the simulated controller over HTTP at the
+// revisions of the three login schemes and the two newest, in virtual time. JSON commands: with the password right,
+// changed by another client after each of the request's logins in turn (with the next login's reply broken too),
+// wrong with its login replies broken or lost with the connection, and missing, also on a controller that needs no
+// login. Options, as command-pipe lines: without a login where none is needed, on a controller that asks for one,
+// and on one being serviced, whose users hold the fixed service password (changed by another client after each
+// login in turn, or another one with the first login's reply broken). Then the fieldbus editions whose identity
+// the tools force, and held pipes of several requests. Each case's logins are counted by request, user and
+// password, and the users left on the controller and the reply's word are checked. The cases come from the table,
+// so a row added later is swept without a test of its own; a row whose request does not reach its operation (a
+// JSON command the mapping refuses, an option the parser refuses) fails until it has an entry in the overrides. A
+// row of a single login has each state at one revision, in turn, so that the revisions together cover them all.
+// LOGIN_SWEEP_OUTPUT=1 in the environment adds each failed case's output, log lines included.
 #include "CmdLineApp.h"
 
 #include "CapabilityFlags.h"
