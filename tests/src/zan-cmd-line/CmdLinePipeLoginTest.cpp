@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -536,6 +537,37 @@ TEST_P(CmdLinePipeLoginTest, ARequestThatNeedsALoginWithoutAPasswordAnswersUndef
     ASSERT_EQ(users.size(), 2U);
     EXPECT_EQ(users[0].password, "Admin-1234");
     EXPECT_EQ(users[1].name, "otto");
+}
+
+// An option carries no password. A procedure that fails on a controller that asks for a login says that one is
+// needed, also when it ends before any step reaches the controller (a missing file); on one that needs no login its
+// own failure stands. Nothing logs in either way.
+TEST_P(CmdLinePipeLoginTest, AProcedureWithoutAPasswordSaysSoWhereTheControllerAsksForALogin)
+{
+    TestFolder scratch{"zan-procedure-without-password"};
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.path()); // a folder without packages or gain baselines
+    // The fieldbus conversion restarts the controller into its boot loader: it comes last.
+    const std::vector<std::string> lines = {"-toW pkg.zip", "-adjust-gain-compensation 1 1.5", "-convertToF"};
+    for (const bool requireLogin : {true, false}) {
+        SCOPED_TRACE(requireLogin ? "asks for a login" : "needs no login");
+        startController();
+        controller->configure([requireLogin](SimulatedController::State &s) { s.requireLogin = requireLogin; });
+        std::vector<StepInput::Step> steps;
+        for (const std::string &line : lines) {
+            steps.push_back({line});
+        }
+        steps.push_back({"-json-pipe 0"}); // the close that ends the session is a JSON line
+        std::vector<std::vector<std::string>> perRequest;
+        std::vector<json> replies = runSteps(steps, perRequest, {"-cmd-pipe", "0"});
+        ASSERT_EQ(replies.size(), lines.size() + 1);
+        replies.pop_back();
+        const json expected = json::parse(requireLogin ? R"({"error_code":"undefined-password","success":false})"
+                                                       : R"({"success":false})");
+        EXPECT_EQ(replies, std::vector<json>(lines.size(), expected));
+        EXPECT_EQ(perRequest, std::vector<std::vector<std::string>>(lines.size() + 1));
+    }
+    std::filesystem::current_path(previous);
 }
 
 // A zero character would end a user name or password at the controller: the request is refused whole, before
