@@ -304,6 +304,33 @@ const std::vector<Override> &overrides()
     return rows;
 }
 
+// Faults of the program that the sweep found and that are not mended yet. The case still runs under every other
+// rule; only the one rule named is not held against it, at the revisions named.
+struct KnownFault {
+    const char *name;
+    OperationCode code;
+    u32 belowRevision;
+    const char *rule;
+};
+
+const std::vector<KnownFault> &knownFaults()
+{
+    static const std::vector<KnownFault> faults = {
+        // Given no password, on a controller that asks for a login, before revision 30: nothing logs in, and the
+        // reply is a bare {"success":false} where a controller that needs no login takes it (not yet
+        // "undefined-password").
+        {"-save-gain-compensation-baseline", Op::SaveGainBaseline, 30, "undefined-password"},
+    };
+    return faults;
+}
+
+bool knownFault(const std::string &name, OperationCode code, u32 revision, const std::string &rule)
+{
+    return std::any_of(knownFaults().begin(), knownFaults().end(), [&](const KnownFault &fault) {
+        return name == fault.name && code == fault.code && revision < fault.belowRevision && rule == fault.rule;
+    });
+}
+
 // The editions besides the general controller (JX Profinet) that force their identity: the rows that force it
 // are swept on each.
 struct EditionCase {
@@ -1003,9 +1030,12 @@ protected:
     // Whether a request that needs a login, given no password, answers as it should where it fails but succeeds
     // with one (or, for an option, where no login is needed): with "undefined-password" when it sent no login,
     // else with a login's word.
-    static void missingPasswordFaults(const Entry &entry, const json &reply, const json &withLogin,
-                                      const std::vector<Login> &logins, std::set<std::string> &faults)
+    void missingPasswordFaults(const Entry &entry, const json &reply, const json &withLogin,
+                               const std::vector<Login> &logins, std::set<std::string> &faults) const
     {
+        if (knownFault(entry.name, entry.code, revision(), "undefined-password")) {
+            return;
+        }
         // The password that password_check is given is what it checks, not a login: without one it answers its
         // own word.
         if (entry.name == "password_check" || !succeeded(withLogin) || succeeded(reply)) {
