@@ -353,8 +353,8 @@ bool ComManager::getParamRev(ZANParamRev *rev, u32 *controllerFirmwareVersion, u
     return ok;
 }
 
-// Every login of the program comes here, whoever asks for it: a password the controller refused in this run, or
-// none at all, is not sent.
+// Every login of the program comes here, whoever asks for it: no password at all is not sent, nor one the
+// controller refused in this run, but for one login of a later request that brings that password itself.
 int ComManager::verifyPassword(const char *user, const char *password, u8 *lockedSeconds, ZANUserRecord *userRecord)
 {
     if (user == nullptr) {
@@ -372,6 +372,12 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     *seconds = 0;
 
     int refused = secret.empty() ? kLoginWithoutPassword : refusedBefore(name, secret);
+    // The request's own password is judged once in it, whatever an earlier request was told: the controller's
+    // count is the user's to spend, and another client may have made it right since.
+    if (takeRequestsOwnLogin(name, secret) && refused != 0) {
+        ZAN_LOG_INFO("The controller refused this password of %s in an earlier request; this one gives it again", name);
+        refused = 0;
+    }
     if (refused == 0 && verdictLost(name, secret)) {
         refused = kLoginVerdictLost;
     }

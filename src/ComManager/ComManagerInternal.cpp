@@ -238,6 +238,16 @@ void noteRefusal(const std::string &user, const std::string &password, int resul
     drop(comSessionState.acceptedLogins, user, password);
 }
 
+bool takeRequestsOwnLogin(const std::string &user, const std::string &password)
+{
+    ComSessionState &session = comSessionState;
+    if (password.empty() || session.requestPassword != password || accountOf(session.requestUser) != accountOf(user)) {
+        return false;
+    }
+    session.requestPassword.clear();
+    return true;
+}
+
 bool acceptedBefore(const std::string &user, const std::string &password)
 {
     return holds(comSessionState.acceptedLogins, user, password);

@@ -126,6 +126,9 @@ int refusedBefore(const std::string &user, const std::string &password);
 // Keeps a refusal of `password` of `user` as a wrong password, the verdict that counts toward the lock; a lost
 // reply, a lock-out or a user that cannot log in says nothing of the password.
 void noteRefusal(const std::string &user, const std::string &password, int result);
+// Whether `password` of `user` is the one the request in progress brought, not yet used in a login of it: then it
+// is used up (a request has its own password judged once more at most, whatever an earlier one was told).
+bool takeRequestsOwnLogin(const std::string &user, const std::string &password);
 // A user this program made, deleted or gave a password: what was refused of it before holds no more.
 void forgetRefusals(const std::string &user);
 // Whether the controller accepted `password` of `user` in this run (and has not refused it since).

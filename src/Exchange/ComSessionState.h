@@ -21,9 +21,10 @@ struct ComSessionState {
     // because the controller had refused it before, until a login succeeds; 0 when none. The command or procedure
     // that asked for it ended at once; its caller answers with the login's word.
     int reloginRefusal = 0;
-    // Passwords the controller refused as wrong in this run: none goes out again (each refused one counts toward
-    // the account's lock). The account is the user, or empty below the revision of user accounts, where the
-    // controller has one password.
+    // Passwords the controller refused as wrong in this run: none goes out again on the program's own account (a
+    // held session's re-authentication, a fixed service password), as each refused one counts toward the account's
+    // lock; only a later request that brings one itself has it judged once more (requestPassword). The account is
+    // the user, or empty below the revision of user accounts, where the controller has one password.
     struct RefusedLogin {
         std::string account;
         std::string password;
@@ -60,6 +61,12 @@ struct ComSessionState {
     // the run that can log in removes them.
     bool temporaryUserLeft = false;
     bool serviceUserLeft = false;
+    // The user ("admin" when it named none) and password that the request in progress brought itself, until the
+    // first login with them in it: that one goes out even where an earlier request had the password refused (the
+    // user tries it again, or another client has made it right since), and uses it up, so that the request sends
+    // it at most once more. Empty between requests and for a request without a password.
+    std::string requestUser;
+    std::string requestPassword;
     // The credentials that a request brought while the session was held with others: when the controller
     // refuses the held ones in a re-authentication, the request's own log in instead. Kept for one request.
     std::string standbyUser;

@@ -216,6 +216,10 @@ CmdLineApp::PassEnd CmdLineApp::runPass()
         } else {
             runDevicePath();
         }
+        // What the request brought is its own: no login between requests (the keep-alive task) or of a later
+        // request takes it for the request's.
+        comSessionState.requestUser.clear();
+        comSessionState.requestPassword.clear();
     }
 
     finishReply();
@@ -293,7 +297,8 @@ void CmdLineApp::runDevicePath()
     ComSessionState &session = comSessionState;
     session.standbyUser.clear();
     session.standbyPassword.clear();
-    // A password whose verdict an earlier request lost may be judged once in this one.
+    // A password whose verdict an earlier request lost may be judged once in this one, and so may the request's
+    // own password where an earlier request had it refused; nothing else of an earlier request's is sent.
     session.verdictsLost.clear();
     if (!session.passwordAccepted) {
         // Until a login has succeeded, each request is its own user, with its own password or none: a right
@@ -301,6 +306,14 @@ void CmdLineApp::runDevicePath()
         // operation that checks the session's user checks the request's. Once one has, the session is held with
         // the credentials that opened it, whatever a later request carries, until the controller refuses them.
         takeRequestCredentials(_args.user, _args.password);
+    }
+    if (_args.operation == Op::PasswordCheck) {
+        // The password a check brings is checked as the session's user's.
+        session.requestUser = session.sessionUser;
+        session.requestPassword = _args.text1;
+    } else {
+        session.requestUser = _args.user.empty() ? std::string("admin") : _args.user;
+        session.requestPassword = _args.password;
     }
     if (!_args.password.empty()) {
         const bool held = session.passwordAccepted;

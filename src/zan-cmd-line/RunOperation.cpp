@@ -1,5 +1,6 @@
 #include "RunOperation.h"
 
+#include "CapabilityFlags.h"
 #include "ComSessionState.h"
 #include "ConfigurationParams.h"
 #include "ErrorWords.h"
@@ -7,6 +8,7 @@
 #include "InterruptRequest.h"
 #include "Log.h"
 #include "OperationTable.h"
+#include "ParserAndFormatters.h"
 #include "PasswordResults.h"
 #include "StopSignal.h"
 
@@ -64,6 +66,26 @@ private:
     std::vector<std::pair<std::string, std::string>> _users;
 };
 
+// Whether a procedure (the row of an option) that runs with nothing to log in with meets a controller that asks
+// for a login: the user list, a read that such a controller keeps for a session, is refused for want of one. Asked
+// before the procedure, whose steps may leave the controller where it tells nothing (restarted into its boot
+// loader), and whatever its first step needs (a missing file ends some before they reach the controller). A
+// controller that needs no login answers the list, so there the procedure's own word stands; one before user
+// accounts has no list and tells nothing either. A row that does nothing needs no login.
+bool asksForALoginNobodyGave(const OperationRow &row, OperationContext &context)
+{
+    const ComSessionState &session = comSessionState;
+    if (row.command != nullptr || !row.needsDevice || row.run == &noOperation || context.device == nullptr ||
+        session.bootMode || !session.sessionPassword.empty() || !controllerHas(kSessionTokenRevision)) {
+        return false;
+    }
+    std::vector<UserListEntry> users;
+    context.device->getUserList(&users);
+    const bool asked = comSessionState.reloginRefusal == kLoginWithoutPassword;
+    comSessionState.reloginRefusal = 0;
+    return asked;
+}
+
 // The frame shared by every row: the handler, then its reply settled from what the handler reported.
 int runRow(OperationCode operation, OperationContext &context)
 {
@@ -71,6 +93,7 @@ int runRow(OperationCode operation, OperationContext &context)
     comSessionState.reloginRefusal = 0;
     comSessionState.usersLeft.clear();
     const OperationRow *row = findOperation(operation);
+    bool loginNeeded = false;
     std::optional<ScopedHeldSignals> held;
     if (row != nullptr && row->holdsSignals) {
         held.emplace();
@@ -80,6 +103,7 @@ int runRow(OperationCode operation, OperationContext &context)
             if (row->needsDevice && context.device == nullptr) {
                 ZAN_LOG_ERROR("Operation %?i needs a device", operation);
             } else {
+                loginNeeded = asksForALoginNobodyGave(*row, context);
                 row->run(context);
             }
         }
@@ -96,6 +120,12 @@ int runRow(OperationCode operation, OperationContext &context)
         leaveSession(context);
     }
 
+    if (loginNeeded && comSessionState.reloginRefusal == 0 && !context.ok && context.errorWord.empty() &&
+        comSessionState.usersLeft.empty()) {
+        // The procedure failed on a controller that asks for a login nobody gave (options carry no password), before
+        // any step of it met the refusal: that is what the user can act on.
+        comSessionState.reloginRefusal = kLoginWithoutPassword;
+    }
     if (comSessionState.reloginRefusal != 0 && !(context.ok && context.errorWord.empty())) {
         // The operation failed because the controller refused the session's password when it was sent to log in
         // again: the reply says so, as it does for a refused login before the operation.

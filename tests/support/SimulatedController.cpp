@@ -336,6 +336,12 @@ std::vector<std::pair<std::string, std::string>> SimulatedController::passwordsS
     return _passwordsSet;
 }
 
+std::vector<SimulatedController::AccountChange> SimulatedController::accountChanges() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _accountChanges;
+}
+
 u32 SimulatedController::lockOuts() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -344,15 +350,21 @@ u32 SimulatedController::lockOuts() const
 
 void SimulatedController::afterNextAcceptedLogin(std::function<void(State &)> change)
 {
+    afterAcceptedLogin(1, std::move(change));
+}
+
+void SimulatedController::afterAcceptedLogin(u32 count, std::function<void(State &)> change)
+{
     std::lock_guard<std::mutex> lock(_mutex);
     _afterNextAcceptedLogin = std::move(change);
+    _acceptedLoginsToGo = count;
 }
 
 void SimulatedController::recordLogin(SimLogin login)
 {
     const bool accepted = login.result == SimLogin::Result::Accepted;
     _logins.push_back(std::move(login));
-    if (accepted && _afterNextAcceptedLogin) {
+    if (accepted && _afterNextAcceptedLogin && --_acceptedLoginsToGo == 0) {
         std::exchange(_afterNextAcceptedLogin, nullptr)(_state);
     }
 }
@@ -409,11 +421,30 @@ bool SimulatedController::answer(const ZANPacket &request, ZANPacket &reply)
             reply.seq = static_cast<u8>(reply.seq + deviation.sequenceOffset);
             reply.length = 0;
             return true;
-        case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handle(request, reply);
-        case SimDeviation::Kind::CutReply: _cutReply = true; return handle(request, reply);
+        case SimDeviation::Kind::CorruptedReply: _corruptReply = true; return handleNotingLostLogin(request, reply);
+        case SimDeviation::Kind::CutReply: _cutReply = true; return handleNotingLostLogin(request, reply);
         }
     }
-    return handle(request, reply);
+    if (request.msgId == ZAN_CMD_VERIFY_PASSWORD || request.msgId == ZAN_CMD_VERIFY_SECURE_PASSWORD) {
+        if (_state.brokenLoginReplies > 0) {
+            --_state.brokenLoginReplies;
+            _corruptReply = true;
+        } else if (_state.lostLoginReplies > 0) {
+            --_state.lostLoginReplies;
+            _cutReply = true;
+        }
+    }
+    return handleNotingLostLogin(request, reply);
+}
+
+bool SimulatedController::handleNotingLostLogin(const ZANPacket &request, ZANPacket &reply)
+{
+    const std::size_t logins = _logins.size();
+    const bool answered = handle(request, reply);
+    if (_logins.size() > logins && (_corruptReply || _cutReply || !answered)) {
+        _logins.back().replyLost = true;
+    }
+    return answered;
 }
 
 void SimulatedController::nack(const ZANPacket &request, ZANPacket &reply, u8 detail)
@@ -942,6 +973,7 @@ void SimulatedController::setPassword(const ZANPacket &request, ZANPacket &reply
     }
     admin->password = password;
     _passwordsSet.emplace_back(admin->name, password);
+    _accountChanges.push_back({admin->name, _logins.size()});
     reply.payload[0] = _state.simplePasswordResult;
 }
 
@@ -962,6 +994,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
         } else {
             admin->password = password;
             _passwordsSet.emplace_back(admin->name, password);
+            _accountChanges.push_back({admin->name, _logins.size()});
         }
         return;
     }
@@ -983,6 +1016,7 @@ void SimulatedController::setSecurePassword(const ZANPacket &request, ZANPacket 
             user->password = password;
             user->state = kStateOperative;
             _passwordsSet.emplace_back(user->name, password);
+            _accountChanges.push_back({user->name, _logins.size()});
             record = recordOf(*user, kResultOk);
         }
     }
@@ -1020,6 +1054,7 @@ void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply
             out = resultOnly(kResultMemoryFull);
         } else {
             _state.users.push_back({name, "", 0, kStateBlank, in.timestamp});
+            _accountChanges.push_back({name, _logins.size()});
             out = recordOf(_state.users.back(), kResultOk);
         }
         break;
@@ -1030,6 +1065,7 @@ void SimulatedController::userCommand(const ZANPacket &request, ZANPacket &reply
             _state.users.erase(std::remove_if(_state.users.begin(), _state.users.end(),
                                               [&](const SimUser &u) { return u.name == name; }),
                                _state.users.end());
+            _accountChanges.push_back({name, _logins.size()});
         }
         break;
     case ZAN_CMD_UPDATE_USER_ACCESS_LEVEL:
@@ -1070,6 +1106,20 @@ void makeJxEditionProfinet(SimulatedController::State &state)
     state.revision = 32;
     state.modelType = 6;
     state.customerCode = parseShortSerialNumber("JX001");
+}
+
+void makeJxEditionFsoe(SimulatedController::State &state)
+{
+    state.revision = 32;
+    state.modelType = 8;
+    state.customerCode = parseShortSerialNumber("JX001");
+}
+
+void makeYqEditionCip(SimulatedController::State &state)
+{
+    state.revision = 34;
+    state.modelType = 7;
+    state.customerCode = parseShortSerialNumber("YQ001");
 }
 
 void makeJxEditionProfinetWithGeneralIdentity(SimulatedController::State &state)

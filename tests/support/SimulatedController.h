@@ -134,6 +134,7 @@ struct SimLogin {
     std::vector<u8> digest;
     std::optional<u64> challenge;
     Result result = Result::NotJudged; // NotJudged: no user selected, or the user has no password yet
+    bool replyLost = false;            // its answer left broken, or the connection was cut before it left
 };
 
 // What the controller does with the next request of one command instead of its normal answer.
@@ -195,6 +196,11 @@ public:
         std::vector<SimUser> users;
         std::size_t maxUsers = 8;
         bool requireLogin = true;
+        // The next this many login verdicts (VERIFY_PASSWORD, VERIFY_SECURE_PASSWORD) are judged and counted as
+        // usual, but their answer leaves with a broken CRC, or is lost with the connection cut after the
+        // controller answered.
+        int brokenLoginReplies = 0;
+        int lostLoginReplies = 0;
         bool silent = false;      // answers nothing at all
         u32 lockoutThreshold = 3; // consecutive wrong passwords that lock the login
         u32 lockoutSeconds = 30;
@@ -272,12 +278,21 @@ public:
     // Every login asked for, in order; and every password set, as (user, password), in order.
     std::vector<SimLogin> logins() const;
     std::vector<std::pair<std::string, std::string>> passwordsSet() const;
+    // Every user a client made, deleted or gave a password, with the number of logins asked for before it: what
+    // the controller held of that user's password before then holds no more.
+    struct AccountChange {
+        std::string user;
+        std::size_t loginsBefore = 0;
+    };
+    std::vector<AccountChange> accountChanges() const;
     // How often wrong passwords locked the login (the lock's time runs on the process clock, so a virtual wait
     // may have ended it again).
     u32 lockOuts() const;
     // `change` runs once, right after the next login the controller accepts: another client acting between a
     // login and the requests that follow it.
     void afterNextAcceptedLogin(std::function<void(State &)> change);
+    // The same after the `count`-th accepted login from now on (1: the next).
+    void afterAcceptedLogin(u32 count, std::function<void(State &)> change);
 
     // Fills `reply` (prepared by the caller as an ACK with the request's flags, sequence and token). False
     // when the controller stays silent.
@@ -305,6 +320,8 @@ public:
 
 private:
     bool handle(const ZANPacket &request, ZANPacket &reply);
+    // handle, marking a login it records whose answer will not arrive.
+    bool handleNotingLostLogin(const ZANPacket &request, ZANPacket &reply);
     bool authorised(const ZANPacket &request, ZANPacket &reply);
     void nack(const ZANPacket &request, ZANPacket &reply, u8 detail);
     SimUser *findUser(const std::string &name);
@@ -383,7 +400,9 @@ private:
     std::optional<u64> _pendingChallenge;
     std::vector<SimLogin> _logins;
     std::vector<std::pair<std::string, std::string>> _passwordsSet;
+    std::vector<AccountChange> _accountChanges;
     std::function<void(State &)> _afterNextAcceptedLogin;
+    u32 _acceptedLoginsToGo = 0;
     u32 _lockOuts = 0;
     u32 _failedLogins = 0;
     std::chrono::steady_clock::time_point _lockedUntil{};
@@ -398,6 +417,10 @@ private:
 
 // A PROFINET controller of the JX edition at revision 32: the edition whose fieldbus identity the tools force.
 void makeJxEditionProfinet(SimulatedController::State &state);
+// An FSoE controller of the JX edition at revision 32, and a CIP controller of the YQ edition at revision 34: the
+// other editions whose identity the tools force.
+void makeJxEditionFsoe(SimulatedController::State &state);
+void makeYqEditionCip(SimulatedController::State &state);
 // The same, still carrying the general fieldbus identity (the values before the edition's are written).
 void makeJxEditionProfinetWithGeneralIdentity(SimulatedController::State &state);
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -417,6 +418,84 @@ TEST_P(CmdLinePipeLoginTest, APasswordTheControllerRefusedIsNotSentAgainByThePro
     }
 }
 
+// The memory of refused passwords guards a request, not the pipe: a later request that brings a refused password
+// itself has it judged once in that request (another client may have made it right, or the user tries it again,
+// which counts toward the lock as the user's own try). A request without one never falls back to it.
+TEST_P(CmdLinePipeLoginTest, ARefusedPasswordThatALaterRequestBringsIsJudgedOnceInThatRequest)
+{
+    const auto otherClientSets = [this](const char *user, const char *password) {
+        return [this, user, password] {
+            controller->configure([user, password](SimulatedController::State &s) {
+                for (SimUser &u : s.users) {
+                    if (u.name == user) {
+                        u.password = password;
+                    }
+                }
+                s.sessionActive = true; // the other client's session, not the pipe's
+                s.sessionToken = s.nextToken++;
+            });
+        };
+    };
+    const char *const refused = R"({"error_code":"invalid-password","success":false})";
+    const char *const undefined = R"({"error_code":"undefined-password","success":false})";
+    const char *const code = R"({"params":{"customer_code":"WW000"},"success":true})";
+    const char *const checkedAdmin =
+        R"({"params":{"user_access_level":"admin","user_status":"operative"},"success":true})";
+    struct Case {
+        const char *name;
+        std::vector<StepInput::Step> steps;
+        std::vector<std::string> replies;
+        std::vector<std::vector<std::string>> passwordsSent; // by request, in order
+    };
+    const std::vector<Case> cases = {
+        {"refused, then made right by another client",
+         {{R"({"cmd":"users_get","password":"Admin-5678"})"},
+          {R"({"cmd":"users_get","password":"Admin-5678"})", otherClientSets("admin", "Admin-5678")},
+          {R"({"cmd":"users_get"})"}},
+         {refused, kUsers, kUsers},
+         {{"Admin-5678"}, {"Admin-5678"}, {}}},
+        // Each request's try is one on the controller's count; a request without a password sends none of them.
+        {"refused, given again still wrong, then none and the right one",
+         {{R"({"cmd":"customer_code_get","password":"Wrong-1"})"},
+          {R"({"cmd":"customer_code_get","password":"Wrong-1"})"},
+          {R"({"cmd":"users_get"})"},
+          {R"({"cmd":"customer_code_get","password":"Admin-1234"})"}},
+         {refused, refused, undefined, code},
+         {{"Wrong-1"}, {"Wrong-1"}, {}, {"Admin-1234"}}},
+        {"a check refused, then made right by another client",
+         {{R"({"cmd":"password_check","password":"Admin-5678"})"},
+          {R"({"cmd":"password_check","password":"Admin-5678"})", otherClientSets("admin", "Admin-5678")}},
+         {R"({"error_code":"invalid-password","params":{"user_access_level":"observer","user_status":"inactive"},)"
+          R"("success":false})",
+          checkedAdmin},
+         {{"Admin-5678"}, {"Admin-5678"}}},
+        // The held session's password is refused when the request comes: the request's own, refused in an earlier
+        // request and made right since, logs in instead.
+        {"another user's refused password made right while the session was held",
+         {{R"({"cmd":"customer_code_get","user":"otto","password":"Otto-5678"})"},
+          {R"({"cmd":"customer_code_get","password":"Admin-1234"})"},
+          {R"({"cmd":"customer_code_get","user":"otto","password":"Otto-5678"})",
+           [this, set = otherClientSets("otto", "Otto-5678")] {
+               set();
+               controller->configure([](SimulatedController::State &s) { s.users[0].password = "Admin-9999"; });
+           }}},
+         {refused, code, code},
+         {{"Otto-5678"}, {"Admin-1234"}, {"Admin-1234", "Otto-5678"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startController();
+        std::vector<std::vector<std::string>> perRequest;
+        std::vector<json> expected;
+        for (const std::string &reply : c.replies) {
+            expected.push_back(json::parse(reply));
+        }
+        EXPECT_EQ(runSteps(c.steps, perRequest), expected);
+        EXPECT_EQ(perRequest, c.passwordsSent);
+        EXPECT_EQ(controller->lockOuts(), 0U);
+    }
+}
+
 // A wrong password whose login replies are lost may have been judged each time it went out: it goes out once a
 // request, which ends without a verdict, and the account does not lock, so the right password logs in afterwards.
 TEST_P(CmdLinePipeLoginTest, AWrongPasswordWhoseLoginRepliesAreLostIsJudgedOncePerRequest)
@@ -458,6 +537,37 @@ TEST_P(CmdLinePipeLoginTest, ARequestThatNeedsALoginWithoutAPasswordAnswersUndef
     ASSERT_EQ(users.size(), 2U);
     EXPECT_EQ(users[0].password, "Admin-1234");
     EXPECT_EQ(users[1].name, "otto");
+}
+
+// An option carries no password. A procedure that fails on a controller that asks for a login says that one is
+// needed, also when it ends before any step reaches the controller (a missing file); on one that needs no login its
+// own failure stands. Nothing logs in either way.
+TEST_P(CmdLinePipeLoginTest, AProcedureWithoutAPasswordSaysSoWhereTheControllerAsksForALogin)
+{
+    TestFolder scratch{"zan-procedure-without-password"};
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.path()); // a folder without packages or gain baselines
+    // The fieldbus conversion restarts the controller into its boot loader: it comes last.
+    const std::vector<std::string> lines = {"-toW pkg.zip", "-adjust-gain-compensation 1 1.5", "-convertToF"};
+    for (const bool requireLogin : {true, false}) {
+        SCOPED_TRACE(requireLogin ? "asks for a login" : "needs no login");
+        startController();
+        controller->configure([requireLogin](SimulatedController::State &s) { s.requireLogin = requireLogin; });
+        std::vector<StepInput::Step> steps;
+        for (const std::string &line : lines) {
+            steps.push_back({line});
+        }
+        steps.push_back({"-json-pipe 0"}); // the close that ends the session is a JSON line
+        std::vector<std::vector<std::string>> perRequest;
+        std::vector<json> replies = runSteps(steps, perRequest, {"-cmd-pipe", "0"});
+        ASSERT_EQ(replies.size(), lines.size() + 1);
+        replies.pop_back();
+        const json expected = json::parse(requireLogin ? R"({"error_code":"undefined-password","success":false})"
+                                                       : R"({"success":false})");
+        EXPECT_EQ(replies, std::vector<json>(lines.size(), expected));
+        EXPECT_EQ(perRequest, std::vector<std::vector<std::string>>(lines.size() + 1));
+    }
+    std::filesystem::current_path(previous);
 }
 
 // A zero character would end a user name or password at the controller: the request is refused whole, before
