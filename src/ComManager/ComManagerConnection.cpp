@@ -407,6 +407,8 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
     const bool fits = controllerHas(kChallengePasswordRevision) ? securePasswordFits(secret.size())
                                                                 : secret.size() <= kMaxSimplePasswordLength;
     int result = kResultReadingError;
+    // The login stands on an open session that the controller reported after its reply was lost, not on a verdict.
+    bool inferred = false;
     for (u32 attempt = 0; fits && attempt < kLoginTries && result == kResultReadingError; ++attempt) {
         g_verdictAsked = false;
         if (controllerHas(kSessionTokenRevision)) {
@@ -436,13 +438,22 @@ int ComManager::verifyPassword(const char *user, const char *password, u8 *locke
             session.sessionUser = name;
             session.sessionPassword = secret;
             result = kResultLoginOk;
+            inferred = true;
         } else {
             ZAN_LOG_WARNING("The verdict on the password of %s was lost: it is not sent again in this request", name);
             result = kLoginVerdictLost;
         }
     }
     g_verdictAsked = false;
-    noteLoginResult(name, secret, result);
+    if (inferred) {
+        // The open session may be another client's (below the session tokens a session is the controller's one):
+        // the request goes on with it, but the password stays one whose verdict was lost, so that no command
+        // refused later in the request sends it again, and it is not taken as accepted for a later lost reply.
+        session.passwordAccepted = true;
+        session.reloginRefusal = 0;
+    } else {
+        noteLoginResult(name, secret, result);
+    }
     return result;
 }
 

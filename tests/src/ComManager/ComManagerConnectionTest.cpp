@@ -515,6 +515,11 @@ TEST_P(LoginSchemeTest, ARightPasswordWhoseReplyIsLostLogsInWhereTheRevisionCanT
             expected.push_back(ZAN_CMD_GET_SESSION_STATE);
             EXPECT_TRUE(comSessionState.passwordAccepted);
             EXPECT_EQ(comSessionState.sessionPassword, "Admin-1234");
+            EXPECT_EQ(controller.requestIds(), expected);
+            // Taken from the open session, not from a verdict: the next request logs in and is accepted.
+            ASSERT_TRUE(connect(row.link));
+            forget();
+            EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
         } else {
             EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), kLoginVerdictLost);
             EXPECT_FALSE(comSessionState.passwordAccepted);
@@ -524,7 +529,7 @@ TEST_P(LoginSchemeTest, ARightPasswordWhoseReplyIsLostLogsInWhereTheRevisionCanT
             forget();
             EXPECT_EQ(manager.verifyPassword("admin", "Admin-1234", &seconds, nullptr), 0);
         }
-        EXPECT_EQ(controller.requestIds(), learnsALostVerdict(row.revision) ? expected : row.loginCommands);
+        EXPECT_EQ(controller.requestIds(), row.loginCommands);
         EXPECT_TRUE(controller.state().sessionActive);
 
         // Accepted in this run: sent again after a lost reply.
@@ -548,6 +553,44 @@ TEST_P(LoginSchemeTest, ARightPasswordWhoseReplyIsLostLogsInWhereTheRevisionCanT
         again.insert(again.end(), row.loginCommands.begin(), row.loginCommands.end());
         EXPECT_EQ(controller.requestIds(), again);
     }
+}
+
+// Below the session tokens the controller has one session. A refused login closes it, but another client that
+// logs in between the lost reply and the session query opens it again, and it reads as this login's: a wrong
+// password is then taken as accepted. A command that the controller refuses later in the request for want of a
+// login must not send that password again: it is judged once in the request.
+TEST_P(LoginSchemeTest, AnotherClientsSessionReadAsOursAfterALostReplySendsThePasswordNoMore)
+{
+    const SchemeRow &row = GetParam();
+    if (!learnsALostVerdict(row.revision)) {
+        GTEST_SKIP() << "from the session tokens on a lost verdict is not asked for";
+    }
+    setRevision(row.revision);
+    const u8 verify = row.loginCommands.back();
+    ASSERT_TRUE(connect(row.link));
+    forget();
+    const int judgedBefore = judgedWrong(controller);
+    controller.deviate(verify, SimDeviation::corruptedReply());
+    // The other client's session, open when the query comes (not this pipe's: the controller's state is not it).
+    controller.deviate(ZAN_CMD_GET_SESSION_STATE, SimDeviation::ack({1, 0, 0}));
+    u8 seconds = 0;
+    EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), 0) << "the open session read as ours";
+    // The next command that needs a session is refused, and nothing is sent to log in.
+    const u32 value = 42;
+    EXPECT_FALSE(manager.setVariable(100, 100, &value));
+    EXPECT_EQ(count(controller.requestIds(), verify), 1);
+    EXPECT_EQ(judgedWrong(controller), judgedBefore + 1);
+    EXPECT_EQ(comSessionState.reloginRefusal, kLoginVerdictLost);
+    EXPECT_TRUE(comSessionState.sessionPassword.empty());
+    // Nor is it taken as accepted: a later lost reply of it in a new request asks the session state again.
+    ASSERT_TRUE(connect(row.link, "admin", "Wrong-4711"));
+    forget();
+    controller.deviate(verify, SimDeviation::corruptedReply());
+    EXPECT_EQ(manager.verifyPassword("admin", "Wrong-4711", &seconds, nullptr), kLoginVerdictLost);
+    std::vector<u8> once = row.loginCommands;
+    once.push_back(ZAN_CMD_GET_SESSION_STATE);
+    EXPECT_EQ(controller.requestIds(), once);
+    EXPECT_EQ(controller.lockOuts(), 0U);
 }
 
 // Any accepted login of a user clears what was refused of that user: a password that another client has made
