@@ -41,7 +41,7 @@ enum class Link { Http, Cp2130 };
 
 // Standard input of a pipe whose requests come one at a time: before the intake waits for a request's first
 // byte, the step's action runs (what another client does to the controller meanwhile).
-class StepInput final : public IByteSource {
+class StepInput final : public QueuedInput {
 public:
     struct Step {
         std::string line;
@@ -60,18 +60,7 @@ public:
         }
         return _queued.empty() ? NoData : DataReady;
     }
-    std::size_t take(char *dest, std::size_t max) override
-    {
-        const std::size_t count = std::min(max, _queued.size());
-        _queued.copy(dest, count);
-        _queued.erase(0, count);
-        return count;
-    }
-    void putBack(std::string_view bytes) override { _queued.insert(0, bytes); }
     bool atEnd() override { return _queued.empty() && steps.empty(); }
-
-private:
-    std::string _queued;
 };
 
 class CmdLinePipeLoginTest : public ::testing::TestWithParam<Link> {

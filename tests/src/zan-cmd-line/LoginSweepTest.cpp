@@ -513,7 +513,7 @@ std::set<std::string> userNames(const SimulatedController &controller)
 
 // Standard input of a held pipe: one line at a time, each only once the program waits for it, so that what runs
 // before a line (another client's change, the count of logins so far) falls between two requests.
-class PipeInput final : public IByteSource {
+class PipeInput final : public QueuedInput {
 public:
     struct Line {
         std::string text;
@@ -541,18 +541,9 @@ public:
         _queued = line.text;
         return DataReady;
     }
-    std::size_t take(char *dest, std::size_t max) override
-    {
-        const std::size_t count = std::min(max, _queued.size());
-        _queued.copy(dest, count);
-        _queued.erase(0, count);
-        return count;
-    }
-    void putBack(std::string_view bytes) override { _queued.insert(0, bytes); }
     bool atEnd() override { return _queued.empty() && _ended; }
 
 private:
-    std::string _queued;
     bool _ended = false;
 };
 

@@ -65,14 +65,31 @@ private:
     Event _event = Event::Nothing;
 };
 
+// The bytes a fake input has made available and not yet taken: the reader takes them in order, and what it puts
+// back is read first.
+class QueuedInput : public IByteSource {
+public:
+    std::size_t take(char *dest, std::size_t max) override
+    {
+        const std::size_t count = std::min(max, _queued.size());
+        _queued.copy(dest, count);
+        _queued.erase(0, count);
+        return count;
+    }
+    void putBack(std::string_view bytes) override { _queued.insert(0, bytes); }
+
+protected:
+    std::string _queued;
+};
+
 // Standard input in virtual time (the request intake, the request loop): bytes arrive at given times, waits
 // advance the fake clock.
-class TimedInput final : public IByteSource {
+class TimedInput final : public QueuedInput {
 public:
     explicit TimedInput(FakeClock &clock) : _clock(clock), _start(clock.now()) {}
 
     // Bytes there from the start, before any wait.
-    void hold(std::string bytes) { _queue += bytes; }
+    void hold(std::string bytes) { _queued += bytes; }
 
     void at(std::chrono::milliseconds when, std::string bytes) { _events.push_back({when, std::move(bytes)}); }
     void endAt(std::chrono::milliseconds when) { _end = when; }
@@ -81,7 +98,7 @@ public:
     int waitData(std::chrono::milliseconds timeout) override
     {
         ++waits;
-        if (!_queue.empty()) {
+        if (!_queued.empty()) {
             return DataReady;
         }
         const auto now = elapsed();
@@ -92,7 +109,7 @@ public:
             if (_events.front().first > now) {
                 _clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(_events.front().first - now));
             }
-            _queue += _events.front().second;
+            _queued += _events.front().second;
             _events.pop_front();
             return DataReady;
         }
@@ -102,28 +119,19 @@ public:
         }
         return NoData;
     }
-    std::size_t take(char *dest, std::size_t max) override
-    {
-        const std::size_t count = std::min(max, _queue.size());
-        _queue.copy(dest, count);
-        _queue.erase(0, count);
-        return count;
-    }
-    void putBack(std::string_view bytes) override { _queue.insert(0, bytes); }
-    bool atEnd() override { return _queue.empty() && _events.empty() && _end && *_end <= elapsed(); }
+    bool atEnd() override { return _queued.empty() && _events.empty() && _end && *_end <= elapsed(); }
 
     std::chrono::milliseconds elapsed() const
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(_clock.now() - _start);
     }
-    const std::string &queued() const { return _queue; }
+    const std::string &queued() const { return _queued; }
     int waits = 0;
 
 private:
     FakeClock &_clock;
     Corvane::IClock::TimePoint _start;
     std::deque<std::pair<std::chrono::milliseconds, std::string>> _events;
-    std::string _queue;
     std::optional<std::chrono::milliseconds> _end;
     std::optional<std::chrono::milliseconds> _fail;
 };
