@@ -32,6 +32,7 @@
 #include "SimulatedController.h"
 #include "SplitWords.h"
 #include "ZANControllerVariables.h"
+#include "ZANSensorVariables.h"
 #include "ZANUtils.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,14 @@ void upgradableSensors(SimulatedController::State &s)
     s.sensors[1].variables[56] = 0x02050019;
 }
 
+// Sensor 1 has a gain compensation baseline (and, in the entry's files, its log file), so an adjustment runs through.
+void baselineSaved(SimulatedController::State &s)
+{
+    s.sensors[0].variables[CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_F] = 1000;
+    s.sensors[0].variables[CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_W] = 2000;
+    s.sensors[0].variables[CORVANE_IDX_SENSOR_VAR_BASELINE_GAIN_R] = 3000;
+}
+
 // Another client logs in as admin and changes its password: the program's session ends with that login.
 void changeAdminPassword(SimulatedController::State &s)
 {
@@ -265,7 +274,14 @@ const std::vector<Override> &overrides()
         {"-sdc", Op::SetDefaultsDynamic, nullptr, {}, nullptr, nullptr, {}, kEverywhere},
         {"-convert-sens-sn", Op::ConvertSensorSerials, nullptr, {}, nullptr, nullptr, {}, kEverywhere},
         {"-save-gain-compensation-baseline", Op::SaveGainBaseline, nullptr, {}, nullptr, nullptr, {}, kEverywhere},
-        {"-adjust-gain-compensation", Op::AdjustGainCompensation, nullptr, {"-adjust-gain-compensation", "1", "1.5"}},
+        {"-adjust-gain-compensation",
+         Op::AdjustGainCompensation,
+         nullptr,
+         {"-adjust-gain-compensation", "1", "1.5"},
+         baselineSaved,
+         [] { writeBytes("Sensor_0201-12345.zsl", std::vector<u8>{'\n'}); },
+         {},
+         kEverywhere},
         {"-upgradeSensorV32bin",
          Op::UpgradeSensors,
          nullptr,
@@ -302,33 +318,6 @@ const std::vector<Override> &overrides()
         {"customer_code_set", Op::CustomerCodeSet, {{"customer_code", "WW001"}}},
     };
     return rows;
-}
-
-// Faults of the program that the sweep found and that are not mended yet. The case still runs under every other
-// rule; only the one rule named is not held against it, at the revisions named.
-struct KnownFault {
-    const char *name;
-    OperationCode code;
-    u32 belowRevision;
-    const char *rule;
-};
-
-const std::vector<KnownFault> &knownFaults()
-{
-    static const std::vector<KnownFault> faults = {
-        // Given no password, on a controller that asks for a login, before revision 30: nothing logs in, and the
-        // reply is a bare {"success":false} where a controller that needs no login takes it (not yet
-        // "undefined-password").
-        {"-save-gain-compensation-baseline", Op::SaveGainBaseline, 30, "undefined-password"},
-    };
-    return faults;
-}
-
-bool knownFault(const std::string &name, OperationCode code, u32 revision, const std::string &rule)
-{
-    return std::any_of(knownFaults().begin(), knownFaults().end(), [&](const KnownFault &fault) {
-        return name == fault.name && code == fault.code && revision < fault.belowRevision && rule == fault.rule;
-    });
 }
 
 // The editions besides the general controller (JX Profinet) that force their identity: the rows that force it
@@ -623,14 +612,18 @@ protected:
 
     u32 revision() const { return GetParam().revision; }
 
-    // A new process's record, and a controller of the sweep's revision with the users "admin" and (from 30, where
-    // a controller has users) "otto", set up for the entry.
+    // A new process's record, an empty working folder with the entry's files, and a controller of the sweep's
+    // revision with the users "admin" and (from 30, where a controller has users) "otto", set up for the entry. A
+    // file an earlier case left (a sensor's gain log) would decide this one before it reaches the controller.
     std::unique_ptr<SimulatedController> controllerFor(const std::function<void(SimulatedController::State &)> &setUp,
                                                        const std::function<void()> &files = nullptr)
     {
         comSessionState = {};
         capabilityFlags = {};
         cmdPipeMode = false;
+        for (const std::filesystem::directory_entry &left : std::filesystem::directory_iterator(folder.path())) {
+            std::filesystem::remove_all(left.path());
+        }
         if (files) {
             files();
         }
@@ -1024,9 +1017,6 @@ protected:
     void missingPasswordFaults(const Entry &entry, const json &reply, const json &withLogin,
                                const std::vector<Login> &logins, std::set<std::string> &faults) const
     {
-        if (knownFault(entry.name, entry.code, revision(), "undefined-password")) {
-            return;
-        }
         // The password that password_check is given is what it checks, not a login: without one it answers its
         // own word.
         if (entry.name == "password_check" || !succeeded(withLogin) || succeeded(reply)) {
