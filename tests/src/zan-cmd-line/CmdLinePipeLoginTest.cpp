@@ -23,7 +23,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,30 +37,6 @@ using namespace Corvane::Testing;
 using nlohmann::json;
 
 enum class Link { Http, Cp2130 };
-
-// Standard input of a pipe whose requests come one at a time: before the intake waits for a request's first
-// byte, the step's action runs (what another client does to the controller meanwhile).
-class StepInput final : public QueuedInput {
-public:
-    struct Step {
-        std::string line;
-        std::function<void()> before = nullptr;
-    };
-    std::deque<Step> steps;
-
-    int waitData(std::chrono::milliseconds timeout) override
-    {
-        if (timeout.count() > 0 && _queued.empty() && !steps.empty()) {
-            if (steps.front().before) {
-                steps.front().before();
-            }
-            _queued = steps.front().line + "\n";
-            steps.pop_front();
-        }
-        return _queued.empty() ? NoData : DataReady;
-    }
-    bool atEnd() override { return _queued.empty() && steps.empty(); }
-};
 
 class CmdLinePipeLoginTest : public ::testing::TestWithParam<Link> {
 protected:

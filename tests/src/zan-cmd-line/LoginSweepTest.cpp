@@ -42,7 +42,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -500,42 +499,6 @@ std::set<std::string> userNames(const SimulatedController &controller)
     return names;
 }
 
-// Standard input of a held pipe: one line at a time, each only once the program waits for it, so that what runs
-// before a line (another client's change, the count of logins so far) falls between two requests.
-class PipeInput final : public QueuedInput {
-public:
-    struct Line {
-        std::string text;
-        std::function<void()> before;
-    };
-    std::deque<Line> lines;
-
-    int waitData(std::chrono::milliseconds timeout) override
-    {
-        if (!_queued.empty()) {
-            return DataReady;
-        }
-        if (lines.empty()) {
-            _ended = true;
-            return NoData;
-        }
-        if (timeout.count() == 0) {
-            return NoData; // a look for the rest of the line just read: the next request is not asked for yet
-        }
-        Line line = std::move(lines.front());
-        lines.pop_front();
-        if (line.before) {
-            line.before();
-        }
-        _queued = line.text;
-        return DataReady;
-    }
-    bool atEnd() override { return _queued.empty() && _ended; }
-
-private:
-    bool _ended = false;
-};
-
 // One request of a held pipe (a JSON request, or an option line of a command pipe), and another client's change to
 // the controller right before it.
 struct PipeStep {
@@ -646,7 +609,7 @@ protected:
         outcome.usersBefore = userNames(controller);
         http.attach(&controller);
         output.str("");
-        PipeInput input;
+        StepInput input;
         for (const PipeStep &step : steps) {
             // What the request gives: its own strings (an option's values); what it may log in with: those, the
             // service password, and what the requests before it gave, whose session a held pipe may still use.
@@ -671,7 +634,7 @@ protected:
             given.insert(strings.begin(), strings.end());
             given.insert(kServicePassword);
             outcome.given.push_back(given);
-            input.lines.push_back({line + "\n", [&controller, &outcome, before = step.before] {
+            input.steps.push_back({line, [&controller, &outcome, before = step.before] {
                                        if (before) {
                                            controller.configure(before);
                                        }
@@ -679,7 +642,7 @@ protected:
                                    }});
         }
         if (!options) {
-            input.lines.push_back({std::string(R"({"cmd":"close"})") + "\n", nullptr});
+            input.steps.push_back({R"({"cmd":"close"})"});
         }
         CmdLineApp app(input);
         outcome.exitCode =

@@ -82,6 +82,33 @@ protected:
     std::string _queued;
 };
 
+// Standard input of a pipe whose requests come one at a time: a line only once the program waits for it (a wait
+// with a time-out; a look for the rest of the line just read finds nothing), and right before it the step's action
+// runs, so that what it does (another client's change to the controller, a count of what the controller saw so far)
+// falls between two requests.
+class StepInput final : public QueuedInput {
+public:
+    struct Step {
+        std::string line; // without its line break
+        std::function<void()> before = nullptr;
+    };
+    std::deque<Step> steps;
+
+    int waitData(std::chrono::milliseconds timeout) override
+    {
+        if (_queued.empty() && timeout.count() > 0 && !steps.empty()) {
+            Step step = std::move(steps.front());
+            steps.pop_front();
+            if (step.before) {
+                step.before();
+            }
+            _queued = step.line + "\n";
+        }
+        return _queued.empty() ? NoData : DataReady;
+    }
+    bool atEnd() override { return _queued.empty() && steps.empty(); }
+};
+
 // Standard input in virtual time (the request intake, the request loop): bytes arrive at given times, waits
 // advance the fake clock.
 class TimedInput final : public QueuedInput {
