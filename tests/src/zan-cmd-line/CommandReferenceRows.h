@@ -1,5 +1,6 @@
 // The rows of the command reference (docs/commands.md), read from its tables: CommandReferenceTest holds their
-// names to the program, CommandCellsTest runs their cells, CommandShownByTest holds the runs each names.
+// names to the program, CommandCellsTest runs their cells, CommandShownByTest holds the runs each names,
+// ValueStepsReferenceTest holds the table of steps to the code's.
 #pragma once
 
 #include "SplitWords.h"
@@ -22,13 +23,29 @@ struct ReferenceRow {
     std::map<std::string, std::string> cells; // by the header's cell
 };
 
-// The rows of the tables whose header opens with "cmd" (commands) and with "option" (options); other tables
-// of the file are not rows of the reference.
+// The rows of the tables whose header opens with "cmd" (commands), with "option" (options) and with "member |
+// step" (the steps that written values are kept in); other tables of the file are not rows of the reference.
 struct Reference {
     std::vector<ReferenceRow> commands;
     std::vector<ReferenceRow> options;
+    std::vector<ReferenceRow> steps;
     std::vector<std::string> faults; // rows whose first cell is no code span
 };
+
+// The rows a table of `header` belongs to; null for a table that is not of the reference.
+inline std::vector<ReferenceRow> *rowsOf(Reference &reference, const std::vector<std::string> &header)
+{
+    if (header[0] == "\"cmd\"") {
+        return &reference.commands;
+    }
+    if (header[0] == "option") {
+        return &reference.options;
+    }
+    if (header[0] == "member" && header.size() > 1 && header[1] == "step") {
+        return &reference.steps;
+    }
+    return nullptr;
+}
 
 inline std::string trimmed(const std::string &text)
 {
@@ -71,7 +88,7 @@ inline Reference readReference(std::istream &in)
         if (header.empty()) {
             header = cells;
             separatorSeen = false;
-            rows = header[0] == "\"cmd\"" ? &reference.commands : header[0] == "option" ? &reference.options : nullptr;
+            rows = rowsOf(reference, header);
             continue;
         }
         if (!separatorSeen) {

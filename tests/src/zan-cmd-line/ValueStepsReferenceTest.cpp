@@ -17,48 +17,16 @@
 namespace {
 
 using namespace Corvane;
-using Corvane::Testing::cellsOf;
+using Corvane::Testing::readReference;
+using Corvane::Testing::ReferenceRow;
 using nlohmann::json;
 
-struct StepRow {
-    int line = 0;
-    std::string member;
-    std::string step;
-    std::string readBack;
-};
-
-// The rows of the reference's table whose header is "member | step | read back".
-std::vector<StepRow> referenceSteps()
+// The rows of the reference's table of steps.
+std::vector<ReferenceRow> referenceSteps()
 {
     std::ifstream in(ZAN_COMMAND_REFERENCE);
     EXPECT_TRUE(in) << "cannot read " << ZAN_COMMAND_REFERENCE;
-    std::vector<StepRow> rows;
-    bool inTable = false;
-    bool separatorSeen = false;
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        const std::vector<std::string> cells = cellsOf(line);
-        if (cells.empty()) {
-            inTable = false;
-            continue;
-        }
-        if (!inTable) {
-            inTable = cells.size() == 3 && cells[0] == "member" && cells[1] == "step";
-            separatorSeen = false;
-            continue;
-        }
-        if (!separatorSeen) {
-            separatorSeen = true;
-            continue;
-        }
-        std::string member = cells[0];
-        if (member.size() > 2 && member.front() == '`' && member.back() == '`') {
-            member = member.substr(1, member.size() - 2);
-        }
-        rows.push_back({number, member, cells[1], cells[2]});
-    }
-    return rows;
+    return readReference(in).steps;
 }
 
 std::string stepText(const ValueSteps::ValueStep &step)
@@ -73,16 +41,21 @@ std::string stepText(const ValueSteps::ValueStep &step)
 
 TEST(ValueStepsReferenceTest, TheReferencesTableOfStepsIsTheCodesTable)
 {
-    const std::vector<StepRow> rows = referenceSteps();
+    const std::vector<ReferenceRow> rows = referenceSteps();
     ASSERT_EQ(rows.size(), std::size(ValueSteps::kValueSteps)) << "one table of steps, a row for each member";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ValueSteps::ValueStep &step = ValueSteps::kValueSteps[i];
         SCOPED_TRACE("docs/commands.md:" + std::to_string(rows[i].line));
-        EXPECT_EQ(rows[i].member, step.member);
-        EXPECT_EQ(rows[i].step, stepText(step));
+        const auto cell = [&row = rows[i]](const char *name) {
+            const auto found = row.cells.find(name);
+            return found != row.cells.end() ? found->second : std::string();
+        };
+        EXPECT_EQ(rows[i].words, std::vector<std::string>{step.member});
+        EXPECT_EQ(cell("step"), stepText(step));
         // Each "A gave B" is what the table computes for A.
         static const std::regex gave(R"((-?[0-9.]+) gave (-?[0-9.]+))");
-        for (std::sregex_iterator it(rows[i].readBack.begin(), rows[i].readBack.end(), gave), end; it != end; ++it) {
+        const std::string readBack = cell("read back");
+        for (std::sregex_iterator it(readBack.begin(), readBack.end(), gave), end; it != end; ++it) {
             const json given = json::parse((*it)[1].str());
             EXPECT_EQ(ValueSteps::keptAs(step, given), json::parse((*it)[2].str())) << it->str();
         }
