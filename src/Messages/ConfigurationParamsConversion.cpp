@@ -46,6 +46,8 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
     // The streamed field of these types holds the width alone and reads back as two equal halves: a field turned to
     // one side would come back turned to the middle, another area than the one written.
     const bool widthOnly = streamed && (type == ZANP_FIELD_TYPE_1 || type == ZANP_FIELD_TYPE_2);
+    // Nor do these types carry corridors: one given would be dropped and read back as 0.
+    const bool noCorridors = type == ZANP_FIELD_TYPE_1 || type == ZANP_FIELD_TYPE_2;
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             // The family without corridors sends its first two fields only.
@@ -60,6 +62,12 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
                 if (widthOnly && field.leftStart != -field.rightEnd) {
                     ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds equal "
                                   "left and right edges only",
+                                  f + 1, s + 1, d + 1, revision);
+                    return false;
+                }
+                if (noCorridors && (field.leftCorridor != 0 || field.rightCorridor != 0)) {
+                    ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds no "
+                                  "corridors",
                                   f + 1, s + 1, d + 1, revision);
                     return false;
                 }

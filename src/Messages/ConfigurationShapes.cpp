@@ -13,6 +13,10 @@ enum class Shape {
     Object,
     Objects, // a list of objects
     Texts,   // a list of texts
+    // The sensors, field sets, sensor parts and fields: a list of objects, none of them empty, and at least one. A
+    // controller places each by its position and has no element to place for an empty one: an empty list or
+    // element would be written as fields not in use (or refused for the members it lacks), not as given.
+    Entries,
 };
 
 bool isOf(const json &value, Shape shape)
@@ -21,11 +25,15 @@ bool isOf(const json &value, Shape shape)
     case Shape::Object: return value.is_object();
     case Shape::Objects:
     case Shape::Texts:
-        if (!value.is_array()) {
+    case Shape::Entries:
+        if (!value.is_array() || (shape == Shape::Entries && value.empty())) {
             return false;
         }
         for (const json &element : value) {
-            if (shape == Shape::Objects ? !element.is_object() : !element.is_string()) {
+            const bool of = shape == Shape::Texts     ? element.is_string()
+                            : shape == Shape::Objects ? element.is_object()
+                                                      : element.is_object() && !element.empty();
+            if (!of) {
                 return false;
             }
         }
@@ -55,7 +63,7 @@ std::string firstMisshapenConfig(const json &configs)
     std::string path;
     for (std::size_t d = 0; d < configs.size(); ++d) {
         const std::string configPath = indexed("", "dynamic_configs", d);
-        if (!checked(configs[d], "sensor_configs", Shape::Objects, configPath, path)) {
+        if (!checked(configs[d], "sensor_configs", Shape::Entries, configPath, path)) {
             return path;
         }
         const auto parts = configs[d].find("sensor_configs");
@@ -63,7 +71,7 @@ std::string firstMisshapenConfig(const json &configs)
             continue;
         }
         for (std::size_t p = 0; p < parts->size(); ++p) {
-            if (!checked((*parts)[p], "fields", Shape::Objects, indexed(configPath, "sensor_configs", p), path)) {
+            if (!checked((*parts)[p], "fields", Shape::Entries, indexed(configPath, "sensor_configs", p), path)) {
                 return path;
             }
         }
@@ -80,7 +88,7 @@ std::string firstMisshapen(const BaseJsonParam::Map &configuration)
         return found == configuration.end() || found->second.is_null() ? nullptr : &found->second;
     };
     const std::pair<const char *, Shape> shapes[] = {
-        {"sensors", Shape::Objects},  {"dynamic_configs", Shape::Objects}, {"net", Shape::Object},
+        {"sensors", Shape::Entries},  {"dynamic_configs", Shape::Entries}, {"net", Shape::Object},
         {"modbus", Shape::Object},    {"fieldbus", Shape::Object},         {"cip_fieldbus", Shape::Object},
         {"nicknames", Shape::Object},
     };

@@ -202,8 +202,10 @@ inline constexpr ValueRange kFieldKeys[] = {
     // a negative one (65535 too, the unsigned form of -1) would come back positive: only 0 and up are taken.
     signed16Row("fov_left", 0),
     signed16Row("fov_right"),
-    signed16Row("corridor_left", 0),
-    signed16Row("corridor_right"),
+    // Millimetres that the device keeps in centimetres: a number past 32767 is no form of the 16 bits it keeps, and
+    // read as one (32768 as -32768) it would come back as another width (-32760).
+    {"corridor_left", 0, kI16Max},
+    i16Row("corridor_right"),
 };
 
 // Where each row of kFieldKeys is among a field view's members.

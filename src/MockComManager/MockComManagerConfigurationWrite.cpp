@@ -5,6 +5,7 @@
 
 #include "CapabilityFlags.h"
 #include "ComSessionState.h"
+#include "CommitHiddenParams.h"
 #include "ConfigurationParams.h"
 #include "ConfigurationShapes.h"
 #include "ConfigurationValueRanges.h"
@@ -236,7 +237,42 @@ std::optional<std::string> controllerRefusal(ConfigurationParams config, const C
         ZAN_LOG_ERROR("Cannot convert the configuration: %s", std::string(e.what()));
         return std::string(ErrorWord::InputError);
     }
+    // The step a controller's write takes before it sends anything: from the revision that replaced it, the first
+    // environmental robustness switched on is refused.
+    if (!CommitHiddenParams::customizeConfigurationBeforeSet(*record)) {
+        return std::string(ErrorWord::SetConfigurationError);
+    }
     return std::nullopt;
+}
+
+// A controller keeps a sensor's accelerometer axes only while its accelerometer is on (the axes are bits of the
+// accelerometer's word, all 0 when it is off): with it off, each axis reads back as on, whatever was given.
+void keepAxesAsAControllerDoes(ConfigurationParams &config)
+{
+    std::vector<SensorParam> sensors;
+    if (!config.getSensors(sensors)) {
+        return;
+    }
+    bool changed = false;
+    for (SensorParam &sensor : sensors) {
+        bool on = false;
+        if (!sensor.getAccEnable(on) || on) {
+            continue;
+        }
+        bool pitch = false;
+        bool roll = false;
+        bool yaw = false;
+        if (!sensor.getAccEnablePitch(pitch) || !sensor.getAccEnableRoll(roll) || !sensor.getAccEnableYaw(yaw) ||
+            !pitch || !roll || !yaw) {
+            sensor.setAccEnablePitch(1);
+            sensor.setAccEnableRoll(1);
+            sensor.setAccEnableYaw(1);
+            changed = true;
+        }
+    }
+    if (changed) {
+        config.setSensors(sensors);
+    }
 }
 
 // Whether the member `given` can be read where `held` is: a text where a text is, a number or a boolean where
@@ -396,6 +432,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         ConfigurationParams taken;
         taken.assignMap(std::move(members));
         merged.update(taken);
+        keepAxesAsAControllerDoes(merged);
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);

@@ -272,10 +272,11 @@ void MockComManager::fillDefaultSensor(SensorParam &sensor, std::uint8_t id, std
 
     sensor.setString("masking_sensitivity", "high");
     sensor.setUInt32("masking_distance", 1000);
+    // The accelerometer off, with its axes as a controller reads them then: on.
     sensor.setUInt32("acc_enable", 0);
-    sensor.setUInt32("acc_enable_pitch", 0);
-    sensor.setUInt32("acc_enable_roll", 0);
-    sensor.setUInt32("acc_enable_yaw", 0);
+    sensor.setUInt32("acc_enable_pitch", 1);
+    sensor.setUInt32("acc_enable_roll", 1);
+    sensor.setUInt32("acc_enable_yaw", 1);
     sensor.setUInt32("environmental_robustness", 0);
     sensor.setUInt32("environmental_robustness_2", 0);
     sensor.setUInt32("field1_output_group", 0);

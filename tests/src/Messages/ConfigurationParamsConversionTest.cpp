@@ -131,6 +131,20 @@ json validRequest(int sensors = 2, int configs = 1)
     return request;
 }
 
+// The request without corridors, for a revision whose field record carries none.
+json withoutCorridors(json request)
+{
+    for (json &config : request["dynamic_configs"]) {
+        for (json &part : config["sensor_configs"]) {
+            for (json &f : part["fields"]) {
+                f["corridor_left"] = 0;
+                f["corridor_right"] = 0;
+            }
+        }
+    }
+    return request;
+}
+
 struct Conversion {
     bool ok = false;
     Lines errors;
@@ -308,6 +322,27 @@ TEST(ConfigurationParamsToRecordTest, RefusedRequestsLogTheirLinesInOrder)
              firstField(r)["fov_right"] = 153;
          },
          {"Field 1 of sensor 1 in cfg 1 does not fit the field record of revision 27"}},
+        {"corridor at revision 27, whose field record carries none",
+         27,
+         [](json &r) {
+             r.erase("ossd_checks");
+             r = withoutCorridors(r);
+             r["dynamic_configs"][0]["sensor_configs"][1]["fields"][2]["corridor_right"] = 10;
+         },
+         {"Field 3 of sensor 2 in cfg 1: the field record of revision 27 holds no corridors"}},
+        {"empty list of sensor parts",
+         34,
+         [](json &r) { r["dynamic_configs"][0]["sensor_configs"] = json::array(); },
+         {"Not of its kind: dynamic_configs[0].sensor_configs"}},
+        {"empty list of fields",
+         34,
+         [](json &r) { r["dynamic_configs"][0]["sensor_configs"][1]["fields"] = json::array(); },
+         {"Not of its kind: dynamic_configs[0].sensor_configs[1].fields"}},
+        {"empty field",
+         34,
+         [](json &r) { firstField(r) = json::object(); },
+         {"Not of its kind: dynamic_configs[0].sensor_configs[0].fields"}},
+        {"empty sensor", 34, [](json &r) { r["sensors"][1] = json::object(); }, {"Not of its kind: sensors"}},
         {"masking distance beyond 32 bits before revision 28",
          27,
          [](json &r) { r["sensors"][0]["masking_distance"] = 4294967296ULL; },
@@ -388,7 +423,7 @@ TEST(ConfigurationParamsToRecordTest, DistancesThatSumBeyondTheFieldAreRefusedAt
 TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
 {
     {
-        json request = validRequest();
+        json request = withoutCorridors(validRequest());
         request.erase("ossd_checks");
         request["sensors"][0]["masking_distance"] = 0x03840190;
         const Conversion result = convert(request, 27);
@@ -485,7 +520,7 @@ TEST(ConfigurationParamsToRecordTest, AccelerometerAndMaskingBitsPerSensor)
 
 TEST(ConfigurationParamsToRecordTest, BeforeRevision28OnlyTheFirstSensorsMaskingIsRead)
 {
-    json request = validRequest();
+    json request = withoutCorridors(validRequest());
     request.erase("ossd_checks");
     request.erase("expected_sensors_model_type");
     for (const char *key : {"masking_sensitivity", "masking_distance", "acc_enable"}) {

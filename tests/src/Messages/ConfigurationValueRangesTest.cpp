@@ -60,7 +60,8 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withField(json{{"distance", 655350}, {"rcs_gain", 635.35}, {"fov_left", 32767}, {"working_mode", true}}), ""},
         {withField(json{{"rcs_gain", -20.0}, {"distance", "far"}, {"restart_timeout", nullptr}}), ""},
         // A signed 16-bit value in its unsigned form: 65535 is -1, 32769 is -32767.
-        {withField(json{{"fov_right", 65535}, {"corridor_right", 32768}, {"fov_left", 0}, {"corridor_left", 0}}), ""},
+        {withField(json{{"fov_right", 65535}, {"fov_left", 0}, {"corridor_left", 32767}, {"corridor_right", -32768}}),
+         ""},
         {withField(json{{"fov_right", 32769}}), ""},
         // A boolean is the 1 or 0 it reads as: a sensor id true is the first sensor.
         {withSensors(json::array({json{{"id", true}}})), ""},
@@ -105,6 +106,14 @@ TEST(ConfigurationValueRangesTest, FirstNumberOutsideItsFieldIsNamedByItsPath)
         {withField(json{{"fov_left", -1}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left -1"},
         {withField(json{{"fov_left", 65535}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left 65535"},
         {withField(json{{"corridor_left", -10}}), "dynamic_configs[0].sensor_configs[0].fields[1].corridor_left -10"},
+        // A corridor is millimetres, kept in 16 bits as centimetres: 32768 is no form of it (as -32768 it would come
+        // back -32760).
+        {withField(json{{"corridor_right", 32768}}),
+         "dynamic_configs[0].sensor_configs[0].fields[1].corridor_right 32768"},
+        {withField(json{{"corridor_right", 65535}}),
+         "dynamic_configs[0].sensor_configs[0].fields[1].corridor_right 65535"},
+        {withField(json{{"corridor_left", 32768}}),
+         "dynamic_configs[0].sensor_configs[0].fields[1].corridor_left 32768"},
         // A sensor id false is the id 0, which no sensor slot has.
         {withSensors(json::array({json{{"id", false}}})), "sensors[0].id false"},
         {withField(json{{"fov_left", 32768}}), "dynamic_configs[0].sensor_configs[0].fields[1].fov_left 32768"},

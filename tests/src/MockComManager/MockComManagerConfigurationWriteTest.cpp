@@ -4,6 +4,7 @@
 #include "ComSessionState.h"
 #include "ScopedFileSizeLimit.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -107,6 +108,123 @@ TEST_F(MockComManagerTest, AConfigurationIsAnsweredAsAControllerOfTheDevicesRevi
     EXPECT_EQ(fieldRead["fov_left"], 150);
     EXPECT_EQ(fieldRead["fov_right"], 150);
     EXPECT_EQ(fieldRead["distance"], 65640);
+}
+
+// Where a controller of the device's revision refuses a configuration, the mock refuses it with the same word and
+// changes nothing; a member that a controller ignores, it ignores too.
+TEST_F(MockComManagerTest, AConfigurationIsRefusedOrIgnoredWhereAControllerOfItsRevisionIs)
+{
+    const json held = [this] {
+        auto mock = connected();
+        return current(*mock);
+    }();
+    const auto changed = [&held](const char *pointer, const json &value) {
+        json request = held;
+        request[json::json_pointer(pointer)] = value;
+        return request;
+    };
+    const char *const field = "/dynamic_configs/0/sensor_configs/0/fields/0";
+    const auto inField = [&](const char *member, const json &value) {
+        return changed((std::string(field) + "/" + member).c_str(), value);
+    };
+    struct Case {
+        std::uint32_t revision;
+        json request;
+        const char *word; // empty: taken
+    };
+    const std::vector<Case> cases = {
+        // An empty list or element where the sensors, field sets, sensor parts or fields belong: a controller would
+        // write an empty one as fields not in use and refuses an element without its members.
+        {35, changed("/dynamic_configs/0/sensor_configs", json::array()), "parse-params-error"},
+        {35, changed("/dynamic_configs/0/sensor_configs/0/fields", json::array()), "parse-params-error"},
+        {35, changed("/sensors/1", json::object()), "parse-params-error"},
+        {35, changed("/dynamic_configs/0", json::object()), "parse-params-error"},
+        {35, changed("/dynamic_configs/0/sensor_configs/0", json::object()), "parse-params-error"},
+        {35, changed(field, json::object()), "parse-params-error"},
+        // Corridors are millimetres in 16 signed bits: past 32767 is no form of them.
+        {35, inField("corridor_right", 32768), "parse-params-error"},
+        {35, inField("corridor_right", 65535), "parse-params-error"},
+        {35, inField("corridor_left", 32768), "parse-params-error"},
+        {35, inField("corridor_right", 32767), ""},
+        {35, inField("corridor_right", -32768), ""},
+        // Revision 30's record carries no corridors.
+        {30, inField("corridor_left", 10), "parse-params-error"},
+        {30, inField("corridor_right", 32767), "parse-params-error"},
+        {30, inField("corridor_right", 5), ""},
+        {30, inField("corridor_right", 0), ""},
+        // The first environmental robustness is refused from revision 32 before anything is sent.
+        {35, changed("/sensors/1/environmental_robustness", true), "set-configuration-error"},
+        {35, changed("/sensors/0/environmental_robustness", 1), "set-configuration-error"},
+        {30, changed("/sensors/1/environmental_robustness", true), ""},
+        {35, changed("/sensors/1/environmental_robustness_2", true), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "revision " << c.revision << ", case " << &c - cases.data());
+        std::filesystem::remove(devicePath);
+        editDeviceFile([&](json &contents) { contents["param_vers"] = c.revision; });
+        auto mock = connected();
+        const json memoryBefore = current(*mock);
+        const std::string fileBefore = readFile(devicePath);
+        Corvane::ConfigurationParams received;
+        json request = c.request;
+        request["param_vers"] = c.revision;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_EQ(result.errorCode, c.word);
+        if (!result.ok) {
+            EXPECT_TRUE(current(*mock) == memoryBefore);
+            EXPECT_EQ(readFile(devicePath), fileBefore);
+        }
+    }
+}
+
+// A controller keeps a sensor's accelerometer axes only while its accelerometer is on: with it off, each axis
+// reads back as on, whatever is given. The device's own sensors start so.
+TEST_F(MockComManagerTest, TheAccelerometerAxesOfASensorWhoseAccelerometerIsOffReadBackAsOn)
+{
+    struct Case {
+        bool accelerometer;
+        bool pitch;
+        bool roll;
+        bool yaw;
+        bool pitchRead;
+        bool rollRead;
+        bool yawRead;
+    };
+    const Case cases[] = {
+        {false, false, false, false, true, true, true}, {false, false, true, true, true, true, true},
+        {false, true, true, true, true, true, true},    {true, false, true, false, false, true, false},
+        {true, true, true, true, true, true, true},
+    };
+    auto mock = connected();
+    const json start = current(*mock);
+    for (const json &sensor : start["sensors"]) {
+        EXPECT_EQ(sensor["acc_enable"], false);
+        EXPECT_EQ(sensor["acc_enable_pitch"], true);
+        EXPECT_EQ(sensor["acc_enable_roll"], true);
+        EXPECT_EQ(sensor["acc_enable_yaw"], true);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.accelerometer << c.pitch << c.roll << c.yaw);
+        json request = current(*mock);
+        json &sensor = request["sensors"][1];
+        sensor["acc_enable"] = c.accelerometer;
+        sensor["acc_enable_pitch"] = c.pitch;
+        sensor["acc_enable_roll"] = c.roll ? json(1) : json(0);
+        sensor["acc_enable_yaw"] = c.yaw;
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        ASSERT_TRUE(result.ok) << result.errorCode;
+        for (const json &read : {current(*mock)["sensors"][1], stored()["sensors"][1]}) {
+            EXPECT_EQ(read["acc_enable"], c.accelerometer);
+            EXPECT_EQ(read["acc_enable_pitch"], c.pitchRead);
+            EXPECT_EQ(read["acc_enable_roll"], c.rollRead);
+            EXPECT_EQ(read["acc_enable_yaw"], c.yawRead);
+        }
+    }
 }
 
 json repeated(const json &element, std::size_t count)

@@ -6,7 +6,9 @@
 #include "ConfigurationValueSteps.h"
 #include "ZANCommandCodes.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -280,6 +282,74 @@ TEST_F(ConfigurationByRevisionTest, MembersKeptInStepsReadBackAsTheTableOfStepsS
             EXPECT_EQ(written.reply["params"][json::json_pointer(pointer)], expected);
             const Outcome read = request(R"({"cmd":"controller_cfg_get","password":"Admin-1234"})", args);
             EXPECT_EQ(read.reply["params"][json::json_pointer(pointer)], expected);
+        }
+        manager.disconnect();
+    }
+}
+
+// Where a controller's record cannot hold a member as given, the write is refused and nothing is written: an empty
+// list or element where the sensors, field sets, sensor parts or fields belong (an empty one was written as fields
+// not in use), a corridor past the 16 bits of millimetres (32768 read back -32760), and at revision 30, whose
+// stream carries no corridors, any corridor a centimetre or wider (32767 read back 0). The first environmental
+// robustness switched on is refused from revision 32 before the configuration is written; the accelerometer's axes
+// of a sensor whose accelerometer is off are ignored and read back as on.
+TEST_F(ConfigurationByRevisionTest, AMemberTheRecordCannotHoldIsRefusedAndOneItIgnoresReadsBackAsItKeepsIt)
+{
+    const std::string field = "/dynamic_configs/0/sensor_configs/0/fields/0";
+    struct Case {
+        std::vector<u32> revisions;
+        std::string pointer;
+        json value;
+        const char *word; // empty: taken
+        json readBack;    // of a write that is taken
+    };
+    const Case cases[] = {
+        {{30, 33, 35}, "/dynamic_configs/0/sensor_configs", json::array(), "parse-params-error", {}},
+        {{30, 33, 35}, "/dynamic_configs/0/sensor_configs/0/fields", json::array(), "parse-params-error", {}},
+        {{33, 35}, "/sensors/1", json::object(), "parse-params-error", {}},
+        {{33, 35}, "/dynamic_configs/0", json::object(), "parse-params-error", {}},
+        {{33, 35}, "/dynamic_configs/0/sensor_configs/1", json::object(), "parse-params-error", {}},
+        {{33, 35}, field, json::object(), "parse-params-error", {}},
+        {{33, 35}, field + "/corridor_right", 32768, "parse-params-error", {}},
+        {{33, 35}, field + "/corridor_right", 65535, "parse-params-error", {}},
+        {{33, 35}, field + "/corridor_left", 32768, "parse-params-error", {}},
+        {{33, 35}, field + "/corridor_right", 32767, "", 32760},
+        {{33, 35}, field + "/corridor_right", -32768, "", -32760},
+        {{33, 35}, field + "/corridor_left", 32767, "", 32760},
+        {{30}, field + "/corridor_left", 10, "parse-params-error", {}},
+        {{30}, field + "/corridor_right", 32767, "parse-params-error", {}},
+        {{30}, field + "/corridor_right", -10, "parse-params-error", {}},
+        {{30}, field + "/corridor_right", 5, "", 0},
+        {{33, 35}, "/sensors/1/environmental_robustness", true, "set-configuration-error", {}},
+        {{33, 35}, "/sensors/0/environmental_robustness", 1, "set-configuration-error", {}},
+        {{30, 33, 35}, "/sensors/1/acc_enable_pitch", false, "", true},
+        {{30, 33, 35}, "/sensors/1/acc_enable_yaw", 0, "", true},
+    };
+    for (const u32 revision : {30u, 33u, 35u}) {
+        const json base = readAt(revision);
+        // The second sensor's accelerometer is off.
+        ASSERT_EQ(base.value(json::json_pointer("/sensors/1/acc_enable"), json()), false) << base.dump().substr(0, 300);
+        for (const Case &c : cases) {
+            if (std::find(c.revisions.begin(), c.revisions.end(), revision) == c.revisions.end()) {
+                continue;
+            }
+            SCOPED_TRACE(std::to_string(revision) + " " + c.pointer + " " + c.value.dump());
+            const SimulatedController::State before = controller.state();
+            json params = base;
+            params[json::json_pointer(c.pointer)] = c.value;
+            const Outcome written = write(params);
+            if (*c.word == '\0') {
+                ASSERT_EQ(written.reply.value("success", false), true) << written.reply.dump().substr(0, 200);
+                EXPECT_EQ(written.reply.value(json::json_pointer("/params" + c.pointer), json()), c.readBack);
+                continue;
+            }
+            EXPECT_EQ(written.reply.value("error_code", ""), c.word) << written.reply.dump().substr(0, 200);
+            const SimulatedController::State after = controller.state();
+            EXPECT_EQ(after.parameters, before.parameters) << "nothing is written";
+            EXPECT_EQ(after.config.commits, before.config.commits);
+            if (std::string_view(c.word) == "parse-params-error") {
+                EXPECT_TRUE(controller.requests().empty()) << "nothing is sent";
+            }
         }
         manager.disconnect();
     }

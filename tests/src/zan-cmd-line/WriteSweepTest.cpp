@@ -281,31 +281,6 @@ std::optional<json> readBackWhateverGiven(const json &base, const json::json_poi
     return std::nullopt;
 }
 
-// Departures still open, each named by its member: the sweep passes over their answers (and the mock's answer
-// beside a controller's) until they are mended.
-//  - A field's corridors at revision 30 (32767 reads back 0) and a corridor given in its unsigned form.
-//  - A field set's list of sensor parts, or a part's list of fields, given empty: a controller fills it with
-//    empty fields.
-//  - An element of a list given as {}: the mock lays it over the element it holds, a controller refuses it.
-//  - The accelerometer's axes with the accelerometer off: the mock keeps them as given.
-//  - A sensor's environmental robustness switched on: the procedure that applies it on a controller needs the
-//    sensors' firmware, which the mock does not run.
-bool stillOpen(const json::json_pointer &path, const json &given)
-{
-    if ((path.back() == "environmental_robustness" || path.back() == "environmental_robustness_2") &&
-        (given == true || given == 1)) {
-        return true;
-    }
-    const std::string key = path.back();
-    const std::string list = listOf(path);
-    const std::string ownList = path.parent_pointer().empty() ? std::string() : path.parent_pointer().back();
-    return (list == "fields" && (key == "corridor_left" || key == "corridor_right")) ||
-           ((key == "sensor_configs" || key == "fields") && given == json::array()) ||
-           (given == json::object() && (ownList == "sensors" || ownList == "dynamic_configs" ||
-                                        ownList == "sensor_configs" || ownList == "fields")) ||
-           key == "acc_enable_pitch" || key == "acc_enable_roll" || key == "acc_enable_yaw";
-}
-
 // One answer of a device to a write.
 struct Answer {
     std::string word; // "success" or the error word
@@ -515,10 +490,6 @@ protected:
             }
             return answer.word;
         }
-        if (stillOpen(path, given)) {
-            device.restore();
-            return answer.word;
-        }
         if (!answer.readBack.contains(path)) {
             // The name of the computer a write is committed from goes with the commit: the reply names it as given,
             // and an empty one as none, as it names no computer for a read.
@@ -575,7 +546,7 @@ protected:
                     continue;
                 }
                 const std::string mockWord = judge(*mock, "mock", mockBase, path, given);
-                if (mockWord != word && !stillOpen(path, given)) {
+                if (mockWord != word) {
                     ADD_FAILURE() << "mock " << pathText(path) << " = " << given.dump(-1, ' ', true) << ": " << mockWord
                                   << ", the controller " << word;
                 }
@@ -626,6 +597,14 @@ TEST_P(WriteSweepTest, EachMemberIsKeptAsGivenOrRefusedWithTheDeviceUnchanged)
     }
     SimulatorDevice simulator(c.revision);
     if (c.sixSensors) {
+        // Six sensors on the bus, as the configuration has them: a sensor it names that is not there would answer
+        // for its own state (a switch it cannot take), not for the configuration.
+        simulator.controller.configure([](SimulatedController::State &s) {
+            for (std::size_t i = 2; i < s.sensors.size(); ++i) {
+                s.sensors[i] = s.sensors[1];
+                s.sensors[i].serialNumber += static_cast<u32>(i);
+            }
+        });
         const Answer written = simulator.write(sixSensorsFourFieldSets(simulator.read()));
         ASSERT_EQ(written.word, "success");
         ASSERT_EQ(written.readBack["sensors"].size(), 6u);
