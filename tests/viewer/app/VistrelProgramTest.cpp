@@ -11,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +83,63 @@ std::size_t countOf(const std::string &text, const std::string &part)
         ++count;
     }
     return count;
+}
+
+// A file descriptor, closed with the object.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd;
+};
+
+// Adds what comes on the non-blocking pipe `fd` to `text` until it holds `part`; false when `program` ends first or
+// the hang guard passes.
+bool readUntil(int fd, std::string &text, const std::string &part, ChildProcess &program)
+{
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
+    while (text.find(part) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end || program.waitExit(0ms)) {
+            return false;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        (void)::poll(&ready, 1, 100);
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
+// Everything the non-blocking pipe `fd` holds.
+std::string drain(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n = ::read(fd, buffer, sizeof buffer); n > 0; n = ::read(fd, buffer, sizeof buffer)) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+constexpr char kFiller = '#';
+
+// Fills the non-blocking pipe `fd` to its last byte: whoever writes to it next waits until it is read.
+void fill(int fd)
+{
+    const std::string block(PIPE_BUF, kFiller);
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, &kFiller, 1) == 1) {
+    }
 }
 
 class VistrelProgramTest : public ::testing::Test {
@@ -281,12 +343,16 @@ TEST_F(VistrelProgramTest, StandardErrorStaysSmallWhateverTheAcquisitionReads)
     EXPECT_LT(idle.errors.size(), 4096u) << idle.errors;
 }
 
-// A controller that takes connections and never answers: the connection attempt is not waited for at exit.
+// A controller that takes connections and never answers: the process ends after its result although the device
+// thread is still inside its connection attempt, and could not even leave it. Once the attempt is under way the
+// thread's standard error is a full pipe, so the line that tells of the attempt's end holds the thread for good,
+// however soon the attempt times out: a process that waited for the thread at exit would never end.
 TEST_F(VistrelProgramTest, ASilentControllerDoesNotHoldTheProcessAfterItsResult)
 {
     // A socket that listens and never accepts: the system completes the connections, nothing ever answers.
     const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(silent, 0);
+    const Descriptor silentSocket(silent);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -296,13 +362,35 @@ TEST_F(VistrelProgramTest, ASilentControllerDoesNotHoldTheProcessAfterItsResult)
     ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
     const std::string port = std::to_string(ntohs(address.sin_port));
 
-    std::ofstream(path("script.txt")) << "wait 1500\nclick buttonStartAcquiring\nwait 300\nclick buttonCancel\n";
+    // Standard error and the script's report are named pipes of this test. The test holds both ends of the first,
+    // so that it reads the lines and can fill it; the script's first step opens the second and waits there until
+    // the test opens it too.
+    const std::string errorsPath = path("stderr.fifo");
+    const std::string reportPath = path("report.fifo");
+    ASSERT_EQ(::mkfifo(errorsPath.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(reportPath.c_str(), 0600), 0);
+    const Descriptor errors(::open(errorsPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(errors.fd, 0);
+    ::setenv("ZAN_TEST_VIEWER_REPORT", reportPath.c_str(), 1);
+    std::ofstream(path("script.txt")) << "print buttonCancel\nclick buttonStartAcquiring\nclick buttonCancel\n";
     ::setenv("ZAN_TEST_VIEWER_SCRIPT", path("script.txt").c_str(), 1);
     ChildSetup setup;
-    setup.stderrPath = path("stderr.txt");
+    setup.stderrPath = errorsPath;
+    // Only the device thread's lines: a warning of the main thread (Qt's, of a report that is a pipe) would hold it
+    // on the full pipe too.
+    setup.environment = {{"QT_LOGGING_RULES", "*=false;vistrel.device.debug=true"}};
     ChildProcess viewer(VISTREL_BINARY, {}, setup);
     viewer.write("protocol:https\nipAddress:127.0.0.1:" + port + "\nusername:admin\npassword:x\nsensorId:2\nrcs:9\n");
     viewer.closeStdin();
+
+    // The device thread has begun its attempt on the silent port: from here on it cannot write a line. Then the
+    // script goes on, to Start and Cancel.
+    std::string lines;
+    ASSERT_TRUE(readUntil(errors.fd, lines, "initConnection () protocol: https", viewer)) << lines;
+    lines += drain(errors.fd);
+    fill(errors.fd);
+    const Descriptor report(::open(reportPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(report.fd, 0);
     std::vector<std::string> output;
     while (output.size() < 4) {
         const std::optional<std::string> line = viewer.readLine(kHangGuard);
@@ -312,15 +400,14 @@ TEST_F(VistrelProgramTest, ASilentControllerDoesNotHoldTheProcessAfterItsResult)
         output.push_back(*line);
     }
     EXPECT_EQ(output, (std::vector<std::string>{"dialogResult:cancel", "errorCode:0", "rcs:9", "sensorId:2"}));
-    // Ended with nothing more written, and before the connection attempt did: its end (the TLS handshake's
-    // time-out, seconds away) never reached the device thread's lines. A wait for the attempt would show them.
+    // Ended with nothing more written, the thread still held.
     EXPECT_EQ(viewer.waitExit(kHangGuard), 0);
     EXPECT_FALSE(viewer.readLine(1s));
-    std::ifstream errors(path("stderr.txt"));
-    const std::string lines((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(lines.find("Connection failed"), std::string::npos) << lines;
-    EXPECT_EQ(lines.find("initConnection () failed"), std::string::npos) << lines;
-    ::close(silent);
+    // What the thread wrote before the filler: its attempt had not ended when the pipe was filled.
+    lines += drain(errors.fd);
+    const std::string beforeFilling = lines.substr(0, lines.find(kFiller));
+    EXPECT_NE(beforeFilling.find("initConnection () protocol: https"), std::string::npos) << beforeFilling;
+    EXPECT_EQ(beforeFilling.find("Connection failed"), std::string::npos) << beforeFilling;
 }
 
 } // namespace
