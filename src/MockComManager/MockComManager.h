@@ -203,6 +203,10 @@ private:
     std::uint32_t cappedNumSensors() const;
 
     std::unique_ptr<ConfigurationParams> configuration;
+    // What the checks of writes last found, so that a configuration is not judged twice on the same device
+    // configuration; none after a connect.
+    struct WriteJudgements;
+    std::shared_ptr<WriteJudgements> judgements;
     Poco::Path deviceFilePath;
     // The device file as this process last read or wrote it: another process's changes since then are told
     // apart from this one's by it, so that a save never writes back what the other has changed meanwhile.

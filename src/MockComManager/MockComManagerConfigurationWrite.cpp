@@ -130,50 +130,40 @@ std::string lockingOut(const ConfigurationParams &received)
     return {};
 }
 
-// `given` laid over `held`: an object over an object member by member, a list over a list element by element (as
-// long as the given list), anything else in place of what was held. The configuration a device would hold after a
-// write of some of its members.
-nlohmann::json laidOver(const nlohmann::json &held, const nlohmann::json &given)
+// What `held` has and `given` lacks, laid under `given` in place: an object under an object member by member, a
+// list under a list element by element (as long as the given list), anything else left as given. The
+// configuration a device would hold after a write of some of its members, built on the one copy of the write.
+void layUnder(nlohmann::json &given, const nlohmann::json &held)
 {
-    if (held.is_object() && given.is_object()) {
-        // Each member copied once: a configuration given whole would otherwise be copied twice over.
-        nlohmann::json out = nlohmann::json::object();
+    if (given.is_object() && held.is_object()) {
         for (auto it = held.begin(); it != held.end(); ++it) {
             const auto over = given.find(it.key());
-            out[it.key()] = over != given.end() ? laidOver(it.value(), *over) : it.value();
-        }
-        for (auto it = given.begin(); it != given.end(); ++it) {
-            if (!held.contains(it.key())) {
-                out[it.key()] = it.value();
+            if (over != given.end()) {
+                layUnder(*over, it.value());
+            } else {
+                given.emplace(it.key(), it.value());
             }
         }
-        return out;
+        return;
     }
-    if (held.is_array() && given.is_array()) {
-        nlohmann::json out = nlohmann::json::array();
+    if (given.is_array() && held.is_array() && !held.empty()) {
+        // An element the device did not hold yet takes what it lacks from the first one, as the merge makes it.
         for (std::size_t i = 0; i < given.size(); ++i) {
-            // An element the device did not hold yet takes what it lacks from the first one, as the merge makes it.
-            out.push_back(held.empty() ? given[i] : laidOver(held[std::min(i, held.size() - 1)], given[i]));
+            layUnder(given[i], held[std::min(i, held.size() - 1)]);
         }
-        return out;
     }
-    return given;
 }
 
-ConfigurationParams laidOver(const ConfigurationParams &held, const ConfigurationParams &given)
+void layUnder(BaseJsonParam::Map &given, const BaseJsonParam::Map &held)
 {
-    const BaseJsonParam::Map &over = given.getMap();
-    BaseJsonParam::Map map;
-    for (const auto &[key, value] : held.getMap()) {
-        const auto found = over.find(key);
-        map.emplace(key, found != over.end() ? laidOver(value, found->second) : value);
+    for (const auto &[key, value] : held) {
+        const auto found = given.find(key);
+        if (found != given.end()) {
+            layUnder(found->second, value);
+        } else {
+            given.emplace(key, value);
+        }
     }
-    for (const auto &[key, value] : over) {
-        map.emplace(key, value); // kept where held
-    }
-    ConfigurationParams out;
-    out.assignMap(std::move(map));
-    return out;
 }
 
 // The capability flags of a controller of the device's revision reached over a network, for the life of a scope:
@@ -289,37 +279,37 @@ bool sameKind(const nlohmann::json &held, const nlohmann::json &given)
     return kind(held) == kind(given);
 }
 
-// `given` without the members of another kind than those held: members a controller does not read (its
-// identity, a sensor's status), since a controller has already judged those it reads. The merge would refuse them.
-nlohmann::json withoutOtherKinds(const nlohmann::json &held, const nlohmann::json &given)
+// `given` without the members of another kind than those held, in place: members a controller does not read
+// (its identity, a sensor's status), since a controller has already judged those it reads. The merge would refuse
+// them.
+void dropOtherKinds(nlohmann::json &given, const nlohmann::json &held)
 {
-    if (held.is_object() && given.is_object()) {
-        nlohmann::json out = nlohmann::json::object();
-        for (auto it = given.begin(); it != given.end(); ++it) {
+    if (given.is_object() && held.is_object()) {
+        for (auto it = given.begin(); it != given.end();) {
             const auto found = held.find(it.key());
             if (found == held.end()) {
-                out[it.key()] = it.value();
+                ++it;
             } else if (sameKind(*found, it.value())) {
-                out[it.key()] = withoutOtherKinds(*found, it.value());
+                dropOtherKinds(it.value(), *found);
+                ++it;
+            } else {
+                it = given.erase(it);
             }
         }
-        return out;
+        return;
     }
-    if (held.is_array() && given.is_array() && !held.empty()) {
-        nlohmann::json out = nlohmann::json::array();
+    if (given.is_array() && held.is_array() && !held.empty()) {
         for (std::size_t i = 0; i < given.size(); ++i) {
-            out.push_back(withoutOtherKinds(held[std::min(i, held.size() - 1)], given[i]));
+            dropOtherKinds(given[i], held[std::min(i, held.size() - 1)]);
         }
-        return out;
     }
-    return given;
 }
 
 // `received` as a controller reads it: the place of a field set, of a sensor's part of one and of a field in their
 // lists is their id, whatever id is given, and a field set's checksum is the device's own, so a given one is left.
 // So are the members a controller does not take from a configuration: the wizard's status and programming tool go
 // only with the wizard's exit, and the nicknames have a request of their own.
-ConfigurationParams asAControllerReadsIt(const ConfigurationParams &received, bool forTheMerge)
+BaseJsonParam::Map asAControllerReadsIt(const ConfigurationParams &received, bool forTheMerge)
 {
     BaseJsonParam::Map map = received.getMap();
     if (forTheMerge) {
@@ -364,15 +354,81 @@ ConfigurationParams asAControllerReadsIt(const ConfigurationParams &received, bo
             }
         }
     }
-    ConfigurationParams out;
-    out.assignMap(std::move(map));
-    return out;
+    return map;
+}
+
+} // namespace
+
+struct MockComManager::WriteJudgements {
+    // The device's configuration as a controller's conversion last judged it, and whether it took it.
+    std::optional<BaseJsonParam::Map> stored;
+    bool storedTaken = false;
+    // The configuration the last check took, on the device's configuration `stored`: the write that follows the
+    // check does not judge it again. Taken once.
+    std::optional<BaseJsonParam::Map> taken;
+};
+
+namespace {
+
+// Whether `a` and `b` are the same JSON, member by member and of the same types (1 and 1.0 differ).
+bool identical(const nlohmann::json &a, const nlohmann::json &b)
+{
+    if (a.type() != b.type()) {
+        return false;
+    }
+    if (a.is_object()) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto found = b.find(it.key());
+            if (found == b.end() || !identical(it.value(), *found)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!identical(a[i], b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return a == b;
+}
+
+bool identical(const BaseJsonParam::Map &a, const BaseJsonParam::Map &b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (const auto &[key, value] : a) {
+        const auto found = b.find(key);
+        if (found == b.end() || !identical(value, found->second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const ConfigurationParams &received)
 {
+    if (!judgements) {
+        judgements = std::make_shared<WriteJudgements>();
+    }
+    WriteJudgements &judged = *judgements;
+    const bool storedAsJudged = configuration && judged.stored && identical(*judged.stored, configuration->getMap());
+    std::optional<BaseJsonParam::Map> taken = std::exchange(judged.taken, std::nullopt);
+    if (storedAsJudged && taken && identical(*taken, received.getMap())) {
+        return {};
+    }
     if (const std::string misshapen = ConfigurationShapes::firstMisshapen(received.getMap()); !misshapen.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s is not of its kind", misshapen);
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
@@ -396,13 +452,23 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
     // of inputs and outputs, a sensor count that agrees with the sensors, a field's edges), or a configuration
     // tried here fails on a controller. A device file whose own configuration the conversion does not take is
     // judged as before.
-    if (configuration && !controllerRefusal(*configuration, *configuration)) {
-        if (const std::optional<std::string> refusal =
-                controllerRefusal(laidOver(*configuration, asAControllerReadsIt(received, false)), *configuration)) {
-            ZAN_LOG_ERROR("The configuration is refused: a controller's record cannot hold it");
-            return ErrCodeRetVal_t(*refusal);
+    if (configuration) {
+        if (!storedAsJudged) {
+            judged.storedTaken = !controllerRefusal(*configuration, *configuration);
+            judged.stored = configuration->getMap();
+        }
+        if (judged.storedTaken) {
+            BaseJsonParam::Map laid = asAControllerReadsIt(received, false);
+            layUnder(laid, configuration->getMap());
+            ConfigurationParams after;
+            after.assignMap(std::move(laid));
+            if (const std::optional<std::string> refusal = controllerRefusal(std::move(after), *configuration)) {
+                ZAN_LOG_ERROR("The configuration is refused: a controller's record cannot hold it");
+                return ErrCodeRetVal_t(*refusal);
+            }
         }
     }
+    judged.taken = received.getMap();
     return {};
 }
 
@@ -415,18 +481,19 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
     if (const ErrCodeRetVal_t checked = checkJsonSystemConfiguration(*received); !checked.ok) {
         return checked;
     }
-    const ConfigurationParams read = asAControllerReadsIt(*received, true);
+    BaseJsonParam::Map read = asAControllerReadsIt(*received, true);
     // Merged into a copy, so a member of the wrong type leaves the device as it was. What a controller would not
     // read is left out, as a controller leaves it.
     ConfigurationParams merged = *configuration;
     try {
         BaseJsonParam::Map members;
-        for (const auto &[key, value] : read.getMap()) {
+        for (auto &[key, value] : read) {
             const auto held = configuration->getMap().find(key);
             if (held == configuration->getMap().end()) {
-                members.emplace(key, value);
+                members.emplace(key, std::move(value));
             } else if (sameKind(held->second, value)) {
-                members.emplace(key, withoutOtherKinds(held->second, value));
+                dropOtherKinds(value, held->second);
+                members.emplace(key, std::move(value));
             }
         }
         ConfigurationParams taken;

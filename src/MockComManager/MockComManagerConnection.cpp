@@ -74,6 +74,7 @@ bool MockComManager::connect(std::string, std::string address, std::string user,
         deviceFilePath.makeAbsolute();
     }
 
+    judgements.reset();
     openDeviceFile();
     normaliseConfiguration(*configuration);
 

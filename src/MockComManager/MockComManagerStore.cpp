@@ -422,9 +422,9 @@ bool MockComManager::writeOverStoredFile(const nlohmann::json &ours, bool plain)
     nlohmann::json stored;
     try {
         stored = readDeviceFile();
-        ConfigurationParams check;
-        if (!check.parse(&stored)) {
-            throw std::runtime_error("the stored configuration is refused");
+        if (!stored.is_object()) {
+            // The type error a configuration's parse raises, without a copy of a file that is one.
+            (void)stored.get<nlohmann::json::object_t>();
         }
     } catch (const std::exception &e) {
         if (!plain) {

@@ -93,7 +93,9 @@ struct SweepCase {
     bool simulator;  // false: the mock device's own configuration
     int shard;
 };
-constexpr int kShards = 4;
+// Each shard is a process of its own: two per configuration keep two cores busy without starting the program
+// more often than that needs.
+constexpr int kShards = 2;
 
 void PrintTo(const SweepCase &c, std::ostream *out)
 {
@@ -316,7 +318,7 @@ public:
         return answer.readBack;
     }
 
-    Answer write(const json &params) { return request({{"cmd", "controller_cfg_set"}, {"params", params}}); }
+    Answer write(json params) { return request({{"cmd", "controller_cfg_set"}, {"params", std::move(params)}}); }
 
 protected:
     // After connecting: the record as the connection left it.
@@ -476,16 +478,14 @@ protected:
     std::string judge(SweptDevice &device, const char *deviceName, const json &base, const json::json_pointer &path,
                       const json &given)
     {
-        const json params = [&] {
-            json changed = base;
-            changed[path] = given;
-            return changed;
-        }();
-        const Answer answer = device.write(params);
+        json changed = base;
+        changed[path] = given;
+        const Answer answer = device.write(std::move(changed));
         const std::string where = std::string(deviceName) + " " + pathText(path) + " = " + given.dump(-1, ' ', true);
         if (answer.word != "success") {
-            EXPECT_TRUE(device.unchanged()) << where << ": refused with " << answer.word << " but changed";
-            if (!device.unchanged()) {
+            const bool unchanged = device.unchanged();
+            EXPECT_TRUE(unchanged) << where << ": refused with " << answer.word << " but changed";
+            if (!unchanged) {
                 device.restore();
             }
             return answer.word;
