@@ -75,36 +75,44 @@ std::string wrongMemberOf(const nlohmann::json &object, Members members)
     return {};
 }
 
-// The path of the first text under `value` that holds a zero character, which every reader of a text would cut
-// there; empty when none.
-std::string textWithZeroCharacter(const nlohmann::json &value, const std::string &path)
+// Whether a text under `value` holds a zero character, which every reader of a text would cut there; `path` then
+// names the first such text. The path is built only on the way back from a find: every write's request is walked
+// whole.
+bool findZeroCharacter(const nlohmann::json &value, std::string &path)
 {
     if (value.is_string()) {
-        return value.get_ref<const std::string &>().find('\0') != std::string::npos ? path : std::string();
+        return value.get_ref<const std::string &>().find('\0') != std::string::npos;
     }
+    const auto joined = [&path] { return path.empty() || path.front() == '['; };
     if (value.is_array()) {
         for (std::size_t i = 0; i < value.size(); ++i) {
-            if (std::string found = textWithZeroCharacter(value[i], path + "[" + std::to_string(i) + "]");
-                !found.empty()) {
-                return found;
+            if (findZeroCharacter(value[i], path)) {
+                path.insert(0, "[" + std::to_string(i) + (joined() ? "]" : "]."));
+                return true;
             }
         }
     } else if (value.is_object()) {
         for (const auto &[key, member] : value.items()) {
-            if (std::string found = textWithZeroCharacter(member, path.empty() ? key : path + "." + key);
-                !found.empty()) {
-                return found;
+            if (findZeroCharacter(member, path)) {
+                path.insert(0, joined() ? key : key + ".");
+                return true;
             }
         }
     }
-    return {};
+    return false;
+}
+
+std::string textWithZeroCharacter(const nlohmann::json &value)
+{
+    std::string path;
+    return findZeroCharacter(value, path) ? path : std::string();
 }
 
 } // namespace
 
 std::string writeTextWithZeroCharacter(const nlohmann::json &request)
 {
-    return writeOf(request) != nullptr ? textWithZeroCharacter(request, "") : std::string();
+    return writeOf(request) != nullptr ? textWithZeroCharacter(request) : std::string();
 }
 
 std::string writeMemberOfWrongKind(const nlohmann::json &request)

@@ -141,6 +141,27 @@ TEST_F(WriteMemberKindsTest, AZeroCharacterInATextOfAWriteIsRefusedBeforeAnythin
     EXPECT_FALSE(controller.requests().empty());
 }
 
+// The refusal names the text it found, through objects and lists alike.
+TEST_F(WriteMemberKindsTest, TheRefusalOfAZeroCharacterNamesItsText)
+{
+    const struct {
+        const char *request;
+        const char *path;
+    } cases[] = {
+        {R"({"cmd":"controller_cfg_set","params":{"input1":"restart\u0000"}})", "params.input1"},
+        {R"({"cmd":"controller_cfg_set","params":{"nicknames":{"controller":"","sensors":["a","b\u0000"]}}})",
+         "params.nicknames.sensors[1]"},
+        {R"({"cmd":"controller_cfg_set","params":{"dynamic_configs":[{"sensor_configs":[{},{"fields":[1,)"
+         R"({"name":"x\u0000"}]}]}]}})",
+         "params.dynamic_configs[0].sensor_configs[1].fields[1].name"},
+        {R"({"cmd":"controller_cfg_set","params":{"grid":[[1,"a"],["b","\u0000"]]}})", "params.grid[1][1]"},
+        {R"({"cmd":"controller_cfg_set","params":{"grid":[[1,"a"],["b","c"]]}})", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(writeTextWithZeroCharacter(json::parse(c.request)), c.path) << c.request;
+    }
+}
+
 // The write rule follows from the operation table: every row whose class says it writes has each of its members
 // held to its kind and every text of its request to no zero character, with no list of writes to keep beside the
 // table. A row added with its class's kRequest is checked here by its command's name.
