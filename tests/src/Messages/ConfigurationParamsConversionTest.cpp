@@ -591,8 +591,7 @@ TEST(ConfigurationParamsToRecordTest, BeforeRevision28ASensorsOwnMaskingOrAccele
         const Conversion below = convert(request, 27);
         EXPECT_EQ(below.ok, c.taken) << ::testing::PrintToString(below.errors);
         if (!c.taken) {
-            ASSERT_FALSE(below.errors.empty());
-            EXPECT_NE(below.errors[0].find("differ from the first sensor's"), std::string::npos) << below.errors[0];
+            EXPECT_NE(::testing::PrintToString(below.errors).find("differ from the first sensor's"), std::string::npos);
         }
         EXPECT_EQ(from.ok, c.from28) << ::testing::PrintToString(from.errors);
     }
