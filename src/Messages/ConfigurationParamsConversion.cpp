@@ -618,6 +618,57 @@ bool storePerSensorAntiTampering(const std::vector<SensorParam> &sensors, RawPar
     return true;
 }
 
+// Below the per-sensor revision the record holds the first sensor's settings alone, and a read gives them to every
+// sensor: whether each other sensor's are the same as the record would hold them (the sensitivity's four bits, the
+// distance, the accelerometer's bits, which keep no axes while it is off), so that none is taken and lost. A
+// member a sensor leaves out is the first's; one the first lacks is left to the first's own check.
+bool othersAsTheFirst(const std::vector<SensorParam> &sensors)
+{
+    if (sensors.size() < 2) {
+        return true;
+    }
+    const SensorParam &first = sensors.front();
+    AntiTamperingSettings held;
+    bool enable = false;
+    bool pitch = false;
+    bool roll = false;
+    bool yaw = false;
+    if (!readMaskingSettings(first, held) || !presentAndFits(first, ValueRanges::kSensorKeys, "masking_distance") ||
+        !readFlag(first, "acc_enable", enable) || !readFlag(first, "acc_enable_pitch", pitch) ||
+        !readFlag(first, "acc_enable_roll", roll) || !readFlag(first, "acc_enable_yaw", yaw)) {
+        return true;
+    }
+    held.accelerometer = accelerometerBits(enable, pitch, roll, yaw);
+    for (std::size_t k = 1; k < sensors.size(); ++k) {
+        const SensorParam &sensor = sensors[k];
+        AntiTamperingSettings own = held;
+        bool ownEnable = enable;
+        bool ownPitch = pitch;
+        bool ownRoll = roll;
+        bool ownYaw = yaw;
+        if (sensor.has("masking_sensitivity") && !readEnum(sensor, "masking_sensitivity", parseMaskingSensitivity,
+                                                           own.sensitivity, "No antimasking sensitivity provided")) {
+            return false;
+        }
+        if (sensor.has("masking_distance")) {
+            sensor.getUInt32("masking_distance", own.distance);
+        }
+        readFlag(sensor, "acc_enable", ownEnable);
+        readFlag(sensor, "acc_enable_pitch", ownPitch);
+        readFlag(sensor, "acc_enable_roll", ownRoll);
+        readFlag(sensor, "acc_enable_yaw", ownYaw);
+        own.accelerometer = accelerometerBits(ownEnable, ownPitch, ownRoll, ownYaw);
+        if ((own.sensitivity & 0xFu) != (held.sensitivity & 0xFu) || own.distance != held.distance ||
+            own.accelerometer != held.accelerometer) {
+            ZAN_LOG_ERROR("Sensor %?i: its masking or accelerometer settings differ from the first sensor's, and this "
+                          "controller keeps the first sensor's for all",
+                          static_cast<int>(k + 1));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
@@ -626,8 +677,10 @@ bool ConfigurationParams::getAntiTamperingParams(RawParams &params) const
     if (!getSensors(sensors)) {
         return false;
     }
-    return controllerHas(kPerSensorAntiTamperingRevision) ? storePerSensorAntiTampering(sensors, params)
-                                                          : storeSharedAntiTampering(sensors, params);
+    if (controllerHas(kPerSensorAntiTamperingRevision)) {
+        return storePerSensorAntiTampering(sensors, params);
+    }
+    return othersAsTheFirst(sensors) && storeSharedAntiTampering(sensors, params);
 }
 
 namespace {

@@ -1,16 +1,54 @@
 // Configuration read: the whole configuration with the status, and the CRCs and hash, which the simulated
 // device does not compute.
 #include "MockComManager.h"
+#include "MockComManagerInternal.h"
 
 #include "ConfigurationParams.h"
 #include "ControllerStatus.h"
 #include "RawSystemConfiguration.h"
 #include "SensorStatus.h"
+#include "ZANParameterRevisions.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace Corvane {
+
+using namespace MockDetail;
+
+namespace {
+
+// Below the per-sensor revision a controller keeps the masking and accelerometer settings of the first sensor
+// alone and reads them back as every sensor's.
+void firstSensorsAntiTamperingForAll(ConfigurationParams &config)
+{
+    std::uint32_t revision = 0;
+    if (!uint32Of(config, "param_vers", revision) || revision >= kPerSensorAntiTamperingRevision) {
+        return;
+    }
+    BaseJsonParam::Map map = config.getMap();
+    const auto sensors = map.find(std::string_view("sensors"));
+    if (sensors == map.end() || !sensors->second.is_array() || sensors->second.size() < 2 ||
+        !sensors->second.front().is_object()) {
+        return;
+    }
+    const nlohmann::json first = sensors->second.front();
+    for (nlohmann::json &sensor : sensors->second) {
+        if (!sensor.is_object()) {
+            continue;
+        }
+        for (const char *key : {"masking_sensitivity", "masking_distance", "acc_enable", "acc_enable_pitch",
+                                "acc_enable_roll", "acc_enable_yaw"}) {
+            if (const auto held = first.find(key); held != first.end()) {
+                sensor[key] = *held;
+            }
+        }
+    }
+    config.assignMap(std::move(map));
+}
+
+} // namespace
 
 bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
 {
@@ -18,6 +56,7 @@ bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
         return false;
     }
     *result = *configuration;
+    firstSensorsAntiTamperingForAll(*result);
     ControllerStatus status;
     std::vector<SensorStatus> sensors;
     getSystemStatus(&status, sensors, cappedNumSensors());

@@ -443,6 +443,10 @@ bool SimulatedController::handleNotingLostLogin(const ZANPacket &request, ZANPac
     const bool answered = handle(request, reply);
     if (_logins.size() > logins && (_corruptReply || _cutReply || !answered)) {
         _logins.back().replyLost = true;
+        if (_state.otherSessionAfterLostLogins > 0) {
+            --_state.otherSessionAfterLostLogins;
+            _otherClientsSession = true;
+        }
     }
     return answered;
 }
@@ -839,10 +843,11 @@ void SimulatedController::serialNumber(const ZANPacket &request, ZANPacket &repl
 
 void SimulatedController::sessionState(const ZANPacket &request, ZANPacket &reply)
 {
+    const bool others = std::exchange(_otherClientsSession, false);
     if (_state.revision >= 31) {
         ZANVarValue query{};
         ZANPayload_unpackVarValue(&request, &query);
-        const bool active = _state.sessionActive && query.value == _state.sessionToken;
+        const bool active = others || (_state.sessionActive && query.value == _state.sessionToken);
         ZANVarRange range{};
         range.first = 0;
         range.last = 2;
@@ -850,7 +855,7 @@ void SimulatedController::sessionState(const ZANPacket &request, ZANPacket &repl
         ZANPayload_packVarRange(&reply, &range);
         return;
     }
-    const ZANByteU16 state{static_cast<u8>(_state.sessionActive ? 1 : 0), 0};
+    const ZANByteU16 state{static_cast<u8>(others || _state.sessionActive ? 1 : 0), 0};
     ZANPayload_packByteU16(&reply, &state);
 }
 

@@ -201,6 +201,9 @@ public:
         // controller answered.
         int brokenLoginReplies = 0;
         int lostLoginReplies = 0;
+        // After this many logins whose answer did not arrive, another client logs in before the session is asked:
+        // the next session query answers a session open (its, so this client's commands stay refused).
+        int otherSessionAfterLostLogins = 0;
         bool silent = false;      // answers nothing at all
         u32 lockoutThreshold = 3; // consecutive wrong passwords that lock the login
         u32 lockoutSeconds = 30;
@@ -407,6 +410,7 @@ private:
     u32 _failedLogins = 0;
     std::chrono::steady_clock::time_point _lockedUntil{};
     bool _lockActive = false;
+    bool _otherClientsSession = false; // the next session query answers another client's session
     std::size_t _listCursor = 0;
     bool _corruptReply = false;
     bool _cutReply = false;

@@ -425,7 +425,9 @@ TEST(ConfigurationParamsToRecordTest, ValuesTheRecordOfTheRevisionHoldsAreTaken)
     {
         json request = withoutCorridors(validRequest());
         request.erase("ossd_checks");
+        // Below revision 28 every sensor reads back the first's distance: the second has it too.
         request["sensors"][0]["masking_distance"] = 0x03840190;
+        request["sensors"][1]["masking_distance"] = 0x03840190;
         const Conversion result = convert(request, 27);
         ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.errors);
         EXPECT_EQ(result.record->params[41], 0x03840190u);
@@ -523,7 +525,7 @@ TEST(ConfigurationParamsToRecordTest, BeforeRevision28OnlyTheFirstSensorsMasking
     json request = withoutCorridors(validRequest());
     request.erase("ossd_checks");
     request.erase("expected_sensors_model_type");
-    for (const char *key : {"masking_sensitivity", "masking_distance", "acc_enable"}) {
+    for (const char *key : {"masking_sensitivity", "masking_distance", "acc_enable", "acc_enable_yaw"}) {
         request["sensors"][1].erase(key);
     }
     request["sensors"][0]["acc_enable_yaw"] = 0;
@@ -535,6 +537,64 @@ TEST(ConfigurationParamsToRecordTest, BeforeRevision28OnlyTheFirstSensorsMasking
     EXPECT_EQ(p[41], 300u);
     EXPECT_EQ(p[12], 0u);
     EXPECT_EQ(p[56], 0u);
+}
+
+// Below revision 28 the record keeps the first sensor's masking and accelerometer settings, and a read gives them to
+// every sensor: another sensor's own settings would be taken and read back as the first's. They are refused unless
+// the record would hold them the same (the accelerometer's axes are not kept while it is off); from 28 each is kept.
+TEST(ConfigurationParamsToRecordTest, BeforeRevision28ASensorsOwnMaskingOrAccelerometerSettingsAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::function<void(json &)> change;
+        bool taken;         // below revision 28
+        bool from28 = true; // each sensor has its own settings there, its distance in a 16-bit half
+    };
+    const auto second = [](json &r) -> json & { return r["sensors"][1]; };
+    const std::vector<Case> cases = {
+        {"every sensor as the first", [](json &) {}, true},
+        {"the second without settings of its own",
+         [&](json &r) {
+             for (const char *key : {"masking_sensitivity", "masking_distance", "acc_enable", "acc_enable_pitch",
+                                     "acc_enable_roll", "acc_enable_yaw"}) {
+                 second(r).erase(key);
+             }
+         },
+         true, false},
+        {"flags as true and 1", [&](json &r) { second(r)["acc_enable"] = true; }, true},
+        {"axes that differ while both accelerometers are off",
+         [&](json &r) {
+             for (json &sensor : r["sensors"]) {
+                 sensor["acc_enable"] = 0;
+             }
+             second(r)["acc_enable"] = false;
+             second(r)["acc_enable_pitch"] = 0;
+         },
+         true},
+        {"sensitivity", [&](json &r) { second(r)["masking_sensitivity"] = "high"; }, false},
+        {"distance", [&](json &r) { second(r)["masking_distance"] = 301; }, false},
+        {"distance the same in its low 16 bits", [&](json &r) { second(r)["masking_distance"] = 300 + 65536; }, false,
+         false},
+        {"accelerometer off", [&](json &r) { second(r)["acc_enable"] = 0; }, false},
+        {"pitch", [&](json &r) { second(r)["acc_enable_pitch"] = 0; }, false},
+        {"roll", [&](json &r) { second(r)["acc_enable_roll"] = false; }, false},
+        {"yaw", [&](json &r) { second(r)["acc_enable_yaw"] = 0; }, false},
+        {"the sixth sensor's distance", [](json &r) { r["sensors"][5]["masking_distance"] = 1; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        json request = withoutCorridors(validRequest(6));
+        c.change(request);
+        const Conversion from = convert(request, 28);
+        request.erase("ossd_checks");
+        request.erase("expected_sensors_model_type");
+        const Conversion below = convert(request, 27);
+        EXPECT_EQ(below.ok, c.taken) << ::testing::PrintToString(below.errors);
+        if (!c.taken) {
+            EXPECT_NE(::testing::PrintToString(below.errors).find("differ from the first sensor's"), std::string::npos);
+        }
+        EXPECT_EQ(from.ok, c.from28) << ::testing::PrintToString(from.errors);
+    }
 }
 
 TEST(ConfigurationParamsToRecordTest, FieldBandsAndEdgesInDeviceUnits)

@@ -2,6 +2,7 @@
 #include "MockComManagerFixture.h"
 
 #include "ComSessionState.h"
+#include "ParserAndFormatters.h"
 #include "ScopedFileSizeLimit.h"
 
 #include <filesystem>
@@ -389,6 +390,51 @@ TEST_F(MockComManagerTest, AConfigurationIsKeptAsGivenOrRefusedAsAControllerRefu
         EXPECT_TRUE(mock->setJsonSystemConfiguration(&received, "", &hash, false, false).ok);
         EXPECT_EQ(stored()[json::json_pointer(pointer)], readBack);
     }
+}
+
+// The write that follows a check does not judge again the configuration the check took, but only that one and only
+// on the device configuration the check saw: another configuration, or the same one after the device changed, is
+// judged as if no check had come before.
+TEST_F(MockComManagerTest, AWriteIsJudgedAgainUnlessItsCheckTookItOnTheSameDevice)
+{
+    const auto parsed = [](const json &request) {
+        Corvane::ConfigurationParams received;
+        EXPECT_TRUE(received.parse(&request));
+        return received;
+    };
+    const Corvane::ConfigurationParams twoSensors = parsed({{"num_sensors", 2}});
+    const Corvane::ConfigurationParams threeSensors = parsed({{"num_sensors", 3}});
+    auto mock = connected();
+    ASSERT_EQ(current(*mock)["sensors"].size(), 2u);
+    std::string hash;
+
+    // Another configuration than the one taken: a count that disagrees with the two sensors is refused.
+    ASSERT_TRUE(mock->checkJsonSystemConfiguration(twoSensors).ok);
+    Corvane::ConfigurationParams written = threeSensors;
+    json memoryBefore = current(*mock);
+    std::string fileBefore = readFile(devicePath);
+    EXPECT_EQ(mock->setJsonSystemConfiguration(&written, "", &hash, false, false).errorCode, "parse-params-error");
+    EXPECT_TRUE(current(*mock) == memoryBefore);
+    EXPECT_EQ(readFile(devicePath), fileBefore);
+
+    // The configuration taken, after the device changed to three sensors: two no longer agree with them.
+    ASSERT_TRUE(mock->checkJsonSystemConfiguration(twoSensors).ok);
+    const std::uint32_t three[] = {3};
+    ASSERT_TRUE(mock->setVariable(16, 16, three));
+    ASSERT_TRUE(mock->setNodeId(3, Corvane::parseShortSerialNumber("XM003"), false));
+    ASSERT_EQ(current(*mock)["sensors"].size(), 3u);
+    written = twoSensors;
+    memoryBefore = current(*mock);
+    fileBefore = readFile(devicePath);
+    EXPECT_EQ(mock->setJsonSystemConfiguration(&written, "", &hash, false, false).errorCode, "parse-params-error");
+    EXPECT_TRUE(current(*mock) == memoryBefore);
+    EXPECT_EQ(readFile(devicePath), fileBefore);
+
+    // On the device as the check saw it, the configuration taken is written.
+    ASSERT_TRUE(mock->checkJsonSystemConfiguration(threeSensors).ok);
+    written = threeSensors;
+    EXPECT_TRUE(mock->setJsonSystemConfiguration(&written, "", &hash, false, false).ok);
+    EXPECT_EQ(stored()["num_sensors"], 3);
 }
 
 // A save that fails leaves the device in memory as its file still has it, so the two never differ.

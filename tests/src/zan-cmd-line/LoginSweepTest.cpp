@@ -2,12 +2,14 @@
 // table that needs a device and each option of it, in process against the simulated controller over HTTP at the
 // revisions of the three login schemes and the two newest, in virtual time. JSON commands: with the password right,
 // changed by another client after each of the request's logins in turn (with the next login's reply broken too),
-// wrong with its login replies broken or lost with the connection, and missing, also on a controller that needs no
-// login. Options, as command-pipe lines: without a login where none is needed, on a controller that asks for one,
-// and on one being serviced, whose users hold the fixed service password (changed by another client after each
-// login in turn, or another one with the first login's reply broken). Then the fieldbus editions whose identity
-// the tools force, and held pipes of several requests. Each case's logins are counted by request, user and
-// password, and the users left on the controller and the reply's word are checked. The cases come from the table,
+// wrong with its login replies broken or lost with the connection (below the session tokens also with another
+// client's session read as its login's, so that the request goes on past the lost verdict), and missing, also on a
+// controller that needs no login. Options, as command-pipe lines: without a login where none is needed, on a
+// controller that asks for one, and on one being serviced, whose users hold the fixed service password (changed by
+// another client after each login in turn, or another one with the first login's reply broken, or lost with
+// another client's session read as its). Then the fieldbus editions whose identity the tools force, and held pipes
+// of several requests. Each case's logins are counted by request, user and password, and the users left on the
+// controller and the reply's word are checked. The cases come from the table,
 // so a row added later is swept without a test of its own; a row whose request does not reach its operation (a
 // JSON command the mapping refuses, an option the parser refuses) fails until it has an entry in the overrides. A
 // row of a single login has each state at one revision, in turn, so that the revisions together cover them all.
@@ -78,14 +80,21 @@ enum class LoginState {
     ChangedBroken, // the same, and the reply to the login after the change is broken
     Wrong,         // a wrong password whose first two login replies are broken
     WrongLost,     // a wrong password whose first login reply is lost: the connection is cut after the answer
-    None,          // no password
-    NoneNoLogin,   // no password, on a controller that needs no login
+    // A wrong password whose first login reply is lost (point 0: with the connection; 1: broken), and the session
+    // query that follows it, below the session tokens, reads another client's session as this login's: the
+    // request goes on, and the command the controller then refuses for want of a login must not send it again.
+    WrongOtherSession,
+    None,        // no password
+    NoneNoLogin, // no password, on a controller that needs no login
     // Options, which carry no password: the admin's password and the service user's are the fixed service
     // password (as on a controller being serviced); another client changes the password of the user of the n-th
     // accepted login (Changed, ChangedBroken); the controller holds another password for them, and the first
     // login's reply is broken (ServiceStale).
     ServiceThere,
     ServiceStale,
+    // The same, the first login's reply lost (point 0: with the connection; 1: broken) and another client's session
+    // read as that login's, as for WrongOtherSession.
+    ServiceStaleOtherSession,
 };
 
 std::string nameOf(LoginState state, u32 point)
@@ -98,11 +107,17 @@ std::string nameOf(LoginState state, u32 point)
                ", the next login's reply broken";
     case LoginState::Wrong: return "wrong password, two login replies broken";
     case LoginState::WrongLost: return "wrong password, its login reply lost with the connection";
+    case LoginState::WrongOtherSession:
+        return std::string("wrong password, its login reply ") + (point == 0 ? "lost with the connection" : "broken") +
+               ", another client's session read as its";
     case LoginState::None: return "no password";
     case LoginState::NoneNoLogin: return "no password, a controller that needs no login";
     case LoginState::ServiceThere: return "the service user there with the service password";
     case LoginState::ServiceStale:
         return "the service user there with another password, the first login's reply broken";
+    case LoginState::ServiceStaleOtherSession:
+        return std::string("the service user there with another password, the first login's reply ") +
+               (point == 0 ? "lost with the connection" : "broken") + ", another client's session read as its";
     }
     return "";
 }
@@ -196,6 +211,17 @@ void serviceUserThere(SimulatedController::State &s, const std::string &password
     if (s.revision >= 30) {
         s.users.push_back({kServiceUser, password, kServiceRole});
     }
+}
+
+// The first login's reply lost (`point` 0: with the connection; 1: broken), and the session query that a lost verdict
+// leads to below the session tokens answers a session open: another client's, which logged in meanwhile.
+void otherSessionAfterLostLogin(SimulatedController &controller, u32 point)
+{
+    controller.configure([point](SimulatedController::State &s) {
+        s.lostLoginReplies = point == 0 ? 1 : 0;
+        s.brokenLoginReplies = point == 0 ? 0 : 1;
+        s.otherSessionAfterLostLogins = 1;
+    });
 }
 
 // The revisions from which an option succeeds without a password where no login is needed: none, all, those whose
@@ -920,9 +946,12 @@ protected:
             s.brokenLoginReplies += state == LoginState::Wrong ? 2 : 0;
             s.lostLoginReplies += state == LoginState::WrongLost ? 1 : 0;
         });
+        if (state == LoginState::WrongOtherSession) {
+            otherSessionAfterLostLogin(*controller, point);
+        }
         json sent = request;
         sent.erase("password");
-        if (state == LoginState::Wrong || state == LoginState::WrongLost) {
+        if (state == LoginState::Wrong || state == LoginState::WrongLost || state == LoginState::WrongOtherSession) {
             sent["password"] = kWrong;
         } else if (state != LoginState::None && state != LoginState::NoneNoLogin) {
             sent["password"] = kRight;
@@ -972,6 +1001,24 @@ protected:
             }
         }
         return states;
+    }
+
+    // Below the session tokens the program asks the controller's session after a lost verdict: a row is swept once
+    // there with another client's session read as its login's (`state`), at one of those revisions in turn by its
+    // place (`row`), and with the reply lost with the connection or broken in turn. An option (`row` none) is swept
+    // so at each of those revisions, with the reply lost with the connection at the first and broken at the next.
+    std::vector<std::pair<LoginState, u32>> lostVerdictStates(LoginState state, std::optional<std::size_t> row) const
+    {
+        std::vector<u32> asking;
+        std::copy_if(sweptRevisions().begin(), sweptRevisions().end(), std::back_inserter(asking),
+                     [](u32 r) { return r < 30; });
+        const std::size_t place =
+            static_cast<std::size_t>(std::find(asking.begin(), asking.end(), revision()) - asking.begin());
+        if (place == asking.size() || (row && *row % asking.size() != place)) {
+            return {};
+        }
+        const std::size_t turn = row ? *row / asking.size() : place;
+        return {{state, static_cast<u32>(turn % 2)}};
     }
 
     // Whether a request that needs a login, given no password, answers as it should where it fails but succeeds
@@ -1032,11 +1079,17 @@ protected:
                     statesAfter(acceptedIn(logins), row,
                                 {LoginState::Wrong, LoginState::WrongLost, LoginState::None, LoginState::NoneNoLogin});
                 states.insert(states.end(), more.begin(), more.end());
+                const std::vector<std::pair<LoginState, u32>> lost =
+                    lostVerdictStates(LoginState::WrongOtherSession, row);
+                states.insert(states.end(), lost.begin(), lost.end());
             }
             if (state == LoginState::None) {
                 missingPasswordFaults(entry, reply, rightReply, logins, faults);
             }
-            if (state == LoginState::Changed || state == LoginState::ChangedBroken) {
+            // With another client's session read as its login's, the request may fail for another reason before
+            // anything needs that login: its word is a login's where it succeeds with every login accepted.
+            if (state == LoginState::Changed || state == LoginState::ChangedBroken ||
+                (state == LoginState::WrongOtherSession && succeeded(rightReply))) {
                 refusedLoginWordFaults(logins, reply, faults);
             }
             if (!faults.empty()) {
@@ -1066,6 +1119,7 @@ protected:
         }
         std::vector<std::pair<LoginState, u32>> states = {{LoginState::NoneNoLogin, 0}, {LoginState::ServiceThere, 0}};
         json noLoginReply;
+        json serviceReply;
         for (std::size_t i = 0; i < states.size(); ++i) {
             const auto [state, point] = states[i];
             if (state == LoginState::NoneNoLogin && entry.code == Op::BoxTest) {
@@ -1079,12 +1133,17 @@ protected:
                     }
                     s.requireLogin = state != LoginState::NoneNoLogin;
                     if (state != LoginState::None && state != LoginState::NoneNoLogin) {
-                        serviceUserThere(s, state == LoginState::ServiceStale ? kStale : kServicePassword);
+                        const bool stale =
+                            state == LoginState::ServiceStale || state == LoginState::ServiceStaleOtherSession;
+                        serviceUserThere(s, stale ? kStale : kServicePassword);
                     }
                     s.brokenLoginReplies = state == LoginState::ServiceStale ? 1 : 0;
                 },
                 entry.files);
             changeAfter(*controller, state, point, changeLoggedInUsersPassword);
+            if (state == LoginState::ServiceStaleOtherSession) {
+                otherSessionAfterLostLogin(*controller, point);
+            }
             const Outcome outcome = runOption(*controller, entry.words);
             ++swept;
             const std::vector<Login> logins = loginsOf(outcome);
@@ -1103,6 +1162,7 @@ protected:
                 break;
             case LoginState::None: missingPasswordFaults(entry, reply, noLoginReply, logins, faults); break;
             case LoginState::ServiceThere: {
+                serviceReply = reply;
                 const u32 accepted = acceptedIn(logins);
                 const std::vector<std::pair<LoginState, u32>> more = statesAfter(accepted, std::nullopt, {});
                 states.insert(states.end(), more.begin(), more.end());
@@ -1113,10 +1173,19 @@ protected:
                 } else {
                     states.emplace_back(LoginState::None, 0);
                     states.emplace_back(LoginState::ServiceStale, 0);
+                    const std::vector<std::pair<LoginState, u32>> lost =
+                        lostVerdictStates(LoginState::ServiceStaleOtherSession, std::nullopt);
+                    states.insert(states.end(), lost.begin(), lost.end());
                 }
                 break;
             }
             case LoginState::ServiceStale: wrongPasswordWordFaults(reply, faults); break;
+            case LoginState::ServiceStaleOtherSession:
+                // As for a JSON command's: where it succeeds with the service password.
+                if (succeeded(serviceReply)) {
+                    refusedLoginWordFaults(logins, reply, faults);
+                }
+                break;
             case LoginState::Changed:
             case LoginState::ChangedBroken: refusedLoginWordFaults(logins, reply, faults); break;
             default: break;
