@@ -52,6 +52,15 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             // The family without corridors sends its first two fields only.
             const std::uint32_t sent = type == ZANP_FIELD_TYPE_0 ? 2 : kRawFieldsPerSensor;
+            // A field in use past those would be dropped and read back as not in use.
+            for (std::uint32_t f = sent; f < kRawFieldsPerSensor; ++f) {
+                if (record.fieldSets[d][s][f].isUsed != 0) {
+                    ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds the "
+                                  "first %?i fields only",
+                                  f + 1, s + 1, d + 1, revision, sent);
+                    return false;
+                }
+            }
             for (std::uint32_t f = 0; f < sent; ++f) {
                 const RawFieldRecord &field = record.fieldSets[d][s][f];
                 if (!ZANConfigStream_fieldFits(type, &field)) {

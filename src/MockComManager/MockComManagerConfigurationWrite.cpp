@@ -9,10 +9,13 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationShapes.h"
 #include "ConfigurationValueRanges.h"
+#include "DynamicConfigParam.h"
 #include "ErrorWords.h"
 #include "JsonText.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "SensorDynamicConfigParam.h"
+#include "SensorFieldV0Param.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -21,6 +24,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -265,6 +269,75 @@ void keepAxesAsAControllerDoes(ConfigurationParams &config)
     }
 }
 
+// A sensor's fields as a controller of the device's revision reads them back: four of them, those not given as
+// fields not in use, and of each only what the record keeps for the sensor family. The family without corridors
+// keeps no corridors, static-object detection or gain, and below the revision whose record carries the fields'
+// own type only its first two fields (a third or fourth in use is refused before); the family with corridors keeps
+// the gain and the static-object detection from their revision, its corridors from theirs.
+std::vector<SensorFieldV0Param> fieldsAsAControllerKeepsThem(const std::vector<SensorFieldV0Param> &given,
+                                                             std::uint32_t family)
+{
+    const RawFieldRecord notInUse{};
+    const bool corridorFamily = family == SensorFamilyJup;
+    const bool gainAndStatic = corridorFamily && controllerHas(kFieldGainAndStaticRevision);
+    const bool corridors = corridorFamily && controllerHas(kFieldCorridorsRevision);
+    const std::size_t kept = corridorFamily || controllerHas(kRecordFieldTypeRevision) ? kRawFieldsPerSensor : 2;
+    std::vector<SensorFieldV0Param> fields;
+    for (std::size_t f = 0; f < kRawFieldsPerSensor; ++f) {
+        if (f >= given.size() || f >= kept) {
+            fields.push_back(ConfigurationParams::fieldParam(notInUse, static_cast<std::uint32_t>(f + 1), family));
+            continue;
+        }
+        SensorFieldV0Param field = given[f];
+        if (!gainAndStatic) {
+            field.setStaticObjectsDetection(false);
+            field.setRcsGain(0);
+        }
+        if (!corridors) {
+            field.setCorridorLeft(0);
+            field.setCorridorRight(0);
+        }
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+// Each field set as a controller of the device's revision reads it back: a part for each sensor, none for a sensor
+// the configuration does not have, and four fields in each (fieldsAsAControllerKeepsThem).
+void keepFieldsAsAControllerDoes(ConfigurationParams &config)
+{
+    std::int32_t family = 0;
+    std::uint32_t sensorCount = 0;
+    std::vector<DynamicConfigParam> configs;
+    if (!parseSensorFamily(textOf(config, "sensors_model"), &family) || !uint32Of(config, "num_sensors", sensorCount) ||
+        !config.getDynamicConfigs(configs)) {
+        return;
+    }
+    sensorCount = std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS);
+    const ControllerFlags flags;
+    for (DynamicConfigParam &set : configs) {
+        std::vector<SensorDynamicConfigParam> parts;
+        if (!set.getSensorDynamicConfigs(parts)) {
+            continue;
+        }
+        parts.resize(std::min<std::size_t>(parts.size(), sensorCount));
+        while (parts.size() < sensorCount) {
+            SensorDynamicConfigParam part;
+            part.setSensorId(static_cast<std::uint8_t>(parts.size() + 1));
+            part.setSensorsFields({});
+            parts.push_back(std::move(part));
+        }
+        for (SensorDynamicConfigParam &part : parts) {
+            std::vector<SensorFieldV0Param> fields;
+            if (part.getSensorsFields(fields)) {
+                part.setSensorsFields(fieldsAsAControllerKeepsThem(fields, static_cast<std::uint32_t>(family)));
+            }
+        }
+        set.setSensorDynamicConfigs(parts);
+    }
+    config.setDynamicConfigs(configs);
+}
+
 // Whether the member `given` can be read where `held` is: a text where a text is, a number or a boolean where
 // either is, a list or an object where one of the same kind is.
 bool sameKind(const nlohmann::json &held, const nlohmann::json &given)
@@ -500,6 +573,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         taken.assignMap(std::move(members));
         merged.update(taken);
         keepAxesAsAControllerDoes(merged);
+        keepFieldsAsAControllerDoes(merged);
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);

@@ -116,6 +116,8 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
     p[240] = 2;
 
     const bool corridors = family == SensorFamilyJup;
+    // Below the revision whose records carry their own type, the family without corridors keeps two fields.
+    const bool twoFields = !corridors && revision < 34;
     for (std::uint32_t d = 0; d < configCount; ++d) {
         record->fieldSetCrcs[d] = 0xC0DE0000u + d;
         for (std::uint32_t s = 0; s < 6; ++s) {
@@ -128,6 +130,9 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
                 std::uint16_t depth = n % 7 == 3 ? 0 : static_cast<std::uint16_t>(1 + (n * 37) % 1500);
                 if (s == 5 && f == 3) {
                     depth = static_cast<std::uint16_t>(6553 - end);
+                }
+                if (twoFields && f >= 2) {
+                    depth = 0;
                 }
                 field.isUsed = depth != 0 ? 1 : 0;
                 field.workingMode = static_cast<u8>(n % 256);
