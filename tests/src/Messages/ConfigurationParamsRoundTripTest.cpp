@@ -143,6 +143,10 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
                 if (revision >= 34) {
                     field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 3277));
                     field.rightEnd = static_cast<i16>(n % 2 == 0 ? (n * 7) % 32768 : -static_cast<int>(n % 90));
+                } else if (twoFields) {
+                    // Whose record keeps a narrow or a wide field only.
+                    field.leftStart = static_cast<i16>(n % 2 == 0 ? -25 : -55);
+                    field.rightEnd = static_cast<i16>(n % 2 == 0 ? 25 : 55);
                 } else {
                     // The older field records keep the width in a byte.
                     field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 128));

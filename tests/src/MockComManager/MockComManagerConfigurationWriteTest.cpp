@@ -218,7 +218,7 @@ TEST_F(MockComManagerTest, FieldsAreKeptAsAControllerOfTheRevisionAndFamilyReads
     };
     const std::vector<Case> cases = {
         // Fields and sensor parts left out read back as not in use; a part for a sensor the configuration does not
-        // have is not kept.
+        // have is refused.
         {35, "JUP", cut(part + "/fields", 2), "", {{part + "/fields/2", withId(notInUse, 3)}}},
         {30, "JUP", cut(part + "/fields", 1), "", {{part + "/fields/3", withId(notInUse, 4)}}},
         {33,
@@ -233,8 +233,8 @@ TEST_F(MockComManagerTest, FieldsAreKeptAsAControllerOfTheRevisionAndFamilyReads
              json &parts = request["dynamic_configs"][0]["sensor_configs"];
              parts.push_back(parts[1]);
          },
-         "",
-         {{"/dynamic_configs/0/sensor_configs/2", nullptr}}},
+         "parse-params-error",
+         {}},
         // Gain and static-object detection from revision 26, for the family with corridors only.
         {25,
          "JUP",
@@ -268,21 +268,70 @@ TEST_F(MockComManagerTest, FieldsAreKeptAsAControllerOfTheRevisionAndFamilyReads
          "",
          {{part + "/fields/3", withId(notInUse, 4)}, {part + "/fields/1/distance", 1000}}},
         {34, "ULVAR(V1)", set(part + "/fields/2/distance", 1000), "", {{part + "/fields/2/distance", 1000}}},
+        // And of their edges a narrow (50 degrees) or a wide field: one in use with other edges is refused, one not in
+        // use reads back as a controller reads it.
+        {33, "ULVAR(V1)", set(field + "/fov_left", 45), "parse-params-error", {}},
+        {33,
+         "ULVAR(V1)",
+         [&](json &request) {
+             set(field + "/fov_left", 25)(request);
+             set(field + "/fov_right", 25)(request);
+         },
+         "",
+         {{field + "/fov_left", 25}, {field + "/fov_right", 25}}},
+        {33,
+         "ULVAR(V2)",
+         [&](json &request) {
+             set(part + "/fields/1/distance", 0)(request);
+             set(part + "/fields/1/fov_left", 10)(request);
+             set(part + "/fields/1/fov_right", 40)(request);
+         },
+         "",
+         {{part + "/fields/1/fov_left", 25}, {part + "/fields/1/fov_right", 25}}},
+        {30,
+         "ULVAR(V1)",
+         cut(part + "/fields", 1),
+         "",
+         {{part + "/fields/1/fov_left", 55}, {part + "/fields/1/fov_right", 55}}},
+        {34, "ULVAR(V1)", set(field + "/fov_left", 45), "", {{field + "/fov_left", 45}}},
+        // The sensor family is the device's own: a configuration for another family is refused, one that leaves it
+        // out is judged by the device's.
+        {35, "JUP", set("/sensors_model", "ULVAR(V1)"), "parse-params-error", {}},
+        {33, "ULVAR(V1)", set("/sensors_model", "JUP"), "parse-params-error", {}},
+        {35,
+         "JUP",
+         [&](json &request) {
+             request.erase("sensors_model");
+             set(field + "/corridor_left", 100)(request);
+         },
+         "",
+         {{field + "/corridor_left", 100}, {"/sensors_model", "JUP"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "revision " << c.revision << " " << c.family << ", case "
                                         << &c - cases.data());
         std::filesystem::remove(devicePath);
-        editDeviceFile([&](json &contents) {
+        // The fields in use of the family without corridors are wide, as its defaults.
+        const auto asTheFamilyHoldsThem = [&](json &contents) {
             contents["param_vers"] = c.revision;
             contents["sensors_model"] = c.family;
-        });
+            for (json &set : contents["dynamic_configs"]) {
+                for (json &sensorPart : set["sensor_configs"]) {
+                    for (json &one : sensorPart["fields"]) {
+                        if (std::string(c.family) != "JUP" && one["distance"] != 0) {
+                            one["fov_left"] = 55;
+                            one["fov_right"] = 55;
+                        }
+                    }
+                }
+            }
+        };
+        editDeviceFile(asTheFamilyHoldsThem);
         auto mock = connected();
         const json memoryBefore = current(*mock);
         const std::string fileBefore = readFile(devicePath);
         json request = held;
-        request["param_vers"] = c.revision;
-        request["sensors_model"] = c.family;
+        asTheFamilyHoldsThem(request);
         c.edit(request);
         Corvane::ConfigurationParams received;
         ASSERT_TRUE(received.parse(&request));

@@ -657,6 +657,7 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
         // Where it is refused: below revision 34 without corridors, or where the record carries no corridors.
         bool refusedWithTwoFields;
         bool refusedWithoutCorridorRecord;
+        bool refused = false;
     };
     const auto cut = [](json &list, std::size_t size) { list.erase(list.begin() + size, list.end()); };
     const std::vector<Case> cases = {
@@ -678,6 +679,24 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
         {"a fourth field not in use",
          [&](json &c) {
              c[fields][3].update({{"working_mode", 1}, {"fov_left", 55}});
+         },
+         false, false},
+        {"a sensor part for a sensor the configuration does not have",
+         [&](json &c) { c[parts].push_back(c[parts][1]); }, false, false, true},
+        // Below revision 34 the family without corridors keeps a narrow (50 degrees) or a wide field.
+        {"a narrow field in use",
+         [&](json &c) {
+             c[fields][0].update({{"fov_left", 25}, {"fov_right", 25}});
+         },
+         false, false},
+        {"a field in use neither narrow nor wide",
+         [&](json &c) {
+             c[fields][0].update({{"fov_left", 45}, {"fov_right", 45}});
+         },
+         true, false},
+        {"a field not in use of other edges",
+         [&](json &c) {
+             c[fields][1].update({{"distance", 0}, {"fov_left", 10}, {"fov_right", 10}});
          },
          false, false},
     };
@@ -730,7 +749,8 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
                 EXPECT_EQ(onMock.word, onSimulator.word);
                 // Revision 30's stream of the family with corridors carries none.
                 const bool noCorridorRecord = corridors && revision < 32;
-                if ((c.refusedWithTwoFields && twoFields) || (c.refusedWithoutCorridorRecord && noCorridorRecord)) {
+                if (c.refused || (c.refusedWithTwoFields && twoFields) ||
+                    (c.refusedWithoutCorridorRecord && noCorridorRecord)) {
                     EXPECT_EQ(onSimulator.word, "parse-params-error");
                     EXPECT_TRUE(simulator.controller.requests().empty()) << "nothing is sent";
                     EXPECT_TRUE(simulator.unchanged());
@@ -741,19 +761,9 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
                 ASSERT_EQ(onMock.word, "success");
                 const json &read = onSimulator.readBack[parts];
                 // Below revision 34 the family without corridors keeps of a field's width only whether it is narrow
-                // (50 degrees) or wide: its first two fields read back as 25 and 25 or 55 and 55 degrees on a
-                // controller, not in use too. The mock device keeps the edges as given, as it keeps values a
-                // controller keeps in coarser steps.
-                const auto withoutLegacyWidths = [twoFields](json list) {
-                    for (json &part : list) {
-                        for (std::size_t f = 0; twoFields && f < 2 && f < part["fields"].size(); ++f) {
-                            part["fields"][f].erase("fov_left");
-                            part["fields"][f].erase("fov_right");
-                        }
-                    }
-                    return list;
-                };
-                EXPECT_EQ(withoutLegacyWidths(onMock.readBack[parts]), withoutLegacyWidths(read));
+                // (50 degrees) or wide: its first two fields read back as 25 and 25 or 55 and 55 degrees, on a
+                // controller and on the mock device.
+                EXPECT_EQ(onMock.readBack[parts], read);
                 // What the simulator reads back: four fields in each of its two sensor parts, those left out or not
                 // carried not in use, and the given ones as given but what the family does not keep.
                 ASSERT_EQ(read.size(), 2u);
