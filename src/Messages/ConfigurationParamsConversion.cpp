@@ -52,6 +52,15 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             // The family without corridors sends its first two fields only.
             const std::uint32_t sent = type == ZANP_FIELD_TYPE_0 ? 2 : kRawFieldsPerSensor;
+            // A field in use past those would be dropped and read back as not in use.
+            for (std::uint32_t f = sent; f < kRawFieldsPerSensor; ++f) {
+                if (record.fieldSets[d][s][f].isUsed != 0) {
+                    ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds the "
+                                  "first %?i fields only",
+                                  f + 1, s + 1, d + 1, revision, sent);
+                    return false;
+                }
+            }
             for (std::uint32_t f = 0; f < sent; ++f) {
                 const RawFieldRecord &field = record.fieldSets[d][s][f];
                 if (!ZANConfigStream_fieldFits(type, &field)) {
@@ -62,6 +71,16 @@ bool legacyFieldsFit(const RawSystemConfiguration &record, std::uint32_t sensorC
                 if (widthOnly && field.leftStart != -field.rightEnd) {
                     ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds equal "
                                   "left and right edges only",
+                                  f + 1, s + 1, d + 1, revision);
+                    return false;
+                }
+                // This family's record keeps of a field's edges only whether it is narrow or wide, read back as
+                // 25 and 25 or 55 and 55 degrees: a field in use with other edges would cover another area.
+                if (type == ZANP_FIELD_TYPE_0 && field.isUsed != 0 &&
+                    !(field.leftStart == -25 && field.rightEnd == 25) &&
+                    !(field.leftStart == -55 && field.rightEnd == 55)) {
+                    ZAN_LOG_ERROR("Field %?i of sensor %?i in cfg %?i: the field record of revision %?i holds edges of "
+                                  "25 and 25 or 55 and 55 degrees only",
                                   f + 1, s + 1, d + 1, revision);
                     return false;
                 }
@@ -109,10 +128,21 @@ bool ConfigurationParams::getSystemConfig(RawSystemConfiguration &record) const
         ZAN_LOG_ERROR("Value out of range: %s", outside);
         return false;
     }
-    // The bag gives millimetres and positive edges; the record holds centimetres with the left edge and the
-    // left corridor negative.
     const std::uint32_t sensorCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_SENSORS], ZAN_PAYLOAD_SENSORS);
     const std::uint32_t configCount = boundedCount(record.params[CORVANE_IDX_PARAM_NUM_FIELD_SET], kRawDynamicConfigs);
+    // A sensor part past the sensors the configuration has would be sent nowhere and dropped.
+    if (const json *configs = readLevel(find("dynamic_configs"), kConfigTexts); configs != nullptr) {
+        for (std::size_t d = 0; d < configs->size(); ++d) {
+            const json *parts = readLevel((*configs)[d], "sensor_configs", kPartTexts);
+            if (parts != nullptr && parts->size() > sensorCount) {
+                ZAN_LOG_ERROR("Cfg %?i has %?i sensor configs for %?i sensors", static_cast<int>(d + 1),
+                              static_cast<int>(parts->size()), sensorCount);
+                return false;
+            }
+        }
+    }
+    // The bag gives millimetres and positive edges; the record holds centimetres with the left edge and the
+    // left corridor negative.
     for (std::uint32_t d = 0; d < configCount; ++d) {
         for (std::uint32_t s = 0; s < sensorCount; ++s) {
             record.fieldType[s] = ZANP_FIELD_TYPE_4;

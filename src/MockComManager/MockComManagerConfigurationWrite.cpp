@@ -9,10 +9,13 @@
 #include "ConfigurationParams.h"
 #include "ConfigurationShapes.h"
 #include "ConfigurationValueRanges.h"
+#include "DynamicConfigParam.h"
 #include "ErrorWords.h"
 #include "JsonText.h"
 #include "ParserAndFormatters.h"
 #include "RawSystemConfiguration.h"
+#include "SensorDynamicConfigParam.h"
+#include "SensorFieldV0Param.h"
 #include "ZANPayload.h"
 #include "ZANPayloadStatus.h"
 
@@ -21,6 +24,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -265,6 +269,87 @@ void keepAxesAsAControllerDoes(ConfigurationParams &config)
     }
 }
 
+// A sensor's fields as a controller of the device's revision reads them back: four of them, those not given as
+// fields not in use, and of each only what the record keeps for the sensor family. The family without corridors
+// keeps no corridors, static-object detection or gain, and below the revision whose record carries the fields'
+// own type only its first two fields (a third or fourth in use is refused before) and of their edges only a narrow
+// or a wide field; the family with corridors keeps the gain and the static-object detection from their revision,
+// its corridors from theirs.
+std::vector<SensorFieldV0Param> fieldsAsAControllerKeepsThem(const std::vector<SensorFieldV0Param> &given,
+                                                             std::uint32_t family)
+{
+    const RawFieldRecord notInUse{};
+    const bool corridorFamily = family == SensorFamilyJup;
+    const bool gainAndStatic = corridorFamily && controllerHas(kFieldGainAndStaticRevision);
+    const bool corridors = corridorFamily && controllerHas(kFieldCorridorsRevision);
+    const std::size_t kept = corridorFamily || controllerHas(kRecordFieldTypeRevision) ? kRawFieldsPerSensor : 2;
+    std::vector<SensorFieldV0Param> fields;
+    for (std::size_t f = 0; f < kRawFieldsPerSensor; ++f) {
+        if (f >= kept) {
+            fields.push_back(ConfigurationParams::fieldParam(notInUse, static_cast<std::uint32_t>(f + 1), family));
+            continue;
+        }
+        SensorFieldV0Param field =
+            f < given.size() ? given[f]
+                             : ConfigurationParams::fieldParam(notInUse, static_cast<std::uint32_t>(f + 1), family);
+        if (!gainAndStatic) {
+            field.setStaticObjectsDetection(false);
+            field.setRcsGain(0);
+        }
+        if (!corridors) {
+            field.setCorridorLeft(0);
+            field.setCorridorRight(0);
+        }
+        // Where it keeps two fields, the record keeps of their edges only whether they span 50 degrees (narrow) or
+        // not (wide); one in use with other edges is refused before.
+        std::int16_t left = 0;
+        std::int16_t right = 0;
+        if (kept == 2 && field.getFovLeft(left) && field.getFovRight(right)) {
+            const std::int16_t half = left + right == 50 ? 25 : 55;
+            field.setFovLeft(half);
+            field.setFovRight(half);
+        }
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+// Each field set as a controller of the device's revision reads it back: a part for each sensor, none for a sensor
+// the configuration does not have, and four fields in each (fieldsAsAControllerKeepsThem).
+void keepFieldsAsAControllerDoes(ConfigurationParams &config)
+{
+    std::int32_t family = 0;
+    std::uint32_t sensorCount = 0;
+    std::vector<DynamicConfigParam> configs;
+    if (!parseSensorFamily(textOf(config, "sensors_model"), &family) || !uint32Of(config, "num_sensors", sensorCount) ||
+        !config.getDynamicConfigs(configs)) {
+        return;
+    }
+    sensorCount = std::min<std::uint32_t>(sensorCount, ZAN_PAYLOAD_SENSORS);
+    const ControllerFlags flags;
+    for (DynamicConfigParam &set : configs) {
+        std::vector<SensorDynamicConfigParam> parts;
+        if (!set.getSensorDynamicConfigs(parts)) {
+            continue;
+        }
+        parts.resize(std::min<std::size_t>(parts.size(), sensorCount));
+        while (parts.size() < sensorCount) {
+            SensorDynamicConfigParam part;
+            part.setSensorId(static_cast<std::uint8_t>(parts.size() + 1));
+            part.setSensorsFields({});
+            parts.push_back(std::move(part));
+        }
+        for (SensorDynamicConfigParam &part : parts) {
+            std::vector<SensorFieldV0Param> fields;
+            if (part.getSensorsFields(fields)) {
+                part.setSensorsFields(fieldsAsAControllerKeepsThem(fields, static_cast<std::uint32_t>(family)));
+            }
+        }
+        set.setSensorDynamicConfigs(parts);
+    }
+    config.setDynamicConfigs(configs);
+}
+
 // Whether the member `given` can be read where `held` is: a text where a text is, a number or a boolean where
 // either is, a list or an object where one of the same kind is.
 bool sameKind(const nlohmann::json &held, const nlohmann::json &given)
@@ -308,12 +393,13 @@ void dropOtherKinds(nlohmann::json &given, const nlohmann::json &held)
 // `received` as a controller reads it: the place of a field set, of a sensor's part of one and of a field in their
 // lists is their id, whatever id is given, and a field set's checksum is the device's own, so a given one is left.
 // So are the members a controller does not take from a configuration: the wizard's status and programming tool go
-// only with the wizard's exit, and the nicknames have a request of their own.
+// only with the wizard's exit, the nicknames have a request of their own, and the sensor family is the one the
+// device's sensors were set to.
 BaseJsonParam::Map asAControllerReadsIt(const ConfigurationParams &received, bool forTheMerge)
 {
     BaseJsonParam::Map map = received.getMap();
     if (forTheMerge) {
-        for (const char *key : {"user_wizard_status", "user_programming_tool", "nicknames"}) {
+        for (const char *key : {"user_wizard_status", "user_programming_tool", "nicknames", "sensors_model"}) {
             if (const auto found = map.find(std::string_view(key)); found != map.end()) {
                 map.erase(found);
             }
@@ -433,6 +519,18 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
         ZAN_LOG_ERROR("The configuration is refused: %s is not of its kind", misshapen);
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
+    // A controller's sensor family is the one its sensors were set to, never one a configuration gives; fields
+    // written for another family would be judged by what that family keeps.
+    if (received.has("sensors_model") && configuration) {
+        std::int32_t given = 0;
+        std::int32_t held = 0;
+        if (!parseSensorFamily(textOf(received, "sensors_model"), &given) ||
+            !parseSensorFamily(textOf(*configuration, "sensors_model"), &held) || given != held) {
+            ZAN_LOG_ERROR("The configuration is refused: it is for sensors of the family %s, the device's are %s",
+                          textOf(received, "sensors_model"), textOf(*configuration, "sensors_model"));
+            return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+        }
+    }
     if (const std::string beyond = beyondTheRecord(received); !beyond.empty()) {
         ZAN_LOG_ERROR("The configuration is refused: %s", beyond);
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
@@ -500,6 +598,7 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         taken.assignMap(std::move(members));
         merged.update(taken);
         keepAxesAsAControllerDoes(merged);
+        keepFieldsAsAControllerDoes(merged);
     } catch (const nlohmann::json::exception &e) {
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);

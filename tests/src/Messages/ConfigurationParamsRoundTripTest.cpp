@@ -116,6 +116,8 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
     p[240] = 2;
 
     const bool corridors = family == SensorFamilyJup;
+    // Below the revision whose records carry their own type, the family without corridors keeps two fields.
+    const bool twoFields = !corridors && revision < 34;
     for (std::uint32_t d = 0; d < configCount; ++d) {
         record->fieldSetCrcs[d] = 0xC0DE0000u + d;
         for (std::uint32_t s = 0; s < 6; ++s) {
@@ -129,6 +131,9 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
                 if (s == 5 && f == 3) {
                     depth = static_cast<std::uint16_t>(6553 - end);
                 }
+                if (twoFields && f >= 2) {
+                    depth = 0;
+                }
                 field.isUsed = depth != 0 ? 1 : 0;
                 field.workingMode = static_cast<u8>(n % 256);
                 field.restartTimeout = static_cast<u16>(n == 0 ? 65535 : n * 85);
@@ -138,6 +143,10 @@ std::unique_ptr<RawSystemConfiguration> makeMaximalRecord(std::uint32_t revision
                 if (revision >= 34) {
                     field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 3277));
                     field.rightEnd = static_cast<i16>(n % 2 == 0 ? (n * 7) % 32768 : -static_cast<int>(n % 90));
+                } else if (twoFields) {
+                    // Whose record keeps a narrow or a wide field only.
+                    field.leftStart = static_cast<i16>(n % 2 == 0 ? -25 : -55);
+                    field.rightEnd = static_cast<i16>(n % 2 == 0 ? 25 : 55);
                 } else {
                     // The older field records keep the width in a byte.
                     field.leftStart = static_cast<i16>(-static_cast<int>((n * 13) % 128));

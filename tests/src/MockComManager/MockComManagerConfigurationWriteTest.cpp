@@ -6,6 +6,7 @@
 #include "ScopedFileSizeLimit.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -176,6 +177,182 @@ TEST_F(MockComManagerTest, AConfigurationIsRefusedOrIgnoredWhereAControllerOfIts
         if (!result.ok) {
             EXPECT_TRUE(current(*mock) == memoryBefore);
             EXPECT_EQ(readFile(devicePath), fileBefore);
+        }
+    }
+}
+
+// The mock keeps a configuration's fields as a controller of its revision and sensor family reads them back: four
+// fields to each sensor part and a part to each sensor, those left out not in use; without corridors (and for the
+// family with corridors before their revisions) no corridors, static-object detection or gain; and below revision 34
+// the family without corridors keeps two fields, so a third one in use is refused with nothing written.
+TEST_F(MockComManagerTest, FieldsAreKeptAsAControllerOfTheRevisionAndFamilyReadsThemBack)
+{
+    const json held = [this] {
+        auto mock = connected();
+        return current(*mock);
+    }();
+    const std::string part = "/dynamic_configs/0/sensor_configs/0";
+    const std::string field = part + "/fields/0";
+    const json notInUse = {{"corridor_left", 0},   {"corridor_right", 0},  {"distance", 0},
+                           {"fov_left", 0},        {"fov_right", 0},       {"rcs_gain", -20.0},
+                           {"restart_timeout", 0}, {"shape_type", "cone"}, {"static_objects_detection", false},
+                           {"working_mode", 0}};
+    const auto withId = [](json value, int id) {
+        value["id"] = id;
+        return value;
+    };
+    struct Case {
+        std::uint32_t revision;
+        const char *family;
+        std::function<void(json &)> edit;
+        const char *word;                               // empty: taken
+        std::vector<std::pair<std::string, json>> read; // of a write that is taken
+    };
+    const auto set = [](const std::string &pointer, json value) {
+        return [pointer, value](json &request) { request[json::json_pointer(pointer)] = value; };
+    };
+    const auto cut = [](const std::string &pointer, std::size_t size) {
+        return [pointer, size](json &request) {
+            json &list = request[json::json_pointer(pointer)];
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end());
+        };
+    };
+    const std::vector<Case> cases = {
+        // Fields and sensor parts left out read back as not in use; a part for a sensor the configuration does not
+        // have is refused.
+        {35, "JUP", cut(part + "/fields", 2), "", {{part + "/fields/2", withId(notInUse, 3)}}},
+        {30, "JUP", cut(part + "/fields", 1), "", {{part + "/fields/3", withId(notInUse, 4)}}},
+        {33,
+         "JUP",
+         cut("/dynamic_configs/0/sensor_configs", 1),
+         "",
+         {{"/dynamic_configs/0/sensor_configs/1/sensor_id", 2},
+          {"/dynamic_configs/0/sensor_configs/1/fields/0", withId(notInUse, 1)}}},
+        {35,
+         "JUP",
+         [](json &request) {
+             json &parts = request["dynamic_configs"][0]["sensor_configs"];
+             parts.push_back(parts[1]);
+         },
+         "parse-params-error",
+         {}},
+        // Gain and static-object detection from revision 26, for the family with corridors only.
+        {25,
+         "JUP",
+         [&](json &request) {
+             set(field + "/static_objects_detection", true)(request);
+             set(field + "/rcs_gain", -10.0)(request);
+         },
+         "",
+         {{field + "/static_objects_detection", false}, {field + "/rcs_gain", -20.0}}},
+        {26, "JUP", set(field + "/rcs_gain", -10.0), "", {{field + "/rcs_gain", -10.0}}},
+        {35,
+         "ULVAR(V2)",
+         [&](json &request) {
+             set(field + "/corridor_left", 100)(request);
+             set(field + "/corridor_right", 200)(request);
+             set(field + "/static_objects_detection", true)(request);
+             set(field + "/rcs_gain", -10.0)(request);
+         },
+         "",
+         {{field + "/corridor_left", 0},
+          {field + "/corridor_right", 0},
+          {field + "/shape_type", "cone"},
+          {field + "/static_objects_detection", false},
+          {field + "/rcs_gain", -20.0}}},
+        // Below revision 34 the family without corridors keeps two fields.
+        {33, "ULVAR(V1)", set(part + "/fields/2/distance", 1000), "parse-params-error", {}},
+        {30, "ULVAR(V2)", set(part + "/fields/3/distance", 10), "parse-params-error", {}},
+        {33,
+         "ULVAR(V1)",
+         set(part + "/fields/3/working_mode", 1),
+         "",
+         {{part + "/fields/3", withId(notInUse, 4)}, {part + "/fields/1/distance", 1000}}},
+        {34, "ULVAR(V1)", set(part + "/fields/2/distance", 1000), "", {{part + "/fields/2/distance", 1000}}},
+        // And of their edges a narrow (50 degrees) or a wide field: one in use with other edges is refused, one not in
+        // use reads back as a controller reads it.
+        {33, "ULVAR(V1)", set(field + "/fov_left", 45), "parse-params-error", {}},
+        {33,
+         "ULVAR(V1)",
+         [&](json &request) {
+             set(field + "/fov_left", 25)(request);
+             set(field + "/fov_right", 25)(request);
+         },
+         "",
+         {{field + "/fov_left", 25}, {field + "/fov_right", 25}}},
+        {33,
+         "ULVAR(V2)",
+         [&](json &request) {
+             set(part + "/fields/1/distance", 0)(request);
+             set(part + "/fields/1/fov_left", 10)(request);
+             set(part + "/fields/1/fov_right", 40)(request);
+         },
+         "",
+         {{part + "/fields/1/fov_left", 25}, {part + "/fields/1/fov_right", 25}}},
+        {30,
+         "ULVAR(V1)",
+         cut(part + "/fields", 1),
+         "",
+         {{part + "/fields/1/fov_left", 55}, {part + "/fields/1/fov_right", 55}}},
+        {34, "ULVAR(V1)", set(field + "/fov_left", 45), "", {{field + "/fov_left", 45}}},
+        // The sensor family is the device's own: a configuration for another family is refused, one that leaves it
+        // out is judged by the device's.
+        {35, "JUP", set("/sensors_model", "ULVAR(V1)"), "parse-params-error", {}},
+        {33, "ULVAR(V1)", set("/sensors_model", "JUP"), "parse-params-error", {}},
+        {35,
+         "JUP",
+         [&](json &request) {
+             request.erase("sensors_model");
+             set(field + "/corridor_left", 100)(request);
+         },
+         "",
+         {{field + "/corridor_left", 100}, {"/sensors_model", "JUP"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "revision " << c.revision << " " << c.family << ", case "
+                                        << &c - cases.data());
+        std::filesystem::remove(devicePath);
+        // The fields in use of the family without corridors are wide, as its defaults.
+        const auto asTheFamilyHoldsThem = [&](json &contents) {
+            contents["param_vers"] = c.revision;
+            contents["sensors_model"] = c.family;
+            for (json &set : contents["dynamic_configs"]) {
+                for (json &sensorPart : set["sensor_configs"]) {
+                    for (json &one : sensorPart["fields"]) {
+                        if (std::string(c.family) != "JUP" && one["distance"] != 0) {
+                            one["fov_left"] = 55;
+                            one["fov_right"] = 55;
+                        }
+                    }
+                }
+            }
+        };
+        editDeviceFile(asTheFamilyHoldsThem);
+        auto mock = connected();
+        const json memoryBefore = current(*mock);
+        const std::string fileBefore = readFile(devicePath);
+        json request = held;
+        asTheFamilyHoldsThem(request);
+        c.edit(request);
+        Corvane::ConfigurationParams received;
+        ASSERT_TRUE(received.parse(&request));
+        std::string hash;
+        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        EXPECT_EQ(result.errorCode, c.word);
+        if (!result.ok) {
+            EXPECT_TRUE(current(*mock) == memoryBefore);
+            EXPECT_EQ(readFile(devicePath), fileBefore);
+            continue;
+        }
+        const json after = current(*mock);
+        for (const auto &[pointer, value] : c.read) {
+            EXPECT_EQ(after.value(json::json_pointer(pointer), json()), value) << pointer;
+        }
+        for (const json &set : after["dynamic_configs"]) {
+            EXPECT_EQ(set["sensor_configs"].size(), 2u);
+            for (const json &sensorPart : set["sensor_configs"]) {
+                EXPECT_EQ(sensorPart["fields"].size(), 4u);
+            }
         }
     }
 }

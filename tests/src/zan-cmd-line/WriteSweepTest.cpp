@@ -14,6 +14,7 @@
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "MockComManager.h"
+#include "ParserAndFormatters.h"
 #include "RequestIntake.h"
 #include "RequestMapping.h"
 #include "RunOperation.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -615,6 +617,190 @@ TEST_P(WriteSweepTest, EachMemberIsKeptAsGivenOrRefusedWithTheDeviceUnchanged)
     configuration["model"] = "K410A-PNS";
     MockDevice mock(configuration);
     sweep(simulator, &mock);
+}
+
+// The fields of a field set as a controller of each revision and sensor family keeps them, on the simulator and on
+// the mock device holding the same configuration: a sensor part's fields or a field set's sensor parts left out
+// read back as fields not in use; the family without corridors keeps no corridors, static-object detection or gain
+// (read back as 0, false and the raw 0), and below revision 34 only its first two fields, so a third one in use is
+// refused with nothing sent or written, and one not in use reads back as one.
+class FieldsAsAControllerKeepsThemTest : public ::testing::Test {
+protected:
+    FieldsAsAControllerKeepsThemTest()
+    {
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+    ~FieldsAsAControllerKeepsThemTest() override
+    {
+        capabilityFlags = {};
+        comSessionState = {};
+    }
+
+    ScopedFakeClock clock;
+};
+
+TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMockAsOnTheSimulator)
+{
+    const json::json_pointer parts("/dynamic_configs/0/sensor_configs");
+    const json::json_pointer fields = parts / 0 / "fields";
+    const json notInUse = [] {
+        json field = {{"corridor_left", 0},   {"corridor_right", 0},  {"distance", 0},
+                      {"fov_left", 0},        {"fov_right", 0},       {"rcs_gain", -20.0},
+                      {"restart_timeout", 0}, {"shape_type", "cone"}, {"static_objects_detection", false},
+                      {"working_mode", 0}};
+        return field;
+    }();
+    struct Case {
+        const char *what;
+        std::function<void(json &)> edit;
+        // Where it is refused: below revision 34 without corridors, or where the record carries no corridors.
+        bool refusedWithTwoFields;
+        bool refusedWithoutCorridorRecord;
+        bool refused = false;
+    };
+    const auto cut = [](json &list, std::size_t size) { list.erase(list.begin() + size, list.end()); };
+    const std::vector<Case> cases = {
+        {"one field", [&](json &c) { cut(c[fields], 1); }, false, false},
+        {"two fields", [&](json &c) { cut(c[fields], 2); }, false, false},
+        {"three fields", [&](json &c) { cut(c[fields], 3); }, false, false},
+        {"one sensor part", [&](json &c) { cut(c[parts], 1); }, false, false},
+        {"corridors, static-object detection and gain",
+         [&](json &c) {
+             c[fields][0].update({{"static_objects_detection", true}, {"rcs_gain", -10.0}});
+             c[fields][1].update({{"corridor_left", 500}, {"corridor_right", 700}});
+         },
+         false, true},
+        {"a third field in use",
+         [&](json &c) {
+             c[fields][2].update({{"working_mode", 1}, {"distance", 3000}});
+         },
+         true, false},
+        {"a fourth field not in use",
+         [&](json &c) {
+             c[fields][3].update({{"working_mode", 1}, {"fov_left", 55}});
+         },
+         false, false},
+        {"a sensor part for a sensor the configuration does not have",
+         [&](json &c) { c[parts].push_back(c[parts][1]); }, false, false, true},
+        // Below revision 34 the family without corridors keeps a narrow (50 degrees) or a wide field.
+        {"a narrow field in use",
+         [&](json &c) {
+             c[fields][0].update({{"fov_left", 25}, {"fov_right", 25}});
+         },
+         false, false},
+        {"a field in use neither narrow nor wide",
+         [&](json &c) {
+             c[fields][0].update({{"fov_left", 45}, {"fov_right", 45}});
+         },
+         true, false},
+        {"a field not in use of other edges",
+         [&](json &c) {
+             c[fields][1].update({{"distance", 0}, {"fov_left", 10}, {"fov_right", 10}});
+         },
+         false, false},
+    };
+    for (const u32 revision : {30u, 33u, 35u}) {
+        for (const u32 family : {u32{SensorFamilyJup}, u32{SensorFamilyUlvarV1}}) {
+            const bool corridors = family == SensorFamilyJup;
+            SCOPED_TRACE(testing::Message() << "revision " << revision << ", family " << family);
+            SimulatorDevice simulator(revision);
+            simulator.controller.configure(
+                [family](SimulatedController::State &s) { s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = family; });
+            // Every field the record carries in use, on a width both families keep (the family without corridors
+            // keeps a narrow or a wide field below revision 34).
+            json full = simulator.read();
+            ASSERT_EQ(full["sensors_model"], corridors ? "JUP" : "ULVAR(V1)");
+            const bool twoFields = !corridors && revision < 34;
+            for (json &part : full[parts]) {
+                for (std::size_t f = 0; f < part["fields"].size(); ++f) {
+                    const bool used = !twoFields || f < 2;
+                    part["fields"][f].update({{"working_mode", used ? 1 : 0},
+                                              {"restart_timeout", used ? 100 * (f + 1) : 0},
+                                              {"distance", used ? 1000 * (f + 1) : 0},
+                                              {"fov_left", used ? 55 : 0},
+                                              {"fov_right", used ? 55 : 0}});
+                }
+            }
+            const Answer taken = simulator.write(full);
+            ASSERT_EQ(taken.word, "success");
+            const json base = taken.readBack;
+            ASSERT_EQ(base[fields][1]["distance"], 2000);
+            simulator.keep();
+            json configuration = base;
+            configuration["model"] = "K410A-PNS";
+            MockDevice mock(configuration);
+            const Answer mockTaken = mock.write(mock.read());
+            ASSERT_EQ(mockTaken.word, "success");
+            // The mock device's own identity (its model) stays as it holds it.
+            const json mockBase = mockTaken.readBack;
+            ASSERT_EQ(mockBase[parts], base[parts]);
+            mock.keep();
+
+            for (const Case &c : cases) {
+                SCOPED_TRACE(c.what);
+                json given = base;
+                c.edit(given);
+                json givenToMock = mockBase;
+                c.edit(givenToMock);
+                simulator.controller.clearRequests();
+                const Answer onSimulator = simulator.write(given);
+                const Answer onMock = mock.write(givenToMock);
+                EXPECT_EQ(onMock.word, onSimulator.word);
+                // Revision 30's stream of the family with corridors carries none.
+                const bool noCorridorRecord = corridors && revision < 32;
+                if (c.refused || (c.refusedWithTwoFields && twoFields) ||
+                    (c.refusedWithoutCorridorRecord && noCorridorRecord)) {
+                    EXPECT_EQ(onSimulator.word, "parse-params-error");
+                    EXPECT_TRUE(simulator.controller.requests().empty()) << "nothing is sent";
+                    EXPECT_TRUE(simulator.unchanged());
+                    EXPECT_TRUE(mock.unchanged()) << "nothing is written";
+                    continue;
+                }
+                ASSERT_EQ(onSimulator.word, "success");
+                ASSERT_EQ(onMock.word, "success");
+                const json &read = onSimulator.readBack[parts];
+                // Below revision 34 the family without corridors keeps of a field's width only whether it is narrow
+                // (50 degrees) or wide: its first two fields read back as 25 and 25 or 55 and 55 degrees, on a
+                // controller and on the mock device.
+                EXPECT_EQ(onMock.readBack[parts], read);
+                // What the simulator reads back: four fields in each of its two sensor parts, those left out or not
+                // carried not in use, and the given ones as given but what the family does not keep.
+                ASSERT_EQ(read.size(), 2u);
+                for (std::size_t s = 0; s < read.size(); ++s) {
+                    ASSERT_EQ(read[s]["fields"].size(), 4u);
+                    for (std::size_t f = 0; f < 4; ++f) {
+                        json expected = s < given[parts].size() && f < given[parts][s]["fields"].size()
+                                            ? given[parts][s]["fields"][f]
+                                            : notInUse;
+                        expected["id"] = f + 1;
+                        if (twoFields && f >= 2) {
+                            expected = notInUse;
+                            expected["id"] = f + 1;
+                        }
+                        if (twoFields && f < 2) {
+                            const int half =
+                                expected["fov_left"].get<int>() + expected["fov_right"].get<int>() == 50 ? 25 : 55;
+                            expected["fov_left"] = half;
+                            expected["fov_right"] = half;
+                        }
+                        if (!corridors) {
+                            expected.update({{"corridor_left", 0},
+                                             {"corridor_right", 0},
+                                             {"shape_type", "cone"},
+                                             {"static_objects_detection", false},
+                                             {"rcs_gain", -20.0}});
+                        } else if (expected["corridor_left"] != 0 || expected["corridor_right"] != 0) {
+                            expected["shape_type"] = "corridor";
+                        }
+                        EXPECT_EQ(read[s]["fields"][f], expected) << "sensor " << s + 1 << ", field " << f + 1;
+                    }
+                }
+                simulator.restore();
+                mock.restore();
+            }
+        }
+    }
 }
 
 std::vector<SweepCase> sweepCases()
