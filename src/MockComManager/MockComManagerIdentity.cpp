@@ -83,17 +83,6 @@ bool MockComManager::getControllerFwHwRev(u8 first, u8 last, u32 *values)
     return true;
 }
 
-void MockComManager::getSensorsInternalFw(u32 count, u32 *values)
-{
-    if (values == nullptr) {
-        return;
-    }
-    std::int32_t family = SensorFamilyUlvarV2;
-    parseSensorsModel(family);
-    const u32 value = family == SensorFamilyJup ? 0x5001Au : 0u;
-    std::fill(values, values + count, value);
-}
-
 bool MockComManager::changeSensorSerialFormat(u8, u8, u8)
 {
     return true;
