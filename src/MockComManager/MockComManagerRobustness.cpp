@@ -18,7 +18,6 @@
 #include "ZANUpdate.h"
 
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -29,39 +28,13 @@ using namespace MockDetail;
 
 namespace {
 
-// What the sensors of the JUP family run when their file does not say: an internal firmware that needs the fix.
-constexpr u32 kDefaultJupInternalFirmware = 0x5001A; // 5.0.26
 // What they run once a package has fixed them.
 constexpr u32 kFixedInternalFirmware = 0x50021; // 5.0.33
-
-// "a.b.c", each part below 256, as the configuration read writes the word; none for anything else.
-std::optional<u32> internalFirmwareWord(const std::string &text)
-{
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &a, &b, &c, &tail) != 3 || a > 255 || b > 255 || c > 255) {
-        return std::nullopt;
-    }
-    return (a << 16) | (b << 8) | c;
-}
 
 std::string internalFirmwareText(u32 word)
 {
     return std::to_string((word >> 16) & 0xFFu) + "." + std::to_string((word >> 8) & 0xFFu) + "." +
            std::to_string(word & 0xFFu);
-}
-
-SensorParam *sensorWithId(std::vector<SensorParam> &sensors, u32 node)
-{
-    for (SensorParam &sensor : sensors) {
-        std::uint8_t id = 0;
-        if (sensorIdOf(sensor, id) && id == node) {
-            return &sensor;
-        }
-    }
-    return nullptr;
 }
 
 // What the fix reads of the configuration being written, as a controller's conversion puts it in the record: the
@@ -136,28 +109,6 @@ std::optional<u8> sensorsThePackageUpdates(const std::string &path, const std::v
 }
 
 } // namespace
-
-void MockComManager::getSensorsInternalFw(u32 count, u32 *values)
-{
-    if (values == nullptr) {
-        return;
-    }
-    std::int32_t family = SensorFamilyUlvarV2;
-    parseSensorsModel(family);
-    const u32 familyDefault = family == SensorFamilyJup ? kDefaultJupInternalFirmware : 0u;
-    std::vector<SensorParam> sensors;
-    configuredSensors(sensors);
-    for (u32 i = 0; i < count; ++i) {
-        // A sensor that is not there or not connected does not answer: 0, as a controller reads it.
-        const SensorParam *sensor = sensorWithId(sensors, i + 1);
-        std::uint32_t connected = 1;
-        if (sensor == nullptr || (uint32Of(*sensor, "connected", connected) && connected == 0)) {
-            values[i] = 0;
-            continue;
-        }
-        values[i] = internalFirmwareWord(textOf(*sensor, "firmware_vers_internal")).value_or(familyDefault);
-    }
-}
 
 ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &merged, const std::string &firmwarePath,
                                                         bool skip)
