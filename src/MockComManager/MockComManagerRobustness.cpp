@@ -28,7 +28,7 @@ using namespace MockDetail;
 
 namespace {
 
-// What they run once a package has fixed them.
+// What a sensor runs once a package has fixed it: the first internal firmware past those that need the fix.
 constexpr u32 kFixedInternalFirmware = 0x50021; // 5.0.33
 
 std::string internalFirmwareText(u32 word)
