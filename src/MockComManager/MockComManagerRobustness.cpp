@@ -20,6 +20,7 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace Corvane {
@@ -108,6 +109,24 @@ std::optional<u8> sensorsThePackageUpdates(const std::string &path, const std::v
     return updated;
 }
 
+// A sensor's "environmental_robustness_2" as a controller reads it back after a write where it does not keep it:
+// below the feature's revision its read has no such member, and with sensors of another family than JUP it reads
+// the feature off. The member is taken there and ignored, not refused: a configuration read may carry it.
+void robustness2AsAControllerReadsIt(std::vector<SensorParam> &sensors, bool supportedRevision)
+{
+    for (SensorParam &sensor : sensors) {
+        if (supportedRevision) {
+            sensor.setUInt32("environmental_robustness_2", 0);
+            continue;
+        }
+        BaseJsonParam::Map members = sensor.getMap();
+        if (const auto found = members.find(std::string_view("environmental_robustness_2")); found != members.end()) {
+            members.erase(found);
+            sensor.assignMap(std::move(members));
+        }
+    }
+}
+
 } // namespace
 
 ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &merged, const std::string &firmwarePath,
@@ -125,13 +144,16 @@ ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &mer
         const SensorParam *before = sensorIdOf(sensor, id) ? sensorWithId(held, id) : nullptr;
         sensor.setFirmwareVersInternal(before != nullptr ? textOf(*before, "firmware_vers_internal") : std::string());
     }
+    const RawSystemConfiguration record = robustnessRecordOf(merged);
+    if (!CommitHiddenParams::robustnessSupported(record)) {
+        robustness2AsAControllerReadsIt(sensors, controllerHas(kEnvironmentalRobustnessRevision));
+    }
     merged.setSensors(sensors);
     if (skip) {
         return {};
     }
     ZAN_LOG_INFO("RCS FW PATH: %s", firmwarePath);
 
-    const RawSystemConfiguration record = robustnessRecordOf(merged);
     const u32 n = CommitHiddenParams::sensorCount(record);
     std::string customerCode;
     getSerialNumber(10, nullptr, &customerCode, false);

@@ -129,8 +129,8 @@ public:
     MockComManager mock;
 };
 
-// A case: how both devices are set up (sensor 2, of a compatible model, asks for the feature), the request's
-// firmware path, and what both answer.
+// A case: how both devices are set up (sensor 2 is of a compatible model), the request's firmware path, what both
+// answer, and sensor 2's "environmental_robustness_2" written.
 struct Case {
     const char *name;
     u32 revision;
@@ -139,6 +139,7 @@ struct Case {
     enum class Path { None, Package, Missing, NotAPackage } path;
     const char *word;
     bool switched = false; // the fix switched the feature on: it reads back as written
+    bool written = true;   // the "environmental_robustness_2" written
 };
 
 void setInternal(json &file, u32 word)
@@ -150,12 +151,19 @@ void setInternal(json &file, u32 word)
 const Case kCases[] = {
     {"revision below 32", 30, [](auto &s) { s.sensors[1].variables[56] = kOldInternal; },
      [](json &f) { setInternal(f, kOldInternal); }, Case::Path::None, "success"},
+    // A device file of an older mock that holds the member still loads; a write leaves it as a controller reads it.
+    {"revision below 32, switched off", 30, [](auto &) {},
+     [](json &f) { f["sensors"][1]["environmental_robustness_2"] = 1; }, Case::Path::None, "success", false, false},
     {"sensors of another family", 33,
      [](auto &s) {
          s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = SensorFamilyUlvarV2;
          s.sensors[1].variables[56] = kOldInternal;
      },
      [](json &f) { f["sensors_model"] = formatSensorFamily(SensorFamilyUlvarV2); }, Case::Path::None, "success"},
+    {"sensors of another family, switched off", 33,
+     [](auto &s) { s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = SensorFamilyUlvarV1; },
+     [](json &f) { f["sensors_model"] = formatSensorFamily(SensorFamilyUlvarV1); }, Case::Path::None, "success", false,
+     false},
     {"customer code not of the default edition", 33,
      [](auto &s) {
          s.customerCode = parseShortSerialNumber("XY001");
@@ -220,7 +228,7 @@ TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSam
             SCOPED_TRACE(device == &mock ? "mock" : "simulator");
             json config = device->read();
             ASSERT_TRUE(config.is_object());
-            config["sensors"][1]["environmental_robustness_2"] = true;
+            config["sensors"][1]["environmental_robustness_2"] = c.written;
             request["params"] = config;
             const std::string fileBefore = readFile(mock.file);
             const SimulatedController::State before = simulator.controller.state();
@@ -245,8 +253,8 @@ TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSam
                 EXPECT_EQ(sensor["firmware_vers_internal"], "5.0.33");
             }
         }
-        // Where a controller reads the state from its JUP sensors (revision 32 on), both read back the same.
-        if (readBack.size() == 2 && c.revision >= 32 && std::string(c.name) != kCases[1].name) {
+        // Both read back the same, where a controller keeps the member and where it does not.
+        if (readBack.size() == 2) {
             EXPECT_EQ(readBack[1].value("environmental_robustness_2", json()),
                       readBack[0].value("environmental_robustness_2", json()));
             EXPECT_EQ(readBack[1].value("firmware_vers_internal", json()),
