@@ -110,8 +110,9 @@ std::optional<u8> sensorsThePackageUpdates(const std::string &path, const std::v
 }
 
 // A sensor's "environmental_robustness_2" as a controller reads it back after a write where it does not keep it:
-// below the feature's revision its read has no such member, and with sensors of another family than JUP it reads
-// the feature off. The member is taken there and ignored, not refused: a configuration read may carry it.
+// below the feature's revision its read has no such member (nor "environmental_robustness"), and with sensors of
+// another family than JUP it reads the feature off. The member is taken there and ignored, not refused: a
+// configuration read may carry it.
 void robustness2AsAControllerReadsIt(std::vector<SensorParam> &sensors, bool supportedRevision)
 {
     for (SensorParam &sensor : sensors) {
@@ -120,10 +121,12 @@ void robustness2AsAControllerReadsIt(std::vector<SensorParam> &sensors, bool sup
             continue;
         }
         BaseJsonParam::Map members = sensor.getMap();
-        if (const auto found = members.find(std::string_view("environmental_robustness_2")); found != members.end()) {
-            members.erase(found);
-            sensor.assignMap(std::move(members));
+        for (const char *key : {"environmental_robustness", "environmental_robustness_2"}) {
+            if (const auto found = members.find(std::string_view(key)); found != members.end()) {
+                members.erase(found);
+            }
         }
+        sensor.assignMap(std::move(members));
     }
 }
 

@@ -229,6 +229,10 @@ TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSam
             json config = device->read();
             ASSERT_TRUE(config.is_object());
             config["sensors"][1]["environmental_robustness_2"] = c.written;
+            // Below the feature's revision the first switch is not refused either: a controller has no place for it.
+            if (c.revision < 32) {
+                config["sensors"][1]["environmental_robustness"] = true;
+            }
             request["params"] = config;
             const std::string fileBefore = readFile(mock.file);
             const SimulatedController::State before = simulator.controller.state();
@@ -257,6 +261,8 @@ TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSam
         if (readBack.size() == 2) {
             EXPECT_EQ(readBack[1].value("environmental_robustness_2", json()),
                       readBack[0].value("environmental_robustness_2", json()));
+            EXPECT_EQ(readBack[1].value("environmental_robustness", json()),
+                      readBack[0].value("environmental_robustness", json()));
             EXPECT_EQ(readBack[1].value("firmware_vers_internal", json()),
                       readBack[0].value("firmware_vers_internal", json()));
         }
