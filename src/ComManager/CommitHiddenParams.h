@@ -7,6 +7,7 @@
 #include "RawSystemConfiguration.h"
 #include "ZANPayloadStatus.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,37 @@ public:
     // 5.0.32. True when any bit is set.
     static bool getSensorUpgradeMask(const RawSystemConfiguration &record, const u32 internalFirmware[],
                                      std::vector<SensorInfo> sensorList, u8 &mask);
+
+    // The rules of the fix, without a device: the run above decides by them, and the mock device answers a write
+    // by them as a controller would.
+    // The fix applies on this controller's revision (32 and later) to JUP sensors only.
+    static bool robustnessSupported(const RawSystemConfiguration &record);
+    // A customer code (the serial number of node 10, as text) of the default edition enables the feature.
+    static bool customerCodeEnablesRobustness(const std::string &customerCode);
+    // Sensor i (from 0) asks for the feature.
+    static bool robustnessAsked(const RawSystemConfiguration &record, u32 i);
+    // Model types whose sensors can switch the feature.
+    static bool robustnessCompatibleModel(u32 modelType);
+    // The first sensor (from 0) that asks for the feature and gave no internal firmware word; none when all did.
+    static std::optional<u32> robustnessSensorNotConnected(const RawSystemConfiguration &record,
+                                                           const u32 internalFirmware[]);
+    // A firmware path that names a package the fix can run (it ends in ".cfw").
+    static bool robustnessPackagePath(const std::string &firmwarePath);
+
+    // How a run ends before it writes anything to a sensor, given what the controller answers: skipped (success,
+    // nothing touched), failed with a word, or going on with the firmware update of `upgradeMask` (when not 0)
+    // and then the feature's state.
+    struct RobustnessPlan {
+        enum class Outcome { Skip, Fail, Proceed };
+        Outcome outcome = Outcome::Skip;
+        std::string word;
+        u8 upgradeMask = 0;
+    };
+    // `customerCode` null: the code could not be read.
+    static RobustnessPlan planEnvironmentalRobustness(const RawSystemConfiguration &record,
+                                                      const std::string *customerCode,
+                                                      const std::vector<SensorInfo> &sensors,
+                                                      const u32 internalFirmware[], const std::string &firmwarePath);
 
     // What the hidden steps and the robustness fix read of a record alike: the sensors it names (at most
     // ZAN_PAYLOAD_SENSORS), whether sensor i (from 0) asks for the feature in the legacy flag word, and whether its

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace Corvane {
@@ -29,20 +30,10 @@ constexpr int kFirmwareAttempts = 3;
 constexpr int kSettingAttempts = 5;
 constexpr u32 kAfterUpdateWaitMs = 15'000;
 
-bool asksForFeature(const RawSystemConfiguration &record, u32 i)
-{
-    return CommitHiddenParams::legacyRobustnessAsked(record, i) || record.environmentalRobustness2[i] != 0;
-}
-
 // A sensor without an identity entry counts as not compatible.
 u32 modelTypeOf(const std::vector<SensorInfo> &sensors, u32 i)
 {
     return i < sensors.size() ? getSensorModelType(sensors[i].getHwid()) : 0;
-}
-
-bool compatibleModel(u32 type)
-{
-    return type == 4 || type == 9 || type == 13;
 }
 
 // Internal version 5.0.0 to 5.0.32; bits 24-31 are not looked at.
@@ -88,7 +79,7 @@ struct ServiceUser {
 // The feature needs revision 32, JUP sensors and a customer code that enables it; otherwise the run skips.
 void checkFeatureAvailable(ComManager &manager, const RawSystemConfiguration &record)
 {
-    if (!controllerHas(kEnvironmentalRobustnessRevision) || !CommitHiddenParams::jupSensors(record)) {
+    if (!CommitHiddenParams::robustnessSupported(record)) {
         ZAN_LOG_ERROR("[EnvironmentalRobustness] Unsupported system configuration: skipping");
         skip();
     }
@@ -98,7 +89,7 @@ void checkFeatureAvailable(ComManager &manager, const RawSystemConfiguration &re
         ZAN_LOG_ERROR("[EnvironmentalRobustness] Cannot read customer code: skipping");
         skip();
     }
-    if (customerCode.size() < 2 || customerCode.compare(0, 2, "WW") != 0) {
+    if (!CommitHiddenParams::customerCodeEnablesRobustness(customerCode)) {
         ZAN_LOG_INFO("[EnvironmentalRobustness] Customer code does not enable the feature: skipping");
         skip();
     }
@@ -108,13 +99,14 @@ void checkFeatureAvailable(ComManager &manager, const RawSystemConfiguration &re
 std::array<bool, ZAN_PAYLOAD_SENSORS> involvedSensors(const RawSystemConfiguration &record, u32 n,
                                                       const SensorWords &internalFirmware)
 {
+    if (const std::optional<u32> absent =
+            CommitHiddenParams::robustnessSensorNotConnected(record, internalFirmware.data())) {
+        ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", *absent + 1);
+        fail(ErrorWord::SensorsDisconnectedError);
+    }
     std::array<bool, ZAN_PAYLOAD_SENSORS> involved{};
     for (u32 i = 0; i < n; ++i) {
-        involved[i] = asksForFeature(record, i);
-        if (involved[i] && internalFirmware[i] == 0) {
-            ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i is not connected and it cannot be checked", i + 1);
-            fail(ErrorWord::SensorsDisconnectedError);
-        }
+        involved[i] = CommitHiddenParams::robustnessAsked(record, i);
     }
     return involved;
 }
@@ -135,7 +127,7 @@ void upgradeOldFirmware(ComManager &manager, const RawSystemConfiguration &recor
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] Retry: %?i", attempt);
         serviceUser.make(manager);
         ZAN_LOG_DEBUG("[EnvironmentalRobustness] Start FW upgrade: %s", firmwarePath);
-        if (firmwarePath.size() < 4 || firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") != 0) {
+        if (!CommitHiddenParams::robustnessPackagePath(firmwarePath)) {
             ZAN_LOG_ERROR("[EnvironmentalRobustness] ERROR - Unrecognized FW upgrade format");
             fail(ErrorWord::RcsFixFwOpenError);
         }
@@ -182,7 +174,7 @@ bool readFeatureStates(ComManager &manager, const RawSystemConfiguration &record
     for (u32 i = 0; i < n; ++i) {
         const u32 type = modelTypeOf(sensors, i);
         const u32 requested = record.environmentalRobustness2[i];
-        if (!compatibleModel(type)) {
+        if (!CommitHiddenParams::robustnessCompatibleModel(type)) {
             ZAN_LOG_ERROR("[EnvironmentalRobustness] Sensor %?i has not compatible type %s and will be skipped", i + 1,
                           formatSensorModelType(static_cast<std::int32_t>(type)));
             continue;
@@ -217,7 +209,7 @@ void switchFeature(ComManager &manager, const RawSystemConfiguration &record, co
         bool allSet = true;
         for (u32 i = 0; i < n; ++i) {
             const u32 requested = record.environmentalRobustness2[i];
-            if (!compatibleModel(modelTypeOf(sensors, i)) || current[i] == requested) {
+            if (!CommitHiddenParams::robustnessCompatibleModel(modelTypeOf(sensors, i)) || current[i] == requested) {
                 continue;
             }
             ZAN_LOG_DEBUG("[EnvironmentalRobustness] Set value for sensor %?i to %?i", i + 1, requested);
@@ -239,6 +231,68 @@ void switchFeature(ComManager &manager, const RawSystemConfiguration &record, co
 
 } // namespace
 
+bool CommitHiddenParams::robustnessSupported(const RawSystemConfiguration &record)
+{
+    return controllerHas(kEnvironmentalRobustnessRevision) && jupSensors(record);
+}
+
+bool CommitHiddenParams::customerCodeEnablesRobustness(const std::string &customerCode)
+{
+    return customerCode.size() >= 2 && customerCode.compare(0, 2, "WW") == 0;
+}
+
+bool CommitHiddenParams::robustnessAsked(const RawSystemConfiguration &record, u32 i)
+{
+    return i < ZAN_PAYLOAD_SENSORS && (legacyRobustnessAsked(record, i) || record.environmentalRobustness2[i] != 0);
+}
+
+bool CommitHiddenParams::robustnessCompatibleModel(u32 modelType)
+{
+    return modelType == 4 || modelType == 9 || modelType == 13;
+}
+
+std::optional<u32> CommitHiddenParams::robustnessSensorNotConnected(const RawSystemConfiguration &record,
+                                                                    const u32 internalFirmware[])
+{
+    const u32 n = sensorCount(record);
+    for (u32 i = 0; i < n; ++i) {
+        if (robustnessAsked(record, i) && internalFirmware[i] == 0) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool CommitHiddenParams::robustnessPackagePath(const std::string &firmwarePath)
+{
+    return firmwarePath.size() >= 4 && firmwarePath.compare(firmwarePath.size() - 4, 4, ".cfw") == 0;
+}
+
+CommitHiddenParams::RobustnessPlan
+CommitHiddenParams::planEnvironmentalRobustness(const RawSystemConfiguration &record, const std::string *customerCode,
+                                                const std::vector<SensorInfo> &sensors, const u32 internalFirmware[],
+                                                const std::string &firmwarePath)
+{
+    RobustnessPlan plan;
+    if (!robustnessSupported(record) || customerCode == nullptr || !customerCodeEnablesRobustness(*customerCode)) {
+        return plan;
+    }
+    plan.outcome = RobustnessPlan::Outcome::Fail;
+    if (robustnessSensorNotConnected(record, internalFirmware)) {
+        plan.word = ErrorWord::SensorsDisconnectedError;
+        return plan;
+    }
+    u8 mask = 0;
+    if (getSensorUpgradeMask(record, internalFirmware, sensors, mask) && !robustnessPackagePath(firmwarePath)) {
+        // No path, or one that names no package: the run stops before its first update.
+        plan.word = ErrorWord::RcsFixFwOpenError;
+        return plan;
+    }
+    plan.outcome = RobustnessPlan::Outcome::Proceed;
+    plan.upgradeMask = mask;
+    return plan;
+}
+
 bool CommitHiddenParams::getSensorUpgradeMask(const RawSystemConfiguration &record, const u32 internalFirmware[],
                                               std::vector<SensorInfo> sensorList, u8 &mask)
 {
@@ -246,8 +300,8 @@ bool CommitHiddenParams::getSensorUpgradeMask(const RawSystemConfiguration &reco
     bool any = false;
     const u32 n = sensorCount(record);
     for (u32 i = 0; i < n; ++i) {
-        const bool requested = asksForFeature(record, i);
-        const bool supported = compatibleModel(modelTypeOf(sensorList, i));
+        const bool requested = robustnessAsked(record, i);
+        const bool supported = robustnessCompatibleModel(modelTypeOf(sensorList, i));
         const bool upgrade = requested && supported && oldInternalFirmware(internalFirmware[i]);
         if (upgrade) {
             mask = static_cast<u8>(mask | (1u << i));

@@ -197,6 +197,11 @@ private:
     // Lays `ours` (this process's change since storedContents) over the file as it is now, under the device
     // file's lock, and brings the in-memory configuration up to what the file then holds.
     bool writeOverStoredFile(const nlohmann::json &ours, bool plain);
+    // The environmental-robustness fix of a configuration write (MockComManagerRobustness.cpp), on the device's
+    // configuration as the write leaves it: the word a controller in the device's state refuses it with, or
+    // success with the sensors' state in `merged`. A sensor's internal firmware stays the device's own, also with
+    // `skip`, which leaves the fix out.
+    ErrCodeRetVal_t environmentalRobustness(ConfigurationParams &merged, const std::string &firmwarePath, bool skip);
     bool parseSensorsModel(std::int32_t &family) const;
     bool configuredSensors(std::vector<SensorParam> &sensors) const;
     bool hasSensorWithId(u8 node) const;

@@ -571,7 +571,7 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
 }
 
 ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *received, std::string rcsFwUpdatePath,
-                                                           std::string *hash, bool, bool)
+                                                           std::string *hash, bool, bool skipRcsFix)
 {
     if (received == nullptr || !configuration) {
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
@@ -603,7 +603,9 @@ ErrCodeRetVal_t MockComManager::setJsonSystemConfiguration(ConfigurationParams *
         ZAN_LOG_ERROR("Cannot merge the configuration: %s", std::string(e.what()));
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
-    ZAN_LOG_INFO("RCS FW PATH: %s", rcsFwUpdatePath);
+    if (const ErrCodeRetVal_t fixed = environmentalRobustness(merged, rcsFwUpdatePath, skipRcsFix); !fixed.ok) {
+        return fixed;
+    }
     // The device holds the merge only once its file does: a save that fails leaves both as they were.
     ConfigurationParams previous = std::exchange(*configuration, std::move(merged));
     std::string newHash;

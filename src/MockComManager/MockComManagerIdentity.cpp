@@ -90,8 +90,19 @@ void MockComManager::getSensorsInternalFw(u32 count, u32 *values)
     }
     std::int32_t family = SensorFamilyUlvarV2;
     parseSensorsModel(family);
-    const u32 value = family == SensorFamilyJup ? 0x5001Au : 0u;
-    std::fill(values, values + count, value);
+    const u32 familyDefault = family == SensorFamilyJup ? kDefaultJupInternalFirmware : 0u;
+    std::vector<SensorParam> sensors;
+    configuredSensors(sensors);
+    for (u32 i = 0; i < count; ++i) {
+        // A sensor that is not there or not connected does not answer: 0, as a controller reads it.
+        const SensorParam *sensor = sensorWithId(sensors, i + 1);
+        std::uint32_t connected = 1;
+        if (sensor == nullptr || (uint32Of(*sensor, "connected", connected) && connected == 0)) {
+            values[i] = 0;
+            continue;
+        }
+        values[i] = internalFirmwareWord(textOf(*sensor, "firmware_vers_internal")).value_or(familyDefault);
+    }
 }
 
 bool MockComManager::changeSensorSerialFormat(u8, u8, u8)

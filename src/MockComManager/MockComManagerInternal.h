@@ -13,8 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Corvane::MockDetail {
 
@@ -97,6 +100,36 @@ inline std::string serialTextOf(const SensorParam &sensor)
 inline bool sensorIdOf(const SensorParam &sensor, std::uint8_t &id)
 {
     return tolerant([&] { return sensor.getUInt8("id", id); });
+}
+
+// What the sensors of the JUP family run when the device file does not name it (the configuration read's
+// "firmware_vers_internal" of a sensor): an internal firmware that needs the RCS firmware fix, 5.0.26.
+constexpr std::uint32_t kDefaultJupInternalFirmware = 0x5001A;
+
+// An internal firmware word from its text, "a.b.c" with each part below 256 as the configuration read writes it;
+// none for anything else.
+inline std::optional<std::uint32_t> internalFirmwareWord(const std::string &text)
+{
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &a, &b, &c, &tail) != 3 || a > 255 || b > 255 || c > 255) {
+        return std::nullopt;
+    }
+    return (a << 16) | (b << 8) | c;
+}
+
+// The sensor of `sensors` with the id `node`; null when none has it.
+inline const SensorParam *sensorWithId(const std::vector<SensorParam> &sensors, std::uint32_t node)
+{
+    for (const SensorParam &sensor : sensors) {
+        std::uint8_t id = 0;
+        if (sensorIdOf(sensor, id) && id == node) {
+            return &sensor;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace Corvane::MockDetail

@@ -3,6 +3,7 @@
 #include "ComManagerFixture.h"
 #include "CommitHiddenParams.h"
 #include "ParserAndFormatters.h"
+#include "ScopedSessionRecord.h"
 #include "SensorInfo.h"
 #include "ZipBuilder.h"
 
@@ -142,6 +143,55 @@ TEST_F(RobustnessTest, SkipsWithoutTouchingAnything)
         EXPECT_TRUE(r.ok) << what;
         EXPECT_TRUE(controller.state().secureUpdate.installed.empty()) << what;
         EXPECT_FALSE(controller.state().sensors[0].variables.count(3) != 0) << what;
+    }
+}
+
+// The rules that the run above and the mock device's write decide by, without a device: the gates, a sensor that
+// does not answer, and the package an old firmware needs.
+TEST(RobustnessPlanTest, GatesSensorsAndPackageDecideHowARunEnds)
+{
+    using Outcome = CommitHiddenParams::RobustnessPlan::Outcome;
+    ScopedSessionRecord keep(ScopedSessionRecord::Start::Clear);
+    std::vector<SensorInfo> sensors(2);
+    sensors[0].setHwid(kTypeOther << 18);
+    sensors[1].setHwid(kTypeW << 18);
+    struct Case {
+        const char *what;
+        u32 revision;
+        u32 family;
+        const char *customerCode; // null: unreadable
+        u32 internal;             // of sensor 2, which asks for the feature
+        const char *path;
+        Outcome outcome;
+        const char *word;
+        u8 mask;
+    };
+    const Case cases[] = {
+        {"revision 31", 31, 2, "WW1", kOldInternal, "", Outcome::Skip, "", 0},
+        {"another family", 33, 3, "WW1", kOldInternal, "", Outcome::Skip, "", 0},
+        {"customer code unreadable", 33, 2, nullptr, kOldInternal, "", Outcome::Skip, "", 0},
+        {"customer code JX", 33, 2, "JX123", kOldInternal, "", Outcome::Skip, "", 0},
+        {"customer code W", 33, 2, "W", kOldInternal, "", Outcome::Skip, "", 0},
+        {"not connected", 33, 2, "WW123", 0, "fix.cfw", Outcome::Fail, "sensors-disconnected-error", 0},
+        {"old firmware, no path", 33, 2, "WW123", kOldInternal, "", Outcome::Fail, "rcsfix-fw-open-error", 0},
+        {"old firmware, not a package", 33, 2, "WW123", kOldInternal, "fix.bin", Outcome::Fail, "rcsfix-fw-open-error",
+         0},
+        {"old firmware, a package", 32, 2, "WW123", kOldInternal, "fix.cfw", Outcome::Proceed, "", 0x02},
+        {"current firmware", 35, 2, "WW", kFixedInternal, "", Outcome::Proceed, "", 0},
+    };
+    for (const Case &c : cases) {
+        ScopedSessionRecord::useRevision(c.revision);
+        RawSystemConfiguration record{};
+        record.params[16] = 2;
+        record.params[202] = c.family;
+        record.environmentalRobustness2[1] = 1;
+        const u32 internal[2] = {0x050010, c.internal}; // sensor 1 does not ask: its firmware does not count
+        const std::string code = c.customerCode != nullptr ? c.customerCode : "";
+        const CommitHiddenParams::RobustnessPlan plan = CommitHiddenParams::planEnvironmentalRobustness(
+            record, c.customerCode != nullptr ? &code : nullptr, sensors, internal, c.path);
+        EXPECT_EQ(plan.outcome, c.outcome) << c.what;
+        EXPECT_EQ(plan.word, c.word) << c.what;
+        EXPECT_EQ(plan.upgradeMask, c.mask) << c.what;
     }
 }
 

@@ -158,7 +158,9 @@ TEST_F(MockComManagerTest, AConfigurationIsRefusedOrIgnoredWhereAControllerOfIts
         {35, changed("/sensors/1/environmental_robustness", true), "set-configuration-error"},
         {35, changed("/sensors/0/environmental_robustness", 1), "set-configuration-error"},
         {30, changed("/sensors/1/environmental_robustness", true), ""},
-        {35, changed("/sensors/1/environmental_robustness_2", true), ""},
+        // The second is the fix's: the mock's sensors run an internal firmware that needs the RCS firmware fix,
+        // and no package is given.
+        {35, changed("/sensors/1/environmental_robustness_2", true), "rcsfix-fw-open-error"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "revision " << c.revision << ", case " << &c - cases.data());

@@ -51,9 +51,13 @@ TEST_F(MockComManagerTest, SerialNumbersSensorRecordsAndInternalFirmware)
     EXPECT_EQ(infos[2].getSerialNumber(), "n.a.");
     EXPECT_FALSE(infos[5].isConnected());
 
-    std::uint32_t internal[3] = {};
+    // A JUP sensor whose file does not name its internal firmware runs 5.0.26; a node without a sensor does not
+    // answer.
+    std::uint32_t internal[3] = {1, 1, 1};
     mock->getSensorsInternalFw(3, internal);
-    EXPECT_EQ(internal[2], 0x5001Au);
+    EXPECT_EQ(internal[0], 0x5001Au);
+    EXPECT_EQ(internal[1], 0x5001Au);
+    EXPECT_EQ(internal[2], 0u);
 }
 
 } // namespace

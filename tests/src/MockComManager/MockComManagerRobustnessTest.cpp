@@ -1,0 +1,272 @@
+// The environmental-robustness fix of a configuration write: the mock device answers each case as a controller in
+// its state answers it. Each case is set up alike on the mock device and on the simulated controller (over HTTP,
+// in virtual time), and a sensor's "environmental_robustness_2" is then written through "controller_cfg_set" on
+// both: the same word, the same read back, and nothing changed by a refusal.
+#include "MockComManagerFixture.h"
+
+#include "CapabilityFlags.h"
+#include "ComManager.h"
+#include "ComSessionState.h"
+#include "CommandLineArgs.h"
+#include "ControllerSimulator.h"
+#include "FakeClock.h"
+#include "ParserAndFormatters.h"
+#include "RequestIntake.h"
+#include "RequestMapping.h"
+#include "RunOperation.h"
+#include "SimulatedController.h"
+#include "ZANControllerVariables.h"
+#include "ZipBuilder.h"
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+using namespace Corvane::Testing::MockTest;
+
+constexpr u32 kOldInternal = 0x050010; // 5.0.16: needs the RCS firmware fix
+constexpr u32 kFixedInternal = 0x050021;
+
+struct Answer {
+    std::string word; // "success" or the error word
+    json config;      // the configuration the reply carries
+};
+
+// One request through the front end, with the session record of the device it goes to.
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual IComManager &manager() = 0;
+
+    Answer request(const json &request)
+    {
+        comSessionState = session;
+        capabilityFlags = flags;
+        CommandLineArgs args;
+        args.startRequest();
+        Answer answer{"no reply", {}};
+        if (const int intake = mapJsonRequest(request, args); intake != kIntakeReady) {
+            answer.word = intakeErrorWord(intake);
+        } else {
+            std::unique_ptr<OutputMessage> reply;
+            runOperation(args.operation, manager(), args, true, reply);
+            std::string text;
+            if (reply && reply->toJson(text)) {
+                const json parsed = json::parse(text);
+                answer.word = parsed.value("success", false) ? "success" : parsed.value("error_code", "bare");
+                answer.config = parsed.value("params", json());
+            }
+        }
+        session = comSessionState;
+        flags = capabilityFlags;
+        return answer;
+    }
+
+    json read() { return request({{"cmd", "controller_cfg_get"}}).config; }
+
+protected:
+    void takeRecord()
+    {
+        session = comSessionState;
+        flags = capabilityFlags;
+    }
+
+private:
+    ComSessionState session;
+    CapabilityFlags flags;
+};
+
+class Simulator final : public Device {
+public:
+    explicit Simulator(u32 revision) : controller(revision)
+    {
+        controller.configure([](SimulatedController::State &s) {
+            s.parameters[CORVANE_IDX_PARAM_NUM_FIELD_SET] = 1;
+            s.parameters[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
+            s.parameters[CORVANE_IDX_PARAM_ETH_CONFIG_MASK] = 8;
+            s.secureUpdate.sensorInternalFirmwareAfterUpdate = kFixedInternal;
+        });
+        comSessionState = {};
+        capabilityFlags = {};
+        http.setDefaultKeepAlive("timeout=100000");
+        http.attach(&controller);
+        EXPECT_TRUE(comManager.connect("http", http.address(), "admin", "Admin-1234"));
+        u8 seconds = 0;
+        EXPECT_EQ(comManager.holdSession(&seconds), 0);
+        takeRecord();
+    }
+    ~Simulator() override
+    {
+        comManager.disconnect();
+        http.attach(nullptr);
+    }
+    IComManager &manager() override { return comManager; }
+
+    SimulatedController controller;
+    ControllerSimulator http;
+    ComManager comManager;
+};
+
+class Mock final : public Device {
+public:
+    Mock(const std::string &path, const json &contents) : file(path)
+    {
+        writeFile(file, contents.dump());
+        comSessionState = {};
+        capabilityFlags = {};
+        EXPECT_TRUE(mock.connect("", file, "admin", "Admin-1234"));
+        takeRecord();
+    }
+    ~Mock() override { mock.disconnect(); }
+    IComManager &manager() override { return mock; }
+
+    std::string file;
+    MockComManager mock;
+};
+
+// A case: how both devices are set up (sensor 2 is of a compatible model), the request's firmware path, what both
+// answer, and sensor 2's "environmental_robustness_2" written.
+struct Case {
+    const char *name;
+    u32 revision;
+    std::function<void(SimulatedController::State &)> simulator;
+    std::function<void(json &)> mock; // the mock's device file
+    enum class Path { None, Package, Missing, NotAPackage } path;
+    const char *word;
+    bool switched = false; // the fix switched the feature on: it reads back as written
+    bool written = true;   // the "environmental_robustness_2" written
+};
+
+void setInternal(json &file, u32 word)
+{
+    file["sensors"][1]["firmware_vers_internal"] =
+        std::to_string(word >> 16) + "." + std::to_string((word >> 8) & 0xFF) + "." + std::to_string(word & 0xFF);
+}
+
+const Case kCases[] = {
+    {"revision below 32", 30, [](auto &s) { s.sensors[1].variables[56] = kOldInternal; },
+     [](json &f) { setInternal(f, kOldInternal); }, Case::Path::None, "success"},
+    // A device file of an older mock that holds the member still loads; a write leaves it as a controller reads it.
+    {"revision below 32, switched off", 30, [](auto &) {},
+     [](json &f) { f["sensors"][1]["environmental_robustness_2"] = 1; }, Case::Path::None, "success", false, false},
+    {"sensors of another family", 33,
+     [](auto &s) {
+         s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = SensorFamilyUlvarV2;
+         s.sensors[1].variables[56] = kOldInternal;
+     },
+     [](json &f) { f["sensors_model"] = formatSensorFamily(SensorFamilyUlvarV2); }, Case::Path::None, "success"},
+    {"sensors of another family, switched off", 33,
+     [](auto &s) { s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = SensorFamilyUlvarV1; },
+     [](json &f) { f["sensors_model"] = formatSensorFamily(SensorFamilyUlvarV1); }, Case::Path::None, "success", false,
+     false},
+    {"customer code not of the default edition", 33,
+     [](auto &s) {
+         s.customerCode = parseShortSerialNumber("XY001");
+         s.sensors[1].variables[56] = kOldInternal;
+     },
+     [](json &f) {
+         f["controller_producer"] = "XY001";
+         setInternal(f, kOldInternal);
+     },
+     Case::Path::None, "success"},
+    {"a sensor not connected", 33, [](auto &s) { s.sensors[1].variables[56] = 0; },
+     [](json &f) { f["sensors"][1]["connected"] = false; }, Case::Path::None, "sensors-disconnected-error"},
+    {"old firmware without a path", 33, [](auto &s) { s.sensors[1].variables[56] = kOldInternal; },
+     [](json &f) { setInternal(f, kOldInternal); }, Case::Path::None, "rcsfix-fw-open-error"},
+    {"old firmware, a path that names no package", 33, [](auto &s) { s.sensors[1].variables[56] = kOldInternal; },
+     [](json &f) { setInternal(f, kOldInternal); }, Case::Path::NotAPackage, "rcsfix-fw-open-error"},
+    {"old firmware, a package that is not there", 35, [](auto &s) { s.sensors[1].variables[56] = kOldInternal; },
+     [](json &f) { setInternal(f, kOldInternal); }, Case::Path::Missing, "rcsfix-error"},
+    {"old firmware, a package for the sensors", 35, [](auto &s) { s.sensors[1].variables[56] = kOldInternal; },
+     [](json &f) { setInternal(f, kOldInternal); }, Case::Path::Package, "success", true},
+    {"current firmware", 35, [](auto &) {}, [](json &) {}, Case::Path::None, "success", true},
+};
+
+class RobustnessWriteTest : public MockComManagerTest {
+protected:
+    std::string packagePath()
+    {
+        const std::string path = folder + "/rcs-fix.cfw";
+        writeFile(path, ZipBuilder()
+                            .add("fix.cfw", componentArchive("rcs.bin", std::string(300, 'r'),
+                                                             ManifestBuilder::component(2, 3, 1, true).bytes())
+                                                .bytes())
+                            .bytes());
+        return path;
+    }
+
+    ScopedFakeClock clock;
+    LogCapture log{1};
+};
+
+TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSameState)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        Simulator simulator(c.revision);
+        simulator.controller.configure(c.simulator);
+        json file = simulator.read();
+        ASSERT_TRUE(file.is_object());
+        file["model"] = "K410A-PNS";
+        c.mock(file);
+        Mock mock(folder + "/device.json", file);
+
+        json request = {{"cmd", "controller_cfg_set"}, {"password", "Admin-1234"}};
+        switch (c.path) {
+        case Case::Path::None: break;
+        case Case::Path::Package: request["rcs_fw_update_path"] = packagePath(); break;
+        case Case::Path::Missing: request["rcs_fw_update_path"] = folder + "/absent.cfw"; break;
+        case Case::Path::NotAPackage: request["rcs_fw_update_path"] = folder + "/fix.bin"; break;
+        }
+        std::vector<json> readBack;
+        for (Device *device : std::initializer_list<Device *>{&simulator, &mock}) {
+            SCOPED_TRACE(device == &mock ? "mock" : "simulator");
+            json config = device->read();
+            ASSERT_TRUE(config.is_object());
+            config["sensors"][1]["environmental_robustness_2"] = c.written;
+            // Below the feature's revision the first switch is not refused either: a controller has no place for it.
+            if (c.revision < 32) {
+                config["sensors"][1]["environmental_robustness"] = true;
+            }
+            request["params"] = config;
+            const std::string fileBefore = readFile(mock.file);
+            const SimulatedController::State before = simulator.controller.state();
+
+            const Answer answer = device->request(request);
+            EXPECT_EQ(answer.word, c.word);
+            if (answer.word != "success") {
+                const SimulatedController::State after = simulator.controller.state();
+                EXPECT_EQ(readFile(mock.file), fileBefore);
+                EXPECT_EQ(after.config.commits, before.config.commits);
+                EXPECT_EQ(after.sensors[1].variables, before.sensors[1].variables);
+                continue;
+            }
+            json read = device->read();
+            ASSERT_TRUE(read.contains("sensors")) << read.dump();
+            json sensor = read["sensors"][1];
+            readBack.push_back(sensor);
+            if (c.switched) {
+                EXPECT_EQ(sensor["environmental_robustness_2"], true);
+            }
+            if (c.path == Case::Path::Package) {
+                EXPECT_EQ(sensor["firmware_vers_internal"], "5.0.33");
+            }
+        }
+        // Both read back the same, where a controller keeps the member and where it does not.
+        if (readBack.size() == 2) {
+            EXPECT_EQ(readBack[1].value("environmental_robustness_2", json()),
+                      readBack[0].value("environmental_robustness_2", json()));
+            EXPECT_EQ(readBack[1].value("environmental_robustness", json()),
+                      readBack[0].value("environmental_robustness", json()));
+            EXPECT_EQ(readBack[1].value("firmware_vers_internal", json()),
+                      readBack[0].value("firmware_vers_internal", json()));
+        }
+    }
+}
+
+} // namespace
