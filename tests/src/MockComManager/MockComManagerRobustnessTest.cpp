@@ -4,16 +4,9 @@
 // both: the same word, the same read back, and nothing changed by a refusal.
 #include "MockComManagerFixture.h"
 
-#include "CapabilityFlags.h"
-#include "ComManager.h"
-#include "ComSessionState.h"
-#include "CommandLineArgs.h"
-#include "ControllerSimulator.h"
 #include "FakeClock.h"
+#include "FrontEndDevice.h"
 #include "ParserAndFormatters.h"
-#include "RequestIntake.h"
-#include "RequestMapping.h"
-#include "RunOperation.h"
 #include "SimulatedController.h"
 #include "ZANControllerVariables.h"
 #include "ZipBuilder.h"
@@ -32,84 +25,24 @@ using namespace Corvane::Testing::MockTest;
 constexpr u32 kOldInternal = 0x050010; // 5.0.16: needs the RCS firmware fix
 constexpr u32 kFixedInternal = 0x050021;
 
-struct Answer {
-    std::string word; // "success" or the error word
-    json config;      // the configuration the reply carries
-};
-
-// One request through the front end, with the session record of the device it goes to.
-class Device {
+// A device of the case, asked through the front end.
+class Device : public FrontEndDevice {
 public:
-    virtual ~Device() = default;
-    virtual IComManager &manager() = 0;
-
-    Answer request(const json &request)
-    {
-        comSessionState = session;
-        capabilityFlags = flags;
-        CommandLineArgs args;
-        args.startRequest();
-        Answer answer{"no reply", {}};
-        if (const int intake = mapJsonRequest(request, args); intake != kIntakeReady) {
-            answer.word = intakeErrorWord(intake);
-        } else {
-            std::unique_ptr<OutputMessage> reply;
-            runOperation(args.operation, manager(), args, true, reply);
-            std::string text;
-            if (reply && reply->toJson(text)) {
-                const json parsed = json::parse(text);
-                answer.word = parsed.value("success", false) ? "success" : parsed.value("error_code", "bare");
-                answer.config = parsed.value("params", json());
-            }
-        }
-        session = comSessionState;
-        flags = capabilityFlags;
-        return answer;
-    }
-
-    json read() { return request({{"cmd", "controller_cfg_get"}}).config; }
-
-protected:
-    void takeRecord()
-    {
-        session = comSessionState;
-        flags = capabilityFlags;
-    }
-
-private:
-    ComSessionState session;
-    CapabilityFlags flags;
+    json read() { return request({{"cmd", "controller_cfg_get"}}).params; }
 };
 
 class Simulator final : public Device {
 public:
-    explicit Simulator(u32 revision) : controller(revision)
+    explicit Simulator(u32 revision)
+        : held(revision,
+               [](SimulatedController::State &s) { s.secureUpdate.sensorInternalFirmwareAfterUpdate = kFixedInternal; })
     {
-        controller.configure([](SimulatedController::State &s) {
-            s.parameters[CORVANE_IDX_PARAM_NUM_FIELD_SET] = 1;
-            s.parameters[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
-            s.parameters[CORVANE_IDX_PARAM_ETH_CONFIG_MASK] = 8;
-            s.secureUpdate.sensorInternalFirmwareAfterUpdate = kFixedInternal;
-        });
-        comSessionState = {};
-        capabilityFlags = {};
-        http.setDefaultKeepAlive("timeout=100000");
-        http.attach(&controller);
-        EXPECT_TRUE(comManager.connect("http", http.address(), "admin", "Admin-1234"));
-        u8 seconds = 0;
-        EXPECT_EQ(comManager.holdSession(&seconds), 0);
         takeRecord();
     }
-    ~Simulator() override
-    {
-        comManager.disconnect();
-        http.attach(nullptr);
-    }
-    IComManager &manager() override { return comManager; }
+    IComManager &manager() override { return held.comManager; }
 
-    SimulatedController controller;
-    ControllerSimulator http;
-    ComManager comManager;
+    HttpSimulator held;
+    SimulatedController &controller = held.controller;
 };
 
 class Mock final : public Device {
@@ -237,7 +170,7 @@ TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSam
             const std::string fileBefore = readFile(mock.file);
             const SimulatedController::State before = simulator.controller.state();
 
-            const Answer answer = device->request(request);
+            const FrontEndAnswer answer = device->request(request);
             EXPECT_EQ(answer.word, c.word);
             if (answer.word != "success") {
                 const SimulatedController::State after = simulator.controller.state();

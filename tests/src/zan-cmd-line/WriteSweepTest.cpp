@@ -11,6 +11,7 @@
 #include "ConfigurationValueSteps.h"
 #include "CommandLineArgs.h"
 #include "ControllerSimulator.h"
+#include "FrontEndDevice.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "MockComManager.h"
@@ -285,108 +286,32 @@ std::optional<json> readBackWhateverGiven(const json &base, const json::json_poi
     return std::nullopt;
 }
 
-// One answer of a device to a write.
-struct Answer {
-    std::string word; // "success" or the error word
-    json readBack;    // the configuration the reply carries
-};
+using Answer = FrontEndAnswer;
 
-// A device the sweep writes to. The session record is the process's own, so each device keeps its own copy and
-// puts it in place for each of its requests.
-class SweptDevice {
+// A device the sweep writes to.
+class SweptDevice : public FrontEndDevice {
 public:
-    virtual ~SweptDevice() = default;
-    virtual IComManager &manager() = 0;
     // Keeps the device's state as the one each case starts from.
     virtual void keep() = 0;
     // Whether the device is as kept.
     virtual bool unchanged() = 0;
     virtual void restore() = 0;
 
-    Answer request(const json &request)
-    {
-        comSessionState = session;
-        capabilityFlags = flags;
-        Answer answer = requestInPlace(request);
-        session = comSessionState;
-        flags = capabilityFlags;
-        return answer;
-    }
-
     json read()
     {
         const Answer answer = request({{"cmd", "controller_cfg_get"}});
         EXPECT_EQ(answer.word, "success");
-        return answer.readBack;
+        return answer.params;
     }
 
     Answer write(json params) { return request({{"cmd", "controller_cfg_set"}, {"params", std::move(params)}}); }
-
-protected:
-    // After connecting: the record as the connection left it.
-    void takeRecord()
-    {
-        session = comSessionState;
-        flags = capabilityFlags;
-    }
-    void putRecord()
-    {
-        comSessionState = session;
-        capabilityFlags = flags;
-    }
-
-private:
-    Answer requestInPlace(const json &request)
-    {
-        CommandLineArgs args;
-        args.startRequest();
-        const int intake = mapJsonRequest(request, args);
-        if (intake != kIntakeReady) {
-            return {intakeErrorWord(intake), {}};
-        }
-        std::unique_ptr<OutputMessage> reply;
-        runOperation(args.operation, manager(), args, true, reply);
-        std::string text;
-        if (!reply || !reply->toJson(text)) {
-            return {"no reply", {}};
-        }
-        const json answer = json::parse(text);
-        if (answer.value("success", false)) {
-            return {"success", answer.value("params", json())};
-        }
-        return {answer.value("error_code", std::string("bare")), answer.value("params", json())};
-    }
-
-    ComSessionState session;
-    CapabilityFlags flags;
 };
 
 class SimulatorDevice final : public SweptDevice {
 public:
-    explicit SimulatorDevice(u32 revision) : controller(revision)
-    {
-        // Past the first start, with one dynamic configuration: a configuration it writes back as it reads it.
-        controller.configure([](SimulatedController::State &s) {
-            s.parameters[CORVANE_IDX_PARAM_NUM_FIELD_SET] = 1;
-            s.parameters[CORVANE_IDX_PARAM_USER_WIZARD_STATUS] = 100;
-            s.parameters[CORVANE_IDX_PARAM_ETH_CONFIG_MASK] = 8;
-        });
-        comSessionState = {};
-        capabilityFlags = {};
-        http.setDefaultKeepAlive("timeout=100000");
-        http.attach(&controller);
-        EXPECT_TRUE(comManager.connect("http", http.address(), "admin", "Admin-1234"));
-        u8 seconds = 0;
-        EXPECT_EQ(comManager.holdSession(&seconds), 0);
-        takeRecord();
-    }
-    ~SimulatorDevice() override
-    {
-        putRecord();
-        comManager.disconnect();
-        http.attach(nullptr);
-    }
-    IComManager &manager() override { return comManager; }
+    explicit SimulatorDevice(u32 revision) : held(revision) { takeRecord(); }
+    ~SimulatorDevice() override { putRecord(); }
+    IComManager &manager() override { return held.comManager; }
     void keep() override { kept = controller.state(); }
     bool unchanged() override
     {
@@ -399,9 +324,10 @@ public:
         controller.configure([this](SimulatedController::State &state) { state = kept; });
     }
 
-    SimulatedController controller;
-    ControllerSimulator http;
-    ComManager comManager;
+    HttpSimulator held;
+    SimulatedController &controller = held.controller;
+
+private:
     SimulatedController::State kept;
 };
 
@@ -492,13 +418,13 @@ protected:
             }
             return answer.word;
         }
-        if (!answer.readBack.contains(path)) {
+        if (!answer.params.contains(path)) {
             // The name of the computer a write is committed from goes with the commit: the reply names it as given,
             // and an empty one as none, as it names no computer for a read.
             EXPECT_TRUE(path.to_string() == "/cfg_pc_name" && given == "")
                 << where << ": success, but the member is not read back";
         } else {
-            const json &read = answer.readBack[path];
+            const json &read = answer.params[path];
             if (const std::optional<json> expected = readBackWhateverGiven(base, path)) {
                 EXPECT_EQ(read, *expected) << where << ": success, read back as " << read.dump();
             } else {
@@ -516,14 +442,14 @@ protected:
         // starts from (a field set's checksum is the controller's own for what it holds).
         const Answer taken = device.write(device.read());
         ASSERT_EQ(taken.word, "success");
-        const json base = taken.readBack;
+        const json base = taken.params;
         ASSERT_TRUE(base.is_object());
         device.keep();
         json mockBase;
         if (mock != nullptr) {
             const Answer mockTaken = mock->write(mock->read());
             ASSERT_EQ(mockTaken.word, "success");
-            mockBase = mockTaken.readBack;
+            mockBase = mockTaken.params;
             mock->keep();
         }
         std::vector<json::json_pointer> paths;
@@ -609,8 +535,8 @@ TEST_P(WriteSweepTest, EachMemberIsKeptAsGivenOrRefusedWithTheDeviceUnchanged)
         });
         const Answer written = simulator.write(sixSensorsFourFieldSets(simulator.read()));
         ASSERT_EQ(written.word, "success");
-        ASSERT_EQ(written.readBack["sensors"].size(), 6u);
-        ASSERT_EQ(written.readBack["dynamic_configs"].size(), 4u);
+        ASSERT_EQ(written.params["sensors"].size(), 6u);
+        ASSERT_EQ(written.params["dynamic_configs"].size(), 4u);
     }
     // The mock device holds the same configuration, as a model it simulates.
     json configuration = simulator.read();
@@ -724,7 +650,7 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
             }
             const Answer taken = simulator.write(full);
             ASSERT_EQ(taken.word, "success");
-            const json base = taken.readBack;
+            const json base = taken.params;
             ASSERT_EQ(base[fields][1]["distance"], 2000);
             simulator.keep();
             json configuration = base;
@@ -733,7 +659,7 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
             const Answer mockTaken = mock.write(mock.read());
             ASSERT_EQ(mockTaken.word, "success");
             // The mock device's own identity (its model) stays as it holds it.
-            const json mockBase = mockTaken.readBack;
+            const json mockBase = mockTaken.params;
             ASSERT_EQ(mockBase[parts], base[parts]);
             mock.keep();
 
@@ -759,11 +685,11 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
                 }
                 ASSERT_EQ(onSimulator.word, "success");
                 ASSERT_EQ(onMock.word, "success");
-                const json &read = onSimulator.readBack[parts];
+                const json &read = onSimulator.params[parts];
                 // Below revision 34 the family without corridors keeps of a field's width only whether it is narrow
                 // (50 degrees) or wide: its first two fields read back as 25 and 25 or 55 and 55 degrees, on a
                 // controller and on the mock device.
-                EXPECT_EQ(onMock.readBack[parts], read);
+                EXPECT_EQ(onMock.params[parts], read);
                 // What the simulator reads back: four fields in each of its two sensor parts, those left out or not
                 // carried not in use, and the given ones as given but what the family does not keep.
                 ASSERT_EQ(read.size(), 2u);
