@@ -32,10 +32,12 @@ namespace {
 // What a sensor runs once a package has fixed it: the first internal firmware past those that need the fix.
 constexpr u32 kFixedInternalFirmware = 0x50021; // 5.0.33
 
-std::string internalFirmwareText(u32 word)
+// The fixed firmware as a configuration read shows a sensor's internal firmware.
+std::string fixedInternalFirmwareText()
 {
-    return std::to_string((word >> 16) & 0xFFu) + "." + std::to_string((word >> 8) & 0xFFu) + "." +
-           std::to_string(word & 0xFFu);
+    SensorInfo fixed;
+    fixed.setFirmwareVersInternal(kFixedInternalFirmware);
+    return fixed.getFirmwareVersInternal();
 }
 
 // What the fix reads of the configuration being written, as a controller's conversion puts it in the record: the
@@ -205,7 +207,7 @@ ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &mer
             continue;
         }
         if ((plan.upgradeMask & (1u << (id - 1))) != 0) {
-            sensor.setFirmwareVersInternal(internalFirmwareText(kFixedInternalFirmware));
+            sensor.setFirmwareVersInternal(fixedInternalFirmwareText());
         }
         const u32 type = id <= infos.size() ? getSensorModelType(infos[id - 1].getHwid()) : 0;
         if (!CommitHiddenParams::robustnessCompatibleModel(type)) {

@@ -95,16 +95,9 @@ TEST_F(MockComManagerTest, BelowRevision28ASensorsOwnAntiTamperingSettingsAreRef
             if (change.key != nullptr) {
                 request["sensors"][1][change.key] = change.value;
             }
-            const json memoryBefore = current(*mock);
-            const std::string fileBefore = readFile(devicePath);
-            ConfigurationParams received;
-            ASSERT_TRUE(received.parse(&request));
-            std::string hash;
-            const ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+            const ErrCodeRetVal_t result = writeConfiguration(*mock, request);
             if (revision < 28 && change.key != nullptr) {
                 EXPECT_EQ(result.errorCode, "parse-params-error");
-                EXPECT_TRUE(current(*mock) == memoryBefore);
-                EXPECT_EQ(readFile(devicePath), fileBefore);
                 continue;
             }
             ASSERT_TRUE(result.ok) << result.errorCode;

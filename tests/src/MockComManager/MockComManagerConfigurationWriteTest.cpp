@@ -94,17 +94,7 @@ TEST_F(MockComManagerTest, AConfigurationIsAnsweredAsAControllerOfTheDevicesRevi
     auto mock = connected();
     for (const auto &[request, word] : cases) {
         SCOPED_TRACE(request.dump());
-        const json memoryBefore = current(*mock);
-        const std::string fileBefore = readFile(devicePath);
-        Corvane::ConfigurationParams received;
-        ASSERT_TRUE(received.parse(&request));
-        std::string hash;
-        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
-        EXPECT_EQ(result.errorCode, word);
-        if (!result.ok) {
-            EXPECT_TRUE(current(*mock) == memoryBefore);
-            EXPECT_EQ(readFile(devicePath), fileBefore);
-        }
+        EXPECT_EQ(writeConfiguration(*mock, request).errorCode, word);
     }
     const json fieldRead = stored()[json::json_pointer("/dynamic_configs/0/sensor_configs/0/fields/0")];
     EXPECT_EQ(fieldRead["fov_left"], 150);
@@ -167,19 +157,9 @@ TEST_F(MockComManagerTest, AConfigurationIsRefusedOrIgnoredWhereAControllerOfIts
         std::filesystem::remove(devicePath);
         editDeviceFile([&](json &contents) { contents["param_vers"] = c.revision; });
         auto mock = connected();
-        const json memoryBefore = current(*mock);
-        const std::string fileBefore = readFile(devicePath);
-        Corvane::ConfigurationParams received;
         json request = c.request;
         request["param_vers"] = c.revision;
-        ASSERT_TRUE(received.parse(&request));
-        std::string hash;
-        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
-        EXPECT_EQ(result.errorCode, c.word);
-        if (!result.ok) {
-            EXPECT_TRUE(current(*mock) == memoryBefore);
-            EXPECT_EQ(readFile(devicePath), fileBefore);
-        }
+        EXPECT_EQ(writeConfiguration(*mock, request).errorCode, c.word);
     }
 }
 
@@ -331,19 +311,12 @@ TEST_F(MockComManagerTest, FieldsAreKeptAsAControllerOfTheRevisionAndFamilyReads
         };
         editDeviceFile(asTheFamilyHoldsThem);
         auto mock = connected();
-        const json memoryBefore = current(*mock);
-        const std::string fileBefore = readFile(devicePath);
         json request = held;
         asTheFamilyHoldsThem(request);
         c.edit(request);
-        Corvane::ConfigurationParams received;
-        ASSERT_TRUE(received.parse(&request));
-        std::string hash;
-        const Corvane::ErrCodeRetVal_t result = mock->setJsonSystemConfiguration(&received, "", &hash, false, false);
+        const Corvane::ErrCodeRetVal_t result = writeConfiguration(*mock, request);
         EXPECT_EQ(result.errorCode, c.word);
         if (!result.ok) {
-            EXPECT_TRUE(current(*mock) == memoryBefore);
-            EXPECT_EQ(readFile(devicePath), fileBefore);
             continue;
         }
         const json after = current(*mock);

@@ -121,6 +121,25 @@ protected:
 
     json stored() const { return json::parse(readFile(devicePath)); }
 
+    // `request` written as a configuration; a refusal must leave the device as it was, in memory and in its file.
+    ErrCodeRetVal_t writeConfiguration(MockComManager &mock, const json &request)
+    {
+        const json memoryBefore = current(mock);
+        const std::string fileBefore = readFile(devicePath);
+        ConfigurationParams received;
+        if (!received.parse(&request)) {
+            ADD_FAILURE() << "not a configuration: " << request.dump();
+            return ErrCodeRetVal_t("not a configuration");
+        }
+        std::string hash;
+        const ErrCodeRetVal_t result = mock.setJsonSystemConfiguration(&received, "", &hash, false, false);
+        if (!result.ok) {
+            EXPECT_TRUE(current(mock) == memoryBefore) << "a refusal changed the device's memory";
+            EXPECT_EQ(readFile(devicePath), fileBefore) << "a refusal changed the device's file";
+        }
+        return result;
+    }
+
     json current(MockComManager &mock) const
     {
         json out = json::object();
