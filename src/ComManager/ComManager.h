@@ -57,6 +57,7 @@ public:
     bool getSystemInfo(ConfigurationParams *configuration) override;
     bool getJsonSystemConfiguration(ConfigurationParams *configuration) override;
     ErrCodeRetVal_t checkJsonSystemConfiguration(const ConfigurationParams &configuration) override;
+    ErrCodeRetVal_t checkJsonSystemConfigurationOnDevice(const ConfigurationParams &configuration) override;
     ErrCodeRetVal_t setJsonSystemConfiguration(ConfigurationParams *configuration, std::string rcsFwUpdatePath,
                                                std::string *hash, bool unused, bool skipRcsFix) override;
     bool getSystemConfiguration(RawSystemConfiguration &record, u32 mode) override;

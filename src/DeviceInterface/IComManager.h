@@ -188,6 +188,15 @@ public:
         (void)configuration;
         return {};
     }
+    // Whether the device itself can take `configuration`: what it keeps of its own and a configuration does not
+    // change (its sensor family) must be what the configuration was made for. Reads the device, never writes it;
+    // "set-configuration-error" when the device did not answer. A device whose check above knows its own state (the
+    // mock device) has nothing to add.
+    virtual ErrCodeRetVal_t checkJsonSystemConfigurationOnDevice(const ConfigurationParams &configuration)
+    {
+        (void)configuration;
+        return {};
+    }
     // Whether the last request that failed got no answer at all from the device, as against one it refused. A
     // device that answers every request (the mock device) never leaves one unanswered.
     virtual bool lastRequestUnanswered() const { return false; }

@@ -36,11 +36,18 @@ bool toRecord(const BaseJsonParam &bag, const ConfigurationParam &row, RawParams
     }
     case Codec::Text:
         if (row.missing == nullptr) {
-            // Not refused: a missing or unknown text leaves the parameter as it was.
-            std::int32_t code = 0;
-            if (row.parse(bag.getString(row.member), &code)) {
-                parameter = static_cast<std::uint32_t>(code);
+            // Not required: a missing text leaves the parameter as it was. A text given is refused unless it
+            // names a code, not written as another value.
+            if (!bag.has(row.member)) {
+                return true;
             }
+            const std::string text = bag.getString(row.member);
+            std::int32_t code = 0;
+            if (!row.parse(text, &code)) {
+                ZAN_LOG_ERROR("Unknown %s: %s", row.member, text);
+                return false;
+            }
+            parameter = static_cast<std::uint32_t>(code);
             return true;
         }
         return ConfigurationDetail::readEnum(bag, row.member, row.parse, parameter, row.missing);

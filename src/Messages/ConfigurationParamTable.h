@@ -88,7 +88,8 @@ inline constexpr ConfigurationParam kConfigurationParams[] = {
     Detail::text(CORVANE_IDX_PARAM_SENSOR_MODEL, "sensors_model", Step::Model, 0, parseSensorFamily, formatSensorFamily,
                  "No sensors model provided"),
     Detail::text(CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE, "expected_sensors_model_type", Step::Model,
-                 kExpectedSensorModelRevision, parseExpectedSensorModelType, formatExpectedSensorModelType, nullptr),
+                 kExpectedSensorModelRevision, parseExpectedSensorModelTypeAsRead, formatExpectedSensorModelType,
+                 nullptr),
     Detail::number(21, "controller_channel", Step::Model, 0, "No controller channel provided"),
 
     Detail::text(18, "access_sensitivity", Step::Inputs, 0, parseAccessSensitivity, formatAccessSensitivity,

@@ -80,7 +80,7 @@ bool MockComManager::setDefaultParamsDynamic()
         std::int32_t family = 0;
         std::int32_t expectedType = 0;
         if (!parseSensorFamily(textOf(*configuration, "sensors_model"), &family) ||
-            !parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType)) {
+            !parseExpectedSensorModelTypeAsRead(textOf(*configuration, "expected_sensors_model_type"), &expectedType)) {
             return false;
         }
         fillDefaultSensors(*configuration, family, expectedType);

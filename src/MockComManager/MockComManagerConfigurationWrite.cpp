@@ -520,8 +520,10 @@ ErrCodeRetVal_t MockComManager::checkJsonSystemConfiguration(const Configuration
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     // A controller's sensor family is the one its sensors were set to, never one a configuration gives; fields
-    // written for another family would be judged by what that family keeps.
-    if (received.has("sensors_model") && configuration) {
+    // written for another family would be judged by what that family keeps. A family that is not a text is
+    // refused by the conversion below, as a member of the wrong type.
+    const nlohmann::json *family = memberOf(received.getMap(), "sensors_model");
+    if (family != nullptr && family->is_string() && configuration) {
         std::int32_t given = 0;
         std::int32_t held = 0;
         if (!parseSensorFamily(textOf(received, "sensors_model"), &given) ||

@@ -207,7 +207,7 @@ bool MockComManager::fillDefaults(ConfigurationParams &target, bool keepIdentity
     std::int32_t family = SensorFamilyJup;
     std::int32_t expectedType = kDefaultExpectedType;
     parseSensorFamily(target.getSensorsModel(), &family);
-    parseExpectedSensorModelType(target.getExpectedSensorsModelType(), &expectedType);
+    parseExpectedSensorModelTypeAsRead(target.getExpectedSensorsModelType(), &expectedType);
     fillDefaultSensors(target, family, expectedType);
     fillDefaultDynamicConfigs(target, family);
 

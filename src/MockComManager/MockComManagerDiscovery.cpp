@@ -40,7 +40,7 @@ bool MockComManager::setNodeId(u8 nodeId, u32 serialNumber, bool)
         std::int32_t family = SensorFamilyUlvarV2;
         std::int32_t expectedType = 0;
         parseSensorFamily(textOf(*configuration, "sensors_model"), &family);
-        parseExpectedSensorModelType(textOf(*configuration, "expected_sensors_model_type"), &expectedType);
+        parseExpectedSensorModelTypeAsRead(textOf(*configuration, "expected_sensors_model_type"), &expectedType);
         SensorParam sensor;
         fillDefaultSensor(sensor, nodeId, family, expectedType);
         sensors.push_back(sensor);

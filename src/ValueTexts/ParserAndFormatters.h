@@ -36,6 +36,9 @@ bool parseUserRole(std::string text, std::int32_t *code);
 // Whether the code is one of the user roles (observer to service).
 bool isUserRole(std::int32_t code);
 bool parseExpectedSensorModelType(std::string text, std::int32_t *code);
+// The parser above, and besides its texts every text the formatter writes for a code (such as
+// "R610A-W+R630A-W+R620A"), so that an expected type as read converts back to its code; never "n.a.".
+bool parseExpectedSensorModelTypeAsRead(std::string text, std::int32_t *code);
 
 std::string formatAccessSensitivity(std::int32_t code);
 std::string formatRestartSensitivity(std::int32_t code);

@@ -215,6 +215,30 @@ bool parseExpectedSensorModelType(std::string text, std::int32_t *code)
     return parseFrom(kExpectedModelTypeParse, text, code);
 }
 
+bool parseExpectedSensorModelTypeAsRead(std::string text, std::int32_t *code)
+{
+    if (parseExpectedSensorModelType(text, code)) {
+        return true;
+    }
+    if (code == nullptr || text.empty() || text == kNotAvailable) {
+        return false;
+    }
+    for (const EnumText &entry : kExpectedModelTypeFormat) {
+        if (text == entry.text) {
+            *code = entry.code;
+            return true;
+        }
+    }
+    // A single type's code, written by its model's text.
+    for (std::int32_t single = 1; single <= 0xFF; ++single) {
+        if (formatSensorModelType(single) == text) {
+            *code = single;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string formatAccessSensitivity(std::int32_t code)
 {
     return formatFrom(kAccessSensitivity, code);

@@ -146,8 +146,19 @@ bool finishWrite(OperationContext &c, const WriteRequest &wanted, ConfigurationP
 enum class WriteAttempt { Final, Retry };
 
 WriteAttempt attemptWrite(OperationContext &c, const SetConfigurationMessage &request, const WriteRequest &wanted,
-                          std::string &hash, ConfigurationParams &readBack)
+                          std::string &hash, ConfigurationParams &readBack, bool &fitsDevice)
 {
+    // What the device keeps of its own is read once, before the session and the wizard's state: a configuration it
+    // cannot take leaves nothing written, and a lost answer costs this attempt only.
+    if (!fitsDevice) {
+        const ErrCodeRetVal_t fits = c.manager().checkJsonSystemConfigurationOnDevice(*wanted.params);
+        if (!fits.ok) {
+            c.ok = false;
+            c.errorWord = fits.errorCode;
+            return fits.errorCode == ErrorWord::SetConfigurationError ? WriteAttempt::Retry : WriteAttempt::Final;
+        }
+        fitsDevice = true;
+    }
     c.ok = enterConfigSession(c);
     if (!c.ok) {
         ZAN_LOG_ERROR(ErrorWord::EnterConfigurationSessionError);
@@ -265,13 +276,14 @@ void writeConfiguration(OperationContext &c)
         c.ok = false;
         c.errorWord = checked.errorCode;
     }
+    bool fitsDevice = false;
     for (int attempt = 0; checked.ok && attempt < kConfigurationAttempts; ++attempt) {
         if (InterruptRequest::pending()) {
             break; // the failed attempt's answer stands; no further attempt
         }
         ZAN_LOG_DEBUG("SET_CONFIGURATION Retry: %?i", attempt);
         c.errorWord.clear();
-        if (attemptWrite(c, *request, wanted, hash, readBack) == WriteAttempt::Final) {
+        if (attemptWrite(c, *request, wanted, hash, readBack, fitsDevice) == WriteAttempt::Final) {
             break;
         }
     }

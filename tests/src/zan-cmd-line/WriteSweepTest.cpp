@@ -20,6 +20,7 @@
 #include "RequestMapping.h"
 #include "RunOperation.h"
 #include "SimulatedController.h"
+#include "ZANCommandCodes.h"
 #include "ZANControllerVariables.h"
 
 #include <Poco/Logger.h>
@@ -84,8 +85,6 @@ const std::set<std::string> kNotWritten = {
     "cip_fieldbus",
     "shape_type",
     "supports_secure_fw_update",
-    "expected_sensors_model_type",
-    "sensors_model",
 };
 
 // One configuration the sweep starts from.
@@ -727,6 +726,135 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
             }
         }
     }
+}
+
+// A controller keeps the sensor family its sensors were set to; a configuration made for another family is refused
+// on both devices before anything is written. A controller's family is read before each attempt, so a lost answer
+// costs that attempt only.
+using SensorFamilyWriteTest = FieldsAsAControllerKeepsThemTest;
+
+TEST_F(SensorFamilyWriteTest, AConfigurationForAnotherFamilyIsRefusedWithNothingWritten)
+{
+    struct Case {
+        u32 held;
+        const char *given;
+    };
+    const Case cases[] = {
+        {SensorFamilyJup, "ULVAR(V1)"},     {SensorFamilyJup, "ULVAR(V2)"},     {SensorFamilyUlvarV1, "JUP"},
+        {SensorFamilyUlvarV1, "ULVAR(V2)"}, {SensorFamilyUlvarV2, "ULVAR(V1)"},
+    };
+    for (const u32 revision : {30u, 33u, 35u}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "revision " << revision << ", family " << c.held << ", given " << c.given);
+            SimulatorDevice simulator(revision);
+            simulator.controller.configure(
+                [&c](SimulatedController::State &s) { s.parameters[CORVANE_IDX_PARAM_SENSOR_MODEL] = c.held; });
+            const json base = simulator.read();
+            simulator.keep();
+            json configuration = base;
+            configuration["model"] = "K410A-PNS";
+            MockDevice mock(configuration);
+            mock.keep();
+
+            json given = base;
+            given["sensors_model"] = c.given;
+            json givenToMock = mock.read();
+            givenToMock["sensors_model"] = c.given;
+            simulator.controller.clearRequests();
+            const Answer onSimulator = simulator.write(given);
+            EXPECT_EQ(onSimulator.word, "parse-params-error");
+            EXPECT_EQ(mock.write(givenToMock).word, onSimulator.word);
+            EXPECT_TRUE(simulator.unchanged());
+            EXPECT_TRUE(mock.unchanged());
+            for (const u8 id : simulator.controller.requestIds()) {
+                EXPECT_EQ(id, ZAN_CMD_GET_PARAMETER) << "only reads go before the refusal";
+            }
+            // The configuration as read, its own family, is taken.
+            EXPECT_EQ(simulator.write(base).word, "success");
+        }
+    }
+}
+
+// Unlike the family, the sensor types a bus of the family with corridors expects are taken from a configuration:
+// a type given reads back as given, on both devices, including the texts a read gives that name no type of their
+// own (three types together, a type of a code the request's texts leave out). A text that names no type is refused
+// with nothing written, where it was written as any type ("ANY").
+TEST_F(SensorFamilyWriteTest, TheSensorTypesABusExpectsAreKeptAsGivenOrRefused)
+{
+    struct Case {
+        const char *type;
+        const char *word;
+    };
+    const Case cases[] = {
+        {"R610A", "success"},
+        {"R610A-W+R630A-W", "success"},
+        {"R610A-W+R630A-W+R620A", "success"},
+        {"R630A-WL", "success"},
+        {"ANY", "success"},
+        {"R610A-Wx", "parse-params-error"},
+        {"n.a.", "parse-params-error"},
+        {"", "parse-params-error"},
+    };
+    for (const u32 revision : {33u, 35u}) {
+        SCOPED_TRACE(testing::Message() << "revision " << revision);
+        SimulatorDevice simulator(revision);
+        simulator.controller.configure(
+            [](SimulatedController::State &s) { s.parameters[CORVANE_IDX_PARAM_EXPECTED_SENSOR_MODEL_TYPE] = 0x0504; });
+        const json base = simulator.read();
+        ASSERT_EQ(base["expected_sensors_model_type"], "R610A-W+R630A-W");
+        simulator.keep();
+        json configuration = base;
+        configuration["model"] = "K410A-PNS";
+        MockDevice mock(configuration);
+        mock.keep();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.type);
+            json given = base;
+            given["expected_sensors_model_type"] = c.type;
+            json givenToMock = mock.read();
+            givenToMock["expected_sensors_model_type"] = c.type;
+            const Answer onSimulator = simulator.write(given);
+            const Answer onMock = mock.write(givenToMock);
+            EXPECT_EQ(onSimulator.word, c.word);
+            EXPECT_EQ(onMock.word, c.word);
+            if (std::string(c.word) == "success") {
+                EXPECT_EQ(onSimulator.params["expected_sensors_model_type"], c.type);
+                EXPECT_EQ(onMock.params["expected_sensors_model_type"], c.type);
+            } else {
+                EXPECT_TRUE(simulator.unchanged());
+                EXPECT_TRUE(mock.unchanged());
+            }
+            simulator.restore();
+            mock.restore();
+        }
+    }
+}
+
+TEST_F(SensorFamilyWriteTest, ALostAnswerToTheFamilysReadCostsOneAttempt)
+{
+    SimulatorDevice simulator(35);
+    const json base = simulator.read();
+    json given = base;
+    given["controller_channel"] = base["controller_channel"] == 1 ? 2 : 1;
+    simulator.keep();
+
+    // The first read of the write is the family's: its answer lost, the next attempt reads it and writes.
+    simulator.controller.clearRequests();
+    simulator.controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::cutReply());
+    const Answer taken = simulator.write(given);
+    EXPECT_EQ(taken.word, "success");
+    EXPECT_EQ(taken.params["controller_channel"], given["controller_channel"]);
+    simulator.restore();
+
+    // Every answer lost until the attempts run out: the write fails as a lost write does, with nothing written.
+    simulator.controller.clearRequests();
+    for (int i = 0; i < 100; ++i) {
+        simulator.controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::cutReply());
+    }
+    EXPECT_EQ(simulator.write(given).word, "set-configuration-error");
+    EXPECT_TRUE(simulator.unchanged());
+    EXPECT_TRUE(simulator.controller.requests(ZAN_CMD_SET_PARAMETER).empty());
 }
 
 std::vector<SweepCase> sweepCases()
