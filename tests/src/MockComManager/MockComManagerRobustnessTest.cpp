@@ -224,9 +224,12 @@ TEST_F(RobustnessWriteTest, TheMockAnswersTheFixAsTheSimulatedControllerInTheSam
         std::vector<json> readBack;
         for (Device *device : std::initializer_list<Device *>{&simulator, &mock}) {
             SCOPED_TRACE(device == &mock ? "mock" : "simulator");
+            const std::string fileAsHeld = readFile(mock.file);
             json config = device->read();
             ASSERT_TRUE(config.is_object());
             readBefore.push_back(config["sensors"]);
+            // A read leaves the device file as it is, an older one included.
+            EXPECT_EQ(readFile(mock.file), fileAsHeld);
             config["sensors"][1]["environmental_robustness_2"] = c.written;
             // Below the feature's revision the first switch is not refused either: a controller has no place for it.
             if (c.revision < 32) {
