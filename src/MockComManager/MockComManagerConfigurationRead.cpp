@@ -48,6 +48,22 @@ void firstSensorsAntiTamperingForAll(ConfigurationParams &config)
     config.assignMap(std::move(map));
 }
 
+// The sensors' robustness members as a controller of the device's revision and family reads them, whatever the
+// device file holds: a file of an older mock holds them where a controller has none.
+void robustnessMembersAsRead(ConfigurationParams &config)
+{
+    std::uint32_t revision = 0;
+    uint32Of(config, "param_vers", revision);
+    std::int32_t family = 0;
+    const bool jup = parseSensorFamily(textOf(config, "sensors_model"), &family) && family == SensorFamilyJup;
+    std::vector<SensorParam> sensors;
+    if (!tolerant([&] { return config.getSensors(sensors); })) {
+        return;
+    }
+    robustnessAsAControllerReadsIt(sensors, revision >= kEnvironmentalRobustnessRevision, jup);
+    config.setSensors(sensors);
+}
+
 } // namespace
 
 bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
@@ -57,6 +73,7 @@ bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
     }
     *result = *configuration;
     firstSensorsAntiTamperingForAll(*result);
+    robustnessMembersAsRead(*result);
     ControllerStatus status;
     std::vector<SensorStatus> sensors;
     getSystemStatus(&status, sensors, cappedNumSensors());

@@ -132,4 +132,10 @@ inline const SensorParam *sensorWithId(const std::vector<SensorParam> &sensors, 
     return nullptr;
 }
 
+// Each sensor's "environmental_robustness" and "environmental_robustness_2" as a controller reads them
+// (MockComManagerRobustness.cpp): none below the feature's revision; from it both, each off where none is held, and
+// the second, which is the sensor's own state, off with sensors of another family than JUP, which a controller does
+// not ask for it.
+void robustnessAsAControllerReadsIt(std::vector<SensorParam> &sensors, bool featureRevision, bool jupSensors);
+
 } // namespace Corvane::MockDetail

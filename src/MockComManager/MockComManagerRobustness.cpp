@@ -1,7 +1,8 @@
 // The environmental-robustness fix of a configuration write, as a controller in the device's state runs it: the
 // same rules decide (CommitHiddenParams), the device's customer code, sensors and their internal firmware answer.
 // A package that updates the sensors that need it leaves them on a fixed internal firmware, kept per sensor in the
-// device file as the configuration read shows it ("firmware_vers_internal").
+// device file as the configuration read shows it ("firmware_vers_internal"). A write with the fix skipped leaves
+// every sensor's state of the feature as it was.
 #include "MockComManager.h"
 #include "MockComManagerInternal.h"
 
@@ -111,15 +112,23 @@ std::optional<u8> sensorsThePackageUpdates(const std::string &path, const std::v
     return updated;
 }
 
-// A sensor's "environmental_robustness_2" as a controller reads it back after a write where it does not keep it:
-// below the feature's revision its read has no such member (nor "environmental_robustness"), and with sensors of
-// another family than JUP it reads the feature off. The member is taken there and ignored, not refused: a
-// configuration read may carry it.
-void robustness2AsAControllerReadsIt(std::vector<SensorParam> &sensors, bool supportedRevision)
+// A flag as a controller reads it: on when it is 1, off when it is anything else or not there.
+std::uint32_t flagAsRead(const SensorParam &sensor, const char *key)
+{
+    std::uint32_t value = 0;
+    return uint32Of(sensor, key, value) && value == 1 ? 1 : 0;
+}
+
+} // namespace
+
+void MockDetail::robustnessAsAControllerReadsIt(std::vector<SensorParam> &sensors, bool featureRevision,
+                                                bool jupSensors)
 {
     for (SensorParam &sensor : sensors) {
-        if (supportedRevision) {
-            sensor.setUInt32("environmental_robustness_2", 0);
+        if (featureRevision) {
+            sensor.setUInt32("environmental_robustness", flagAsRead(sensor, "environmental_robustness"));
+            sensor.setUInt32("environmental_robustness_2",
+                             jupSensors ? flagAsRead(sensor, "environmental_robustness_2") : 0);
             continue;
         }
         BaseJsonParam::Map members = sensor.getMap();
@@ -131,8 +140,6 @@ void robustness2AsAControllerReadsIt(std::vector<SensorParam> &sensors, bool sup
         sensor.assignMap(std::move(members));
     }
 }
-
-} // namespace
 
 ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &merged, const std::string &firmwarePath,
                                                         bool skip)
@@ -149,14 +156,36 @@ ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &mer
         const SensorParam *before = sensorIdOf(sensor, id) ? sensorWithId(held, id) : nullptr;
         sensor.setFirmwareVersInternal(before != nullptr ? textOf(*before, "firmware_vers_internal") : std::string());
     }
+    // The members as a controller has them: none below the feature's revision, the state off with another family.
     const RawSystemConfiguration record = robustnessRecordOf(merged);
-    if (!CommitHiddenParams::robustnessSupported(record)) {
-        robustness2AsAControllerReadsIt(sensors, controllerHas(kEnvironmentalRobustnessRevision));
-    }
-    merged.setSensors(sensors);
+    const bool supported = CommitHiddenParams::robustnessSupported(record);
+    robustnessAsAControllerReadsIt(sensors, controllerHas(kEnvironmentalRobustnessRevision),
+                                   CommitHiddenParams::jupSensors(record));
+    // Each sensor's state of the feature is the sensor's own where a controller reads it from the sensor (off where
+    // the device holds none): a write changes it only where the fix switches it, on compatible sensors.
+    const auto keepState = [&](SensorParam &sensor, std::uint8_t id) {
+        const SensorParam *before = sensorWithId(held, id);
+        sensor.setUInt32("environmental_robustness_2",
+                         before != nullptr ? flagAsRead(*before, "environmental_robustness_2") : 0);
+    };
+    const auto keepEveryState = [&] {
+        if (!supported) {
+            return;
+        }
+        for (SensorParam &sensor : sensors) {
+            std::uint8_t id = 0;
+            if (sensorIdOf(sensor, id)) {
+                keepState(sensor, id);
+            }
+        }
+    };
     if (skip) {
+        // Without the fix no sensor's state is written.
+        keepEveryState();
+        merged.setSensors(sensors);
         return {};
     }
+    merged.setSensors(sensors);
     ZAN_LOG_INFO("RCS FW PATH: %s", firmwarePath);
 
     const u32 n = CommitHiddenParams::sensorCount(record);
@@ -168,25 +197,9 @@ ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &mer
     getSensorsInternalFw(n, internalFirmware.data());
     const CommitHiddenParams::RobustnessPlan plan = CommitHiddenParams::planEnvironmentalRobustness(
         record, &customerCode, infos, internalFirmware.data(), firmwarePath);
-    // Each sensor's state of the feature is the sensor's own where a controller reads it from the sensor: a write
-    // changes it only where the fix switches it, on compatible sensors.
-    const auto keepState = [&](SensorParam &sensor, std::uint8_t id) {
-        const SensorParam *before = sensorWithId(held, id);
-        std::uint32_t state = 0;
-        if (before != nullptr && uint32Of(*before, "environmental_robustness_2", state)) {
-            sensor.setUInt32("environmental_robustness_2", state);
-        }
-    };
     if (plan.outcome == CommitHiddenParams::RobustnessPlan::Outcome::Skip) {
-        if (CommitHiddenParams::robustnessSupported(record)) {
-            for (SensorParam &sensor : sensors) {
-                std::uint8_t id = 0;
-                if (sensorIdOf(sensor, id)) {
-                    keepState(sensor, id);
-                }
-            }
-            merged.setSensors(sensors);
-        }
+        keepEveryState();
+        merged.setSensors(sensors);
         return {};
     }
     if (plan.outcome == CommitHiddenParams::RobustnessPlan::Outcome::Fail) {
