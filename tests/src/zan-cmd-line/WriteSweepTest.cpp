@@ -819,8 +819,8 @@ TEST_F(SensorFamilyWriteTest, TheSensorTypesABusExpectsAreKeptAsGivenOrRefused)
             EXPECT_EQ(onSimulator.word, c.word);
             EXPECT_EQ(onMock.word, c.word);
             if (std::string(c.word) == "success") {
-                EXPECT_EQ(onSimulator.params["expected_sensors_model_type"], c.type);
-                EXPECT_EQ(onMock.params["expected_sensors_model_type"], c.type);
+                EXPECT_EQ(onSimulator.params.value("expected_sensors_model_type", json()), c.type);
+                EXPECT_EQ(onMock.params.value("expected_sensors_model_type", json()), c.type);
             } else {
                 EXPECT_TRUE(simulator.unchanged());
                 EXPECT_TRUE(mock.unchanged());
@@ -839,11 +839,14 @@ TEST_F(SensorFamilyWriteTest, ALostAnswerToTheFamilysReadCostsOneAttempt)
     given["controller_channel"] = base["controller_channel"] == 1 ? 2 : 1;
     simulator.keep();
 
-    // The first read of the write is the family's: its answer lost, the next attempt reads it and writes.
+    // The first read of the write is the family's: its answer lost to each of the read's three tries, the next
+    // attempt reads it and writes.
     simulator.controller.clearRequests();
-    simulator.controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::cutReply());
+    for (int i = 0; i < 3; ++i) {
+        simulator.controller.deviate(ZAN_CMD_GET_PARAMETER, SimDeviation::cutReply());
+    }
     const Answer taken = simulator.write(given);
-    EXPECT_EQ(taken.word, "success");
+    ASSERT_EQ(taken.word, "success");
     EXPECT_EQ(taken.params["controller_channel"], given["controller_channel"]);
     simulator.restore();
 
