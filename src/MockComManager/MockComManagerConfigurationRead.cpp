@@ -8,9 +8,11 @@
 #include "RawSystemConfiguration.h"
 #include "SensorStatus.h"
 #include "ZANParameterRevisions.h"
+#include "ZANPayloadStatus.h"
 
 #include <algorithm>
 #include <string_view>
+#include <array>
 #include <vector>
 
 namespace Corvane {
@@ -74,6 +76,23 @@ bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
     *result = *configuration;
     firstSensorsAntiTamperingForAll(*result);
     robustnessMembersAsRead(*result);
+    // Each sensor's internal firmware as a controller asks the sensor for it: its own, the family's where the
+    // device file names none, and 0.0.0 from a sensor not connected.
+    std::vector<SensorParam> read;
+    if (tolerant([&] { return result->getSensors(read); })) {
+        std::array<u32, ZAN_PAYLOAD_SENSORS> internalFirmware{};
+        getSensorsInternalFw(ZAN_PAYLOAD_SENSORS, internalFirmware.data());
+        for (SensorParam &sensor : read) {
+            std::uint8_t id = 0;
+            if (sensorIdOf(sensor, id) && id >= 1 && id <= ZAN_PAYLOAD_SENSORS) {
+                const u32 word = internalFirmware[id - 1];
+                sensor.setFirmwareVersInternal(std::to_string((word >> 16) & 0xFFu) + "." +
+                                               std::to_string((word >> 8) & 0xFFu) + "." +
+                                               std::to_string(word & 0xFFu));
+            }
+        }
+        result->setSensors(read);
+    }
     ControllerStatus status;
     std::vector<SensorStatus> sensors;
     getSystemStatus(&status, sensors, cappedNumSensors());
