@@ -729,8 +729,8 @@ TEST_F(FieldsAsAControllerKeepsThemTest, FieldsLeftOutOrNotKeptReadBackOnTheMock
 }
 
 // A controller keeps the sensor family its sensors were set to; a configuration made for another family is refused
-// on both devices before anything is written. A controller's family is read before each attempt, so a lost answer
-// costs that attempt only.
+// on both devices before anything is written. A controller's family is read once per write, before its
+// configuration session; a lost answer costs that attempt only.
 using SensorFamilyWriteTest = FieldsAsAControllerKeepsThemTest;
 
 TEST_F(SensorFamilyWriteTest, AConfigurationForAnotherFamilyIsRefusedWithNothingWritten)
