@@ -480,23 +480,21 @@ ErrCodeRetVal_t ComManager::checkJsonSystemConfiguration(const ConfigurationPara
 
 ErrCodeRetVal_t ComManager::checkJsonSystemConfigurationOnDevice(const ConfigurationParams &configuration)
 {
-    auto record = std::make_unique<RawSystemConfiguration>();
-    if (const ErrCodeRetVal_t converted = convertConfiguration(configuration, *record); !converted.ok) {
-        return converted;
-    }
     // A controller keeps the family its sensors were set to and is never given one with a configuration. Fields
     // converted for another family's record would be read by its own: a corridor written for one family reads
-    // back 0 on the other.
+    // back 0 on the other. The family given is the conversion's, which the check above has run.
+    std::int32_t given = 0;
+    if (!parseSensorFamily(configuration.getSensorsModel(), &given)) {
+        return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
+    }
     u32 held = 0;
     if (!getVariable(CORVANE_IDX_PARAM_SENSOR_MODEL, CORVANE_IDX_PARAM_SENSOR_MODEL, &held)) {
         ZAN_LOG_ERROR("Cannot read the sensor family");
         return ErrCodeRetVal_t(ErrorWord::SetConfigurationError);
     }
-    const u32 given = record->params[CORVANE_IDX_PARAM_SENSOR_MODEL];
-    if (given != held) {
+    if (static_cast<u32>(given) != held) {
         ZAN_LOG_ERROR("The configuration is for sensors of the family %s, the controller's are %s",
-                      formatSensorFamily(static_cast<std::int32_t>(given)),
-                      formatSensorFamily(static_cast<std::int32_t>(held)));
+                      formatSensorFamily(given), formatSensorFamily(static_cast<std::int32_t>(held)));
         return ErrCodeRetVal_t(ErrorWord::ParseParamsError);
     }
     return {};

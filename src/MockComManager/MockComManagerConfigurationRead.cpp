@@ -50,9 +50,10 @@ void firstSensorsAntiTamperingForAll(ConfigurationParams &config)
     config.assignMap(std::move(map));
 }
 
-// The sensors' robustness members as a controller of the device's revision and family reads them, whatever the
-// device file holds: a file of an older mock holds them where a controller has none.
-void robustnessMembersAsRead(ConfigurationParams &config)
+// The sensors as a controller of the device's revision and family reads them, whatever the device file holds (a
+// file of an older mock holds robustness members where a controller has none): each sensor's internal firmware as
+// the sensor answers it (`internalFirmware`, by id).
+void sensorsAsRead(ConfigurationParams &config, const std::array<u32, ZAN_PAYLOAD_SENSORS> &internalFirmware)
 {
     std::uint32_t revision = 0;
     uint32Of(config, "param_vers", revision);
@@ -63,6 +64,12 @@ void robustnessMembersAsRead(ConfigurationParams &config)
         return;
     }
     robustnessAsAControllerReadsIt(sensors, revision >= kEnvironmentalRobustnessRevision, jup);
+    for (SensorParam &sensor : sensors) {
+        std::uint8_t id = 0;
+        if (sensorIdOf(sensor, id) && id >= 1 && id <= internalFirmware.size()) {
+            sensor.setFirmwareVersInternal(internalFirmwareText(internalFirmware[id - 1]));
+        }
+    }
     config.setSensors(sensors);
 }
 
@@ -75,24 +82,11 @@ bool MockComManager::getJsonSystemConfiguration(ConfigurationParams *result)
     }
     *result = *configuration;
     firstSensorsAntiTamperingForAll(*result);
-    robustnessMembersAsRead(*result);
     // Each sensor's internal firmware as a controller asks the sensor for it: its own, the family's where the
     // device file names none, and 0.0.0 from a sensor not connected.
-    std::vector<SensorParam> read;
-    if (tolerant([&] { return result->getSensors(read); })) {
-        std::array<u32, ZAN_PAYLOAD_SENSORS> internalFirmware{};
-        getSensorsInternalFw(ZAN_PAYLOAD_SENSORS, internalFirmware.data());
-        for (SensorParam &sensor : read) {
-            std::uint8_t id = 0;
-            if (sensorIdOf(sensor, id) && id >= 1 && id <= ZAN_PAYLOAD_SENSORS) {
-                const u32 word = internalFirmware[id - 1];
-                sensor.setFirmwareVersInternal(std::to_string((word >> 16) & 0xFFu) + "." +
-                                               std::to_string((word >> 8) & 0xFFu) + "." +
-                                               std::to_string(word & 0xFFu));
-            }
-        }
-        result->setSensors(read);
-    }
+    std::array<u32, ZAN_PAYLOAD_SENSORS> internalFirmware{};
+    getSensorsInternalFw(ZAN_PAYLOAD_SENSORS, internalFirmware.data());
+    sensorsAsRead(*result, internalFirmware);
     ControllerStatus status;
     std::vector<SensorStatus> sensors;
     getSystemStatus(&status, sensors, cappedNumSensors());

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SensorInfo.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -118,6 +120,14 @@ inline std::optional<std::uint32_t> internalFirmwareWord(const std::string &text
         return std::nullopt;
     }
     return (a << 16) | (b << 8) | c;
+}
+
+// An internal firmware word as the configuration read writes it.
+inline std::string internalFirmwareText(std::uint32_t word)
+{
+    SensorInfo info;
+    info.setFirmwareVersInternal(word);
+    return info.getFirmwareVersInternal();
 }
 
 // The sensor of `sensors` with the id `node`; null when none has it.

@@ -33,14 +33,6 @@ namespace {
 // What a sensor runs once a package has fixed it: the first internal firmware past those that need the fix.
 constexpr u32 kFixedInternalFirmware = 0x50021; // 5.0.33
 
-// The fixed firmware as a configuration read shows a sensor's internal firmware.
-std::string fixedInternalFirmwareText()
-{
-    SensorInfo fixed;
-    fixed.setFirmwareVersInternal(kFixedInternalFirmware);
-    return fixed.getFirmwareVersInternal();
-}
-
 // What the fix reads of the configuration being written, as a controller's conversion puts it in the record: the
 // sensor count, the family and, from revision 32, each sensor's two switches (a flag is on when it reads as 1).
 RawSystemConfiguration robustnessRecordOf(const ConfigurationParams &config)
@@ -220,7 +212,7 @@ ErrCodeRetVal_t MockComManager::environmentalRobustness(ConfigurationParams &mer
             continue;
         }
         if ((plan.upgradeMask & (1u << (id - 1))) != 0) {
-            sensor.setFirmwareVersInternal(fixedInternalFirmwareText());
+            sensor.setFirmwareVersInternal(internalFirmwareText(kFixedInternalFirmware));
         }
         const u32 type = id <= infos.size() ? getSensorModelType(infos[id - 1].getHwid()) : 0;
         if (!CommitHiddenParams::robustnessCompatibleModel(type)) {
